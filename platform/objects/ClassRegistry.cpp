@@ -4,6 +4,7 @@
 #include "objects/Values.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace platform {
 
@@ -18,30 +19,40 @@ bool ClassRegistry::add(const ClassInfo& cls)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const bool added = m_classes.emplace(cls.name(), &cls).second;
-    if (!added)
+    if (!added) {
         std::fprintf(stderr, "ClassRegistry: class '%s' registered twice; the first one stays\n", cls.name().c_str());
+        m_refused.push_back(cls.name());
+    }
     return added;
 }
 
 ClassRegistry::Substitution::Substitution(const ClassInfo& cls) : Substitution(cls, cls.name()) {}
 
-ClassRegistry::Substitution::Substitution(const ClassInfo& cls, std::string_view name) : m_sName(name)
+ClassRegistry::Substitution::Substitution(const ClassInfo& cls, std::string_view name) : m_sName(name), m_pCls(&cls)
 {
     ClassRegistry& registry = instance();
     std::lock_guard<std::mutex> lock(registry.m_mutex);
-    const ClassInfo*& slot = registry.m_classes[m_sName];
-    m_pEarlier = slot;
-    slot = &cls;
+    registry.m_standIns[m_sName].push_back(m_pCls);
 }
 
 ClassRegistry::Substitution::~Substitution()
 {
     ClassRegistry& registry = instance();
     std::lock_guard<std::mutex> lock(registry.m_mutex);
-    if (m_pEarlier != nullptr)
-        registry.m_classes[m_sName] = m_pEarlier;
-    else
-        registry.m_classes.erase(m_sName);
+    auto it = registry.m_standIns.find(m_sName);
+    if (it == registry.m_standIns.end())
+        return;
+    // Substitutions usually end in the order opposite to their start; this one's record goes
+    // wherever it stands.
+    std::vector<const ClassInfo*>& records = it->second;
+    for (auto record = records.rbegin(); record != records.rend(); ++record) {
+        if (*record == m_pCls) {
+            records.erase(std::next(record).base());
+            break;
+        }
+    }
+    if (records.empty())
+        registry.m_standIns.erase(it);
 }
 
 const ClassInfo* ClassRegistry::find(std::string_view name) const
@@ -57,6 +68,8 @@ const ClassInfo* ClassRegistry::find(std::string_view name) const
         Dictionary::staticClass();
     });
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (auto standIn = m_standIns.find(name); standIn != m_standIns.end())
+        return standIn->second.back();
     auto it = m_classes.find(name);
     return it != m_classes.end() ? it->second : nullptr;
 }
@@ -70,11 +83,29 @@ Ref<Object> ClassRegistry::create(std::string_view name) const
 std::vector<const ClassInfo*> ClassRegistry::classes() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    std::vector<const ClassInfo*> all;
-    all.reserve(m_classes.size());
+    std::map<std::string_view, const ClassInfo*> found;
     for (const auto& entry : m_classes)
+        found[entry.first] = entry.second;
+    for (const auto& entry : m_standIns)
+        found[entry.first] = entry.second.back();
+    std::vector<const ClassInfo*> all;
+    all.reserve(found.size());
+    for (const auto& entry : found)
         all.push_back(entry.second);
     return all;
+}
+
+std::vector<std::string> ClassRegistry::takeRefusedNames()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<std::string> refused;
+    refused.swap(m_refused);
+    return refused;
+}
+
+std::vector<std::string> takeRefusedClassNames()
+{
+    return ClassRegistry::instance().takeRefusedNames();
 }
 
 } // namespace platform

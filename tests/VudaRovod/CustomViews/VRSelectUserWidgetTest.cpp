@@ -5,12 +5,10 @@
 #include "../../support/WaitUntil.h"
 #include "ApiTestSupport.h"
 
-#include "ControllerHelpers/VRTableCellHelper.h"
 #include "CustomViews/VRSelectUserWidget.h"
+#include "PageControllers/Profile/VRUserCell.h"
 #include "USer/VRUser.h"
 #include "device/DeviceIdentifier.h"
-#include "objects/ClassDefinition.h"
-#include "objects/ClassRegistry.h"
 #include "runloop/RunLoop.h"
 #include "ui/ActionSheet.h"
 #include "ui/InterfaceFile.h"
@@ -26,25 +24,6 @@ namespace {
 
 using namespace platform;
 using namespace platform::ui;
-
-// The "User" cell of the dashboard pages, as a stand-in that writes down its player's name.
-class StandInUserCell : public VRTableCellHelper {
-    PLATFORM_OBJECT_CLASS()
-public:
-    void onResourceChanged(Object* resource) override
-    {
-        auto* user = dynamic_cast<VRUser*>(resource);
-        shownName = user != nullptr ? user->name().value_or("") : "";
-    }
-    std::string shownName;
-};
-
-const ClassInfo& StandInUserCell::staticClass()
-{
-    return defineClassOnce<StandInUserCell, VRTableCellHelper>("VRUserCell");
-}
-
-const bool s_bCell = (StandInUserCell::staticClass(), true);
 
 // The texts of the labels of a view tree, depth first.
 void labelTexts(const View& view, std::vector<std::string>& texts)
@@ -72,7 +51,6 @@ class SelectUserWidgetTest : public vrtest::PipelineTest {
 protected:
     void SetUp() override
     {
-        (void)s_bCell;
         vrtest::PipelineTest::SetUp();
         m_sUdid = DeviceIdentifier::current();
         m_server.deviceUsers(m_sUdid, {{{"id", "11"}, {"name", "Aster"}}, {{"id", "12"}, {"name", "Bryn"}}});
@@ -108,8 +86,8 @@ protected:
     {
         std::vector<std::string> names;
         for (int row = 0; row < table().numberOfRowsInSection(0); ++row)
-            if (auto* cell = dynamic_cast<StandInUserCell*>(table().cellForRow({0, row})))
-                names.push_back(cell->shownName);
+            if (auto* cell = dynamic_cast<VRUserCell*>(table().cellForRow({0, row})))
+                names.push_back(cell->nameLabel() != nullptr ? cell->nameLabel()->text() : "(no name label)");
         return names;
     }
     void loadList()

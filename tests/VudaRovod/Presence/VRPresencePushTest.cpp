@@ -1,7 +1,8 @@
 // What pushed posts and players mean on the main thread, pushed through the scripted STOMP
 // server: the dashboard's inbox reloaded, a conversation left alone, the unread counts marked,
 // and with the dashboard closed a notice whose tap opens the inbox on a conversation. The inbox
-// and conversation pages, the notice view and the dashboard are small stand-ins found by name.
+// and conversation pages, the notice view and the dashboard are small stand-ins, each of its own
+// name, stood in under the real names while a test runs.
 #include "PresenceServiceTestSupport.h"
 
 #include "Forums/VRForumPost.h"
@@ -34,7 +35,7 @@ public:
 const platform::ClassInfo& InboxStandIn::staticClass()
 {
     return platform::defineClassOnce<InboxStandIn, platform::ui::ViewController>(
-        "VRInboxController", [](platform::ClassInfo& cls) {
+        "VRInboxControllerStandIn", [](platform::ClassInfo& cls) {
             cls.action<&InboxStandIn::reloadDataFromServer>("reloadDataFromServer")
                 .action<&InboxStandIn::initAndBeginConversationWith>("initAndBeginConversationWith:");
         });
@@ -46,7 +47,7 @@ class ConversationStandIn final : public platform::ui::ViewController {
 
 const platform::ClassInfo& ConversationStandIn::staticClass()
 {
-    return platform::defineClassOnce<ConversationStandIn, platform::ui::ViewController>("VRConversationController");
+    return platform::defineClassOnce<ConversationStandIn, platform::ui::ViewController>("VRConversationControllerStandIn");
 }
 
 // The notice view: keeps the parts of each notice it is asked to show.
@@ -56,19 +57,19 @@ std::vector<platform::Ref<platform::Dictionary>>& shownNotices()
     return s_shown;
 }
 
-void registerNoticeView()
+const platform::ClassInfo& noticeView()
 {
-    static const bool s_registered = [] {
-        auto* view = new platform::ClassInfo("VRNotificationView", &platform::Object::staticClass(), nullptr);  // lives until exit
+    static const platform::ClassInfo& s_view = []() -> const platform::ClassInfo& {
+        auto* view = new platform::ClassInfo("VRNotificationViewStandIn", &platform::Object::staticClass(), nullptr);  // lives until exit
         view->addClassAction(platform::Selector::named("showNotificationWithText:andStatus:inView:withInputResponse:"),
                              [](const platform::ClassInfo&, platform::Object* parts, platform::Object*) {
                                  if (auto* dictionary = dynamic_cast<platform::Dictionary*>(parts))
                                      shownNotices().emplace_back(dictionary);
                                  return platform::Ref<platform::Object>();
                              });
-        return true;
+        return *view;
     }();
-    (void)s_registered;
+    return s_view;
 }
 
 // The dashboard: its navigation on screen (none: closed), a window for the notices, and the
@@ -101,9 +102,6 @@ protected:
     void SetUp() override
     {
         PresenceServiceTest::SetUp();
-        InboxStandIn::staticClass();
-        ConversationStandIn::staticClass();
-        registerNoticeView();
         shownNotices().clear();
         VudaRovod::installScreens(&m_screens);
         m_observer = platform::NotificationCenter::defaultCenter().addObserver(
@@ -157,6 +155,10 @@ protected:
         return opened;
     }
 
+    // The stand-ins are what the pages' and the view's names find for the test's length.
+    const platform::ClassRegistry::Substitution m_inbox{InboxStandIn::staticClass(), "VRInboxController"};
+    const platform::ClassRegistry::Substitution m_conversation{ConversationStandIn::staticClass(), "VRConversationController"};
+    const platform::ClassRegistry::Substitution m_noticeView{noticeView(), "VRNotificationView"};
     ScreensStandIn m_screens;
     std::vector<std::string> m_announced;
     platform::NotificationCenter::ObserverId m_observer = 0;
@@ -219,7 +221,7 @@ TEST_F(VRPresencePushTest, APostWithTheDashboardClosedIsNoticedAndItsTapOpensThe
     ASSERT_EQ(shownNotices().size(), 1u);
     EXPECT_EQ(vrtest::describeArgument(shownNotices()[0]->get("text")), "New message from Bob");
     EXPECT_EQ(shownNotices()[0]->get("status"), nullptr);  // the success status shows no icon
-    EXPECT_EQ(tapOpens(*shownNotices()[0]), "MyVarod VRInboxController with VRUser#7");
+    EXPECT_EQ(tapOpens(*shownNotices()[0]), "MyVarod VRInboxControllerStandIn with VRUser#7");
     EXPECT_EQ(VudaRovod::unreadPostCount(), 0u);
 }
 
@@ -233,7 +235,7 @@ TEST_F(VRPresencePushTest, APlayerComingOnlineIsNoticedAndItsTapOpensTheInboxOnA
     ASSERT_EQ(m_pNotices->m_notices.size(), 1u);
     EXPECT_EQ(m_pNotices->m_notices[0].text, "Dara is online");
     ASSERT_EQ(shownNotices().size(), 1u);
-    EXPECT_EQ(tapOpens(*shownNotices()[0]), "MyVarod VRInboxController with VRUser#9");
+    EXPECT_EQ(tapOpens(*shownNotices()[0]), "MyVarod VRInboxControllerStandIn with VRUser#9");
 }
 
 } // namespace

@@ -137,7 +137,7 @@ TEST_F(NotificationTest, ARequestBoundNoticeWithoutAWindowStillStartsItsRequest)
     EXPECT_THAT(m_pNoticeDelegate->m_calls, ElementsAre("asked Bound", "shows Bound", "asked Bound", "refused Bound"));
 }
 
-// A notice view reached by name: records what it was given.
+// A notice view reached by name (stood in under the real view's name): records what it was given.
 class RecordingNoticeView final : public platform::Object {
     PLATFORM_OBJECT_CLASS()
 public:
@@ -151,7 +151,7 @@ public:
 const platform::ClassInfo& RecordingNoticeView::staticClass()
 {
     return platform::defineClassOnce<RecordingNoticeView, platform::Object>(
-        "VRNotificationView", [](platform::ClassInfo& cls) {
+        "VRNotificationViewStandIn", [](platform::ClassInfo& cls) {
             cls.addClassAction(platform::Selector::named("showNotificationWithText:andStatus:inView:withInputResponse:"),
                                [](const platform::ClassInfo&, platform::Object* parts, platform::Object* window) {
                                    const auto& dictionary = dynamic_cast<const platform::Dictionary&>(*parts);
@@ -165,7 +165,7 @@ const platform::ClassInfo& RecordingNoticeView::staticClass()
 
 TEST_F(NotificationTest, WithAWindowTheViewClassIsReachedByName)
 {
-    static_cast<void>(RecordingNoticeView::staticClass());
+    const platform::ClassRegistry::Substitution view(RecordingNoticeView::staticClass(), "VRNotificationView");
     RecordingNoticeView::log().clear();
     notices().showBackgroundNotice(VRNotificationData::dataWithText("no window", 1).get(), VRNotificationStatusFailure, nullptr);
     m_screens.m_pWindow = platform::String::make("window");

@@ -202,7 +202,7 @@ class StandInLinkController final : public platform::Object {
 const platform::ClassInfo& StandInLinkController::staticClass()
 {
     return platform::defineClassOnce<StandInLinkController, platform::Object>(
-        "VRLinkSocialNetworksController", [](platform::ClassInfo& cls) {
+        "VRLinkSocialNetworksControllerStandIn", [](platform::ClassInfo& cls) {
             cls.addClassAction(platform::Selector::named("invalidateSessionSeenLinkSocialNetworksScreen"),
                                [](const platform::ClassInfo&, platform::Object*, platform::Object*) {
                                    note("link screen forgotten");
@@ -230,7 +230,7 @@ const platform::ClassInfo& GameDelegate::staticClass()
 
 TEST_F(UserStatsTest, LogoutRunsInItsOrder)
 {
-    StandInLinkController::staticClass();
+    const platform::ClassRegistry::Substitution link(StandInLinkController::staticClass(), "VRLinkSocialNetworksController");
     platform::Ref<GameDelegate> game = platform::makeRef<GameDelegate>();
     VudaRovod::detachInstanceUserState();
     VudaRovod::createSharedInstance();

@@ -13,6 +13,7 @@
 #include "PageControllers/Invite/VRInviteNotificationController.h"
 #include "PageControllers/Invite/VRSelectFriendsToInviteController.h"
 #include "PageControllers/Invite/VRViewInviteController.h"
+#include "PageControllers/Profile/VRUserCell.h"
 
 #include "ControllerLoader/VRControllerLoader.h"
 #include "ImageManagement/VRImageLoader.h"
@@ -34,51 +35,6 @@ namespace {
 using namespace platform;
 using namespace platform::ui;
 using vrtest::xmlUser;
-
-// The check-box user row, standing in while the dashboard has none of its own: it keeps the
-// check and the user it shows.
-class StandInSelectableUserCell : public VRTableCellHelper {
-    PLATFORM_OBJECT_CLASS()
-public:
-    void setChecked(Object* value)
-    {
-        const auto* number = dynamic_cast<const Number*>(value);
-        m_bChecked = number != nullptr && number->boolValue();
-    }
-    Ref<Number> checked() { return Number::fromBool(m_bChecked); }
-    bool hasConstantHeight() const override { return true; }
-    bool m_bChecked = false;
-};
-
-const ClassInfo& StandInSelectableUserCell::staticClass()
-{
-    return defineClassOnce<StandInSelectableUserCell, VRTableCellHelper>("VRSelectableUserCell", [](ClassInfo& cls) {
-        cls.action<&StandInSelectableUserCell::setChecked>("setChecked:");
-        cls.action<&StandInSelectableUserCell::checked>("checked");
-    });
-}
-
-// The import invitation shown for an empty list, standing in while the dashboard has none of its
-// own: it keeps its owner.
-class StandInImportFriendsMessage : public ViewController {
-    PLATFORM_OBJECT_CLASS()
-public:
-    void setOwner(Object* owner) { m_pOwner = owner; }
-    void setMessageLabel(Label* label) { m_pMessage.reset(label); }
-    void onImportFriendsPressed() {}
-    Object* m_pOwner = nullptr;  // borrowed
-    Ref<Label> m_pMessage;
-};
-
-const ClassInfo& StandInImportFriendsMessage::staticClass()
-{
-    return defineClassOnce<StandInImportFriendsMessage, ViewController>(
-        "VRFullScreenImportFriendsMessage", [](ClassInfo& cls) {
-            cls.action<&StandInImportFriendsMessage::setOwner>("setOwner:");
-            cls.action<&StandInImportFriendsMessage::setMessageLabel>("setMessageLabel:");
-            cls.action<&StandInImportFriendsMessage::onImportFriendsPressed>("onImportFriendsPressed");
-        });
-}
 
 // A root page the invitation flow starts from.
 class StartPage : public ViewController {
@@ -103,10 +59,6 @@ protected:
     void SetUp() override
     {
         vrtest::GamePagesTest::SetUp();
-        if (ClassRegistry::instance().find("VRSelectableUserCell") == nullptr)
-            StandInSelectableUserCell::staticClass();
-        if (ClassRegistry::instance().find("VRFullScreenImportFriendsMessage") == nullptr)
-            StandInImportFriendsMessage::staticClass();
         answer("GET", "/invite_definitions/primary", kDefinition);
         answer("GET", "/invites/new/invitable_friends", xmlUser("77", "Bryn") + xmlUser("78", "Cid"));
     }
@@ -178,7 +130,12 @@ TEST_F(InvitePagesTest, TheSelectionPageShowsTheDefinitionAndTheFriendsAndRefuse
     expectInviteIcon(page->header()->inviteIcon(), page->header()->inviteIconFrame());
     ASSERT_EQ(page->sections()->size(), 1u);
     EXPECT_EQ(page->sections()->front()->title(), "Friends To Invite");
-    EXPECT_EQ(cells(*page).size(), 2u);
+    ASSERT_EQ(cells(*page).size(), 2u);
+    // The dashboard's own check-box row, showing the friend's name.
+    const auto* row = dynamic_cast<VRSelectableUserCell*>(cells(*page).at(0));
+    ASSERT_NE(row, nullptr) << cells(*page).at(0)->classInfo().name();
+    ASSERT_NE(row->nameLabel(), nullptr);
+    EXPECT_EQ(row->nameLabel()->text(), "Bryn");
     EXPECT_FALSE(checkedAt(*page, 0));
 
     // Nothing chosen: the alert, and nothing pushed.

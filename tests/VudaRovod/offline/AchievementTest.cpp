@@ -178,7 +178,8 @@ TEST_F(AchievementTest, RowsWithoutAUserMoveToTheUserEvenWhereTheUserHoldsTheSam
 namespace vrtest {
 namespace {
 
-// A stand-in for the dashboard's achievement list page, made by name: it keeps what it is told.
+// A stand-in for the dashboard's achievement list page, made by the page's name while the test
+// puts it in place: it keeps what it is told.
 class StandInAchievementList final : public platform::Object {
     PLATFORM_OBJECT_CLASS()
 public:
@@ -191,7 +192,7 @@ public:
 const platform::ClassInfo& StandInAchievementList::staticClass()
 {
     return platform::defineClassOnce<StandInAchievementList, platform::Object>(
-        "VRAchievementListController", [](platform::ClassInfo& cls) {
+        "VRAchievementListControllerStandIn", [](platform::ClassInfo& cls) {
             cls.action<&StandInAchievementList::setApplicationId>("setApplicationId:")
                 .action<&StandInAchievementList::setDoesUserHaveApplication>("setDoesUserHaveApplication:");
         });
@@ -201,10 +202,10 @@ const platform::ClassInfo& StandInAchievementList::staticClass()
 // hand-over of unlocks to the social notification service when the game asked for it.
 TEST_F(AchievementTest, TheNoticeOpensTheAchievementListAndUnlocksGoToTheSocialPrompt)
 {
-    StandInAchievementList::staticClass();
-    // In place of the real service, which an earlier test of the same run may have registered.
-    platform::ClassRegistry::Substitution notificationService(
-        registerStandIn("VRSocialNotificationService", {"sendWithAchievement:", "sendWithAchievements:"}));
+    const platform::ClassRegistry::Substitution listPage(StandInAchievementList::staticClass(), "VRAchievementListController");
+    // In place of the real service, whether or not it has registered yet.
+    StandInsInPlace service;
+    service.add("VRSocialNotificationService", {"sendWithAchievement:", "sendWithAchievements:"});
     approve();
     scriptBootstrap(plainBootstrap());
     start(settingsOf({{VudaRovodSettingPromptToPostAchievementUnlock, "YES"}}).get());

@@ -25,7 +25,7 @@ class BootstrapTest : public SessionTest {
 protected:
     void SetUp() override
     {
-        registerSessionStandIns();
+        placeSessionStandIns(m_standIns);
         SessionTest::SetUp();
         m_pFirst->m_journal = &m_journal;
         m_pSecond->m_journal = &m_journal;
@@ -63,6 +63,7 @@ protected:
 
     platform::Ref<Caller> m_pFirst = platform::makeRef<Caller>("first");
     platform::Ref<Caller> m_pSecond = platform::makeRef<Caller>("second");
+    StandInsInPlace m_standIns;
 };
 
 TEST_F(BootstrapTest, TheRequestIsAnUnsignedPostFirstAndUsesTheKeptTokenAfterARestart)

@@ -24,9 +24,10 @@ class FacadeSessionTest : public SessionTest {
 protected:
     void SetUp() override
     {
-        registerSessionStandIns();
+        placeSessionStandIns(m_standIns);
         SessionTest::SetUp();
     }
+    StandInsInPlace m_standIns;
 };
 
 TEST_F(FacadeSessionTest, StartUpAndShutdownReachTheNamedClassesInTheirOrders)

@@ -1,5 +1,5 @@
-// The 28 services start and stop by name in their two orders: here every one is a stand-in,
-// registered before the client's own classes could be.
+// The 28 services start and stop by name in their two orders: here every one is a stand-in, in
+// place of the client's own classes for the whole program.
 #include "SessionTestSupport.h"
 
 #include <gmock/gmock.h>
@@ -7,11 +7,11 @@
 namespace vrtest {
 namespace {
 
-// Before main: the client registers its own bootstrap and cloud storage services only when it
-// is first initialised, so these names are the stand-ins'.
+// Before main, and found under the services' names whenever the client registers its own.
 const bool s_registered = [] {
+    static StandInsInPlace* s_pPlace = new StandInsInPlace();  // in place until exit
     for (const char* name : VudaRovod::serviceStartOrder())
-        registerStandIn(name, {"initializeService", "shutdownService"});
+        s_pPlace->add(name, {"initializeService", "shutdownService"});
     return true;
 }();
 

@@ -70,7 +70,7 @@ const platform::ClassInfo& registerStandIn(const std::string& name, const std::v
     static auto* s_pRegistered = new std::map<std::string, const platform::ClassInfo*>;
     if (const auto it = s_pRegistered->find(name); it != s_pRegistered->end())
         return *it->second;
-    auto* cls = new platform::ClassInfo(name, &platform::Object::staticClass(), nullptr);
+    auto* cls = new platform::ClassInfo(name + "StandIn", &platform::Object::staticClass(), nullptr);
     s_pRegistered->emplace(name, cls);
     std::map<std::string, StandInAnswer> answerOf(answers.begin(), answers.end());
     for (const std::string& selector : classActions) {

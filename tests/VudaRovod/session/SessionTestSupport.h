@@ -16,6 +16,7 @@
 #include "defaults/UserDefaults.h"
 #include "device/DeviceInfo.h"
 #include "keychain/MemoryKeychain.h"
+#include "objects/ClassRegistry.h"
 #include "objects/Values.h"
 #include "reachability/FakeReachability.h"
 
@@ -23,6 +24,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,15 +38,33 @@ std::vector<std::string> standInCallsStartingWith(const std::string& prefix);
 // {key=value,...} in key order, resources as "Class#id", null as "nil".
 std::string describeArgument(const platform::Object* value);
 
-// Registers a stand-in class under the name (once per name and process): each class action and
-// each action of its shared instance ("sharedInstance" answers one) writes itself down. A class
-// action whose answer is given answers it. Returns the stand-in's record; a real class of that name
-// registered first keeps the name unless a test puts the stand-in in its place with a
-// platform::ClassRegistry::Substitution.
+// Makes a stand-in class for the name (once per name and process), registered under a name of its
+// own (the name and "StandIn"), so that the real class keeps its name whichever registers first:
+// each class action and each action of its shared instance ("sharedInstance" answers one) writes
+// itself down under the real name. A class action whose answer is given answers it. Returns the
+// stand-in's record, which the real name finds while a platform::ClassRegistry::Substitution (or
+// StandInsInPlace) puts it there.
 using StandInAnswer = std::function<platform::Ref<platform::Object>(platform::Object*, platform::Object*)>;
 const platform::ClassInfo& registerStandIn(const std::string& name, const std::vector<std::string>& classActions,
                      const std::vector<std::string>& instanceActions = {},
                      const std::vector<std::pair<std::string, StandInAnswer>>& answers = {});
+
+// Stand-ins found under the real classes' names for as long as this lives (a test's fixture).
+class StandInsInPlace {
+public:
+    // registerStandIn's stand-in, put in place of the name's class.
+    const platform::ClassInfo& add(const std::string& name, const std::vector<std::string>& classActions,
+                                   const std::vector<std::string>& instanceActions = {},
+                                   const std::vector<std::pair<std::string, StandInAnswer>>& answers = {})
+    {
+        const platform::ClassInfo& standIn = registerStandIn(name, classActions, instanceActions, answers);
+        m_substitutions.push_back(std::make_unique<platform::ClassRegistry::Substitution>(standIn, name));
+        return standIn;
+    }
+
+private:
+    std::vector<std::unique_ptr<platform::ClassRegistry::Substitution>> m_substitutions;
+};
 
 // The game's delegates: the session delegate and the notice delegate write their calls down.
 class GameDelegate final : public platform::Object {

@@ -174,12 +174,18 @@ TEST(ClassesByName, SecondRecordOfTheSameNameIsRefusedAndTheFirstStays)
     static const ClassInfo* s_pImpostor = ClassInfo::define<TestAnimal>("TestDog", Object::staticClass());
     EXPECT_EQ(ClassRegistry::instance().find("TestDog"), &TestDog::staticClass());
     EXPECT_NE(s_pImpostor, &TestDog::staticClass());
+    // The refusal is kept for the test programs' check, which this test answers itself.
+    static std::vector<std::string> s_refused = ClassRegistry::instance().takeRefusedNames();
+    EXPECT_EQ(s_refused, std::vector<std::string>{"TestDog"});
 }
 
 TEST(ClassesByName, ASubstitutionStandsInUntilItGoesThenTheEarlierRecordIsBack)
 {
     registerTestClasses();
     static const ClassInfo* s_pStandIn = ClassInfo::define<TestAnimal>("TestDog", Object::staticClass());
+    // Made under the real name, the stand-in's record is refused (and the refusal taken here).
+    static std::vector<std::string> s_refused = ClassRegistry::instance().takeRefusedNames();
+    EXPECT_EQ(s_refused, std::vector<std::string>{"TestDog"});
     {
         ClassRegistry::Substitution dog(*s_pStandIn);
         EXPECT_EQ(ClassRegistry::instance().find("TestDog"), s_pStandIn);
@@ -200,6 +206,26 @@ TEST(ClassesByName, ASubstitutionUnderAnotherNameKeepsTheStandInsOwnName)
     }
     EXPECT_EQ(ClassRegistry::instance().find("TestDog"), &TestDog::staticClass());
     EXPECT_EQ(ClassRegistry::instance().find("TestStandInDog"), s_pStandIn);
+}
+
+TEST(ClassesByName, ARealClassRegisteringWhileStoodInForIsFoundOnceTheStandInGoes)
+{
+    // A real class registers at its first use, which may fall inside a test's substitution.
+    static const ClassInfo* s_pStandIn = ClassInfo::define<TestAnimal>("TestStandInCat", Object::staticClass());
+    static const ClassInfo* s_pCat = nullptr;
+    {
+        ClassRegistry::Substitution cat(*s_pStandIn, "TestLateCat");
+        if (s_pCat == nullptr)
+            s_pCat = ClassInfo::define<TestAnimal>("TestLateCat", Object::staticClass());
+        EXPECT_EQ(ClassRegistry::instance().find("TestLateCat"), s_pStandIn);
+        {
+            ClassRegistry::Substitution again(*s_pStandIn, "TestLateCat");
+            EXPECT_EQ(ClassRegistry::instance().find("TestLateCat"), s_pStandIn);
+        }
+        EXPECT_EQ(ClassRegistry::instance().find("TestLateCat"), s_pStandIn);
+    }
+    EXPECT_EQ(ClassRegistry::instance().find("TestLateCat"), s_pCat);
+    EXPECT_TRUE(ClassRegistry::instance().takeRefusedNames().empty()) << "nobody registered twice";
 }
 
 TEST(ClassesByName, ActionsFoundByNameWithOverridesInheritanceAndArguments)
