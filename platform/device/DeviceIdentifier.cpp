@@ -13,9 +13,9 @@ namespace platform {
 
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_identifierMutex;
 
-// Identifiers made this run for folders that could not keep them, by folder; guarded by g_mutex.
+// Identifiers made this run for folders that could not keep them, by folder; guarded by g_identifierMutex.
 std::map<std::string, std::string>& unkept()
 {
     static auto* s_pUnkept = new std::map<std::string, std::string>();
@@ -71,7 +71,7 @@ std::string DeviceIdentifier::current()
 
 std::string DeviceIdentifier::inDirectory(const std::string& directory)
 {
-    const std::lock_guard<std::mutex> lock(g_mutex);
+    const std::lock_guard<std::mutex> lock(g_identifierMutex);
     if (const auto found = unkept().find(directory); found != unkept().end())
         return found->second;
     const std::string path = directory + "/" + kFileName;

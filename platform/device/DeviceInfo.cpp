@@ -1,5 +1,6 @@
 // Discovering the bundle, device and folder facts.
 #include "device/DeviceInfo.h"
+#include "device/EnvironmentVariable.h"
 
 #include <string_view>
 
@@ -32,12 +33,6 @@ std::vector<std::unique_ptr<DeviceInfo>>& history()
 {
     static auto* s_pHistory = new std::vector<std::unique_ptr<DeviceInfo>>();
     return *s_pHistory;
-}
-
-std::string environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
 }
 
 bool refused(std::string* pError, const std::string& reason)
@@ -118,11 +113,11 @@ DeviceInfo DeviceInfo::discover()
     info.m_bundleDirectories = bundleSearchPath();
     info.m_sBundleDirectory = info.m_bundleDirectories.empty() ? std::string() : info.m_bundleDirectories.front();
 
-    std::string locale = environment("LC_ALL");
+    std::string locale = environmentVariable("LC_ALL");
     if (locale.empty())
-        locale = environment("LC_MESSAGES");
+        locale = environmentVariable("LC_MESSAGES");
     if (locale.empty())
-        locale = environment("LANG");
+        locale = environmentVariable("LANG");
     info.m_sLocale = localeIdentifierFromPosix(locale);
 
     utsname system{};
@@ -141,13 +136,13 @@ DeviceInfo DeviceInfo::discover()
 
 std::string DeviceInfo::defaultDataDirectory()
 {
-    const std::string data = environment("XDG_DATA_HOME");
+    const std::string data = environmentVariable("XDG_DATA_HOME");
     // A relative XDG path is invalid by the rules and must be ignored.
     if (!data.empty() && data[0] == '/')
         return data + "/ravelmoor";
     // Without a home there is no folder of the user's own; a shared one such as /tmp is no
     // substitute for what the program keeps (another user could read or replace it).
-    const std::string home = environment("HOME");
+    const std::string home = environmentVariable("HOME");
     if (home.empty())
         return {};
     return home + "/.local/share/ravelmoor";
@@ -156,7 +151,7 @@ std::string DeviceInfo::defaultDataDirectory()
 std::vector<std::string> DeviceInfo::bundleSearchPath()
 {
     std::vector<std::string> directories;
-    const std::string list = environment("RAVELMOOR_BUNDLE_DIR");
+    const std::string list = environmentVariable("RAVELMOOR_BUNDLE_DIR");
     for (size_t start = 0; start <= list.size();) {
         const size_t end = std::min(list.find(':', start), list.size());
         if (end > start)

@@ -1,5 +1,6 @@
 // The user's named folders.
 #include "device/UserFolder.h"
+#include "device/EnvironmentVariable.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -8,16 +9,10 @@ namespace platform {
 
 namespace {
 
-std::string environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
 // KEY="$HOME/Music" in user-dirs.dirs (a path relative to $HOME, or absolute).
 std::string fromUserDirs(const std::string& key, const std::string& home)
 {
-    std::string config = environment("XDG_CONFIG_HOME");
+    std::string config = environmentVariable("XDG_CONFIG_HOME");
     if (config.empty() && !home.empty())
         config = home + "/.config";
     std::ifstream file(config + "/user-dirs.dirs");
@@ -41,10 +36,10 @@ std::string fromUserDirs(const std::string& key, const std::string& home)
 
 std::string userFolder(const char* key, const char* fallbackName)
 {
-    const std::string direct = environment(key);
+    const std::string direct = environmentVariable(key);
     if (!direct.empty())
         return direct;
-    const std::string home = environment("HOME");
+    const std::string home = environmentVariable("HOME");
     const std::string listed = fromUserDirs(key, home);
     if (!listed.empty())
         return listed;

@@ -34,8 +34,8 @@ public:
     }
 };
 
-constexpr double MARGIN = 12.0;        // points inside the panel
-constexpr double BUTTON_HEIGHT = 43.0;
+constexpr double ALERT_MARGIN = 12.0;        // points inside the panel
+constexpr double ALERT_BUTTON_HEIGHT = 43.0;
 constexpr double BUTTON_GAP = 8.0;
 constexpr int BUTTON_CAP = 8;          // the rounded ends of a button's picture
 
@@ -45,7 +45,7 @@ constexpr int BUTTON_CAP = 8;          // the rounded ends of a button's picture
 Ref<Image> buttonPicture(const Colour& body, bool bPressed)
 {
     const int w = 2 * BUTTON_CAP + 1;
-    const int h = static_cast<int>(BUTTON_HEIGHT);
+    const int h = static_cast<int>(ALERT_BUTTON_HEIGHT);
     const Ref<Image> picture = paintedImage(w, h, [&](GraphicsContext& c) {
         const Rect r{0, 0, static_cast<double>(w), static_cast<double>(h)};
         const Colour base = bPressed ? body.mixedWith(Colour::black().withAlpha(body.a), 0.3) : body;
@@ -109,27 +109,27 @@ Ref<AlertView> AlertView::make(const std::string& title, const std::string& mess
 void AlertView::layoutSubviews()
 {
     const Rect b = bounds();
-    const double inner = PANEL_WIDTH - 2 * MARGIN;
+    const double inner = PANEL_WIDTH - 2 * ALERT_MARGIN;
     const Size title = m_pTitle->sizeThatFits({inner, 1000});
     const Size message = m_pMessage->sizeThatFits({inner, 1000});
-    double y = MARGIN;
-    m_pTitle->setFrame({MARGIN, y, inner, title.height});
+    double y = ALERT_MARGIN;
+    m_pTitle->setFrame({ALERT_MARGIN, y, inner, title.height});
     y += title.height + (m_sMessage.empty() ? 0 : 6);
-    m_pMessage->setFrame({MARGIN, y, inner, message.height});
-    y += message.height + MARGIN;
+    m_pMessage->setFrame({ALERT_MARGIN, y, inner, message.height});
+    y += message.height + ALERT_MARGIN;
     // Two buttons side by side (cancel on the left); otherwise one under another.
     const size_t n = buttons().size();
     if (n == 2) {
         const double w = (inner - BUTTON_GAP) / 2;
-        buttons()[0]->setFrame({MARGIN, y, w, BUTTON_HEIGHT});
-        buttons()[1]->setFrame({MARGIN + w + BUTTON_GAP, y, w, BUTTON_HEIGHT});
-        y += BUTTON_HEIGHT + MARGIN;
+        buttons()[0]->setFrame({ALERT_MARGIN, y, w, ALERT_BUTTON_HEIGHT});
+        buttons()[1]->setFrame({ALERT_MARGIN + w + BUTTON_GAP, y, w, ALERT_BUTTON_HEIGHT});
+        y += ALERT_BUTTON_HEIGHT + ALERT_MARGIN;
     } else {
         for (const Ref<Button>& button : buttons()) {
-            button->setFrame({MARGIN, y, inner, BUTTON_HEIGHT});
-            y += BUTTON_HEIGHT + BUTTON_GAP;
+            button->setFrame({ALERT_MARGIN, y, inner, ALERT_BUTTON_HEIGHT});
+            y += ALERT_BUTTON_HEIGHT + BUTTON_GAP;
         }
-        y += MARGIN - (n > 0 ? BUTTON_GAP : 0);
+        y += ALERT_MARGIN - (n > 0 ? BUTTON_GAP : 0);
     }
     m_pPanel->setFrame({std::floor(b.midX() - PANEL_WIDTH / 2), std::floor(b.midY() - y / 2), PANEL_WIDTH, y});
 }

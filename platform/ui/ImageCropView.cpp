@@ -154,7 +154,7 @@ bool ImageCropView::pinched(double scale, Point centre)
 }
 
 namespace {
-const bool s_bRegistered = (ImageCropView::staticClass(), true);
+const bool s_bImageCropViewRegistered = (ImageCropView::staticClass(), true);
 } // namespace
 
 } // namespace platform::ui

@@ -214,7 +214,7 @@ void ImagePickerController::cancel()
 }
 
 namespace {
-const bool s_bRegistered = (ImagePickerController::staticClass(), true);
+const bool s_bImagePickerControllerRegistered = (ImagePickerController::staticClass(), true);
 } // namespace
 
 } // namespace platform::ui

@@ -235,7 +235,7 @@ void MediaPickerController::cancel()
 }
 
 namespace {
-const bool s_bRegistered = (MediaPickerController::staticClass(), true);
+const bool s_bMediaPickerControllerRegistered = (MediaPickerController::staticClass(), true);
 } // namespace
 
 } // namespace platform::ui

@@ -15,7 +15,7 @@ const char* const BAR_STYLE_NAMES[3] = {"default", "black", "blackTranslucent"};
 
 namespace {
 
-constexpr double BUTTON_HEIGHT = 30.0;  // points
+constexpr double BAR_BUTTON_HEIGHT = 30.0;  // points
 constexpr double EDGE = 5.0;            // between the bar's edge and a button
 constexpr double ARROW = 10.0;          // the back button's point
 
@@ -164,9 +164,9 @@ Ref<Button> NavigationBar::makeButton(BarButtonItem* item, bool bBack)
         if (item->style() == BarButtonItemStyle::Plain && !item->isSystemItem())
             b.setFont(Font::boldSystemFont(14));
     }
-    Size fit = b.sizeThatFits({200, BUTTON_HEIGHT});
+    Size fit = b.sizeThatFits({200, BAR_BUTTON_HEIGHT});
     const double width = std::clamp(std::ceil(fit.width) + 16 + (bBack ? 2 * ARROW : 0.0), 36.0, 130.0);
-    b.setFrame({0, 0, width, BUTTON_HEIGHT});
+    b.setFrame({0, 0, width, BAR_BUTTON_HEIGHT});
     return button;
 }
 

@@ -177,7 +177,7 @@ void PopoverController::dismissFromOutside()
 }
 
 namespace {
-const bool s_bRegistered = (PopoverController::staticClass(), true);
+const bool s_bPopoverControllerRegistered = (PopoverController::staticClass(), true);
 } // namespace
 
 } // namespace platform::ui

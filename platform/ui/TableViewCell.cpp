@@ -18,7 +18,7 @@ const char* const TABLE_CELL_SELECTION_STYLE_NAMES[3] = {"none", "blue", "gray"}
 
 namespace {
 
-constexpr double MARGIN = 10.0;  // points between the cell's edge and its content
+constexpr double CELL_MARGIN = 10.0;  // points between the cell's edge and its content
 const Colour DETAIL_BLUE = Colour::rgb255(56, 84, 135);
 
 // The small pictures the accessories and editing controls draw.
@@ -519,8 +519,8 @@ void TableViewCell::layoutSubviews()
     } else if (accessory != nullptr && !m_bEditing) {
         accessory->setHidden(false);
         const Size s = accessory->frame().size;
-        accessory->setFrame({b.size.width - MARGIN - s.width, std::floor((b.size.height - s.height) / 2), s.width, s.height});
-        right = b.size.width - MARGIN - std::max(s.width, ACCESSORY_WIDTH - MARGIN) - 4;
+        accessory->setFrame({b.size.width - CELL_MARGIN - s.width, std::floor((b.size.height - s.height) / 2), s.width, s.height});
+        right = b.size.width - CELL_MARGIN - std::max(s.width, ACCESSORY_WIDTH - CELL_MARGIN) - 4;
     } else if (accessory != nullptr) {
         accessory->setHidden(true);
     }
@@ -531,18 +531,18 @@ void TableViewCell::layoutSubviews()
     }
 
     const Rect c = m_pContent->bounds();
-    double x = MARGIN;
+    double x = CELL_MARGIN;
     if (m_pImage->image() != nullptr && m_style != TableViewCellStyle::Value2) {
         const Size img = m_pImage->image()->size();
         const double h = std::min(img.height, c.size.height);
         const double w = img.height > 0 ? img.width * h / img.height : 0;
         m_pImage->setHidden(false);
-        m_pImage->setFrame({std::floor(x - MARGIN / 2 + 2), std::floor((c.size.height - h) / 2), w, h});
-        x = m_pImage->frame().maxX() + MARGIN;
+        m_pImage->setFrame({std::floor(x - CELL_MARGIN / 2 + 2), std::floor((c.size.height - h) / 2), w, h});
+        x = m_pImage->frame().maxX() + CELL_MARGIN;
     } else {
         m_pImage->setHidden(true);
     }
-    const double w = std::max(0.0, c.size.width - x - MARGIN);
+    const double w = std::max(0.0, c.size.width - x - CELL_MARGIN);
     const double h = c.size.height;
     switch (m_style) {
     case TableViewCellStyle::Default:
@@ -557,8 +557,8 @@ void TableViewCell::layoutSubviews()
     }
     case TableViewCellStyle::Value2: {
         const double column = std::floor(c.size.width * 0.24);
-        m_pText->setFrame({MARGIN, 0, column - MARGIN, h});
-        m_pDetail->setFrame({column + 6, 0, std::max(0.0, c.size.width - column - 6 - MARGIN), h});
+        m_pText->setFrame({CELL_MARGIN, 0, column - CELL_MARGIN, h});
+        m_pDetail->setFrame({column + 6, 0, std::max(0.0, c.size.width - column - 6 - CELL_MARGIN), h});
         break;
     }
     case TableViewCellStyle::Subtitle: {

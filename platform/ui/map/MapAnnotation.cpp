@@ -200,7 +200,7 @@ void MapCalloutView::drawRect(GraphicsContext& context, const Rect&)
 }
 
 namespace {
-const bool s_bRegistered = (MapAnnotationView::staticClass(), MapDotAnnotationView::staticClass(), MapCalloutView::staticClass(), true);
+const bool s_bMapAnnotationRegistered = (MapAnnotationView::staticClass(), MapDotAnnotationView::staticClass(), MapCalloutView::staticClass(), true);
 } // namespace
 
 } // namespace platform::ui

@@ -785,7 +785,7 @@ void MapView::drawRect(GraphicsContext& context, const Rect&)
 }
 
 namespace {
-const bool s_bRegistered = (MapView::staticClass(), true);
+const bool s_bMapViewRegistered = (MapView::staticClass(), true);
 } // namespace
 
 } // namespace platform::ui

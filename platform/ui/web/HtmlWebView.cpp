@@ -1,5 +1,6 @@
 // The real web view: loading, history, the page's scripts and layout, taps, forms and pictures.
 #include "ui/web/HtmlWebView.h"
+#include "ui/web/AsciiCase.h"
 
 #include "objects/ClassDefinition.h"
 #include "runloop/RunLoop.h"
@@ -28,13 +29,6 @@ constexpr size_t kMaxPageBytes = 16u << 20;    // more of a page is not read
 constexpr size_t kMaxImageBytes = 8u << 20;
 constexpr double kDefaultWidth = 320;
 constexpr double kTapSlop = 10;                // points a tap may move
-
-std::string lowered(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 bool isHttp(const std::string& url)
 {
@@ -68,7 +62,7 @@ bool isTextInput(const PageNode& node)
 {
     if (node.tag() != "input")
         return false;
-    const std::string type = lowered(node.attributeOr("type"));
+    const std::string type = asciiLowered(node.attributeOr("type"));
     return type.empty() || type == "text" || type == "password" || type == "email" || type == "search" ||
            type == "tel" || type == "url" || type == "number";
 }
@@ -373,7 +367,7 @@ void HtmlWebView::didReceiveResponse(UrlConnection&, const UrlResponse& response
         UrlRequest next = m_load->entry.request;
         next.m_sUrl = resolveUrl(answered, *location);
         removeHeader(next, "Cookie");
-        const bool bPost = lowered(next.m_sMethod) == "post";
+        const bool bPost = asciiLowered(next.m_sMethod) == "post";
         if (response.m_nStatus == 303 || ((response.m_nStatus == 301 || response.m_nStatus == 302) && bPost)) {
             next.m_sMethod = "GET";
             next.m_sBody.clear();
@@ -682,7 +676,7 @@ void HtmlWebView::syncControls()
             field = makeRef<TextField>();
             field->setBorderStyle(BorderStyle::None);
             field->setFont(Font::systemFont(13));
-            field->setSecureTextEntry(lowered(node->attributeOr("type")) == "password");
+            field->setSecureTextEntry(asciiLowered(node->attributeOr("type")) == "password");
             field->setPlaceholder(node->attributeOr("placeholder"));
             field->setDelegate(this);
             m_pScroll->addSubview(field.get());
@@ -773,7 +767,7 @@ void HtmlWebView::activate(PageNode& element)
             followLink(*node->attribute("href"));
             return;
         }
-        const std::string type = lowered(node->attributeOr("type"));
+        const std::string type = asciiLowered(node->attributeOr("type"));
         const bool bSubmitter = (node->tag() == "button" && (type.empty() || type == "submit")) ||
                                 (node->tag() == "input" && type == "submit");
         if (bSubmitter) {
@@ -823,7 +817,7 @@ void HtmlWebView::submitForm(PageNode& form, PageNode* submitter, bool bFireSubm
         const std::string* name = node->attribute("name");
         if (name == nullptr || name->empty() || node->hasAttribute("disabled"))
             continue;
-        const std::string type = lowered(node->attributeOr("type"));
+        const std::string type = asciiLowered(node->attributeOr("type"));
         if (node->tag() == "input") {
             if (type == "checkbox" || type == "radio") {
                 if (node->hasAttribute("checked"))
@@ -857,7 +851,7 @@ void HtmlWebView::submitForm(PageNode& form, PageNode* submitter, bool bFireSubm
     const std::string encoded = formEncode(fields);
     const std::string action = resolveUrl(m_sPageUrl, form.attributeOr("action"));
     UrlRequest request;
-    if (lowered(form.attributeOr("method")) == "post") {
+    if (asciiLowered(form.attributeOr("method")) == "post") {
         request.m_sMethod = "POST";
         request.m_sUrl = action;
         request.m_sBody = encoded;

@@ -1,5 +1,6 @@
 // Reading and writing the declarations of a style attribute.
 #include "ui/web/InlineStyle.h"
+#include "ui/web/AsciiCase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,14 +16,6 @@ std::string_view trimmed(std::string_view text)
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
         text.remove_suffix(1);
     return text;
-}
-
-std::string lowered(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
 }
 
 // The declarations' texts: split at semicolons outside quotes and brackets (url(data:...;...)).
@@ -74,7 +67,7 @@ std::vector<std::pair<std::string, std::string>> inlineStyleDeclarations(std::st
         const size_t colon = piece.find(':');
         if (colon == std::string_view::npos)
             continue;
-        const std::string name = lowered(trimmed(piece.substr(0, colon)));
+        const std::string name = asciiLowered(trimmed(piece.substr(0, colon)));
         const std::string_view value = trimmed(piece.substr(colon + 1));
         if (name.empty() || value.empty())
             continue;
@@ -89,12 +82,12 @@ std::vector<std::pair<std::string, std::string>> inlineStyleDeclarations(std::st
 
 std::string inlineStyleProperty(std::string_view style, std::string_view name)
 {
-    const std::string wanted = lowered(name);
+    const std::string wanted = asciiLowered(name);
     for (const auto& [key, value] : inlineStyleDeclarations(style))
         if (key == wanted) {
             std::string_view shown = value;
             const size_t bang = shown.rfind('!');
-            if (bang != std::string_view::npos && lowered(trimmed(shown.substr(bang + 1))) == "important")
+            if (bang != std::string_view::npos && asciiLowered(trimmed(shown.substr(bang + 1))) == "important")
                 shown = trimmed(shown.substr(0, bang));
             return std::string(shown);
         }
@@ -103,7 +96,7 @@ std::string inlineStyleProperty(std::string_view style, std::string_view name)
 
 std::string withInlineStyleProperty(std::string_view style, std::string_view name, std::string_view value)
 {
-    const std::string key = lowered(trimmed(name));
+    const std::string key = asciiLowered(trimmed(name));
     const std::string_view text = trimmed(value);
     auto declarations = inlineStyleDeclarations(style);
     const auto it = std::find_if(declarations.begin(), declarations.end(), [&](const auto& d) { return d.first == key; });

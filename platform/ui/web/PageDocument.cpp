@@ -1,5 +1,6 @@
 // The page's document model over gumbo's parse tree.
 #include "ui/web/PageDocument.h"
+#include "ui/web/AsciiCase.h"
 
 #include <gumbo.h>
 
@@ -10,21 +11,13 @@ namespace platform::ui {
 
 namespace {
 
-std::string lowered(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 std::string tagName(const GumboElement& element)
 {
     if (element.tag != GUMBO_TAG_UNKNOWN)
         return gumbo_normalized_tagname(element.tag);
     GumboStringPiece piece = element.original_tag;
     gumbo_tag_from_original_text(&piece);
-    return lowered(std::string_view(piece.data, piece.length));
+    return asciiLowered(std::string_view(piece.data, piece.length));
 }
 
 bool isVoid(const std::string& tag)
@@ -109,7 +102,7 @@ struct Writer {
         }
         if (bNumbered && node.tag() == "input") {
             // A button made of an input is laid out as a button showing its value.
-            const std::string type = lowered(node.attributeOr("type"));
+            const std::string type = asciiLowered(node.attributeOr("type"));
             if (type == "submit" || type == "button" || type == "reset") {
                 out += "<button data-vr-node=\"" + std::to_string(node.number()) + "\"";
                 if (const std::string* style = node.attribute("style")) {
@@ -150,7 +143,7 @@ struct Writer {
             if (bRawChildren && !child->isElement()) {
                 // A raw text may not hold its own end tag; the parser ended it there.
                 std::string text = child->text();
-                for (size_t at = 0; (at = lowered(text).find("</" + node.tag(), at)) != std::string::npos;)
+                for (size_t at = 0; (at = asciiLowered(text).find("</" + node.tag(), at)) != std::string::npos;)
                     text.replace(at, 1, "&lt;");
                 out += text;
             } else {
@@ -297,7 +290,7 @@ struct PageDocument::Builder {
                 node->m_sTag = tagName(element);
                 for (unsigned i = 0; i < element.attributes.length; ++i) {
                     const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
-                    node->m_attributes.emplace_back(lowered(attribute->name), attribute->value);
+                    node->m_attributes.emplace_back(asciiLowered(attribute->name), attribute->value);
                 }
                 if (node->m_sTag == "input")
                     node->m_sValue = node->attributeOr("value");
@@ -410,7 +403,7 @@ std::vector<PageNode*> PageDocument::elementsByName(std::string_view name) const
 
 std::vector<PageNode*> PageDocument::elementsByTag(std::string_view tag) const
 {
-    const std::string wanted = lowered(tag);
+    const std::string wanted = asciiLowered(tag);
     std::vector<PageNode*> found;
     collect(m_root.get(), found, [&](const PageNode& node) { return wanted == "*" || node.tag() == wanted; });
     return found;
@@ -452,7 +445,7 @@ void PageDocument::setTitle(std::string_view title)
 
 void PageDocument::setAttribute(PageNode& element, std::string_view name, std::string_view value)
 {
-    const std::string key = lowered(name);
+    const std::string key = asciiLowered(name);
     ++m_nGeneration;
     const size_t before = bytesOf(element);
     auto& attributes = element.m_attributes;
@@ -466,7 +459,7 @@ void PageDocument::setAttribute(PageNode& element, std::string_view name, std::s
 
 bool PageDocument::removeAttribute(PageNode& element, std::string_view name)
 {
-    const std::string key = lowered(name);
+    const std::string key = asciiLowered(name);
     auto& attributes = element.m_attributes;
     const auto it = std::find_if(attributes.begin(), attributes.end(), [&](const auto& a) { return a.first == key; });
     if (it == attributes.end())
@@ -507,7 +500,7 @@ PageNode* PageDocument::createElement(std::string_view tag)
     if (!isWritableName(tag) || !std::isalpha(static_cast<unsigned char>(tag.front())))
         return nullptr;
     auto node = std::make_unique<PageNode>();
-    node->m_sTag = lowered(tag);
+    node->m_sTag = asciiLowered(tag);
     return keepDetached(std::move(node));
 }
 
@@ -691,7 +684,7 @@ std::vector<std::string> PageDocument::inlineScripts() const
     for (PageNode* node : elementsByTag("script")) {
         if (node->hasAttribute("src"))
             continue;
-        const std::string type = lowered(node->attributeOr("type"));
+        const std::string type = asciiLowered(node->attributeOr("type"));
         if (!type.empty() && type != "text/javascript" && type != "application/javascript")
             continue;
         scripts.push_back(node->textContent());

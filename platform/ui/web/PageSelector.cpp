@@ -1,6 +1,7 @@
 // Selectors read once, then matched right to left with each answer remembered, so a long chain
 // of descendant combinators over a deep page costs each element and step once.
 #include "ui/web/PageSelector.h"
+#include "ui/web/AsciiCase.h"
 
 #include "ui/web/PageDocument.h"
 
@@ -17,14 +18,6 @@ constexpr size_t kMaxText = 4096;      // characters of a selector
 constexpr size_t kMaxCompounds = 32;   // in one complex selector
 constexpr size_t kMaxComplex = 64;     // in one list
 constexpr int kMaxNesting = 4;         // :not() inside :not()
-
-std::string lowered(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 bool isSpace(char c)
 {
@@ -205,7 +198,7 @@ private:
         } else if (startsIdent()) {
             if (!ident(name))
                 return false;
-            compound.tag = lowered(name);
+            compound.tag = asciiLowered(name);
             bAny = true;
         }
         for (;;) {
@@ -238,7 +231,7 @@ private:
         std::string name;
         if (!ident(name))
             return false;
-        test.name = lowered(name);
+        test.name = asciiLowered(name);
         skipSpace();
         if (peek() == ']') {
             ++m_i;
@@ -279,7 +272,7 @@ private:
         std::string name;
         if (!ident(name))
             return false;
-        name = lowered(name);
+        name = asciiLowered(name);
         using Position = PageSelector::Compound::Position;
         if (name == "first-child")
             compound.positions.push_back(Position::First);
@@ -422,8 +415,8 @@ private:
             return false;
         if (test.op == 0)
             return true;
-        const std::string value = test.bIgnoreCase ? lowered(*present) : *present;
-        const std::string wanted = test.bIgnoreCase ? lowered(test.value) : test.value;
+        const std::string value = test.bIgnoreCase ? asciiLowered(*present) : *present;
+        const std::string wanted = test.bIgnoreCase ? asciiLowered(test.value) : test.value;
         switch (test.op) {
         case '=':
             return value == wanted;
