@@ -58,11 +58,6 @@
 
 namespace {
 
-GLSystem* glSystem()
-{
-    return static_cast<GLSystem*>(BXSystem::m_pInstance);
-}
-
 // A voice family of the sound table and the voice set it belongs to: the sets number the
 // families alike except that "MiniOgre2" (family 5) is set 4 and "Mage" (family 4) set 5.
 int voiceSetOfFamily(int nFamily)
@@ -271,7 +266,7 @@ void Game::initializeData()
     // The two start-up steps the data model leaves to the application.
     DataProfile& profile = m_pData->m_Profile;
     changeActiveHero(profile.m_nActiveHero);
-    if (GLSystem* pSystem = glSystem(); pSystem != nullptr) {
+    if (GLSystem* pSystem = GLSystem::instance(); pSystem != nullptr) {
         const int nFlip = profile.m_nOptions[DataProfile::OPT_AUTO_FLIP];
         if (nFlip != DataProfile::OPTION_ON) {
             pSystem->setAutoFlipVertical(false);
@@ -282,7 +277,7 @@ void Game::initializeData()
 
 void Game::unlockAchievement(const char* pIdentifier)
 {
-    if (GLSystem* pSystem = glSystem(); pSystem != nullptr)
+    if (GLSystem* pSystem = GLSystem::instance(); pSystem != nullptr)
         pSystem->unlockAchievement(pIdentifier);
 }
 
@@ -371,7 +366,7 @@ void Game::setInGameSnow(bool bOn)
 
 void Game::setLeaderboard(const char* pBoard, int nValue, const char* pDisplayText)
 {
-    if (GLSystem* pSystem = glSystem(); pSystem != nullptr)
+    if (GLSystem* pSystem = GLSystem::instance(); pSystem != nullptr)
         pSystem->setVRLeaderboard(pBoard, nValue, pDisplayText);
 }
 

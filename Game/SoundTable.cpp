@@ -2,6 +2,8 @@
 // "11k", "12k", "16k" or "22k" and "S" or "M" say the file's rate and channels.
 #include "SoundTable.h"
 
+// The row types' one-letter names, inside SoundTable where the table below finds them.
+namespace SoundTable {
 namespace {
 
 constexpr int M = SoundTable::TYPE_MUSIC;
@@ -10,6 +12,7 @@ constexpr int V = SoundTable::TYPE_VOICE;
 constexpr int P = SoundTable::TYPE_EFFECT_3D;
 
 } // namespace
+} // namespace SoundTable
 
 // clang-format off
 const SoundTableRow SoundTable::ROWS[SoundTable::COUNT] = {

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr int DEFAULT_CAPACITY = 20;
-constexpr int GROW_STEP = 30;
+constexpr int STRING_GROW_STEP = 30;
 
 // printf into a std::string; the formats come from our own code.
 template <typename... Args>
@@ -52,7 +52,7 @@ BXString::BXString(const char* pText)
     if (pText == nullptr)
         pText = "";
     int nLength = checkedLength(std::strlen(pText));
-    setCapacity(nLength + GROW_STEP);
+    setCapacity(nLength + STRING_GROW_STEP);
     std::memcpy(m_pText.get(), pText, static_cast<size_t>(nLength) + 1);
     m_nLength = nLength;
 }
@@ -107,7 +107,7 @@ void BXString::reserveFor(int nLength, bool bKeep)
         return;
     int nCapacity = m_nCapacity;
     while (nLength + 1 > nCapacity)
-        nCapacity += GROW_STEP;
+        nCapacity += STRING_GROW_STEP;
     auto pBlock = std::make_unique<char[]>(static_cast<size_t>(nCapacity) + 1);
     if (bKeep && m_pText != nullptr)
         std::memcpy(pBlock.get(), m_pText.get(), static_cast<size_t>(m_nLength) + 1);

@@ -1,17 +1,8 @@
 // PVR version 2 header reading and checking.
 #include "GLPvrFile.h"
+#include "GLLittleEndian.h"
 
 #include "GLTextureSize.h"
-
-namespace {
-
-uint32_t readLittle32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16
-        | static_cast<uint32_t>(p[3]) << 24;
-}
-
-} // namespace
 
 GLPvrFile::Probe GLPvrFile::probe(const uint8_t* pData, size_t nSize)
 {

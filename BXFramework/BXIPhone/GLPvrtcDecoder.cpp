@@ -3,6 +3,7 @@
 // bilinearly (each block's colour sits at its centre, the texture wraps around); each texel
 // then blends its upscaled A and B by its modulation weight.
 #include "GLPvrtcDecoder.h"
+#include "GLLittleEndian.h"
 
 #include <algorithm>
 
@@ -32,12 +33,6 @@ Colour colourA(uint32_t nWord)
     if (v & 0x8000)
         return {(v >> 10) & 31, (v >> 5) & 31, expand4To5((v >> 1) & 15), 15};
     return {expand4To5((v >> 8) & 15), expand4To5((v >> 4) & 15), expand3To5((v >> 1) & 7), ((v >> 12) & 7) << 1};
-}
-
-uint32_t readLittle32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16
-        | static_cast<uint32_t>(p[3]) << 24;
 }
 
 bool isPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }

@@ -56,6 +56,9 @@ public:
         CMD_STORE_PAGE = 9,
         CMD_PURCHASE = 10,     // string parameter: product identifier
     };
+    // The one system object, as the GL system it is in the game.
+    static GLSystem* instance() { return static_cast<GLSystem*>(m_pInstance); }
+
     static constexpr int STRING_PARAM_SIZE = 3072;  // bytes with the terminator
     static constexpr int STRING_PARAM2_SIZE = 256;
     static constexpr int MAX_TOUCHES = 10;          // drag touches handed on per event

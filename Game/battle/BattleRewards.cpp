@@ -20,7 +20,7 @@
 
 namespace {
 
-enum { SKILL_MORALE = 1, SKILL_CUNNING = 2 };
+enum { REWARD_SKILL_MORALE = 1, REWARD_SKILL_CUNNING = 2 };
 
 constexpr int ULTIMATE_STEP = 20;     // ultimate levels per tier of the cap
 constexpr int ULTIMATE_UNCAPPED = 60; // lowest ultimate level from which the cap no longer holds
@@ -74,7 +74,7 @@ const char* BattleRewards::mapName(int nMap) const
 
 int BattleRewards::calcBonusPercent(int nStars, bool bVictory) const
 {
-    long long B = std::max(0, game().m_nHeroSkills[SKILL_MORALE]);
+    long long B = std::max(0, game().m_nHeroSkills[REWARD_SKILL_MORALE]);
     const int nDifficulty = m_Data.m_nDifficulty;
     // Victories earn the difficulty's bonus only with a double gold star; Extended and Classic
     // endings earn it whatever the stars.
@@ -115,7 +115,7 @@ int BattleRewards::calcExperience() const
 {
     const DataGame& g = game();
     long long e = DataHero::calcExpGainedFromScore(g.getScore(), m_Battle.nHeroicScore, m_Data.m_bEndless);
-    e += (e * std::max(0, g.m_nHeroSkills[SKILL_CUNNING]) + 50) / 100;
+    e += (e * std::max(0, g.m_nHeroSkills[REWARD_SKILL_CUNNING]) + 50) / 100;
     const int nHero = m_Data.m_Profile.m_nActiveHero;
     if ((g.m_TowerTypes[nHero].m_nSpecial2[0] & Special2::DOUBLE_EXPERIENCE) != 0)
         e *= 2;

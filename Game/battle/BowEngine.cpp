@@ -19,7 +19,7 @@
 #include <algorithm>
 
 namespace {
-enum { IMAGE_STRAIGHT_ARROW = 108, IMAGE_CRATER = 112, IMAGE_FLASH = 114, IMAGE_COIN = 86 };
+enum { IMAGE_STRAIGHT_ARROW = 108, IMAGE_CRATER = 112, IMAGE_FLASH = 114, IMAGE_BOW_COIN = 86 };
 enum { SPELL_FROST = 3031, SPELL_METEOR = 3038 };
 constexpr int STUCK_ARROW_TICKS = 150;
 constexpr int CRATER_TICKS = 8;
@@ -290,7 +290,7 @@ bool BowEngine::updateCoin(DataArrow& a)
     a.m_nX += a.m_nDX;
     a.m_nY += a.m_nDY;
     a.m_nDY += 5; // thrown up, then falling
-    a.m_nImage = IMAGE_COIN;
+    a.m_nImage = IMAGE_BOW_COIN;
     ++a.m_nStep;
     return true;
 }
@@ -347,7 +347,7 @@ void BowEngine::onDraw(BXGraphics* pGraphics, int /*x*/, int /*y*/, int /*nLayer
 
     drawCentred(*m_pFrosts);
 
-    const BXRect& coin = pRes->getRect(IMAGE_COIN);
+    const BXRect& coin = pRes->getRect(IMAGE_BOW_COIN);
     for (int i = m_pCoins->size() - 1; i >= 0; --i) {
         const DataArrow& a = *m_pCoins->at<DataArrow>(i);
         const int w = coin.m_nWidth;

@@ -20,11 +20,11 @@
 #include <cstdlib>
 
 namespace {
-enum { SOUND_POTION_GIVEN = 42, SOUND_POTION = 53, SOUND_HEALING = 56 };
-enum { IMAGE_ARROW = 108 };
+enum { SOUND_POTION_GIVEN = 42, SOUND_POTION_DRUNK = 53, SOUND_HEALING = 56 };
+enum { IMAGE_TOWER_ARROW = 108 };
 constexpr int SHOT_LIFT = 40;  // arrows and bolts leave this far above the unit's feet
 constexpr int FROST_LIFT = 70;
-constexpr int POTION_HP = 5000;
+constexpr int TOWER_POTION_HP = 5000;
 constexpr int POTION_DOSES = 5;
 constexpr int HEALING_CASTS = 53;
 constexpr uint32_t SPECTRAL_BLOW = Special::RESIST_PIERCING;
@@ -66,7 +66,7 @@ bool ObjectTower::unitDealDamageRange(int n)
     const int nType = m_pData->m_nType;
     if (nType == DataTowerType::ARCHER) {
         if (u.m_pTarget[0] != nullptr)
-            m_pDataGame->addArrow(x, y, a, u.m_pTarget[0], IMAGE_ARROW, nFlags);
+            m_pDataGame->addArrow(x, y, a, u.m_pTarget[0], IMAGE_TOWER_ARROW, nFlags);
     } else if (nType == DataTowerType::RANGER || nType == 13) {
         int nTargets = 0;
         for (DataWalker* t : u.m_pTarget)
@@ -74,12 +74,12 @@ bool ObjectTower::unitDealDamageRange(int n)
         const int nAttack = nTargets == 1 ? clampToInt(3LL * a / 2) : a;
         for (DataWalker* t : u.m_pTarget)
             if (t != nullptr)
-                m_pDataGame->addArrow(x, y, nAttack, t, IMAGE_ARROW, nFlags);
+                m_pDataGame->addArrow(x, y, nAttack, t, IMAGE_TOWER_ARROW, nFlags);
     } else {
         BX_ASSERT(u.m_pTarget[1] == nullptr && u.m_pTarget[2] == nullptr);
         if (u.m_pTarget[0] != nullptr)
             m_pDataGame->addStraightArrow(m_pData->m_Pos.m_nX, m_pData->m_Pos.m_nY, x, y, a, u.m_pTarget[0],
-                                          IMAGE_ARROW, nFlags);
+                                          IMAGE_TOWER_ARROW, nFlags);
     }
     return !findEnemyToAttackRange(n, ATTACK_TYPE_REGULAR);
 }
@@ -426,8 +426,8 @@ void ObjectTower::checkPotion(int n, int nDamage)
     const int T = std::max(nDamage + 100, M / 4);
     while (u.m_nHP <= T) {
         m_nShowDrinkPotionAnimation[n] = 0;
-        host().playSound3D(m_pData->m_Pos.m_nX, m_pData->m_Pos.m_nY, SOUND_POTION);
-        u.m_nHP = static_cast<int>(std::min<long long>(static_cast<long long>(u.m_nHP) + POTION_HP, M));
+        host().playSound3D(m_pData->m_Pos.m_nX, m_pData->m_Pos.m_nY, SOUND_POTION_DRUNK);
+        u.m_nHP = static_cast<int>(std::min<long long>(static_cast<long long>(u.m_nHP) + TOWER_POTION_HP, M));
         if (--m_pData->m_nPotionQty == 0)
             m_pData->m_nPotionKind = 0;
         if (u.m_nHP == M || m_pData->m_nPotionKind == 0)

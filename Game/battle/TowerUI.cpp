@@ -31,7 +31,7 @@ constexpr int RES_ARCHMAGE = 49;
 constexpr int RES_VEIL = 50;
 constexpr int RES_SELL = 20;
 constexpr int RES_POTION = 18;
-constexpr int RES_SPELL = 19;
+constexpr int RES_SPELL_BUTTON = 19;
 constexpr int CONFIRM_BUILD = 23;
 constexpr int CONFIRM_CHANGE = 24; // upgrades and advances
 constexpr int CONFIRM_SELL = 25;
@@ -333,7 +333,7 @@ void TowerUI::addButtonSpells()
             return;
         b->m_nType = BUTTON_SPELL;
         b->m_nMana = nMana;
-        b->m_nSprite = RES_SPELL;
+        b->m_nSprite = RES_SPELL_BUTTON;
         b->m_nConfirmSprite = CONFIRM_SPELL;
         b->m_nItemSlot = nSlot;
         b->m_nParam = nEffect;

@@ -36,7 +36,7 @@ bool inNearBox(const BXPoint& a, const BXPoint& b)
 }
 
 // Sums that would overflow are treated as not moving in the asked direction.
-int saturatingAdd(int a, int b)
+int addUnlessOverflow(int a, int b)
 {
     const long long n = static_cast<long long>(a) + b;
     if (n > std::numeric_limits<int>::max() || n < std::numeric_limits<int>::min())
@@ -182,7 +182,7 @@ void DataGame::addWalker(DataWalker* pWalker)
 
 int DataGame::addGold(int n)
 {
-    const int nNew = saturatingAdd(m_nGold, n);
+    const int nNew = addUnlessOverflow(m_nGold, n);
     if (nNew > m_nGold)
         m_nGold = nNew;
     return m_nGold;
@@ -190,7 +190,7 @@ int DataGame::addGold(int n)
 
 int DataGame::decGold(int n)
 {
-    const int nNew = saturatingAdd(m_nGold, n == std::numeric_limits<int>::min() ? 0 : -n);
+    const int nNew = addUnlessOverflow(m_nGold, n == std::numeric_limits<int>::min() ? 0 : -n);
     if (nNew < m_nGold)
         m_nGold = nNew;
     return m_nGold;
@@ -198,7 +198,7 @@ int DataGame::decGold(int n)
 
 int DataGame::addScore(int n)
 {
-    const int nNew = saturatingAdd(m_nScore, n);
+    const int nNew = addUnlessOverflow(m_nScore, n);
     if (nNew > m_nScore)
         m_nScore = nNew;
     return m_nScore;
@@ -206,7 +206,7 @@ int DataGame::addScore(int n)
 
 int DataGame::decScore(int n)
 {
-    int nNew = saturatingAdd(m_nScore, n == std::numeric_limits<int>::min() ? 0 : -n);
+    int nNew = addUnlessOverflow(m_nScore, n == std::numeric_limits<int>::min() ? 0 : -n);
     if (nNew < 0)
         nNew = 0;
     if (nNew < m_nScore)

@@ -18,9 +18,6 @@
 #include <cstdlib>
 #include <vector>
 
-using WaveSchedule::scale;
-using WaveSchedule::stretch;
-
 namespace {
 // Enemies released by these types multiply the gold of their group.
 int splitFactor(int nType)
@@ -426,6 +423,8 @@ int DataGame::addBossRandom(BXRandom& random, int nAttackTime, int nType, int nP
 
 void DataGame::rescaleSchedule(int nRepeatAdvanceTime)
 {
+    using WaveSchedule::scale;
+    using WaveSchedule::stretch;
     BX_ASSERT(m_Waves.size() > 0);
     BX_ASSERT(nRepeatAdvanceTime > 0);
     m_nRepeatAdvanceTime = nRepeatAdvanceTime;
@@ -624,9 +623,9 @@ DataWalker* DataGame::spawnMonsterImmediate(int nType, int nLevel, int nPath, in
     if (nDifficulty <= 1)
         H = H / 2;
     else if (nDifficulty == 2)
-        H = scale(H, 3, 4);
+        H = WaveSchedule::scale(H, 3, 4);
     else if (nDifficulty == 3)
-        H = scale(H, 4, 5);
+        H = WaveSchedule::scale(H, 4, 5);
 
     auto* pWalker = new DataWalker();
     fillWalkerStats(*pWalker, nType, nLevel);

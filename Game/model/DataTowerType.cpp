@@ -46,7 +46,7 @@ constexpr uint32_t THIEF = Special::GREED | Special::COWARDICE;
 constexpr uint32_t THIEF_POISON = THIEF | Special::POISON;
 constexpr uint32_t THIEF_TRAP = THIEF_POISON | Special::BUILD_TRAP;
 constexpr uint32_t INDUSTRIOUS = Special::INDUSTRIOUS;
-constexpr uint32_t MELEE = Special2::MELEE;
+constexpr uint32_t TOWER_MELEE = Special2::MELEE;
 constexpr uint32_t ARCHERY = Special2::ARCHERY;
 constexpr uint32_t RAIN = Special2::ARCHERY | Special2::RAIN_OF_ARROWS;
 constexpr uint32_t LIGHTNING = Special2::LIGHTNING | Special2::INTELLIGENCE;
@@ -60,10 +60,10 @@ constexpr TowerRow kTowerRows[DataTowerType::TYPE_COUNT] = {
     {"Hero Archer", "Hero's", 25, 0, 0, {1, 1, 1, 1, 1}, 5, 2, 120, 0, 100, 400, 40, {}, 0, 10, 20, 0, {8, 32, 32, 40}, 4, 1, 5},
     {"Hero Cavalry", "Hero's", 25, 0, 0, {1, 1, 1, 1, 1}, 5, 2, 120, 0, 100, 400, 40, {}, 0, 10, 20, 0, {8, 32, 32, 40}, 4, 1, 5},
     {"Hero Mage", "Hero's", 25, 0, 0, {1, 1, 1, 1, 1}, 5, 1, 160, 0, 160, 200, 0, {}, 0, 0, 5, 0, {8, 32, 40, 80}, 4, 1, 3},
-    {"Warrior", "Warrior's", 17, 0, 20, {1, 1, 2, 2, 2}, 5, 2, 120, 0, 60, 400, 20, {}, MELEE, 0, -2, 0, {8, 48, 32, 40}, 6, 2, 5},
+    {"Warrior", "Warrior's", 17, 0, 20, {1, 1, 2, 2, 2}, 5, 2, 120, 0, 60, 400, 20, {}, TOWER_MELEE, 0, -2, 0, {8, 48, 32, 40}, 6, 2, 5},
     {"Berserker", "Berserker's", 18, 120, 80, {2, 2, 2, 2, 2}, 5, 3, 120, 0, 90, 800, 40,
-     {RAGE, TRUE_RAGE, ETERNAL, ETERNAL, MASTERY}, MELEE, 0, 5, 0, {8, 32, 40, 27}, 4, 1, 3},
-    {"Barog, Chief Berserker", "Barog's", 18, 0, 0, {1, 1, 1, 1, 1}, 5, 3, 120, 0, 180, 1600, 80, {}, MELEE, 0, 5, 0, {8, 32, 40, 27}, 4, 1, 3},
+     {RAGE, TRUE_RAGE, ETERNAL, ETERNAL, MASTERY}, TOWER_MELEE, 0, 5, 0, {8, 32, 40, 27}, 4, 1, 3},
+    {"Barog, Chief Berserker", "Barog's", 18, 0, 0, {1, 1, 1, 1, 1}, 5, 3, 120, 0, 180, 1600, 80, {}, TOWER_MELEE, 0, 5, 0, {8, 32, 40, 27}, 4, 1, 3},
     {"Knight", "Knight's", 25, 120, 200, {2, 2, 2, 2, 2}, 3, 1, 120, 0, 300, 1000, 75, {}, 0, 0, -2, 0, {8, 40, 32, 80}, 5, 2, 5},
     {"Cavalry", "Cavalry's", 25, 0, 20, {1, 1, 2, 2, 2}, 5, 2, 120, 0, 60, 400, 20, {}, 0, 0, -2, 0, {8, 48, 32, 40}, 6, 2, 5},
     {"Amazon", "Amazon's", 25, 0, 20, {1, 1, 2, 2, 2}, 5, 2, 120, 0, 60, 400, 20, {}, 0, 0, -2, 0, {8, 48, 32, 40}, 6, 2, 5},
@@ -81,12 +81,12 @@ constexpr TowerRow kTowerRows[DataTowerType::TYPE_COUNT] = {
     {"Elf", "Elf's", 25, 0, 40, {1, 1, 2, 2, 2}, 7, 4, 200, 0, 30, 0, 0, {}, 0, 0, -2, 1, {8, 40, 32, 40}, 5, 2, 5},
     {"Dwarf", "Dwarf's", 25, 0, 40, {1, 1, 1, 1, 1}, 3, 2, 120, 0, 90, 800, 20, {}, 0, 0, -2, 1, {8, 40, 32, 40}, 5, 2, 5},
     {"Halfling Thief", "Halfling's", 23, 0, 20, {1, 1, 2, 2, 3}, 7, 3, 120, 0, 25, 225, 0,
-     {THIEF, THIEF_POISON, THIEF_POISON, THIEF_TRAP, THIEF_TRAP}, MELEE, -5, 0, 1, {16, 32, 32, 27}, 4, 1, 2},
+     {THIEF, THIEF_POISON, THIEF_POISON, THIEF_TRAP, THIEF_TRAP}, TOWER_MELEE, -5, 0, 1, {16, 32, 32, 27}, 4, 1, 2},
     {"Gnome", "Gnome's", 25, 0, 0, {0, 0, 0, 0, 0}, 5, 2, 120, 0, 30, 240, 0, {}, 0, 0, -2, 1, {8, 40, 32, 40}, 5, 2, 5},
     {"Lizardman", "Lizardman's", 25, 0, 0, {0, 0, 0, 0, 0}, 5, 2, 120, 0, 30, 240, 0,
      {P_IMMUNE, P_IMMUNE, P_IMMUNE, P_IMMUNE, P_IMMUNE}, 0, 0, -2, 1, {8, 40, 32, 40}, 5, 2, 5},
     {"Mini Ogre", "Mini Ogre's", 24, 0, 120, {1, 1, 1, 1, 1}, 3, 2, 120, 0, 192, 950, 63,
-     {INDUSTRIOUS, INDUSTRIOUS, INDUSTRIOUS, INDUSTRIOUS, INDUSTRIOUS}, MELEE, 0, -2, 1, {16, 40, 32, 40}, 5, 1, 2},
+     {INDUSTRIOUS, INDUSTRIOUS, INDUSTRIOUS, INDUSTRIOUS, INDUSTRIOUS}, TOWER_MELEE, 0, -2, 1, {16, 40, 32, 40}, 5, 1, 2},
 };
 // clang-format on
 

@@ -14,6 +14,10 @@ struct ResRect {
     Res::Sheet nSheet;
 };
 
+// The table in a namespace of its own: its one-letter sheet names stay out of the way of
+// other files' names in a unity build.
+namespace sheets {
+
 constexpr Res::Sheet I = Res::SHEET_INTERFACE;
 constexpr Res::Sheet S = Res::SHEET_SOLDIERS;
 constexpr Res::Sheet X = Res::SHEET_EXTRA;
@@ -433,6 +437,8 @@ constexpr ResRect kRects[Res::COUNT] = {
 };
 // clang-format on
 
+} // namespace sheets
+
 struct ResStrip {
     int nEntry;
     int nFrames;
@@ -450,10 +456,10 @@ constexpr ResStrip kStrips[] = {
 Res::Res()
 {
     for (int i = 0; i < COUNT; i++) {
-        m_Rect[i].set(kRects[i].nX, kRects[i].nY, kRects[i].nWidth, kRects[i].nHeight);
+        m_Rect[i].set(sheets::kRects[i].nX, sheets::kRects[i].nY, sheets::kRects[i].nWidth, sheets::kRects[i].nHeight);
         m_nFrameCount[i] = 1;
         m_nFrameStep[i] = 0;
-        m_nSheet[i] = kRects[i].nSheet;
+        m_nSheet[i] = sheets::kRects[i].nSheet;
     }
     for (const ResStrip& strip : kStrips) {
         m_nFrameCount[strip.nEntry] = static_cast<int16_t>(strip.nFrames);

@@ -10,21 +10,21 @@
 
 namespace {
 
-DialogMenuBox::Layout layout()
+DialogMenuBox::Layout customGameLayout()
 {
     DialogMenuBox::Layout l = {0, 0, DialogCustomGame::BUTTON_COUNT, {35, 73, 111, 149}, true, false};
     l.bReportBack = false;
     return l;
 }
 
-constexpr int RES_PADLOCK = 388;
-constexpr int PADLOCK_X = 279; // over the button's right end
-constexpr const char* LABELS[DialogCustomGame::BUTTON_COUNT] = {"Freestyle (Random)", "Extended", "Classic",
+constexpr int RES_CUSTOM_PADLOCK = 388;
+constexpr int CUSTOM_PADLOCK_X = 279; // over the button's right end
+constexpr const char* MODE_LABELS[DialogCustomGame::BUTTON_COUNT] = {"Freestyle (Random)", "Extended", "Classic",
                                                                 "Classic Extended"};
 
 } // namespace
 
-DialogCustomGame::DialogCustomGame(const BXRect& rect) : DialogMenuBox(rect, layout())
+DialogCustomGame::DialogCustomGame(const BXRect& rect) : DialogMenuBox(rect, customGameLayout())
 {
     setTitle("Custom Game");
 }
@@ -35,11 +35,11 @@ void DialogCustomGame::onInit()
     Game* pGame = Game::getInstance();
     m_pBodyFont = pGame->getFont("BookAntiqua19");
     for (int i = 0; i < BUTTON_COUNT; i++)
-        setButton(i, LABELS[i]);
-    m_nPadlockHomeX = m_nX0 + PADLOCK_X;
+        setButton(i, MODE_LABELS[i]);
+    m_nPadlockHomeX = m_nX0 + CUSTOM_PADLOCK_X;
     for (int i = 0; i < BUTTON_COUNT; i++)
         m_pPadlocks[i] = new BXUIImage(this, m_nPadlockHomeX, m_nY0 + m_Layout.nButtonTop[i] - 5,
-                                       pGame->m_pImages[Game::IMAGE_EXTRA], &pGame->m_pRes->getRect(RES_PADLOCK));
+                                       pGame->m_pImages[Game::IMAGE_EXTRA], &pGame->m_pRes->getRect(RES_CUSTOM_PADLOCK));
 }
 
 void DialogCustomGame::setUnlock(bool bFreestyle, bool bExtended, bool bClassic)
@@ -62,7 +62,7 @@ void DialogCustomGame::onShow()
     const auto build = [this](int i, const char* pLock, std::initializer_list<const char*> lines) {
         BXUIButton* pButton = m_pButtons[i];
         pButton->clearToolTip();
-        pButton->addToolTip(LABELS[i], TOOLTIP_COLOUR, m_pFont, 0);
+        pButton->addToolTip(MODE_LABELS[i], TOOLTIP_COLOUR, m_pFont, 0);
         if (!pButton->isEnabled())
             pButton->addToolTip(pLock, TOOLTIP_COLOUR, m_pBodyFont, 0);
         for (const char* pLine : lines)

@@ -23,7 +23,7 @@ constexpr int PADLOCK_X = 172;
 constexpr int VALUES[DialogMenuBox::MAX_BUTTONS] = {DialogDifficultyBox::NOVICE, DialogDifficultyBox::CASUAL,
                                                     DialogDifficultyBox::MASTER, DialogDifficultyBox::HEROIC,
                                                     DialogDifficultyBox::LEGEND, DialogDifficultyBox::ULTIMATE};
-constexpr const char* LABELS[DialogMenuBox::MAX_BUTTONS] = {"Novice", "Casual", "Master", "Heroic", "Legend", ""};
+constexpr const char* DIFFICULTY_LABELS[DialogMenuBox::MAX_BUTTONS] = {"Novice", "Casual", "Master", "Heroic", "Legend", ""};
 
 DialogMenuBox::Layout layout(int nPanelHeight, int nButtons, int nFirstButtonTop, int nButtonStep)
 {
@@ -57,7 +57,7 @@ void DialogDifficultyBox::onInit()
     m_pCityFrame = new BXUIImage(this, m_nX0 + CITY_FRAME_X, m_nY0 + CITY_FRAME_Y, pGame->m_pImages[Game::IMAGE_GUI_MENU],
                                  &res.getRect(RES_CITY_FRAME));
     for (int i = 0; i < m_Layout.nButtons; i++)
-        setButton(i, LABELS[i]);
+        setButton(i, DIFFICULTY_LABELS[i]);
     m_nPadlockHomeX = m_nX0 + PADLOCK_X;
     for (int i = 0; i < m_nPadlockCount; i++)
         m_pPadlocks[i] = new BXUIImage(this, m_nPadlockHomeX, m_nY0 + m_Layout.nButtonTop[2 + i] - 5,

@@ -11,33 +11,33 @@ namespace {
 
 // Sprite entries of the battle's interface image.
 constexpr int RES_PANEL = 60;   // 353 x 216, the labels drawn in
-constexpr int RES_BUTTON = 61;  // 248 x 30
-constexpr int RES_BUTTON_PRESSED = 62;
-constexpr int RES_BACK = 64;
+constexpr int RES_OPTIONS_BUTTON = 61;  // 248 x 30
+constexpr int RES_OPTIONS_BUTTON_PRESSED = 62;
+constexpr int RES_OPTIONS_BACK = 64;
 constexpr int RES_CHECK = 65;   // 18 x 21
-constexpr int RES_TOUCH = 66;   // 48 x 51
+constexpr int RES_OPTIONS_TOUCH = 66;   // 48 x 51
 constexpr int CHECK_X[DialogGameOptions::ROW_COUNT] = {85, 192, 299}; // from x0
 constexpr int CHECK_Y = 53;                                           // from y0
 constexpr int TOUCH_INSET = 15;  // the touch area reaches this far left of and above its mark
 constexpr int BATTLE_MUSIC = 3;
 
-DialogMenuBox::Layout layout()
+DialogMenuBox::Layout gameOptionsLayout()
 {
     DialogMenuBox::Layout l = {0, 0, 3, {88, 123, 158, 0}, true, false};
     l.nPanelHeight = 216;
     l.bReportBack = false;
-    l.nButtonRes = RES_BUTTON;
-    l.nButtonPressedRes = RES_BUTTON_PRESSED;
+    l.nButtonRes = RES_OPTIONS_BUTTON;
+    l.nButtonPressedRes = RES_OPTIONS_BUTTON_PRESSED;
     l.bInGameImage = true;
     l.nPanelRes = RES_PANEL;
-    l.nBackRes = RES_BACK;
+    l.nBackRes = RES_OPTIONS_BACK;
     l.bBanner = false;
     return l;
 }
 
 } // namespace
 
-DialogGameOptions::DialogGameOptions(const BXRect& rect) : DialogSwitchBox(rect, layout())
+DialogGameOptions::DialogGameOptions(const BXRect& rect) : DialogSwitchBox(rect, gameOptionsLayout())
 {
 }
 
@@ -48,7 +48,7 @@ void DialogGameOptions::onInit()
     const Res& res = *pGame->m_pRes;
     BXImage* pGui = pGame->m_pImages[Game::IMAGE_INGAME_GUI];
     const BXRect& check = res.getRect(RES_CHECK);
-    const BXRect& touch = res.getRect(RES_TOUCH);
+    const BXRect& touch = res.getRect(RES_OPTIONS_TOUCH);
     // The touch areas first, so that the marks are drawn over whatever their picture shows.
     BXUIButton* pTouches[ROW_COUNT];
     for (int i = 0; i < ROW_COUNT; i++)

@@ -3,11 +3,11 @@
 
 namespace {
 
-constexpr DialogMenuBox::Layout LAYOUT = {4, 48, 1, {140, 0, 0, 0}, false, false};
+constexpr DialogMenuBox::Layout FOUR_LINES_INFO_LAYOUT = {4, 48, 1, {140, 0, 0, 0}, false, false};
 
 } // namespace
 
-DialogMenu4LinesInfo::DialogMenu4LinesInfo(const BXRect& rect) : DialogMenuBox(rect, LAYOUT)
+DialogMenu4LinesInfo::DialogMenu4LinesInfo(const BXRect& rect) : DialogMenuBox(rect, FOUR_LINES_INFO_LAYOUT)
 {
 }
 

@@ -1,5 +1,6 @@
 // DialogMenuBox: the boxes' widgets, their step machine and the answer.
 #include "screens/DialogMenuBox.h"
+#include "screens/MenuSounds.h"
 
 #include "BXFont.h"
 #include "BXGraphics.h"
@@ -12,8 +13,6 @@
 
 namespace {
 
-constexpr int SOUND_CLICK = 36;
-constexpr int SOUND_BACK = 38;
 constexpr int RES_PANEL_TILES = 121; // nine 50 x 50 tiles, row by row
 constexpr int LINE_X = 176;
 

@@ -3,11 +3,11 @@
 
 namespace {
 
-constexpr DialogMenuBox::Layout LAYOUT = {2, 48, 1, {125, 0, 0, 0}, false, true};
+constexpr DialogMenuBox::Layout INFO_LAYOUT = {2, 48, 1, {125, 0, 0, 0}, false, true};
 
 } // namespace
 
-DialogMenuInfo::DialogMenuInfo(const BXRect& rect) : DialogMenuBox(rect, LAYOUT)
+DialogMenuInfo::DialogMenuInfo(const BXRect& rect) : DialogMenuBox(rect, INFO_LAYOUT)
 {
 }
 

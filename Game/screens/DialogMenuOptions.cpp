@@ -12,7 +12,7 @@
 
 namespace {
 
-DialogMenuBox::Layout layout()
+DialogMenuBox::Layout menuOptionsLayout()
 {
     DialogMenuBox::Layout l = {0, 0, 2, {155, 191, 0, 0}, true, false};
     l.nPanelHeight = 267;
@@ -22,22 +22,17 @@ DialogMenuBox::Layout layout()
 
 constexpr int RES_ON = 164;
 constexpr int RES_OFF = 165;
-constexpr int RES_TOUCH = 166;
+constexpr int RES_MENU_OPTIONS_TOUCH = 166;
 constexpr int SOUND_LIGHT = 35;
-constexpr const char* LABELS[DialogMenuOptions::ROW_COUNT] = {"Music", "Voice", "Sound", "Extra Anim", "HQ Graphics",
+constexpr const char* OPTION_LABELS[DialogMenuOptions::ROW_COUNT] = {"Music", "Voice", "Sound", "Extra Anim", "HQ Graphics",
                                                                "Vibrate", "Auto Flip"};
 constexpr int BOX_X[DialogMenuOptions::ROW_COUNT] = {85, 192, 299, 140, 299, 110, 299}; // from x0
 constexpr int BOX_Y[DialogMenuOptions::ROW_COUNT] = {38, 38, 38, 78, 78, 118, 118};      // from y0
 constexpr int ROW_VIBRATE = 5;
 
-GLSystem* glSystem()
-{
-    return static_cast<GLSystem*>(BXSystem::m_pInstance);
-}
-
 } // namespace
 
-DialogMenuOptions::DialogMenuOptions(const BXRect& rect) : DialogSwitchBox(rect, layout())
+DialogMenuOptions::DialogMenuOptions(const BXRect& rect) : DialogSwitchBox(rect, menuOptionsLayout())
 {
     setTitle("Options");
 }
@@ -53,12 +48,12 @@ void DialogMenuOptions::onInit()
     for (int i = 0; i < ROW_COUNT; i++)
         pChecks[i] = new BXUIImage(this, m_nX0 + BOX_X[i], m_nY0 + BOX_Y[i], on.m_nWidth, on.m_nHeight, pMenu, &on);
     for (int i = 0; i < ROW_COUNT; i++)
-        m_pLabels[i] = new BXUIText(this, m_nX0 + BOX_X[i] - 6, m_nY0 + BOX_Y[i], LABELS[i], 0, m_pFont, BXGraphics::ALIGN_RIGHT);
+        m_pLabels[i] = new BXUIText(this, m_nX0 + BOX_X[i] - 6, m_nY0 + BOX_Y[i], OPTION_LABELS[i], 0, m_pFont, BXGraphics::ALIGN_RIGHT);
     m_pNote = new BXUIText(this, m_nX0 + 176, m_nY0 + 230, "*To disable VudaRovod, use Logout", 0, m_pFont, BXGraphics::ALIGN_CENTER);
     for (int i = 0; i < ROW_COUNT; i++)
         setRow(i, pChecks[i],
                new BXUIButton(this, m_nX0 + BOX_X[i] - 15, m_nY0 + BOX_Y[i] - 15, on.m_nWidth + 30, on.m_nHeight + 30,
-                              pMenu, &res.getRect(RES_TOUCH), 0));
+                              pMenu, &res.getRect(RES_MENU_OPTIONS_TOUCH), 0));
     setButton(0, "iPod Music (OS 3.0)");
     setButton(1, "Reset Profile");
 }
@@ -86,7 +81,7 @@ void DialogMenuOptions::onShow()
 
 void DialogMenuOptions::onOpened()
 {
-    GLSystem* pSystem = glSystem();
+    GLSystem* pSystem = GLSystem::instance();
     if (pSystem == nullptr || !pSystem->supportVibration()) {
         m_pChecks[ROW_VIBRATE]->setVisible(false);
         m_pLabels[ROW_VIBRATE]->setVisible(false);
@@ -136,10 +131,10 @@ bool DialogMenuOptions::toggle(int nRow)
     case DataProfile::OPT_AUTO_FLIP:
         if (bTurningOn) {
             nValue = DataProfile::OPTION_ON;
-            if (GLSystem* pSystem = glSystem(); pSystem != nullptr)
+            if (GLSystem* pSystem = GLSystem::instance(); pSystem != nullptr)
                 pSystem->setAutoFlipVertical(true);
         } else {
-            GLSystem* pSystem = glSystem();
+            GLSystem* pSystem = GLSystem::instance();
             if (pSystem != nullptr)
                 pSystem->setAutoFlipVertical(false);
             nValue = pSystem != nullptr && pSystem->isFlipped() ? 1 : 0;

@@ -3,11 +3,11 @@
 
 namespace {
 
-constexpr DialogMenuBox::Layout LAYOUT = {2, 48, 2, {103, 147, 0, 0}, true, true};
+constexpr DialogMenuBox::Layout SELECT_LAYOUT = {2, 48, 2, {103, 147, 0, 0}, true, true};
 
 } // namespace
 
-DialogMenuSelect::DialogMenuSelect(const BXRect& rect) : DialogMenuBox(rect, LAYOUT)
+DialogMenuSelect::DialogMenuSelect(const BXRect& rect) : DialogMenuBox(rect, SELECT_LAYOUT)
 {
 }
 

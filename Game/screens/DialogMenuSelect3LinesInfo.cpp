@@ -3,11 +3,11 @@
 
 namespace {
 
-constexpr DialogMenuBox::Layout LAYOUT = {3, 43, 2, {118, 152, 0, 0}, true, false};
+constexpr DialogMenuBox::Layout SELECT_3_LINES_INFO_LAYOUT = {3, 43, 2, {118, 152, 0, 0}, true, false};
 
 } // namespace
 
-DialogMenuSelect3LinesInfo::DialogMenuSelect3LinesInfo(const BXRect& rect) : DialogMenuBox(rect, LAYOUT)
+DialogMenuSelect3LinesInfo::DialogMenuSelect3LinesInfo(const BXRect& rect) : DialogMenuBox(rect, SELECT_3_LINES_INFO_LAYOUT)
 {
 }
 

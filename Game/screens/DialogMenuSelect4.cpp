@@ -5,13 +5,13 @@
 
 namespace {
 
-constexpr DialogMenuBox::Layout LAYOUT = {0, 0, 4, {35, 73, 111, 149}, true, false};
+constexpr DialogMenuBox::Layout SELECT_4_LAYOUT = {0, 0, 4, {35, 73, 111, 149}, true, false};
 constexpr int FOUR_ROWS[4] = {35, 73, 111, 149};  // below the panel's top
 constexpr int THREE_ROWS[4] = {48, 93, 138, 149};
 
 } // namespace
 
-DialogMenuSelect4::DialogMenuSelect4(const BXRect& rect) : DialogMenuBox(rect, LAYOUT)
+DialogMenuSelect4::DialogMenuSelect4(const BXRect& rect) : DialogMenuBox(rect, SELECT_4_LAYOUT)
 {
 }
 

@@ -6,11 +6,11 @@
 
 namespace {
 
-constexpr DialogMenuBox::Layout LAYOUT = {2, 48, 1, {125, 0, 0, 0}, false, true};
+constexpr DialogMenuBox::Layout WAIT_IAP_LAYOUT = {2, 48, 1, {125, 0, 0, 0}, false, true};
 
 } // namespace
 
-DialogMenuWaitIAP::DialogMenuWaitIAP(const BXRect& rect) : DialogMenuBox(rect, LAYOUT)
+DialogMenuWaitIAP::DialogMenuWaitIAP(const BXRect& rect) : DialogMenuBox(rect, WAIT_IAP_LAYOUT)
 {
 }
 

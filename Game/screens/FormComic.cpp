@@ -1,6 +1,7 @@
 // FormComic: page locks by reputation, the opening zoom, panning and pinch zoom in integer
 // arithmetic on the view rectangle.
 #include "screens/FormComic.h"
+#include "screens/MenuSounds.h"
 
 #include "BXFont.h"
 #include "BXGraphics.h"
@@ -19,8 +20,6 @@
 namespace {
 
 constexpr int REQUIRED_REPUTATION[FormComic::PAGE_COUNT] = {0, 0, 3, 4, 5};
-constexpr int SOUND_BUTTON = 36;
-constexpr int SOUND_BACK = 38;
 constexpr int SPRITE_PREVIOUS_ARROW = 189; // of the menu image
 constexpr int SPRITE_NEXT_ARROW = 190;
 
@@ -202,7 +201,7 @@ void FormComic::onEvent(int nCode, BXObject* pSender, int /*nParam*/)
     } else if (pSender == m_pNext || pSender == m_pPrevious) {
         if (m_nClickDelay > 0)
             return;
-        pGame->playSound(SOUND_BUTTON);
+        pGame->playSound(SOUND_CLICK);
         setPage(pSender == m_pNext ? m_nPage + 1 : m_nPage - 1);
         m_nClickDelay = CLICK_DELAY;
     }

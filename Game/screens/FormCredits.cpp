@@ -1,5 +1,6 @@
 // FormCredits: the lines of the roll, its timing, dragging and leaving.
 #include "screens/FormCredits.h"
+#include "screens/MenuSounds.h"
 
 #include "BXFont.h"
 #include "BXGraphics.h"
@@ -14,9 +15,7 @@
 
 namespace {
 
-constexpr int SOUND_SCREEN = 37;
-constexpr int SOUND_BACK = 38;
-constexpr int BUTTON_BACK = 1;
+constexpr int CREDITS_BUTTON_BACK = 1;
 
 // Three sections parted by "~~~": two open with the name of a team, each lists roles with who
 // filled them; the last ends with the testers, the thanks and the closing lines.
@@ -66,7 +65,7 @@ void FormCredits::onInit()
     m_pUITitleBkg = new BXUIImage(this, (m_Rect.m_nWidth - banner.m_nWidth) / 2, 0, pMenu, &banner);
     const BXRect& back = res.getRect(148);
     m_pBtnBack = new BXUIButton(this, m_Rect.m_nWidth - 24 - back.m_nWidth, m_Rect.m_nHeight - 22 - back.m_nHeight,
-                                pMenu, &back, BUTTON_BACK);
+                                pMenu, &back, CREDITS_BUTTON_BACK);
     const int h = m_pFont != nullptr ? m_pFont->getLineHeight() : 19;
     const int nTotal = LINE_COUNT * h;
     m_nScrollEnd = 2 * (nTotal + 160) + 30;

@@ -33,7 +33,7 @@ constexpr int ARROW_MARGIN_BOTTOM = 50;
 constexpr int SLOT_TO_TARGET = 20; // map pixels from a slot up to the point its arrow aims at
 constexpr int SITE_FOOT = 5;       // map pixels a building site reaches below its slot
 constexpr int BOX_CLEARANCE = 8;   // screen pixels kept between a pointed-at site and the box
-constexpr int SCREEN_H = 320;
+constexpr int TUTORIAL_SCREEN_H = 320;
 constexpr int STEP_NORMALIZED_5 = 1365; // normalized turns
 constexpr int STEP_NORMALIZED_8 = 2750;
 constexpr int STEP_NORMALIZED_11 = 4159;
@@ -240,7 +240,7 @@ void FormGame::frameTutorialTarget()
     const int ty = m_TutorialArrow.m_nY;
     const int nFoot = ty + SLOT_TO_TARGET + SITE_FOOT;
     const BXRect box = textBoxCenterRect(m_nTutorialBoxPos, m_strTutorial.getText(), m_TutorialLines);
-    const int nAboveBox = (box.m_nY - BOX_CLEARANCE) * v.m_nHeight / SCREEN_H; // map pixels
+    const int nAboveBox = (box.m_nY - BOX_CLEARANCE) * v.m_nHeight / TUTORIAL_SCREEN_H; // map pixels
     const bool bClearX = v.m_nX + ARROW_MARGIN_X <= tx && tx <= v.m_nX + v.m_nWidth - ARROW_MARGIN_X;
     const bool bClearY = v.m_nY + ARROW_MARGIN_TOP <= ty && nFoot <= v.m_nY + nAboveBox;
     if (bClearX && bClearY)
@@ -298,7 +298,7 @@ BXRect FormGame::textBoxCenterRect(int nPosition, const char* pText, BXVector& l
         m_pFont->splitText(pText, lines, BOX_WRAP);
     const int nRows = (lines.size() * m_pFont->getLineHeight() + 27) / 15;
     const int h = nRows * 15;
-    const int y = nPosition == BOX_BOTTOM ? 315 - h : nPosition == BOX_TOP ? 60 : (SCREEN_H - h) / 2;
+    const int y = nPosition == BOX_BOTTOM ? 315 - h : nPosition == BOX_TOP ? 60 : (TUTORIAL_SCREEN_H - h) / 2;
     return BXRect(40, y, 400, h);
 }
 

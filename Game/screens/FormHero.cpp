@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int BUTTON_BACK = 1;
+constexpr int HERO_BUTTON_BACK = 1;
 constexpr int BUTTON_SKILLS = 2;
 
 constexpr int SLOT_POINTS[FormHero::SLOT_COUNT][2] = {
@@ -40,7 +40,7 @@ void addJoined(BXUI* pTarget, const std::vector<std::string>& parts, BXFont* pFo
     pTarget->addToolTip(line.c_str(), ItemSlots::TEXT_COLOUR, pFont, 0);
 }
 
-std::string printed(const char* pFormat, int nValue)
+std::string printedLine(const char* pFormat, int nValue)
 {
     char text[64];
     std::snprintf(text, sizeof text, pFormat, nValue);
@@ -72,7 +72,7 @@ void FormHero::onInit()
     m_pUIName = new BXUIText(this, 368, 132, "", LABEL_COLOUR, m_pFontTitle, BXGraphics::ALIGN_CENTER);
     m_pUILevel = new BXUIText(this, 368, 154, "", LABEL_COLOUR, m_pFontTitle, BXGraphics::ALIGN_CENTER);
     m_pUITokens = new BXUIText(this, 412, 217, "", LABEL_COLOUR, m_pFontTitle, BXGraphics::ALIGN_CENTER);
-    createBackButton(BUTTON_BACK);
+    createBackButton(HERO_BUTTON_BACK);
     for (int s = 0; s < SLOT_COUNT; ++s)
         m_ptSlots[s].set(SLOT_POINTS[s][0], SLOT_POINTS[s][1]);
     createSlotWidgets();
@@ -156,20 +156,20 @@ void FormHero::setHeroToolTips(BXUI* pTarget, int nGateDefense, int nInitialGold
     else
         std::snprintf(line, sizeof line, "%s", hero.m_Name.getText());
     pTarget->addToolTip(line, ItemSlots::TITLE_COLOUR, m_pFontTitle, 0);
-    add(printed("Level %d", hero.m_nLevel + 1));
+    add(printedLine("Level %d", hero.m_nLevel + 1));
     std::snprintf(line, sizeof line, "Exp: %d/%d", hero.m_nExp, nNeed);
     add(line);
     BXString::formatPercent(line, sizeof line, "Reputation: %s", hero.getReputationInPercent());
     add(std::string(line) + " (" + hero.getReputationName(-1) + ")");
     add("");
-    add(printed("Health points: %d", unit.m_nHP[0] / 10));
+    add(printedLine("Health points: %d", unit.m_nHP[0] / 10));
     const auto speedName = [&](bool bMove, int nSpeed) -> std::string {
         if (pTypes == nullptr)
             return "";
         return bMove ? pTypes->getMoveSpeedName(nSpeed) : pTypes->getAttackSpeedName(nSpeed);
     };
     if (H == DataHero::DIDORA) {
-        add(printed("Spell Power: %d", battle.m_nSpellPower));
+        add(printedLine("Spell Power: %d", battle.m_nSpellPower));
         char regen[32];
         BXString::formatPercent(regen, sizeof regen, "%s", static_cast<int>(static_cast<long long>(battle.m_nManaRegen) * 30 / 40));
         std::snprintf(line, sizeof line, "Mana points: %d (+%s per second)", battle.m_nMana, regen);
@@ -185,19 +185,19 @@ void FormHero::setHeroToolTips(BXUI* pTarget, int nGateDefense, int nInitialGold
             pFormat = bDual ? "Attack rating: %d (dual ice major)" : "Attack rating: %d (ice)";
         else if (nElement != -1)
             pFormat = bDual ? "Attack rating: %d (dual electrical major)" : "Attack rating: %d (electrical)";
-        add(printed(pFormat, unit.m_nAttack[0] / 10));
-        add(printed("Attack radius: %d", unit.m_nRadius[0]));
+        add(printedLine(pFormat, unit.m_nAttack[0] / 10));
+        add(printedLine("Attack radius: %d", unit.m_nRadius[0]));
     } else {
         std::snprintf(line, sizeof line, "Movement speed: %d (%s)", unit.m_nMoveSpeed, speedName(true, unit.m_nMoveSpeed).c_str());
         add(line);
         std::snprintf(line, sizeof line, "Attack speed: %d (%s)", 2, speedName(false, 2).c_str());
         add(line);
-        add(printed("Attack rating: %d", unit.m_nAttack[0] / 10));
+        add(printedLine("Attack rating: %d", unit.m_nAttack[0] / 10));
     }
     if (unit.m_nArmor[0] / 10 != 0)
-        add(printed("Armor rating: %d", unit.m_nArmor[0] / 10));
+        add(printedLine("Armor rating: %d", unit.m_nArmor[0] / 10));
     if (unit.m_nResist[0] / 10 != 0)
-        add(printed("Resist rating: %d", unit.m_nResist[0] / 10));
+        add(printedLine("Resist rating: %d", unit.m_nResist[0] / 10));
 
     const int* s = battle.m_nHeroSkills;
     std::vector<std::string> skills;
@@ -206,19 +206,19 @@ void FormHero::setHeroToolTips(BXUI* pTarget, int nGateDefense, int nInitialGold
     const int nFirst = H == DataHero::DIDORA ? 6 : 0;
     for (int i = 0; i < 3; ++i)
         if (s[nFirst + i] > 0)
-            skills.push_back(printed(SKILL_NAMES[H == DataHero::DIDORA ? 1 : 0][i], s[nFirst + i]));
+            skills.push_back(printedLine(SKILL_NAMES[H == DataHero::DIDORA ? 1 : 0][i], s[nFirst + i]));
     addJoined(pTarget, skills, m_pFontText);
     std::vector<std::string> troops;
     const char* const TROOP_NAMES[3] = {"Infantry: %d", "Bowmen: %d", "Mage: %d"};
     for (int i = 0; i < 3; ++i)
         if (s[3 + i] > 0)
-            troops.push_back(printed(TROOP_NAMES[i], s[3 + i]));
+            troops.push_back(printedLine(TROOP_NAMES[i], s[3 + i]));
     addJoined(pTarget, troops, m_pFontText);
     std::vector<std::string> bonuses;
     if (nGateDefense != 0)
-        bonuses.push_back(printed(nGateDefense > 0 ? "Gate defense: +%d" : "Gate defense: %d", nGateDefense));
+        bonuses.push_back(printedLine(nGateDefense > 0 ? "Gate defense: +%d" : "Gate defense: %d", nGateDefense));
     if (nInitialGold != 0)
-        bonuses.push_back(printed(nInitialGold > 0 ? "Initial gold: +%d" : "Initial gold: %d", nInitialGold));
+        bonuses.push_back(printedLine(nInitialGold > 0 ? "Initial gold: +%d" : "Initial gold: %d", nInitialGold));
     addJoined(pTarget, bonuses, m_pFontText);
 
     struct Ability {

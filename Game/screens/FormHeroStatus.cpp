@@ -1,6 +1,7 @@
 // FormHeroStatus: the skill rows by hero, booking and taking back ranks, their descriptions,
 // and the commit on leaving.
 #include "screens/FormHeroStatus.h"
+#include "screens/MenuSounds.h"
 
 #include "BXGraphics.h"
 #include "BXUIButton.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-constexpr int SOUND_SCREEN = 37;
-constexpr int SOUND_BACK = 38;
 constexpr int BUTTON_BACK = 100;
 constexpr int ROW_X = 316;
 constexpr int ROW_Y = 32;

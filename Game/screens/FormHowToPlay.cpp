@@ -1,5 +1,6 @@
 // FormHowToPlay: the pages, their pictures and the fades.
 #include "screens/FormHowToPlay.h"
+#include "screens/MenuSounds.h"
 
 #include "BXGraphics.h"
 #include "BXImage.h"
@@ -11,9 +12,7 @@
 
 namespace {
 
-constexpr int SOUND_CLICK = 36;
-constexpr int SOUND_BACK = 38;
-enum { BUTTON_BACK = 1, BUTTON_PREV, BUTTON_NEXT };
+enum { HOW_TO_PLAY_BUTTON_BACK = 1, HOW_TO_PLAY_BUTTON_PREV, HOW_TO_PLAY_BUTTON_NEXT };
 
 } // namespace
 
@@ -34,13 +33,13 @@ void FormHowToPlay::onInit()
     const int w = m_Rect.m_nWidth;
     const int h = m_Rect.m_nHeight;
     const BXRect& prev = res.getRect(185);
-    m_pBtnPrev = new BXUIButton(this, w / 2 - 15 - prev.m_nWidth, h - 10 - prev.m_nHeight, pMenu, &prev, BUTTON_PREV);
+    m_pBtnPrev = new BXUIButton(this, w / 2 - 15 - prev.m_nWidth, h - 10 - prev.m_nHeight, pMenu, &prev, HOW_TO_PLAY_BUTTON_PREV);
     m_pBtnPrev->setHighlight(res.getRect(187).m_nX, res.getRect(187).m_nY);
     const BXRect& next = res.getRect(186);
-    m_pBtnNext = new BXUIButton(this, w / 2 + 15, h - 10 - next.m_nHeight, pMenu, &next, BUTTON_NEXT);
+    m_pBtnNext = new BXUIButton(this, w / 2 + 15, h - 10 - next.m_nHeight, pMenu, &next, HOW_TO_PLAY_BUTTON_NEXT);
     m_pBtnNext->setHighlight(res.getRect(188).m_nX, res.getRect(188).m_nY);
     const BXRect& back = res.getRect(148);
-    m_pBtnBack = new BXUIButton(this, w - 6 - back.m_nWidth, h - 6 - back.m_nHeight, pMenu, &back, BUTTON_BACK);
+    m_pBtnBack = new BXUIButton(this, w - 6 - back.m_nWidth, h - 6 - back.m_nHeight, pMenu, &back, HOW_TO_PLAY_BUTTON_BACK);
     addCurtain();
 }
 

@@ -1,5 +1,6 @@
 // FormLibrary: the secrets offered map by map, the purchase, the switches and their effects.
 #include "screens/FormLibrary.h"
+#include "screens/MenuSounds.h"
 
 #include "BXAssert.h"
 #include "BXGraphics.h"
@@ -25,12 +26,9 @@
 namespace {
 
 constexpr int SOUND_SWITCH = 35;
-constexpr int SOUND_CLICK = 36;
-constexpr int SOUND_SCREEN = 37;
-constexpr int SOUND_BACK = 38;
 
 enum {
-    BUTTON_BACK = 1, BUTTON_PREV, BUTTON_NEXT, BUTTON_LEFT_PREV, BUTTON_LEFT_NEXT,
+    LIBRARY_BUTTON_BACK = 1, LIBRARY_BUTTON_PREV, LIBRARY_BUTTON_NEXT, BUTTON_LEFT_PREV, BUTTON_LEFT_NEXT,
     BUTTON_LIBRARY = 10,  // + row
     BUTTON_UNLOCKED = 20, // + row
     SWITCH = 30           // + row
@@ -136,11 +134,11 @@ void FormLibrary::onInit()
     for (int i = 0; i < ROWS; ++i)
         m_pUIPrices[i] = new BXUIText(this, 255 + 64 * i + icon.m_nWidth / 2, 158, "1150", 0, m_pFontTitle,
                                       BXGraphics::ALIGN_CENTER);
-    m_pBtnPrev = new BXUIButton(this, 246, 223 - prev.m_nHeight, pImage, &res.getRect(351), BUTTON_PREV);
+    m_pBtnPrev = new BXUIButton(this, 246, 223 - prev.m_nHeight, pImage, &res.getRect(351), LIBRARY_BUTTON_PREV);
     m_pBtnPrev->setHighlight(prev.m_nX, prev.m_nY);
     m_pBtnPrev->setDisableTex(res.getRect(355).m_nX, res.getRect(355).m_nY);
     m_pBtnNext = new BXUIButton(this, 442 - next.m_nWidth, 223 - next.m_nHeight, pImage, &res.getRect(352),
-                                BUTTON_NEXT);
+                                LIBRARY_BUTTON_NEXT);
     m_pBtnNext->setHighlight(next.m_nX, next.m_nY);
     m_pBtnNext->setDisableTex(res.getRect(356).m_nX, res.getRect(356).m_nY);
     m_pUIPage = new BXUIText(this, 344, 198, "page", 0, m_pFontTitle, BXGraphics::ALIGN_CENTER);
@@ -149,7 +147,7 @@ void FormLibrary::onInit()
     m_pUITokens = new BXUIText(this, 349, 252, "5", 0, m_pFontTitle, BXGraphics::ALIGN_CENTER);
     const BXRect& back = res.getRect(357);
     m_pBtnBack = new BXUIButton(this, m_Rect.m_nWidth - 24 - back.m_nWidth, m_Rect.m_nHeight - 22 - back.m_nHeight,
-                                pImage, &back, BUTTON_BACK);
+                                pImage, &back, LIBRARY_BUTTON_BACK);
 }
 
 void FormLibrary::onLoadResources()

@@ -10,11 +10,6 @@
 
 namespace {
 
-GLSystem* glSystem()
-{
-    return static_cast<GLSystem*>(BXSystem::m_pInstance);
-}
-
 // A picture missing from the bundle stays unloaded; the screen goes on without it.
 void loadPicture(GLImage* pImage)
 {
@@ -64,7 +59,7 @@ void FormLoading::onShow()
 {
     m_nStep = STEP_START;
     m_nCounter = 0;
-    if (GLSystem* pSystem = glSystem(); pSystem != nullptr)
+    if (GLSystem* pSystem = GLSystem::instance(); pSystem != nullptr)
         pSystem->setAutoFlipVertical(true);
 }
 
@@ -143,7 +138,7 @@ void FormLoading::onUpdate(int /*nElapsed*/)
             Game::getInstance()->playNewMusic(0);
         } else if (c == TITLE_READY_AT) {
             m_pTap->setBlinking(30);
-            if (GLSystem* pSystem = glSystem(); pSystem != nullptr)
+            if (GLSystem* pSystem = GLSystem::instance(); pSystem != nullptr)
                 pSystem->initVudarovod();
         }
         break;

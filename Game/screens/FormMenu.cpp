@@ -1,5 +1,6 @@
 // FormMenu: the intro step machine, the buttons and the answers of the menu's boxes.
 #include "screens/FormMenu.h"
+#include "screens/MenuSounds.h"
 
 #include "BXAssert.h"
 #include "BXGraphics.h"
@@ -25,18 +26,11 @@
 
 namespace {
 
-constexpr int SOUND_CLICK = 36;
-constexpr int SOUND_SCREEN = 37;
 constexpr int FRAME_W = 214;
 constexpr int FRAME_Y = 203;
 constexpr int LOGO_W = 296;
 constexpr int LOGO_H = 157;
 constexpr int LOGO_Y = 22;
-
-GLSystem* glSystem()
-{
-    return static_cast<GLSystem*>(BXSystem::m_pInstance);
-}
 
 } // namespace
 
@@ -287,7 +281,7 @@ void FormMenu::onEvent(int nCode, BXObject* pSender, int nParam)
     } else if (pFrom == game().getForm(Game::DIALOG_MENU_OPTIONS)) {
         auto* pQuestion = static_cast<DialogMenuSelect*>(game().getForm(Game::DIALOG_MENU_SELECT));
         if (nParam == 0) {
-            if (GLSystem* pSystem = glSystem(); pSystem != nullptr)
+            if (GLSystem* pSystem = GLSystem::instance(); pSystem != nullptr)
                 pSystem->postCommand(GLSystem::CMD_MUSIC_PICKER);
         } else if (nParam == 1) {
             pQuestion->loadResources();
@@ -334,7 +328,7 @@ void FormMenu::onEvent(int nCode, BXObject* pSender, int nParam)
         if (nParam == 0) {
             leave(STEP_LEAVING_HOW_TO_PLAY);
         } else if (nParam == 1) {
-            if (GLSystem* pSystem = glSystem(); pSystem != nullptr) {
+            if (GLSystem* pSystem = GLSystem::instance(); pSystem != nullptr) {
                 writeChallengeMail(pSystem->getCmdParamString(), GLSystem::STRING_PARAM_SIZE);
                 pSystem->postCommand(GLSystem::CMD_MAIL);
             }
@@ -342,7 +336,7 @@ void FormMenu::onEvent(int nCode, BXObject* pSender, int nParam)
             game().show(Game::FORM_CREDITS, 1);
             game().playSound(SOUND_SCREEN);
         } else if (nParam == 3) {
-            if (GLSystem* pSystem = glSystem(); pSystem != nullptr)
+            if (GLSystem* pSystem = GLSystem::instance(); pSystem != nullptr)
                 pSystem->viewURL(FORUM_URL);
         }
     }

@@ -1,5 +1,6 @@
 // FormPromo: the picture sequence and the buttons.
 #include "screens/FormPromo.h"
+#include "screens/MenuSounds.h"
 
 #include "BXGraphics.h"
 #include "BXImage.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr int SOUND_CLICK = 36;
 constexpr int PICTURE_SHOWN = 40;   // the first picture is whole
 constexpr int SECOND_PICTURE = 100; // the second picture and the buttons appear
 enum { BUTTON_STORE = 1, BUTTON_CLOSE, BUTTON_MOVIE1, BUTTON_MOVIE2 };

@@ -1,6 +1,7 @@
 // FormStory: the page's paragraphs from the story table, its layout and scrolling, the fade
 // steps and the chains from one page to the next.
 #include "screens/FormStory.h"
+#include "screens/MenuSounds.h"
 
 #include "BXAssert.h"
 #include "BXFont.h"
@@ -30,7 +31,6 @@ constexpr int WIDTH_PORTRAIT = 308; // pixels of a text line beside the portrait
 constexpr int WIDTH_FULL = 464;
 constexpr int CENTRE_PORTRAIT = 318;
 constexpr int CENTRE_FULL = 240;
-constexpr int SOUND_BUTTON = 36;
 
 // Appends to a paragraph buffer of FREESTYLE_PARAGRAPH_BYTES, cutting what does not fit.
 void append(char* pBuffer, const char* pText)
@@ -330,7 +330,7 @@ void FormStory::onEvent(int nCode, BXObject* pSender, int /*nParam*/)
         return;
     if (pSender != m_pContinue && pSender != m_pContinueLeft && pSender != m_pCancel)
         return;
-    Game::getInstance()->playSound(SOUND_BUTTON);
+    Game::getInstance()->playSound(SOUND_CLICK);
     close();
     if (pSender == m_pCancel) {
         m_nStoryIdx = 0;

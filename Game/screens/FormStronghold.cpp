@@ -13,7 +13,7 @@
 
 namespace {
 
-enum { BUTTON_BACK = 1, BUTTON_SWITCH, BUTTON_PREV, BUTTON_NEXT };
+enum { STRONGHOLD_BUTTON_BACK = 1, BUTTON_SWITCH, STRONGHOLD_BUTTON_PREV, STRONGHOLD_BUTTON_NEXT };
 
 constexpr int STORAGE_POINTS[6][2] = {{33, 116}, {84, 116}, {135, 116}, {33, 185}, {84, 185}, {135, 185}};
 
@@ -39,8 +39,8 @@ void FormStronghold::onInit()
     createSlotWidgets();
     m_pBtnSwitchHero = new BXUIButton(this, 217, 250, pMenu, &res.getRect(195), BUTTON_SWITCH);
     m_pBtnSwitchHero->setHighlight(res.getRect(196).m_nX, res.getRect(196).m_nY);
-    createBackButton(BUTTON_BACK);
-    createPageButtons("1/2", BUTTON_PREV, BUTTON_NEXT);
+    createBackButton(STRONGHOLD_BUTTON_BACK);
+    createPageButtons("1/2", STRONGHOLD_BUTTON_PREV, STRONGHOLD_BUTTON_NEXT);
     if (game().m_pData != nullptr)
         m_pHero = &game().m_pData->m_Profile.getActiveHero();
     m_nPageCount = 4;

@@ -1,5 +1,6 @@
 // FormSwitchHero: both heroes' tooltips, the mage's lock and the choice of the active hero.
 #include "screens/FormSwitchHero.h"
+#include "screens/MenuSounds.h"
 
 #include "BXGraphics.h"
 #include "BXString.h"
@@ -18,9 +19,7 @@
 
 namespace {
 
-constexpr int SOUND_SCREEN = 37;
-constexpr int SOUND_BACK = 38;
-enum { BUTTON_BACK = 1, BUTTON_HERO1, BUTTON_HERO2 };
+enum { SWITCH_HERO_BUTTON_BACK = 1, BUTTON_HERO1, BUTTON_HERO2 };
 
 } // namespace
 
@@ -59,7 +58,7 @@ void FormSwitchHero::onInit()
     m_pUILockText = text(160, 234, "*Solve Tarnwood to unlock");
     const BXRect& back = res.getRect(148);
     m_pBtnBack = new BXUIButton(this, m_Rect.m_nWidth - 24 - back.m_nWidth, m_Rect.m_nHeight - 22 - back.m_nHeight,
-                                pMenu, &back, BUTTON_BACK);
+                                pMenu, &back, SWITCH_HERO_BUTTON_BACK);
 }
 
 void FormSwitchHero::onLoadResources()

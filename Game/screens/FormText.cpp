@@ -1,5 +1,6 @@
 // FormText: the pages of both chains, the page buttons and the picture cache.
 #include "screens/FormText.h"
+#include "screens/MenuSounds.h"
 
 #include "BXAssert.h"
 #include "BXGraphics.h"
@@ -14,8 +15,7 @@
 
 namespace {
 
-constexpr int SOUND_CLICK = 36;
-enum { BUTTON_BACK = 1, BUTTON_PREV, BUTTON_NEXT };
+enum { TEXT_BUTTON_BACK = 1, TEXT_BUTTON_PREV, TEXT_BUTTON_NEXT };
 
 struct EmpirePage {
     int nType;
@@ -101,14 +101,14 @@ void FormText::onInit()
     const BXRect& pressedPrev = res.getRect(187);
     const BXRect& pressedNext = res.getRect(188);
     m_pBtnPrev = new BXUIButton(this, 3 * w / 5 - pressedPrev.m_nWidth - 15, h - pressedPrev.m_nHeight - 25, pMenu,
-                                &res.getRect(185), BUTTON_PREV);
+                                &res.getRect(185), TEXT_BUTTON_PREV);
     m_pBtnPrev->setHighlight(pressedPrev.m_nX, pressedPrev.m_nY);
     m_pBtnNext = new BXUIButton(this, 3 * w / 5 + 15, h - pressedNext.m_nHeight - 25, pMenu, &res.getRect(186),
-                                BUTTON_NEXT);
+                                TEXT_BUTTON_NEXT);
     m_pBtnNext->setHighlight(pressedNext.m_nX, pressedNext.m_nY);
 
     const BXRect& back = res.getRect(148);
-    m_pBtnBack = new BXUIButton(this, w - 24 - back.m_nWidth, h - 17 - back.m_nHeight, pMenu, &back, BUTTON_BACK);
+    m_pBtnBack = new BXUIButton(this, w - 24 - back.m_nWidth, h - 17 - back.m_nHeight, pMenu, &back, TEXT_BUTTON_BACK);
 
     for (int i = 0; i < MAX_IMAGE_CACHED; ++i) {
         m_pImageCached[i] = nullptr;

@@ -25,7 +25,7 @@
 
 namespace {
 
-enum { BUTTON_BACK = 100, BUTTON_PREV, BUTTON_NEXT };
+enum { TRADE_SHOP_BUTTON_BACK = 100, TRADE_SHOP_BUTTON_PREV, TRADE_SHOP_BUTTON_NEXT };
 
 constexpr int SHOP_POINTS_ONE_PAGE[4][2] = {{51, 116}, {119, 116}, {51, 203}, {119, 203}};
 constexpr int SHOP_POINTS_PAGES[4][2] = {{51, 111}, {119, 111}, {51, 183}, {119, 183}};
@@ -142,8 +142,8 @@ void FormTradeShop::onInit()
     m_pUITokens = new BXUIText(this, 339, 261, "0", 0xC3DBEC, m_pFontTitle, BXGraphics::ALIGN_CENTER);
     m_pUITokensArea1 = new BXUIText(this, 242, 254, "              ", 0xC3DBEC, m_pFontTitle, BXGraphics::ALIGN_LEFT);
     m_pUITokensArea2 = new BXUIText(this, 251, 269, "           ", 0xC3DBEC, m_pFontTitle, BXGraphics::ALIGN_LEFT);
-    createBackButton(BUTTON_BACK);
-    createPageButtons("1/1", BUTTON_PREV, BUTTON_NEXT);
+    createBackButton(TRADE_SHOP_BUTTON_BACK);
+    createPageButtons("1/1", TRADE_SHOP_BUTTON_PREV, TRADE_SHOP_BUTTON_NEXT);
 
     if (game().m_pData != nullptr) {
         m_pHero = &game().m_pData->m_Profile.getActiveHero();

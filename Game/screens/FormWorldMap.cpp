@@ -1,6 +1,7 @@
 // FormWorldMap: star states, drawing, taps and drags, the buttons, the pickers' answers and the
 // step machine of the fades.
 #include "screens/FormWorldMap.h"
+#include "screens/MenuSounds.h"
 
 #include "BXAssert.h"
 #include "BXFont.h"
@@ -25,15 +26,12 @@
 
 namespace {
 
-constexpr int SOUND_CLICK = 36;
-constexpr int SOUND_SCREEN = 37;
-constexpr int SOUND_BACK = 38;
-constexpr int RES_BANNER = 117;
-constexpr int RES_BACK = 148;
+constexpr int RES_MAP_BANNER = 117;
+constexpr int RES_MAP_BACK = 148;
 constexpr int RES_MARKER_STARS = 167;
 constexpr int RES_MARKER_OPEN = 168;
 constexpr int RES_MARKER_LOCKED = 169;
-constexpr int RES_STAR = 170;
+constexpr int RES_MAP_STAR = 170;
 constexpr int RES_MARKER_GOLDEN = 172;
 constexpr int RES_MARKER_DOUBLE_GOLDEN = 173;
 constexpr int RES_HERO = 174;
@@ -87,10 +85,10 @@ void FormWorldMap::onInit()
         const BXRect& r = res.getRect(nRes);
         return new BXUIButton(this, x < 0 ? w - MARGIN - r.m_nWidth : x, y < 0 ? h - MARGIN - r.m_nHeight : y, pMenu, &r, 0);
     };
-    const BXRect& banner = res.getRect(RES_BANNER);
+    const BXRect& banner = res.getRect(RES_MAP_BANNER);
     m_pBanner = new BXUIImage(this, (w - banner.m_nWidth) / 2, 0, pMenu, &banner);
     m_pTitle = new BXUIText(this, w / 2, TITLE_Y, "", 0, m_pFont, BXGraphics::ALIGN_CENTER);
-    m_pBack = button(RES_BACK, -1, -1);
+    m_pBack = button(RES_MAP_BACK, -1, -1);
     m_pDashboard = button(RES_DASHBOARD, -1, MARGIN);
     m_pHighscores = button(RES_HIGHSCORES, -1, res.getRect(RES_DASHBOARD).m_nHeight + MARGIN);
     m_pLogBook = button(RES_LOG_BOOK, MARGIN, MARGIN);
@@ -178,7 +176,7 @@ void FormWorldMap::drawCity(BXGraphics* pGraphics, int x, int y, int nState)
         place(RES_MARKER_OPEN);
     } else if (nState <= 5) {
         place(RES_MARKER_STARS);
-        const BXRect& star = res.getRect(RES_STAR);
+        const BXRect& star = res.getRect(RES_MAP_STAR);
         // One or two stars stand 3 pixels into each other, more stand 7 pixels in.
         const int nStep = star.m_nWidth - (nState <= 2 ? 3 : 7);
         const int nStart = x - nStep * nState / 2;

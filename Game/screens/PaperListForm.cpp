@@ -1,5 +1,6 @@
 // PaperListForm: the shared states, fades, scrolling and drawing of the paper pages.
 #include "screens/PaperListForm.h"
+#include "screens/MenuSounds.h"
 
 #include "BXGraphics.h"
 #include "BXImage.h"
@@ -13,8 +14,7 @@
 
 namespace {
 
-constexpr int SOUND_CLICK = 36;
-constexpr int BUTTON_CLOSE = 1;
+constexpr int PAPER_BUTTON_CLOSE = 1;
 
 } // namespace
 
@@ -30,7 +30,7 @@ void PaperListForm::onInit()
     const BXRect& close = res.getRect(130);
     m_pBtnClose = new BXUIButton(this, (m_Rect.m_nWidth - close.m_nWidth) / 2,
                                  LIST_BOTTOM + (m_Rect.m_nHeight - LIST_BOTTOM - close.m_nHeight) / 2, pMenu, &close,
-                                 BUTTON_CLOSE);
+                                 PAPER_BUTTON_CLOSE);
     m_pBtnClose->setHighlight(res.getRect(131).m_nX, res.getRect(131).m_nY);
     m_pBtnClose->setText("Close", m_pFont);
     const BXRect& banner = res.getRect(117);
