@@ -20,7 +20,7 @@ VRDelegatesContainer* s_pDelegates = nullptr;      // borrowed
 VRFacadeScreens* s_pScreens = nullptr;             // borrowed
 VRFacadeScreens* s_pDefaultScreens = nullptr;      // borrowed; set before main by the dashboard
 
-VRFacadeScreens& screens()
+VRFacadeScreens& activeScreens()
 {
     static VRFacadeScreens s_none;
     if (s_pScreens != nullptr)
@@ -69,7 +69,7 @@ void VudaRovod::setDefaultScreens(VRFacadeScreens* screens)
 
 VRFacadeScreens& VudaRovod::installedScreens()
 {
-    return screens();
+    return activeScreens();
 }
 
 bool VudaRovod::hasUserApprovedVarod()

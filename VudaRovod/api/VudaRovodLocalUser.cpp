@@ -13,15 +13,10 @@
 
 namespace {
 
-platform::UserDefaults& defaults()
-{
-    return platform::UserDefaults::standard();
-}
-
 template <class T>
 platform::Ref<T> readArchive(const char* key)
 {
-    const std::optional<std::string> block = defaults().data(key);
+    const std::optional<std::string> block = platform::UserDefaults::standard().data(key);
     if (!block)
         return nullptr;
     platform::Ref<platform::Object> object = platform::KeyedUnarchiver::unarchiveObjectWithData(*block, {&T::staticClass()});
@@ -58,7 +53,7 @@ void VudaRovod::setLocalUser(VRUser* user)
 {
     const platform::Ref<VRUser> previous = localUser();
     const platform::Ref<VRUser> current(user != nullptr ? platform::Ref<VRUser>(user) : VRUser::invalidUser());
-    defaults().setData(kUserOptionLocalUser, platform::KeyedArchiver::archivedDataWithRootObject(current.get()));
+    platform::UserDefaults::standard().setData(kUserOptionLocalUser, platform::KeyedArchiver::archivedDataWithRootObject(current.get()));
     if (VudaRovodUserState* state = VudaRovodUserState::current())
         state->m_pCachedLocalUser = current;
     postUserChangedNotification(previous.get(), current.get());
@@ -114,7 +109,7 @@ void VudaRovod::setLocalGameProfileInfo(VRGameProfilePageInfo* info)
 {
     if (info == nullptr)
         return;
-    defaults().setData(kUserOptionLocalGameInfo, platform::KeyedArchiver::archivedDataWithRootObject(info));
+    platform::UserDefaults::standard().setData(kUserOptionLocalGameInfo, platform::KeyedArchiver::archivedDataWithRootObject(info));
     setClientApplicationId(info->resourceId());
 }
 
@@ -146,18 +141,18 @@ bool VudaRovod::appHasAchievements()
 double VudaRovod::lastAnnouncementDateForLocalUser()
 {
     const std::string key = announcementKey();
-    if (const std::optional<platform::UserDefaults::Date> date = defaults().date(key))
+    if (const std::optional<platform::UserDefaults::Date> date = platform::UserDefaults::standard().date(key))
         return date->m_fSeconds;
     const double seconds = now();
-    defaults().setDate(key, {seconds});
+    platform::UserDefaults::standard().setDate(key, {seconds});
     return seconds;
 }
 
 void VudaRovod::setLastAnnouncementDateForLocalUser(double seconds)
 {
     const std::string key = announcementKey();
-    const std::optional<platform::UserDefaults::Date> stored = defaults().date(key);
+    const std::optional<platform::UserDefaults::Date> stored = platform::UserDefaults::standard().date(key);
     if (stored && seconds < stored->m_fSeconds)
         return;
-    defaults().setDate(key, {seconds});
+    platform::UserDefaults::standard().setDate(key, {seconds});
 }

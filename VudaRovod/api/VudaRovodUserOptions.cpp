@@ -16,36 +16,31 @@
 
 namespace {
 
-platform::UserDefaults& defaults()
-{
-    return platform::UserDefaults::standard();
-}
-
 // Truth values: stored flags and numbers, and texts by their first letter ("Y", "y", "T", "t",
 // or a digit 1 to 9 is true). Dates and bytes are not truth values.
 bool readFlag(const char* key, bool fallback)
 {
-    const std::optional<platform::UserDefaults::Value> value = defaults().object(key);
+    const std::optional<platform::UserDefaults::Value> value = platform::UserDefaults::standard().object(key);
     if (!value)
         return fallback;
     if (std::holds_alternative<platform::UserDefaults::Date>(*value) || std::holds_alternative<platform::UserDefaults::Data>(*value))
         return fallback;
-    return defaults().boolValue(key);
+    return platform::UserDefaults::standard().boolValue(key);
 }
 
 // Counts are never negative: a negative or non-numeric stored value reads as 0.
 uint32_t readCount(const char* key)
 {
-    const std::optional<platform::UserDefaults::Value> value = defaults().object(key);
+    const std::optional<platform::UserDefaults::Value> value = platform::UserDefaults::standard().object(key);
     if (!value)
         return 0;
-    const int64_t count = defaults().integer(key);
+    const int64_t count = platform::UserDefaults::standard().integer(key);
     return static_cast<uint32_t>(std::clamp<int64_t>(count, 0, std::numeric_limits<uint32_t>::max()));
 }
 
 std::optional<std::string> readText(const char* key)
 {
-    const std::optional<platform::UserDefaults::Value> value = defaults().object(key);
+    const std::optional<platform::UserDefaults::Value> value = platform::UserDefaults::standard().object(key);
     if (!value || !std::holds_alternative<std::string>(*value))
         return std::nullopt;
     return std::get<std::string>(*value);
@@ -54,16 +49,16 @@ std::optional<std::string> readText(const char* key)
 void writeText(const char* key, const std::optional<std::string>& text)
 {
     if (text)
-        defaults().setString(key, *text);
+        platform::UserDefaults::standard().setString(key, *text);
     else
-        defaults().remove(key);
+        platform::UserDefaults::standard().remove(key);
 }
 
 } // namespace
 
 void VudaRovod::intiailizeUserOptions()
 {
-    defaults().registerDefaults({
+    platform::UserDefaults::standard().registerDefaults({
         {kUserOptionLastLoggedInUserHasChatEnabled, true},
         {kSettingShouldAutomaticallyPromptLogin, std::string("YES")},
         {kUserOptionLocalUser,
@@ -80,22 +75,22 @@ bool VudaRovod::hasUserSetVarodAccess()
 
 void VudaRovod::setUserApprovedVarod()
 {
-    defaults().setString(kUserOptionApproval, "YES");
+    platform::UserDefaults::standard().setString(kUserOptionApproval, "YES");
 }
 
 void VudaRovod::setUserDeniedVarod()
 {
-    defaults().setString(kUserOptionApproval, "NO");
+    platform::UserDefaults::standard().setString(kUserOptionApproval, "NO");
 }
 
 void VudaRovod::setDisabled(bool disabled)
 {
-    defaults().setBool(kUserOptionIsDisabled, disabled);
+    platform::UserDefaults::standard().setBool(kUserOptionIsDisabled, disabled);
 }
 
 void VudaRovod::setDontAutomaticallyPromptLogin()
 {
-    defaults().setString(kSettingShouldAutomaticallyPromptLogin, "NO");
+    platform::UserDefaults::standard().setString(kSettingShouldAutomaticallyPromptLogin, "NO");
 }
 
 bool VudaRovod::loggedInUserHasChatEnabled()
@@ -105,7 +100,7 @@ bool VudaRovod::loggedInUserHasChatEnabled()
 
 void VudaRovod::setLoggedInUserHasChatEnabled(bool enabled)
 {
-    defaults().setBool(kUserOptionLastLoggedInUserHasChatEnabled, enabled);
+    platform::UserDefaults::standard().setBool(kUserOptionLastLoggedInUserHasChatEnabled, enabled);
 }
 
 bool VudaRovod::shouldWarnOnIncompleteDelegates()
@@ -115,12 +110,12 @@ bool VudaRovod::shouldWarnOnIncompleteDelegates()
 
 void VudaRovod::setShouldWarnOnIncompleteDelegates(bool warn)
 {
-    defaults().setBool(kUserOptionShouldWarnOnIncompleteDelegates, warn);
+    platform::UserDefaults::standard().setBool(kUserOptionShouldWarnOnIncompleteDelegates, warn);
 }
 
 #define VR_FLAG_OPTION(getter, setter, key)                                                                            \
     bool VudaRovod::getter() { return readFlag(key, false); }                                                          \
-    void VudaRovod::setter(bool value) { defaults().setBool(key, value); }
+    void VudaRovod::setter(bool value) { platform::UserDefaults::standard().setBool(key, value); }
 
 VR_FLAG_OPTION(lastLoggedInUserHasSetName, setLoggedInUserHasSetName, kSettingLastLoggedInUserHasSetName)
 VR_FLAG_OPTION(lastLoggedInUserHadFriendsOnBootup, setLoggedInUserHadFriendsOnBootup, kSettingLastLoggedInUserHadFriendsOnBootup)
@@ -156,7 +151,7 @@ uint32_t VudaRovod::unviewedChallengesCount()
 
 void VudaRovod::setUnviewedChallengesCount(uint32_t count)
 {
-    defaults().setInteger(kSettingUnviewedChallengesCount, count);
+    platform::UserDefaults::standard().setInteger(kSettingUnviewedChallengesCount, count);
     postUnviewedChallengeCountChanged(count);
     updateApplicationBadge();
 }
@@ -168,7 +163,7 @@ uint32_t VudaRovod::pendingFriendsCount()
 
 void VudaRovod::setPendingFriendsCount(uint32_t count)
 {
-    defaults().setInteger(kSettingPendingFriendsCount, count);
+    platform::UserDefaults::standard().setInteger(kSettingPendingFriendsCount, count);
     postPendingFriendsCountChanged(count);
 }
 
@@ -196,30 +191,30 @@ uint32_t VudaRovod::unreadInboxTotal()
 
 void VudaRovod::setUnreadIMCount(uint32_t count)
 {
-    defaults().setInteger(kUserOptionUnreadIMCount, count);
+    platform::UserDefaults::standard().setInteger(kUserOptionUnreadIMCount, count);
     postUnreadInboxCountChanged(unreadInboxTotal());
     postUnreadIMCountChanged(count);
 }
 
 void VudaRovod::setUnreadPostCount(uint32_t count)
 {
-    defaults().setInteger(kUserOptionUnreadPostCount, count);
+    platform::UserDefaults::standard().setInteger(kUserOptionUnreadPostCount, count);
     postUnreadInboxCountChanged(unreadInboxTotal());
     postUnreadPostCountChanged(count);
 }
 
 void VudaRovod::setUnreadInviteCount(uint32_t count)
 {
-    defaults().setInteger(kUserOptionUnreadInviteCount, count);
+    platform::UserDefaults::standard().setInteger(kUserOptionUnreadInviteCount, count);
     postUnreadInboxCountChanged(unreadInboxTotal());
     postUnreadInviteCountChanged(count);
 }
 
 void VudaRovod::setUnreadIMCount(uint32_t imCount, uint32_t postCount, uint32_t inviteCount)
 {
-    defaults().setInteger(kUserOptionUnreadIMCount, imCount);
-    defaults().setInteger(kUserOptionUnreadPostCount, postCount);
-    defaults().setInteger(kUserOptionUnreadInviteCount, inviteCount);
+    platform::UserDefaults::standard().setInteger(kUserOptionUnreadIMCount, imCount);
+    platform::UserDefaults::standard().setInteger(kUserOptionUnreadPostCount, postCount);
+    platform::UserDefaults::standard().setInteger(kUserOptionUnreadInviteCount, inviteCount);
     postUnreadInboxCountChanged(unreadInboxTotal());
     postUnreadIMCountChanged(imCount);
     postUnreadPostCountChanged(postCount);
@@ -234,6 +229,6 @@ int VudaRovod::userDistanceUnit()
 
 void VudaRovod::setUserDistanceUnit(int unit)
 {
-    defaults().setInteger(kUserOptionDistanceUnit, unit);
-    defaults().synchronize();
+    platform::UserDefaults::standard().setInteger(kUserOptionDistanceUnit, unit);
+    platform::UserDefaults::standard().synchronize();
 }

@@ -16,11 +16,6 @@ namespace {
 std::optional<int64_t> s_nSessionStart;
 std::optional<int64_t> s_nDashboardLaunch;
 
-platform::UserDefaults& defaults()
-{
-    return platform::UserDefaults::standard();
-}
-
 int64_t nowMicros()
 {
     return platform::RunLoop::main().clock().monotonicMicros();
@@ -34,12 +29,12 @@ int64_t wholeSecondsSince(int64_t start)
 
 int64_t counter(const char* key)
 {
-    return defaults().integer(key);
+    return platform::UserDefaults::standard().integer(key);
 }
 
 void add(const char* key, int64_t amount)
 {
-    defaults().setInteger(key, counter(key) + amount);
+    platform::UserDefaults::standard().setInteger(key, counter(key) + amount);
 }
 
 } // namespace
@@ -54,7 +49,7 @@ void VudaRovod::sessionClosed()
 {
     if (s_nSessionStart)
         incrementTotalGameSessionsDurationBy(wholeSecondsSince(*s_nSessionStart));
-    defaults().synchronize();
+    platform::UserDefaults::standard().synchronize();
 }
 
 void VudaRovod::dashboardLaunched()
@@ -108,7 +103,7 @@ int64_t VudaRovod::numberOfGameSessions()
 
 void VudaRovod::setNumberOfGameSessions(int64_t count)
 {
-    defaults().setInteger(kUserStatNumberOfGameSessions, count);
+    platform::UserDefaults::standard().setInteger(kUserStatNumberOfGameSessions, count);
 }
 
 int64_t VudaRovod::numberOfOnlineGameSessions()
@@ -118,7 +113,7 @@ int64_t VudaRovod::numberOfOnlineGameSessions()
 
 void VudaRovod::setNumberOfOnlineGameSessions(int64_t count)
 {
-    defaults().setInteger(kUserStatNumberOfOnlineGameSessions, count);
+    platform::UserDefaults::standard().setInteger(kUserStatNumberOfOnlineGameSessions, count);
 }
 
 int64_t VudaRovod::totalGameSessionsDuration()
@@ -128,7 +123,7 @@ int64_t VudaRovod::totalGameSessionsDuration()
 
 void VudaRovod::setTotalGameSessionsDuration(int64_t seconds)
 {
-    defaults().setInteger(kUserStatTotalGameSessionsDuration, seconds);
+    platform::UserDefaults::standard().setInteger(kUserStatTotalGameSessionsDuration, seconds);
 }
 
 int64_t VudaRovod::numberOfDashboardLaunches()
@@ -138,7 +133,7 @@ int64_t VudaRovod::numberOfDashboardLaunches()
 
 void VudaRovod::setNumberOfDashboardLaunches(int64_t count)
 {
-    defaults().setInteger(kUserStatNumberOfDashboardLaunches, count);
+    platform::UserDefaults::standard().setInteger(kUserStatNumberOfDashboardLaunches, count);
 }
 
 int64_t VudaRovod::totalDashboardDuration()
@@ -148,7 +143,7 @@ int64_t VudaRovod::totalDashboardDuration()
 
 void VudaRovod::setTotalDashboardDuration(int64_t seconds)
 {
-    defaults().setInteger(kUserStatTotalDashboardDuration, seconds);
+    platform::UserDefaults::standard().setInteger(kUserStatTotalDashboardDuration, seconds);
 }
 
 void VudaRovod::getUserStatsParams(VRHttpNestedQueryStringWriter& parameters)

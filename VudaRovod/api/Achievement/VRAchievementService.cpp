@@ -18,7 +18,7 @@
 
 namespace {
 
-using Singleton = VRServiceSingleton<VRAchievementService>;
+using AchievementServiceSingleton = VRServiceSingleton<VRAchievementService>;
 
 bool isLoggedIn(const std::string& userId)
 {
@@ -31,7 +31,7 @@ const platform::ClassInfo& VRAchievementService::staticClass()
 {
     using Self = VRAchievementService;
     return platform::defineClassOnce<Self, VRService>("VRAchievementService", [](platform::ClassInfo& cls) {
-        Singleton::addClassActions(cls);
+        AchievementServiceSingleton::addClassActions(cls);
         cls.action<&Self::_onAchievementUnlocked>("_onAchievementUnlocked:nextCall:")
             .action<&Self::_onAchievementUnlockedFromBatch>("_onAchievementUnlockedFromBatch:nextCall:")
             .action<&Self::_onAchievementUnlockedDuringSync>("_onAchievementUnlockedDuringSync:nextCall:")
@@ -65,17 +65,17 @@ const platform::ClassInfo& VRAchievementService::staticClass()
 
 void VRAchievementService::initializeService()
 {
-    Singleton::shared();
+    AchievementServiceSingleton::shared();
 }
 
 void VRAchievementService::shutdownService()
 {
-    Singleton::release();
+    AchievementServiceSingleton::release();
 }
 
 VRAchievementService& VRAchievementService::sharedInstance()
 {
-    return Singleton::shared();
+    return AchievementServiceSingleton::shared();
 }
 
 void VRAchievementService::populateKnownResources(VRResourceNameMap& map)
@@ -86,7 +86,7 @@ void VRAchievementService::populateKnownResources(VRResourceNameMap& map)
 
 void VRAchievementService::setAutomaticallyPromptToPostUnlocks(bool prompt)
 {
-    if (VRAchievementService* service = Singleton::existing())
+    if (VRAchievementService* service = AchievementServiceSingleton::existing())
         service->mAutomaticallyPromptToPostUnlocks = prompt;
 }
 

@@ -9,17 +9,16 @@
 #include "objects/ClassDefinition.h"
 
 namespace {
-using Self = VRAnnouncement;
 namespace F = VRResourceFields;
 } // namespace
 
 const platform::ClassInfo& VRAnnouncement::staticClass()
 {
-    return platform::defineClassOnce<Self, VRForumThread>("VRAnnouncement", [](platform::ClassInfo& cls) {
-        F::booleanWord<&Self::m_bIsImportant>(cls, "setImportantFromString:", "importantAsString");
-        F::booleanWord<&Self::m_bIsUnread>(cls, "setUnreadFromString:", "unreadAsString");
-        cls.action<&Self::setPost>("setPost:");
-        F::text<&Self::m_sLinkedClientApplicationId>(cls, "setLinkedClientApplicationId:", "linkedClientApplicationId");
+    return platform::defineClassOnce<VRAnnouncement, VRForumThread>("VRAnnouncement", [](platform::ClassInfo& cls) {
+        F::booleanWord<&VRAnnouncement::m_bIsImportant>(cls, "setImportantFromString:", "importantAsString");
+        F::booleanWord<&VRAnnouncement::m_bIsUnread>(cls, "setUnreadFromString:", "unreadAsString");
+        cls.action<&VRAnnouncement::setPost>("setPost:");
+        F::text<&VRAnnouncement::m_sLinkedClientApplicationId>(cls, "setLinkedClientApplicationId:", "linkedClientApplicationId");
     });
 }
 

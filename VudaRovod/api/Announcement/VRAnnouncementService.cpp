@@ -24,7 +24,7 @@
 
 namespace {
 
-using Singleton = VRServiceSingleton<VRAnnouncementService>;
+using AnnouncementServiceSingleton = VRServiceSingleton<VRAnnouncementService>;
 
 constexpr double kReferenceDateSince1970 = 978307200.0;  // 2001-01-01 00:00 UTC
 
@@ -47,7 +47,7 @@ const platform::ClassInfo& VRAnnouncementService::staticClass()
 {
     using Self = VRAnnouncementService;
     return platform::defineClassOnce<Self, VRService>("VRAnnouncementService", [](platform::ClassInfo& cls) {
-        Singleton::addClassActions(cls);
+        AnnouncementServiceSingleton::addClassActions(cls);
         addIndexRequest(cls, &Self::getIndex);
         cls.action<&Self::_combineSectionsAndSort>("_combineSectionsAndSort:nextCall:")
             .action<&Self::_onAnnouncementsDownloaded>("_onAnnouncementsDownloaded:");
@@ -66,17 +66,17 @@ const platform::ClassInfo& VRAnnouncementService::staticClass()
 
 void VRAnnouncementService::initializeService()
 {
-    Singleton::shared();
+    AnnouncementServiceSingleton::shared();
 }
 
 void VRAnnouncementService::shutdownService()
 {
-    Singleton::release();
+    AnnouncementServiceSingleton::release();
 }
 
 VRAnnouncementService& VRAnnouncementService::sharedInstance()
 {
-    return Singleton::shared();
+    return AnnouncementServiceSingleton::shared();
 }
 
 void VRAnnouncementService::populateKnownResources(VRResourceNameMap& map)

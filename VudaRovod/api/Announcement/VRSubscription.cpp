@@ -9,14 +9,13 @@
 #include "objects/ClassDefinition.h"
 
 namespace {
-using Self = VRSubscription;
 namespace F = VRResourceFields;
 } // namespace
 
 const platform::ClassInfo& VRSubscription::staticClass()
 {
-    return platform::defineClassOnce<Self, VRResource>("VRSubscription", [](platform::ClassInfo& cls) {
-        F::addSetter<&Self::m_nType>(cls, "setTypeFromString:", [](int& type, platform::Object* value) {
+    return platform::defineClassOnce<VRSubscription, VRResource>("VRSubscription", [](platform::ClassInfo& cls) {
+        F::addSetter<&VRSubscription::m_nType>(cls, "setTypeFromString:", [](int& type, platform::Object* value) {
             if (const std::string* text = F::textOf(value)) {
                 if (*text == "Forum")
                     type = kForumThread;
@@ -24,20 +23,20 @@ const platform::ClassInfo& VRSubscription::staticClass()
                     type = kConversation;
             }
         });
-        F::addGetter<&Self::m_nType>(cls, "typeFromString", [](int type) {
+        F::addGetter<&VRSubscription::m_nType>(cls, "typeFromString", [](int type) {
             return platform::Ref<platform::Object>(platform::String::make(type == kConversation ? "Conversation" : "Forum"));
         });
-        F::text<&Self::m_sDiscussionId>(cls, "setDiscussionId:", "discussionId");
-        F::text<&Self::m_sSummary>(cls, "setSummary:", "summary");
-        F::text<&Self::m_sTitle>(cls, "setTitle:", "title");
-        F::railsDate<&Self::m_lastActivity>(cls, "setLastActivityFromString:", "lastActivityAsString");
-        F::railsDate<&Self::m_lastViewed>(cls, "setLastViewedFromString:", "lastViewedAsString");
-        F::integer<&Self::m_nUnreadCount>(cls, "setUnreadCountFromString:", "unreadCountAsString");
-        F::booleanWord<&Self::m_bLocked>(cls, "setLockedFromString:", "lockedAsString");
-        F::text<&Self::m_sTopicId>(cls, "setTopicId:", "topicId");
-        F::nested<&Self::m_pOtherUser>(cls, "setOtherUser:", "otherUser");
-        F::nested<&Self::m_pDiscussion>(cls, "setDiscussion:", "discussion");
-        F::nested<&Self::m_pConversation>(cls, "setConversation:", "conversation");
+        F::text<&VRSubscription::m_sDiscussionId>(cls, "setDiscussionId:", "discussionId");
+        F::text<&VRSubscription::m_sSummary>(cls, "setSummary:", "summary");
+        F::text<&VRSubscription::m_sTitle>(cls, "setTitle:", "title");
+        F::railsDate<&VRSubscription::m_lastActivity>(cls, "setLastActivityFromString:", "lastActivityAsString");
+        F::railsDate<&VRSubscription::m_lastViewed>(cls, "setLastViewedFromString:", "lastViewedAsString");
+        F::integer<&VRSubscription::m_nUnreadCount>(cls, "setUnreadCountFromString:", "unreadCountAsString");
+        F::booleanWord<&VRSubscription::m_bLocked>(cls, "setLockedFromString:", "lockedAsString");
+        F::text<&VRSubscription::m_sTopicId>(cls, "setTopicId:", "topicId");
+        F::nested<&VRSubscription::m_pOtherUser>(cls, "setOtherUser:", "otherUser");
+        F::nested<&VRSubscription::m_pDiscussion>(cls, "setDiscussion:", "discussion");
+        F::nested<&VRSubscription::m_pConversation>(cls, "setConversation:", "conversation");
     });
 }
 

@@ -9,19 +9,18 @@
 #include "objects/ClassDefinition.h"
 
 namespace {
-using Self = VRChallenge;
 namespace F = VRResourceFields;
 } // namespace
 
 const platform::ClassInfo& VRChallenge::staticClass()
 {
-    return platform::defineClassOnce<Self, VRResource>("VRChallenge", [](platform::ClassInfo& cls) {
-        F::text<&Self::m_sChallengeDescription>(cls, "setChallengeDescription:", "challengeDescription");
-        F::text<&Self::m_sHiddenText>(cls, "setHiddenText:", "hiddenText");
-        F::text<&Self::m_sUserMessage>(cls, "setUserMessage:", "userMessage");
-        F::text<&Self::m_sChallengeDataUrl>(cls, "setDataUrl:", "challengeDataUrl");
-        F::nested<&Self::m_pChallengeDefinition>(cls, "setChallengeDefinition:", "getChallengeDefinition");
-        F::nested<&Self::m_pChallenger>(cls, "setChallenger:", "getChallenger");
+    return platform::defineClassOnce<VRChallenge, VRResource>("VRChallenge", [](platform::ClassInfo& cls) {
+        F::text<&VRChallenge::m_sChallengeDescription>(cls, "setChallengeDescription:", "challengeDescription");
+        F::text<&VRChallenge::m_sHiddenText>(cls, "setHiddenText:", "hiddenText");
+        F::text<&VRChallenge::m_sUserMessage>(cls, "setUserMessage:", "userMessage");
+        F::text<&VRChallenge::m_sChallengeDataUrl>(cls, "setDataUrl:", "challengeDataUrl");
+        F::nested<&VRChallenge::m_pChallengeDefinition>(cls, "setChallengeDefinition:", "getChallengeDefinition");
+        F::nested<&VRChallenge::m_pChallenger>(cls, "setChallenger:", "getChallenger");
     });
 }
 

@@ -9,17 +9,16 @@
 #include "objects/ClassDefinition.h"
 
 namespace {
-using Self = VRChallengeDefinition;
 namespace F = VRResourceFields;
 } // namespace
 
 const platform::ClassInfo& VRChallengeDefinition::staticClass()
 {
-    return platform::defineClassOnce<Self, VRResource>("VRChallengeDefinition", [](platform::ClassInfo& cls) {
-        F::text<&Self::m_sTitle>(cls, "setTitle:", "title");
-        F::text<&Self::m_sClientApplicationId>(cls, "setClientApplicationId:", "clientApplicationId");
-        F::text<&Self::m_sIconUrl>(cls, "setIconUrl:", "iconUrl");
-        F::boolean<&Self::m_bMultiAttempt>(cls, "setMultiAttempt:", "getMultiAttemptAsString");
+    return platform::defineClassOnce<VRChallengeDefinition, VRResource>("VRChallengeDefinition", [](platform::ClassInfo& cls) {
+        F::text<&VRChallengeDefinition::m_sTitle>(cls, "setTitle:", "title");
+        F::text<&VRChallengeDefinition::m_sClientApplicationId>(cls, "setClientApplicationId:", "clientApplicationId");
+        F::text<&VRChallengeDefinition::m_sIconUrl>(cls, "setIconUrl:", "iconUrl");
+        F::boolean<&VRChallengeDefinition::m_bMultiAttempt>(cls, "setMultiAttempt:", "getMultiAttemptAsString");
     });
 }
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-using Singleton = VRServiceSingleton<VRChallengeDefinitionService>;
+using ChallengeDefinitionServiceSingleton = VRServiceSingleton<VRChallengeDefinitionService>;
 
 } // namespace
 
@@ -23,7 +23,7 @@ const platform::ClassInfo& VRChallengeDefinitionService::staticClass()
 {
     return platform::defineClassOnce<VRChallengeDefinitionService, VRService>(
         "VRChallengeDefinitionService", [](platform::ClassInfo& cls) {
-            Singleton::addClassActions(cls);
+            ChallengeDefinitionServiceSingleton::addClassActions(cls);
             addIndexRequest(cls, &VRChallengeDefinitionService::getIndex);
             addShowRequest(cls, &VRChallengeDefinitionService::getChallengeDefinitionWithId);
         });
@@ -31,17 +31,17 @@ const platform::ClassInfo& VRChallengeDefinitionService::staticClass()
 
 void VRChallengeDefinitionService::initializeService()
 {
-    Singleton::shared();
+    ChallengeDefinitionServiceSingleton::shared();
 }
 
 void VRChallengeDefinitionService::shutdownService()
 {
-    Singleton::release();
+    ChallengeDefinitionServiceSingleton::release();
 }
 
 VRChallengeDefinitionService& VRChallengeDefinitionService::sharedInstance()
 {
-    return Singleton::shared();
+    return ChallengeDefinitionServiceSingleton::shared();
 }
 
 void VRChallengeDefinitionService::populateKnownResources(VRResourceNameMap& map)

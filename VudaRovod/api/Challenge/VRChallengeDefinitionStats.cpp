@@ -10,15 +10,14 @@
 #include "objects/ClassDefinition.h"
 
 namespace {
-using Self = VRChallengeDefinitionStats;
 namespace F = VRResourceFields;
 
 // The count and the comparison flag: a count with a text makes the record a comparison.
-template <int Self::*Field>
+template <int VRChallengeDefinitionStats::*Field>
 void comparedCount(platform::ClassInfo& cls, const char* setter)
 {
     cls.addAction(platform::Selector::named(setter), [](platform::Object& self, platform::Object* value, platform::Object*) {
-        if (auto* stats = dynamic_cast<Self*>(&self)) {
+        if (auto* stats = dynamic_cast<VRChallengeDefinitionStats*>(&self)) {
             const std::string* text = F::textOf(value);
             if (text != nullptr && !text->empty()) {
                 stats->m_bComparison = true;
@@ -35,13 +34,13 @@ void comparedCount(platform::ClassInfo& cls, const char* setter)
 
 const platform::ClassInfo& VRChallengeDefinitionStats::staticClass()
 {
-    return platform::defineClassOnce<Self, VRResource>("VRChallengeDefinitionStats", [](platform::ClassInfo& cls) {
-        F::nested<&Self::m_pChallengeDefinition>(cls, "setChallengeDefinition:");
-        F::integer<&Self::m_nLocalUsersWins>(cls, "setLocalUsersWins:");
-        F::integer<&Self::m_nLocalUsersLosses>(cls, "setLocalUsersLosses:");
-        F::integer<&Self::m_nLocalUsersTies>(cls, "setLocalUsersTies:");
-        comparedCount<&Self::m_nComparedUsersWins>(cls, "setComparedUsersWins:");
-        comparedCount<&Self::m_nComparedUsersLosses>(cls, "setComparedUsersLosses:");
+    return platform::defineClassOnce<VRChallengeDefinitionStats, VRResource>("VRChallengeDefinitionStats", [](platform::ClassInfo& cls) {
+        F::nested<&VRChallengeDefinitionStats::m_pChallengeDefinition>(cls, "setChallengeDefinition:");
+        F::integer<&VRChallengeDefinitionStats::m_nLocalUsersWins>(cls, "setLocalUsersWins:");
+        F::integer<&VRChallengeDefinitionStats::m_nLocalUsersLosses>(cls, "setLocalUsersLosses:");
+        F::integer<&VRChallengeDefinitionStats::m_nLocalUsersTies>(cls, "setLocalUsersTies:");
+        comparedCount<&VRChallengeDefinitionStats::m_nComparedUsersWins>(cls, "setComparedUsersWins:");
+        comparedCount<&VRChallengeDefinitionStats::m_nComparedUsersLosses>(cls, "setComparedUsersLosses:");
     });
 }
 

@@ -30,7 +30,7 @@
 
 namespace {
 
-using Singleton = VRServiceSingleton<VRChallengeService>;
+using ChallengeServiceSingleton = VRServiceSingleton<VRChallengeService>;
 
 // Record files are a few kilobytes; anything far larger is not one.
 constexpr std::streamoff kMaxRecordFileBytes = 4 << 20;
@@ -125,7 +125,7 @@ const platform::ClassInfo& VRChallengeService::staticClass()
 {
     using Self = VRChallengeService;
     return platform::defineClassOnce<Self, VRService>("VRChallengeService", [](platform::ClassInfo& cls) {
-        Singleton::addClassActions(cls);
+        ChallengeServiceSingleton::addClassActions(cls);
         addShowRequest(cls, &Self::getChallengeToUserWithId);
         cls.action<&Self::_onChallengeReceivedNotification>("_onChallengeReceivedNotification:")
             .action<&Self::_onChallengeReceivedDetailView>("_onChallengeReceivedDetailView:")
@@ -150,17 +150,17 @@ const platform::ClassInfo& VRChallengeService::staticClass()
 
 void VRChallengeService::initializeService()
 {
-    Singleton::shared();
+    ChallengeServiceSingleton::shared();
 }
 
 void VRChallengeService::shutdownService()
 {
-    Singleton::release();
+    ChallengeServiceSingleton::release();
 }
 
 VRChallengeService& VRChallengeService::sharedInstance()
 {
-    return Singleton::shared();
+    return ChallengeServiceSingleton::shared();
 }
 
 void VRChallengeService::populateKnownResources(VRResourceNameMap& map)

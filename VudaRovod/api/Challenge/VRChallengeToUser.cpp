@@ -9,15 +9,14 @@
 #include "objects/ClassDefinition.h"
 
 namespace {
-using Self = VRChallengeToUser;
 namespace F = VRResourceFields;
 } // namespace
 
 const platform::ClassInfo& VRChallengeToUser::staticClass()
 {
-    return platform::defineClassOnce<Self, VRResource>("VRChallengeToUser", [](platform::ClassInfo& cls) {
-        F::text<&Self::m_sResultDescription>(cls, "setResultDescription:", "resultDescription");
-        F::addSetter<&Self::m_nResult>(cls, "setResultFromString:", [](int& result, platform::Object* value) {
+    return platform::defineClassOnce<VRChallengeToUser, VRResource>("VRChallengeToUser", [](platform::ClassInfo& cls) {
+        F::text<&VRChallengeToUser::m_sResultDescription>(cls, "setResultDescription:", "resultDescription");
+        F::addSetter<&VRChallengeToUser::m_nResult>(cls, "setResultFromString:", [](int& result, platform::Object* value) {
             if (const std::string* text = F::textOf(value)) {
                 if (*text == "win")
                     result = kWin;
@@ -27,14 +26,14 @@ const platform::ClassInfo& VRChallengeToUser::staticClass()
                     result = kTie;
             }
         });
-        F::addGetter<&Self::m_nResult>(cls, "getResultAsString", [](int result) {
+        F::addGetter<&VRChallengeToUser::m_nResult>(cls, "getResultAsString", [](int result) {
             return platform::Ref<platform::Object>(platform::String::make(resultWord(result)));
         });
-        F::boolean<&Self::m_bIsCompleted>(cls, "setIsCompletedFromString:", "getIsCompletedAsString");
-        F::boolean<&Self::m_bHasBeenViewed>(cls, "setHasBeenViewed:", "getHasBeenViewedAsString");
-        F::integer<&Self::m_nAttempts>(cls, "setNumAttempts:", "getNumAttemptsAsString");
-        F::nested<&Self::m_pChallenge>(cls, "setChallenge:", "getChallenge");
-        F::nested<&Self::m_pRecipient>(cls, "setRecipient:", "getRecipient");
+        F::boolean<&VRChallengeToUser::m_bIsCompleted>(cls, "setIsCompletedFromString:", "getIsCompletedAsString");
+        F::boolean<&VRChallengeToUser::m_bHasBeenViewed>(cls, "setHasBeenViewed:", "getHasBeenViewedAsString");
+        F::integer<&VRChallengeToUser::m_nAttempts>(cls, "setNumAttempts:", "getNumAttemptsAsString");
+        F::nested<&VRChallengeToUser::m_pChallenge>(cls, "setChallenge:", "getChallenge");
+        F::nested<&VRChallengeToUser::m_pRecipient>(cls, "setRecipient:", "getRecipient");
     });
 }
 

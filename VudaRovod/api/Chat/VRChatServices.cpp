@@ -17,12 +17,6 @@ namespace {
 
 const platform::Clock* s_pClock = nullptr;  // borrowed; null: the main loop's
 
-void invokeNext(platform::Object* next, platform::Object* argument)
-{
-    if (auto* chained = dynamic_cast<VRDelegateChained*>(next))
-        chained->invokeWith(argument);
-}
-
 } // namespace
 
 // ---- Room definitions ----
@@ -148,7 +142,7 @@ void VRChatRoomInstanceService::_onJoinedChatRoom(platform::Object* result, plat
     mRoomJoining = nullptr;
     mRejoiningRoom = false;
     mLastUpdateOfLastRoom = nowMicros();
-    invokeNext(next, result);
+    VRDelegateChained::invokeIfChained(next, result);
 }
 
 void VRChatRoomInstanceService::loadLastRoomJoined(const VRDelegate& onSuccess, const VRDelegate& onFailure)
@@ -170,7 +164,7 @@ void VRChatRoomInstanceService::_onLoadedLastJoinedChatRoom(platform::Object* re
     mLastRoom = series != nullptr && series->count() == 1
                     ? platform::Ref<VRChatRoomInstance>(dynamic_cast<VRChatRoomInstance*>(series->objectAtIndex(0)))
                     : nullptr;
-    invokeNext(next, mLastRoom.get());
+    VRDelegateChained::invokeIfChained(next, mLastRoom.get());
 }
 
 VRChatRoomInstance* VRChatRoomInstanceService::getCachedLastRoomJoined()

@@ -18,7 +18,7 @@
 
 namespace {
 
-using Singleton = VRServiceSingleton<VRClientApplicationService>;
+using ClientApplicationServiceSingleton = VRServiceSingleton<VRClientApplicationService>;
 
 std::string thisGameOr(const std::optional<std::string>& applicationId)
 {
@@ -37,23 +37,23 @@ const platform::ClassInfo& VRClientApplicationService::staticClass()
 {
     return platform::defineClassOnce<VRClientApplicationService, VRService>(
         "VRClientApplicationService", [](platform::ClassInfo& cls) {
-            Singleton::addClassActions(cls);
+            ClientApplicationServiceSingleton::addClassActions(cls);
         });
 }
 
 void VRClientApplicationService::initializeService()
 {
-    Singleton::shared();
+    ClientApplicationServiceSingleton::shared();
 }
 
 void VRClientApplicationService::shutdownService()
 {
-    Singleton::release();
+    ClientApplicationServiceSingleton::release();
 }
 
 VRClientApplicationService& VRClientApplicationService::sharedInstance()
 {
-    return Singleton::shared();
+    return ClientApplicationServiceSingleton::shared();
 }
 
 void VRClientApplicationService::populateKnownResources(VRResourceNameMap& map)

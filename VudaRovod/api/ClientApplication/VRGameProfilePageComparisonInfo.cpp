@@ -9,20 +9,19 @@
 #include "objects/ClassDefinition.h"
 
 namespace {
-using Self = VRGameProfilePageComparisonInfo;
 namespace F = VRResourceFields;
 } // namespace
 
 const platform::ClassInfo& VRGameProfilePageComparisonInfo::staticClass()
 {
-    return platform::defineClassOnce<Self, VRResource>("VRGameProfilePageComparisonInfo", [](platform::ClassInfo& cls) {
-        F::nested<&Self::m_pGameProfilePageInfo>(cls, "setGameProfilePageInfo:");
-        F::integer<&Self::m_nLocalUsersAchievementsScore>(cls, "setLocalUsersAchievementsScore:");
-        F::integer<&Self::m_nComparedUsersAchievementsScore>(cls, "setComparedUsersAchievementsScore:");
-        F::integer<&Self::m_nLocalUsersChallengesScore>(cls, "setLocalUsersChallengesScore:");
-        F::integer<&Self::m_nComparedUsersChallengesScore>(cls, "setComparedUsersChallengesScore:");
-        F::integer<&Self::m_nLocalUsersLeaderboardsScore>(cls, "setLocalUsersLeaderboardsScore:");
-        F::integer<&Self::m_nComparedUsersLeaderboardsScore>(cls, "setComparedUsersLeaderboardsScore:");
+    return platform::defineClassOnce<VRGameProfilePageComparisonInfo, VRResource>("VRGameProfilePageComparisonInfo", [](platform::ClassInfo& cls) {
+        F::nested<&VRGameProfilePageComparisonInfo::m_pGameProfilePageInfo>(cls, "setGameProfilePageInfo:");
+        F::integer<&VRGameProfilePageComparisonInfo::m_nLocalUsersAchievementsScore>(cls, "setLocalUsersAchievementsScore:");
+        F::integer<&VRGameProfilePageComparisonInfo::m_nComparedUsersAchievementsScore>(cls, "setComparedUsersAchievementsScore:");
+        F::integer<&VRGameProfilePageComparisonInfo::m_nLocalUsersChallengesScore>(cls, "setLocalUsersChallengesScore:");
+        F::integer<&VRGameProfilePageComparisonInfo::m_nComparedUsersChallengesScore>(cls, "setComparedUsersChallengesScore:");
+        F::integer<&VRGameProfilePageComparisonInfo::m_nLocalUsersLeaderboardsScore>(cls, "setLocalUsersLeaderboardsScore:");
+        F::integer<&VRGameProfilePageComparisonInfo::m_nComparedUsersLeaderboardsScore>(cls, "setComparedUsersLeaderboardsScore:");
     });
 }
 

@@ -9,18 +9,17 @@
 #include "objects/ClassDefinition.h"
 
 namespace {
-using Self = VRConversation;
 namespace F = VRResourceFields;
 } // namespace
 
 const platform::ClassInfo& VRConversation::staticClass()
 {
-    return platform::defineClassOnce<Self, VRResource>("VRConversation", [](platform::ClassInfo& cls) {
-        F::text<&Self::m_sSubject>(cls, "setSubject:", "subject");
-        F::railsDate<&Self::m_lastMessageAt>(cls, "setLastMessageAtFromString:", "lastMessageAtAsString");
-        F::integer<&Self::m_nMessageCount>(cls, "setMessageCountFromString:", "messageCountAsString");
-        cls.action<&Self::setUser>("setUser:");
-        F::addGetter<&Self::m_pOtherUser>(cls, "otherUser",
+    return platform::defineClassOnce<VRConversation, VRResource>("VRConversation", [](platform::ClassInfo& cls) {
+        F::text<&VRConversation::m_sSubject>(cls, "setSubject:", "subject");
+        F::railsDate<&VRConversation::m_lastMessageAt>(cls, "setLastMessageAtFromString:", "lastMessageAtAsString");
+        F::integer<&VRConversation::m_nMessageCount>(cls, "setMessageCountFromString:", "messageCountAsString");
+        cls.action<&VRConversation::setUser>("setUser:");
+        F::addGetter<&VRConversation::m_pOtherUser>(cls, "otherUser",
                                           [](const platform::Ref<VRUser>& user) { return platform::Ref<platform::Object>(user); });
     });
 }

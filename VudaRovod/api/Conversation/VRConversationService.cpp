@@ -14,12 +14,7 @@
 
 namespace {
 
-using Singleton = VRServiceSingleton<VRConversationService>;
-
-std::string discussionPath(const std::string& conversationId, const char* rest)
-{
-    return "discussions/" + VRPathSegment::escaped(conversationId) + rest;
-}
+using ConversationServiceSingleton = VRServiceSingleton<VRConversationService>;
 
 } // namespace
 
@@ -27,23 +22,23 @@ const platform::ClassInfo& VRConversationService::staticClass()
 {
     return platform::defineClassOnce<VRConversationService, VRService>(
         "VRConversationService", [](platform::ClassInfo& cls) {
-            Singleton::addClassActions(cls);
+            ConversationServiceSingleton::addClassActions(cls);
         });
 }
 
 void VRConversationService::initializeService()
 {
-    Singleton::shared();
+    ConversationServiceSingleton::shared();
 }
 
 void VRConversationService::shutdownService()
 {
-    Singleton::release();
+    ConversationServiceSingleton::release();
 }
 
 VRConversationService& VRConversationService::sharedInstance()
 {
-    return Singleton::shared();
+    return ConversationServiceSingleton::shared();
 }
 
 void VRConversationService::populateKnownResources(VRResourceNameMap& map)
@@ -71,7 +66,7 @@ void VRConversationService::postMessage(const std::string& message, const std::s
         VRISerializer::Scope post(&parameters, "post");
         parameters.io("body", message);
     }
-    sharedInstance().postAction(discussionPath(conversationId, "/posts.xml"), &parameters, onSuccess, onFailure, 0, nullptr);
+    sharedInstance().postAction(VRPathSegment::discussionPath(conversationId, "/posts.xml"), &parameters, onSuccess, onFailure, 0, nullptr);
 }
 
 void VRConversationService::getConversationHistory(const std::string& conversationId, int page, const VRDelegate& onSuccess,
@@ -79,7 +74,7 @@ void VRConversationService::getConversationHistory(const std::string& conversati
 {
     VRHttpNestedQueryStringWriter parameters;
     parameters.io("page", page);
-    sharedInstance().getAction(discussionPath(conversationId, "/posts.xml"), &parameters, onSuccess, onFailure, 0, nullptr);
+    sharedInstance().getAction(VRPathSegment::discussionPath(conversationId, "/posts.xml"), &parameters, onSuccess, onFailure, 0, nullptr);
 }
 
 void VRConversationService::deleteConversation(const std::string& conversationId, const VRDelegate& onSuccess,
@@ -87,5 +82,5 @@ void VRConversationService::deleteConversation(const std::string& conversationId
 {
     VRHttpNestedQueryStringWriter parameters;
     parameters.io("client_application_id", VudaRovod::clientApplicationId().value_or(""));
-    sharedInstance().postAction(discussionPath(conversationId, "/delete.xml"), &parameters, onSuccess, onFailure, 0, nullptr);
+    sharedInstance().postAction(VRPathSegment::discussionPath(conversationId, "/delete.xml"), &parameters, onSuccess, onFailure, 0, nullptr);
 }

@@ -9,23 +9,22 @@
 #include "objects/ClassRegistry.h"
 
 namespace {
-using Self = VRHttpBasicCredential;
 namespace F = VRResourceFields;
 } // namespace
 
 const platform::ClassInfo& VRHttpBasicCredential::staticClass()
 {
-    return platform::defineClassOnce<Self, VRResource>("VRHttpBasicCredential", [](platform::ClassInfo& cls) {
-        F::text<&Self::m_sUserId>(cls, "setUserId:", "userId");
-        F::text<&Self::m_sEmail>(cls, "setEmail:", "email");
-        F::text<&Self::m_sCryptedPassword>(cls, "setCryptedPassword:", "cryptedPassword");
-        F::text<&Self::m_sSalt>(cls, "setSalt:", "salt");
-        F::boolean<&Self::m_bRememberToken>(cls, "setRememberTokenAsString:", "getRememberTokenAsString");
-        F::boolean<&Self::m_bVerified>(cls, "setVerifiedAsString:", "getVerifiedAsString");
-        F::text<&Self::m_sRememberTokenExpiresAt>(cls, "setRememberTokenExpiresAt:", "rememberTokenExpiresAt");
-        F::text<&Self::m_sCreatedAt>(cls, "setCreatedAt:", "createdAt");
-        F::text<&Self::m_sUpdatedAt>(cls, "setUpdatedAt:", "updatedAt");
-        F::text<&Self::m_sLastLoginAt>(cls, "setLastLoginAt:", "lastLoginAt");
+    return platform::defineClassOnce<VRHttpBasicCredential, VRResource>("VRHttpBasicCredential", [](platform::ClassInfo& cls) {
+        F::text<&VRHttpBasicCredential::m_sUserId>(cls, "setUserId:", "userId");
+        F::text<&VRHttpBasicCredential::m_sEmail>(cls, "setEmail:", "email");
+        F::text<&VRHttpBasicCredential::m_sCryptedPassword>(cls, "setCryptedPassword:", "cryptedPassword");
+        F::text<&VRHttpBasicCredential::m_sSalt>(cls, "setSalt:", "salt");
+        F::boolean<&VRHttpBasicCredential::m_bRememberToken>(cls, "setRememberTokenAsString:", "getRememberTokenAsString");
+        F::boolean<&VRHttpBasicCredential::m_bVerified>(cls, "setVerifiedAsString:", "getVerifiedAsString");
+        F::text<&VRHttpBasicCredential::m_sRememberTokenExpiresAt>(cls, "setRememberTokenExpiresAt:", "rememberTokenExpiresAt");
+        F::text<&VRHttpBasicCredential::m_sCreatedAt>(cls, "setCreatedAt:", "createdAt");
+        F::text<&VRHttpBasicCredential::m_sUpdatedAt>(cls, "setUpdatedAt:", "updatedAt");
+        F::text<&VRHttpBasicCredential::m_sLastLoginAt>(cls, "setLastLoginAt:", "lastLoginAt");
     });
 }
 

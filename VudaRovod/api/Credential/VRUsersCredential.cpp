@@ -9,7 +9,6 @@
 #include "objects/ClassDefinition.h"
 
 namespace {
-using Self = VRUsersCredential;
 namespace F = VRResourceFields;
 
 constexpr VRKnownCredentialDisplayName kKnownCredentialDisplayNames[] = {
@@ -22,16 +21,16 @@ constexpr VRKnownCredentialDisplayName kKnownCredentialDisplayNames[] = {
 
 const platform::ClassInfo& VRUsersCredential::staticClass()
 {
-    return platform::defineClassOnce<Self, VRResource>("VRUsersCredential", [](platform::ClassInfo& cls) {
-        F::text<&Self::m_sCredentialType>(cls, "setCredentialType:");
-        F::text<&Self::m_sCredentialProfilePictureUrl>(cls, "setCredentialProfilePictureUrl:");
-        F::text<&Self::m_sProfilePictureUpdatedAt>(cls, "setProfilePictureUpdatedAt:");
+    return platform::defineClassOnce<VRUsersCredential, VRResource>("VRUsersCredential", [](platform::ClassInfo& cls) {
+        F::text<&VRUsersCredential::m_sCredentialType>(cls, "setCredentialType:");
+        F::text<&VRUsersCredential::m_sCredentialProfilePictureUrl>(cls, "setCredentialProfilePictureUrl:");
+        F::text<&VRUsersCredential::m_sProfilePictureUpdatedAt>(cls, "setProfilePictureUpdatedAt:");
         // Not the general truth value: the server writes "true" when the permission is granted.
-        F::addSetter<&Self::m_bHasGlobalPermissions>(cls, "setHasGlobalPermissions:", [](bool& field, platform::Object* value) {
+        F::addSetter<&VRUsersCredential::m_bHasGlobalPermissions>(cls, "setHasGlobalPermissions:", [](bool& field, platform::Object* value) {
             const std::string* text = F::textOf(value);
             field = text != nullptr && *text == "true";
         });
-        F::boolean<&Self::m_bIsLinked>(cls, "setIsLinked:");
+        F::boolean<&VRUsersCredential::m_bIsLinked>(cls, "setIsLinked:");
     });
 }
 

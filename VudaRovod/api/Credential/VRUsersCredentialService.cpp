@@ -14,7 +14,7 @@
 
 namespace {
 
-using Singleton = VRServiceSingleton<VRUsersCredentialService>;
+using UsersCredentialServiceSingleton = VRServiceSingleton<VRUsersCredentialService>;
 
 const char* const kPictureSelectPath = "profile_picture/select/";
 
@@ -24,23 +24,23 @@ const platform::ClassInfo& VRUsersCredentialService::staticClass()
 {
     return platform::defineClassOnce<VRUsersCredentialService, VRService>(
         "VRUsersCredentialService", [](platform::ClassInfo& cls) {
-            Singleton::addClassActions(cls);
+            UsersCredentialServiceSingleton::addClassActions(cls);
         });
 }
 
 void VRUsersCredentialService::initializeService()
 {
-    Singleton::shared();
+    UsersCredentialServiceSingleton::shared();
 }
 
 void VRUsersCredentialService::shutdownService()
 {
-    Singleton::release();
+    UsersCredentialServiceSingleton::release();
 }
 
 VRUsersCredentialService& VRUsersCredentialService::sharedInstance()
 {
-    return Singleton::shared();
+    return UsersCredentialServiceSingleton::shared();
 }
 
 void VRUsersCredentialService::populateKnownResources(VRResourceNameMap& map)

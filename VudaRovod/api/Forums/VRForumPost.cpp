@@ -9,18 +9,17 @@
 #include "objects/ClassDefinition.h"
 
 namespace {
-using Self = VRForumPost;
 namespace F = VRResourceFields;
 } // namespace
 
 const platform::ClassInfo& VRForumPost::staticClass()
 {
-    return platform::defineClassOnce<Self, VRResource>("VRForumPost", [](platform::ClassInfo& cls) {
-        F::text<&Self::m_sBody>(cls, "setBody:", "body");
-        F::nested<&Self::m_pAuthor>(cls, "setAuthor:", "author");
-        F::railsDate<&Self::m_date>(cls, "setDateFromString:", "dateToXml");
-        F::text<&Self::m_sDiscussionId>(cls, "setDiscussionId:", "discussionId");
-        F::boolean<&Self::m_bIsDiscussionConversation>(cls, "setIsDiscussionConversationFromString:");
+    return platform::defineClassOnce<VRForumPost, VRResource>("VRForumPost", [](platform::ClassInfo& cls) {
+        F::text<&VRForumPost::m_sBody>(cls, "setBody:", "body");
+        F::nested<&VRForumPost::m_pAuthor>(cls, "setAuthor:", "author");
+        F::railsDate<&VRForumPost::m_date>(cls, "setDateFromString:", "dateToXml");
+        F::text<&VRForumPost::m_sDiscussionId>(cls, "setDiscussionId:", "discussionId");
+        F::boolean<&VRForumPost::m_bIsDiscussionConversation>(cls, "setIsDiscussionConversationFromString:");
     });
 }
 

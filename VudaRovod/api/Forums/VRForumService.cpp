@@ -15,12 +15,7 @@
 
 namespace {
 
-using Singleton = VRServiceSingleton<VRForumService>;
-
-std::string discussionPath(const std::string& threadId, const char* rest)
-{
-    return "discussions/" + VRPathSegment::escaped(threadId) + rest;
-}
+using ForumServiceSingleton = VRServiceSingleton<VRForumService>;
 
 std::string topicPath(const std::string& topicId, const char* rest)
 {
@@ -32,23 +27,23 @@ std::string topicPath(const std::string& topicId, const char* rest)
 const platform::ClassInfo& VRForumService::staticClass()
 {
     return platform::defineClassOnce<VRForumService, VRService>("VRForumService", [](platform::ClassInfo& cls) {
-        Singleton::addClassActions(cls);
+        ForumServiceSingleton::addClassActions(cls);
     });
 }
 
 void VRForumService::initializeService()
 {
-    Singleton::shared();
+    ForumServiceSingleton::shared();
 }
 
 void VRForumService::shutdownService()
 {
-    Singleton::release();
+    ForumServiceSingleton::release();
 }
 
 VRForumService& VRForumService::sharedInstance()
 {
-    return Singleton::shared();
+    return ForumServiceSingleton::shared();
 }
 
 void VRForumService::populateKnownResources(VRResourceNameMap& map)
@@ -81,7 +76,7 @@ void VRForumService::getPostsForThread(const std::string& threadId, int page, co
 {
     VRHttpNestedQueryStringWriter parameters;
     parameters.io("page", page);
-    sharedInstance().getAction(discussionPath(threadId, "/posts.xml"), &parameters, onSuccess, onFailure, 0, nullptr);
+    sharedInstance().getAction(VRPathSegment::discussionPath(threadId, "/posts.xml"), &parameters, onSuccess, onFailure, 0, nullptr);
 }
 
 void VRForumService::replyToThread(const std::string& threadId, const std::string& body, const VRDelegate& onSuccess,
@@ -92,7 +87,7 @@ void VRForumService::replyToThread(const std::string& threadId, const std::strin
         VRISerializer::Scope post(&parameters, "post");
         parameters.io("body", body);
     }
-    sharedInstance().postAction(discussionPath(threadId, "/posts.xml"), &parameters, onSuccess, onFailure, 0, nullptr);
+    sharedInstance().postAction(VRPathSegment::discussionPath(threadId, "/posts.xml"), &parameters, onSuccess, onFailure, 0, nullptr);
 }
 
 void VRForumService::postNewThreadInTopic(const std::string& topicId, const std::string& subject, const std::string& body,
@@ -112,7 +107,7 @@ void VRForumService::subscribeToThread(const std::string& threadId, const std::s
 {
     VRHttpNestedQueryStringWriter parameters;
     parameters.io("topic_id", topicId);
-    sharedInstance().postAction(discussionPath(threadId, "/subscribe.xml"), &parameters, onSuccess, onFailure, 0, nullptr);
+    sharedInstance().postAction(VRPathSegment::discussionPath(threadId, "/subscribe.xml"), &parameters, onSuccess, onFailure, 0, nullptr);
 }
 
 void VRForumService::unsubscribeFromThread(const std::string& threadId, const std::string& topicId,
@@ -120,5 +115,5 @@ void VRForumService::unsubscribeFromThread(const std::string& threadId, const st
 {
     VRHttpNestedQueryStringWriter parameters;
     parameters.io("topic_id", topicId);
-    sharedInstance().postAction(discussionPath(threadId, "/unsubscribe.xml"), &parameters, onSuccess, onFailure, 0, nullptr);
+    sharedInstance().postAction(VRPathSegment::discussionPath(threadId, "/unsubscribe.xml"), &parameters, onSuccess, onFailure, 0, nullptr);
 }

@@ -9,20 +9,19 @@
 #include "objects/ClassDefinition.h"
 
 namespace {
-using Self = VRForumThread;
 namespace F = VRResourceFields;
 } // namespace
 
 const platform::ClassInfo& VRForumThread::staticClass()
 {
-    return platform::defineClassOnce<Self, VRResource>("VRForumThread", [](platform::ClassInfo& cls) {
-        F::text<&Self::m_sTitle>(cls, "setTitle:", "title");
-        F::nested<&Self::m_pLastPostAuthor>(cls, "setLastPostAuthor:", "lastPostAuthor");
-        F::railsDate<&Self::m_date>(cls, "setDateFromString:", "dateAsString");
-        F::booleanWord<&Self::m_bIsLocked>(cls, "setLockedFromString:", "lockedAsString");
-        F::integer<&Self::m_nPostCount>(cls, "setPostCountFromString:", "postCountAsString");
-        F::booleanWord<&Self::m_bIsSticky>(cls, "setStickyFromString:", "stickyAsString");
-        F::booleanWord<&Self::m_bIsSubscribed>(cls, "setSubscribedFromString:", "subscribedAsString");
+    return platform::defineClassOnce<VRForumThread, VRResource>("VRForumThread", [](platform::ClassInfo& cls) {
+        F::text<&VRForumThread::m_sTitle>(cls, "setTitle:", "title");
+        F::nested<&VRForumThread::m_pLastPostAuthor>(cls, "setLastPostAuthor:", "lastPostAuthor");
+        F::railsDate<&VRForumThread::m_date>(cls, "setDateFromString:", "dateAsString");
+        F::booleanWord<&VRForumThread::m_bIsLocked>(cls, "setLockedFromString:", "lockedAsString");
+        F::integer<&VRForumThread::m_nPostCount>(cls, "setPostCountFromString:", "postCountAsString");
+        F::booleanWord<&VRForumThread::m_bIsSticky>(cls, "setStickyFromString:", "stickyAsString");
+        F::booleanWord<&VRForumThread::m_bIsSubscribed>(cls, "setSubscribedFromString:", "subscribedAsString");
     });
 }
 

@@ -13,16 +13,15 @@
 #include <utility>
 
 namespace {
-using Self = VRForumTopic;
 namespace F = VRResourceFields;
 } // namespace
 
 const platform::ClassInfo& VRForumTopic::staticClass()
 {
-    return platform::defineClassOnce<Self, VRResource>("VRForumTopic", [](platform::ClassInfo& cls) {
-        F::text<&Self::m_sTitle>(cls, "setTitle:", "title");
-        F::text<&Self::m_sParentId>(cls, "setParentId:", "parentId");
-        F::integer<&Self::m_nThreadCount>(cls, "setThreadCount:", "threadCountAsString");
+    return platform::defineClassOnce<VRForumTopic, VRResource>("VRForumTopic", [](platform::ClassInfo& cls) {
+        F::text<&VRForumTopic::m_sTitle>(cls, "setTitle:", "title");
+        F::text<&VRForumTopic::m_sParentId>(cls, "setParentId:", "parentId");
+        F::integer<&VRForumTopic::m_nThreadCount>(cls, "setThreadCount:", "threadCountAsString");
         cls.addAction(platform::Selector::named("setChildren:"), [](platform::Object& self, platform::Object* value, platform::Object*) {
             std::vector<platform::Ref<VRForumTopic>> children;
             if (const auto* items = dynamic_cast<const platform::Array*>(value)) {
@@ -35,7 +34,7 @@ const platform::ClassInfo& VRForumTopic::staticClass()
                 topic->setChildren(std::move(children));
             return platform::Ref<platform::Object>();
         });
-        F::addGetter<&Self::m_children>(cls, "children", [](const std::vector<platform::Ref<VRForumTopic>>& children) {
+        F::addGetter<&VRForumTopic::m_children>(cls, "children", [](const std::vector<platform::Ref<VRForumTopic>>& children) {
             platform::Ref<platform::Array> items = platform::Array::make();
             for (const platform::Ref<VRForumTopic>& child : children)
                 items->add(child);

@@ -18,7 +18,7 @@
 
 namespace {
 
-using Singleton = VRServiceSingleton<VRFriendsService>;
+using FriendsServiceSingleton = VRServiceSingleton<VRFriendsService>;
 
 std::string gameOrRunning(const std::optional<std::string>& clientApplicationId)
 {
@@ -37,24 +37,24 @@ const platform::ClassInfo& VRFriendsService::staticClass()
 {
     using Self = VRFriendsService;
     return platform::defineClassOnce<Self, VRService>("VRFriendsService", [](platform::ClassInfo& cls) {
-        Singleton::addClassActions(cls);
+        FriendsServiceSingleton::addClassActions(cls);
         cls.action<&Self::onIsLocalUserFollowingAnyoneSuccess>("onIsLocalUserFollowingAnyoneSuccess:nextCall:");
     });
 }
 
 void VRFriendsService::initializeService()
 {
-    Singleton::shared();
+    FriendsServiceSingleton::shared();
 }
 
 void VRFriendsService::shutdownService()
 {
-    Singleton::release();
+    FriendsServiceSingleton::release();
 }
 
 VRFriendsService& VRFriendsService::sharedInstance()
 {
-    return Singleton::shared();
+    return FriendsServiceSingleton::shared();
 }
 
 void VRFriendsService::populateKnownResources(VRResourceNameMap& map)

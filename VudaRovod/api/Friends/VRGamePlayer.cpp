@@ -9,17 +9,16 @@
 #include "objects/ClassDefinition.h"
 
 namespace {
-using Self = VRGamePlayer;
 namespace F = VRResourceFields;
 } // namespace
 
 const platform::ClassInfo& VRGamePlayer::staticClass()
 {
-    return platform::defineClassOnce<Self, VRResource>("VRGamePlayer", [](platform::ClassInfo& cls) {
-        F::nested<&Self::m_pUser>(cls, "setUser:");
-        F::text<&Self::m_sApplicationId>(cls, "setApplicationId:");
-        F::integer<&Self::m_nApplicationGamerscore>(cls, "setApplicationGamerscore:");
-        F::boolean<&Self::m_bIsFavorite>(cls, "setIsFavorite:");
+    return platform::defineClassOnce<VRGamePlayer, VRResource>("VRGamePlayer", [](platform::ClassInfo& cls) {
+        F::nested<&VRGamePlayer::m_pUser>(cls, "setUser:");
+        F::text<&VRGamePlayer::m_sApplicationId>(cls, "setApplicationId:");
+        F::integer<&VRGamePlayer::m_nApplicationGamerscore>(cls, "setApplicationGamerscore:");
+        F::boolean<&VRGamePlayer::m_bIsFavorite>(cls, "setIsFavorite:");
     });
 }
 

@@ -8,6 +8,7 @@
 #include "Services/CloudStorage/VRCloudStorageService.h"
 #include "Services/CloudStorage/VRS3Response.h"
 #include "Services/Offline/VROfflineStore.h"
+#include "VRLocation.h"
 #include "VRPaginatedSeries.h"
 #include "VRRequestHandle.h"
 #include "VudaRovod.h"
@@ -22,21 +23,14 @@
 
 namespace {
 
-using Singleton = VRServiceSingleton<VRHighScoreService>;
-
-std::string coordinate(double degrees)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", degrees);
-    return text;
-}
+using HighScoreServiceSingleton = VRServiceSingleton<VRHighScoreService>;
 
 void writeLocation(VRHttpNestedQueryStringWriter& parameters, const std::optional<platform::Location>& location)
 {
     if (!location)
         return;
-    parameters.io("lat", coordinate(location->latitude));
-    parameters.io("lng", coordinate(location->longitude));
+    parameters.io("lat", VRLocation::coordinateText(location->latitude));
+    parameters.io("lng", VRLocation::coordinateText(location->longitude));
 }
 
 std::optional<std::string> optionalText(const platform::Dictionary& arguments, const char* key)
@@ -67,7 +61,7 @@ const platform::ClassInfo& VRHighScoreService::staticClass()
 {
     using Self = VRHighScoreService;
     return platform::defineClassOnce<Self, VRService>("VRHighScoreService", [](platform::ClassInfo& cls) {
-        Singleton::addClassActions(cls);
+        HighScoreServiceSingleton::addClassActions(cls);
         cls.action<&Self::_onSetHighScore>("_onSetHighScore:nextCall:")
             .action<&Self::onBlobUploaded>("onBlobUploaded:")
             .action<&Self::onBlobUploadFailed>("onBlobUploadFailed:")
@@ -83,17 +77,17 @@ const platform::ClassInfo& VRHighScoreService::staticClass()
 
 void VRHighScoreService::initializeService()
 {
-    Singleton::shared();
+    HighScoreServiceSingleton::shared();
 }
 
 void VRHighScoreService::shutdownService()
 {
-    Singleton::release();
+    HighScoreServiceSingleton::release();
 }
 
 VRHighScoreService& VRHighScoreService::sharedInstance()
 {
-    return Singleton::shared();
+    return HighScoreServiceSingleton::shared();
 }
 
 void VRHighScoreService::populateKnownResources(VRResourceNameMap& map)

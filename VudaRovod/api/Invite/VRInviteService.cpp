@@ -13,30 +13,30 @@
 
 namespace {
 
-using Singleton = VRServiceSingleton<VRInviteService>;
+using InviteServiceSingleton = VRServiceSingleton<VRInviteService>;
 
 } // namespace
 
 const platform::ClassInfo& VRInviteService::staticClass()
 {
     return platform::defineClassOnce<VRInviteService, VRService>("VRInviteService", [](platform::ClassInfo& cls) {
-        Singleton::addClassActions(cls);
+        InviteServiceSingleton::addClassActions(cls);
     });
 }
 
 void VRInviteService::initializeService()
 {
-    Singleton::shared();
+    InviteServiceSingleton::shared();
 }
 
 void VRInviteService::shutdownService()
 {
-    Singleton::release();
+    InviteServiceSingleton::release();
 }
 
 VRInviteService& VRInviteService::sharedInstance()
 {
-    return Singleton::shared();
+    return InviteServiceSingleton::shared();
 }
 
 void VRInviteService::populateKnownResources(VRResourceNameMap& map)

@@ -12,30 +12,30 @@
 #include "objects/ClassDefinition.h"
 
 namespace {
-using Singleton = VRServiceSingleton<VRLeaderboardService>;
+using LeaderboardServiceSingleton = VRServiceSingleton<VRLeaderboardService>;
 } // namespace
 
 const platform::ClassInfo& VRLeaderboardService::staticClass()
 {
     return platform::defineClassOnce<VRLeaderboardService, VRService>(
         "VRLeaderboardService", [](platform::ClassInfo& cls) {
-            Singleton::addClassActions(cls);
+            LeaderboardServiceSingleton::addClassActions(cls);
         });
 }
 
 void VRLeaderboardService::initializeService()
 {
-    Singleton::shared();
+    LeaderboardServiceSingleton::shared();
 }
 
 void VRLeaderboardService::shutdownService()
 {
-    Singleton::release();
+    LeaderboardServiceSingleton::release();
 }
 
 VRLeaderboardService& VRLeaderboardService::sharedInstance()
 {
-    return Singleton::shared();
+    return LeaderboardServiceSingleton::shared();
 }
 
 void VRLeaderboardService::populateKnownResources(VRResourceNameMap& map)

@@ -15,30 +15,30 @@
 
 namespace {
 
-using Singleton = VRServiceSingleton<VRProfileService>;
+using ProfileServiceSingleton = VRServiceSingleton<VRProfileService>;
 
 } // namespace
 
 const platform::ClassInfo& VRProfileService::staticClass()
 {
     return platform::defineClassOnce<VRProfileService, VRService>("VRProfileService", [](platform::ClassInfo& cls) {
-        Singleton::addClassActions(cls);
+        ProfileServiceSingleton::addClassActions(cls);
     });
 }
 
 void VRProfileService::initializeService()
 {
-    Singleton::shared();
+    ProfileServiceSingleton::shared();
 }
 
 void VRProfileService::shutdownService()
 {
-    Singleton::release();
+    ProfileServiceSingleton::release();
 }
 
 VRProfileService& VRProfileService::sharedInstance()
 {
-    return Singleton::shared();
+    return ProfileServiceSingleton::shared();
 }
 
 void VRProfileService::populateKnownResources(VRResourceNameMap& map)

@@ -21,17 +21,10 @@
 
 namespace {
 
-using Singleton = VRServiceSingleton<VRUserService>;
+using UserServiceSingleton = VRServiceSingleton<VRUserService>;
 
 VRSqlQuery sCreateUserQuery;
 VRSqlQuery sGetUserQuery;
-
-std::string coordinate(double degrees)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", degrees);
-    return text;
-}
 
 // The user as one path segment, "@me" for none.
 std::string userPart(const std::optional<std::string>& userId)
@@ -44,7 +37,7 @@ std::string userPart(const std::optional<std::string>& userId)
 const platform::ClassInfo& VRUserService::staticClass()
 {
     return platform::defineClassOnce<VRUserService, VRService>("VRUserService", [](platform::ClassInfo& cls) {
-        Singleton::addClassActions(cls);
+        UserServiceSingleton::addClassActions(cls);
     });
 }
 
@@ -58,7 +51,7 @@ VRUserService::~VRUserService()
 
 void VRUserService::initializeService()
 {
-    Singleton::shared();
+    UserServiceSingleton::shared();
     // The position the location tracker finds reaches the service through this service.
     VRLocation::installSender([](const platform::Location& location, bool allowed, const VRDelegate& onFailure) {
         setUserLocation(std::nullopt, location, allowed, VRDelegate(), onFailure);
@@ -67,14 +60,14 @@ void VRUserService::initializeService()
 
 void VRUserService::shutdownService()
 {
-    if (Singleton::existing() != nullptr)
+    if (UserServiceSingleton::existing() != nullptr)
         VRLocation::installSender(nullptr);
-    Singleton::release();
+    UserServiceSingleton::release();
 }
 
 VRUserService& VRUserService::sharedInstance()
 {
-    return Singleton::shared();
+    return UserServiceSingleton::shared();
 }
 
 void VRUserService::populateKnownResources(VRResourceNameMap& map)
@@ -126,8 +119,8 @@ void VRUserService::setUserLocation(const std::optional<std::string>& userId, co
                                     bool allowed, const VRDelegate& onSuccess, const VRDelegate& onFailure)
 {
     VRHttpNestedQueryStringWriter parameters;
-    parameters.io("lat", coordinate(location.latitude));
-    parameters.io("lng", coordinate(location.longitude));
+    parameters.io("lat", VRLocation::coordinateText(location.latitude));
+    parameters.io("lng", VRLocation::coordinateText(location.longitude));
     if (allowed)
         parameters.io("allowed", "1");
     sharedInstance().postAction("users/" + userPart(userId) + "/set_location.xml", &parameters, onSuccess, onFailure, 0,

@@ -15,7 +15,7 @@
 
 namespace {
 
-using Singleton = VRServiceSingleton<VRUserSettingService>;
+using UserSettingServiceSingleton = VRServiceSingleton<VRUserSettingService>;
 
 const char* const kSettingsPath = "users/@me/settings.xml";
 
@@ -44,24 +44,24 @@ const platform::ClassInfo& VRUserSettingService::staticClass()
 {
     return platform::defineClassOnce<VRUserSettingService, VRService>(
         "VRUserSettingService", [](platform::ClassInfo& cls) {
-            Singleton::addClassActions(cls);
+            UserSettingServiceSingleton::addClassActions(cls);
             addIndexRequest(cls, &VRUserSettingService::getIndex);
         });
 }
 
 void VRUserSettingService::initializeService()
 {
-    Singleton::shared();
+    UserSettingServiceSingleton::shared();
 }
 
 void VRUserSettingService::shutdownService()
 {
-    Singleton::release();
+    UserSettingServiceSingleton::release();
 }
 
 VRUserSettingService& VRUserSettingService::sharedInstance()
 {
-    return Singleton::shared();
+    return UserSettingServiceSingleton::shared();
 }
 
 void VRUserSettingService::populateKnownResources(VRResourceNameMap& map)

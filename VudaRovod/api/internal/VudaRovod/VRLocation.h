@@ -8,9 +8,11 @@
 #include "location/LocationManager.h"
 #include "objects/Object.h"
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 class VRLocation final : public platform::Object, public platform::LocationManagerDelegate, public VRCallbackable {
     PLATFORM_OBJECT_CLASS()
@@ -38,6 +40,14 @@ public:
     // service; with none installed nothing is sent.
     using Sender = std::function<void(const platform::Location& location, bool allowed, const VRDelegate& onFailure)>;
     static Sender installSender(Sender sender);
+
+    // A latitude or longitude as the requests carry it ("%f": six decimals).
+    static std::string coordinateText(double degrees)
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, "%f", degrees);
+        return text;
+    }
     // Forgets how many offline retries were spent (tests).
     static void resetRetries();
 

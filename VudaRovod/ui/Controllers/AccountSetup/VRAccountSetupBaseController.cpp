@@ -229,5 +229,5 @@ void VRAccountSetupBaseController::moveTopTo(View* view, double y)
 }
 
 namespace {
-const bool s_bRegistered = (VRAccountSetupBaseController::staticClass(), true);
+const bool s_bVRAccountSetupBaseControllerRegistered = (VRAccountSetupBaseController::staticClass(), true);
 } // namespace

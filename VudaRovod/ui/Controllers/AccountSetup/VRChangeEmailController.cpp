@@ -64,5 +64,5 @@ void VRChangeEmailController::onFormSubmitted()
 }
 
 namespace {
-const bool s_bRegistered = (VRChangeEmailController::staticClass(), true);
+const bool s_bVRChangeEmailControllerRegistered = (VRChangeEmailController::staticClass(), true);
 } // namespace

@@ -45,5 +45,5 @@ void VRChangeNameController::onFormSubmitted()
 }
 
 namespace {
-const bool s_bRegistered = (VRChangeNameController::staticClass(), true);
+const bool s_bVRChangeNameControllerRegistered = (VRChangeNameController::staticClass(), true);
 } // namespace

@@ -56,5 +56,5 @@ void VRChangePasswordController::onFormSubmitted()
 }
 
 namespace {
-const bool s_bRegistered = (VRChangePasswordController::staticClass(), true);
+const bool s_bVRChangePasswordControllerRegistered = (VRChangePasswordController::staticClass(), true);
 } // namespace

@@ -272,5 +272,5 @@ void VRFacebookAccountLoginController::viewWillAppear(bool bAnimated)
 }
 
 namespace {
-const bool s_bRegistered = (VRUIInvisibleKeyboardTrap::staticClass(), VRFacebookAccountLoginController::staticClass(), true);
+const bool s_bVRFacebookAccountControllerRegistered = (VRUIInvisibleKeyboardTrap::staticClass(), VRFacebookAccountLoginController::staticClass(), true);
 } // namespace

@@ -39,5 +39,5 @@ Ref<ViewController> VRHttpCredentialsCreateController::controllerToPushOnComplet
 }
 
 namespace {
-const bool s_bRegistered = (VRHttpCredentialsCreateController::staticClass(), true);
+const bool s_bVRHttpCredentialsCreateControllerRegistered = (VRHttpCredentialsCreateController::staticClass(), true);
 } // namespace

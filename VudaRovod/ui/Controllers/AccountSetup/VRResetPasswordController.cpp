@@ -29,5 +29,5 @@ void VRResetPasswordController::onFormSubmitted()
 }
 
 namespace {
-const bool s_bRegistered = (VRResetPasswordController::staticClass(), true);
+const bool s_bVRResetPasswordControllerRegistered = (VRResetPasswordController::staticClass(), true);
 } // namespace

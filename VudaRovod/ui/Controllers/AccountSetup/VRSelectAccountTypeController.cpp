@@ -33,5 +33,5 @@ void VRSelectAccountTypeController::viewWillDisappear(bool bAnimated)
 }
 
 namespace {
-const bool s_bRegistered = (VRSelectAccountTypeController::staticClass(), true);
+const bool s_bVRSelectAccountTypeControllerRegistered = (VRSelectAccountTypeController::staticClass(), true);
 } // namespace

@@ -83,5 +83,5 @@ void VRTwitterAccountLoginController::viewWillDisappear(bool bAnimated)
 }
 
 namespace {
-const bool s_bRegistered = (VRTwitterAccountLoginController::staticClass(), true);
+const bool s_bVRTwitterAccountLoginControllerRegistered = (VRTwitterAccountLoginController::staticClass(), true);
 } // namespace

@@ -80,5 +80,5 @@ void VRUsersCredentialCell::onResourceChanged(Object* resource)
 }
 
 namespace {
-const bool s_bRegistered = (VRUsersCredentialCell::staticClass(), true);
+const bool s_bVRUsersCredentialCellRegistered = (VRUsersCredentialCell::staticClass(), true);
 } // namespace

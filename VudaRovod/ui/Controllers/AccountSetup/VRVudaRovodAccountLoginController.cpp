@@ -115,5 +115,5 @@ void VRVudaRovodAccountLoginController::usedOtherAccountType()
 }
 
 namespace {
-const bool s_bRegistered = (VRVudaRovodAccountLoginController::staticClass(), true);
+const bool s_bVRVudaRovodAccountLoginControllerRegistered = (VRVudaRovodAccountLoginController::staticClass(), true);
 } // namespace

@@ -25,5 +25,5 @@ void VRBannerCell::touchesEnded(const TouchList& touches)
 }
 
 namespace {
-const bool s_bRegistered = (VRBannerCell::staticClass(), true);
+const bool s_bVRBannerCellRegistered = (VRBannerCell::staticClass(), true);
 } // namespace

@@ -298,6 +298,6 @@ void VRServerMaintenanceNoticeController::viewWillAppear(bool bAnimated)
 
 namespace {
 // Registered before main: its interface files and the loader make them by name.
-const bool s_bRegistered = (VRDeadEndErrorController::staticClass(), VRMustBeOnlineErrorController::staticClass(),
+const bool s_bVRDeadEndErrorControllerRegistered = (VRDeadEndErrorController::staticClass(), VRMustBeOnlineErrorController::staticClass(),
                             VRServerMaintenanceNoticeController::staticClass(), VRDeadEndErrorView::staticClass(), true);
 } // namespace

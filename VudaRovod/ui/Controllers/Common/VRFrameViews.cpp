@@ -167,6 +167,6 @@ void VRBannerFrame::setFrame(const Rect& frame)
 
 namespace {
 // Registered before main: interface files name them.
-const bool s_bRegistered = (VRContentFrameView::staticClass(), VRFramedContentWrapperView::staticClass(),
+const bool s_bVRFrameViewsRegistered = (VRContentFrameView::staticClass(), VRFramedContentWrapperView::staticClass(),
                             VRBannerFrame::staticClass(), true);
 } // namespace

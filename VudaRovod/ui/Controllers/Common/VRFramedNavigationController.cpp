@@ -732,5 +732,5 @@ void VRFramedNavigationController::didShowViewController(NavigationController& n
 
 namespace {
 // Registered before main: the tabs and the services make it by name.
-const bool s_bRegistered = (VRFramedNavigationController::staticClass(), true);
+const bool s_bVRFramedNavigationControllerRegistered = (VRFramedNavigationController::staticClass(), true);
 } // namespace

@@ -194,5 +194,5 @@ void VRFriendPickerController::onCellWasClicked(Object* resource, IndexPath inde
 }
 
 namespace {
-const bool s_bRegistered = (VRFriendPickerController::staticClass(), true);
+const bool s_bVRFriendPickerControllerRegistered = (VRFriendPickerController::staticClass(), true);
 } // namespace

@@ -234,5 +234,5 @@ void VRProfileComparisonUser::awakeFromNib()
 }
 
 namespace {
-const bool s_bRegistered = (VRPlayerBannerCell::staticClass(), VRProfileComparisonUser::staticClass(), true);
+const bool s_bVRPlayerBannerCellRegistered = (VRPlayerBannerCell::staticClass(), VRProfileComparisonUser::staticClass(), true);
 } // namespace

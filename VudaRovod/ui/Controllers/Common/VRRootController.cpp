@@ -422,5 +422,5 @@ void VRResumeView::touchesEnded(const TouchList& touches)
 
 namespace {
 // Registered before main: the facade makes it from "Root".
-const bool s_bRegistered = (VRRootController::staticClass(), VRResumeView::staticClass(), true);
+const bool s_bVRRootControllerRegistered = (VRRootController::staticClass(), VRResumeView::staticClass(), true);
 } // namespace

@@ -193,6 +193,6 @@ void VRPlainTableHeaderController::resizeView(View* tableView)
 
 namespace {
 // Registered before main: the tables load them by name.
-const bool s_bRegistered = (VRDefaultLeadingCell::staticClass(), VRPlainMessageTrailingCell::staticClass(),
+const bool s_bVRSharedCellsRegistered = (VRDefaultLeadingCell::staticClass(), VRPlainMessageTrailingCell::staticClass(),
                             VRTrailingViewAllCell::staticClass(), VRPlainTableHeaderController::staticClass(), true);
 } // namespace

@@ -74,5 +74,5 @@ void VRShowMessageAndReturnController::viewWillDisappear(bool bAnimated)
 }
 
 namespace {
-const bool s_bRegistered = (VRShowMessageAndReturnController::staticClass(), true);
+const bool s_bVRShowMessageAndReturnControllerRegistered = (VRShowMessageAndReturnController::staticClass(), true);
 } // namespace

@@ -129,5 +129,5 @@ void VRFacebookExtendedCredentialController::onFormSubmitted()
 }
 
 namespace {
-const bool s_bRegistered = (VRFacebookExtendedCredentialController::staticClass(), true);
+const bool s_bVRFacebookExtendedCredentialControllerRegistered = (VRFacebookExtendedCredentialController::staticClass(), true);
 } // namespace

@@ -107,5 +107,5 @@ void VRSocialNotificationController::dismiss()
 }
 
 namespace {
-const bool s_bRegistered = (VRSocialNotificationController::staticClass(), true);
+const bool s_bVRSocialNotificationControllerRegistered = (VRSocialNotificationController::staticClass(), true);
 } // namespace

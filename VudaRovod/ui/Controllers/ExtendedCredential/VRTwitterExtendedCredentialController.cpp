@@ -56,5 +56,5 @@ void VRTwitterExtendedCredentialController::onFormSubmitted()
 }
 
 namespace {
-const bool s_bRegistered = (VRTwitterExtendedCredentialController::staticClass(), true);
+const bool s_bVRTwitterExtendedCredentialControllerRegistered = (VRTwitterExtendedCredentialController::staticClass(), true);
 } // namespace

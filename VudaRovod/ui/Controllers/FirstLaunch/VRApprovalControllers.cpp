@@ -280,5 +280,5 @@ void VRWebApprovalController::_webActionDecline()
 }
 
 namespace {
-const bool s_bRegistered = (VRUserVarodApprovalController::staticClass(), VRWebApprovalController::staticClass(), true);
+const bool s_bVRApprovalControllersRegistered = (VRUserVarodApprovalController::staticClass(), VRWebApprovalController::staticClass(), true);
 } // namespace

@@ -143,5 +143,5 @@ void VRDoBootstrapController::_skip()
 }
 
 namespace {
-const bool s_bRegistered = (VRDoBootstrapController::staticClass(), true);
+const bool s_bVRDoBootstrapControllerRegistered = (VRDoBootstrapController::staticClass(), true);
 } // namespace

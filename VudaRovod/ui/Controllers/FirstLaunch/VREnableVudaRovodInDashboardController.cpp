@@ -82,5 +82,5 @@ void VREnableVudaRovodInDashboardController::clickedLeaderboards()
 }
 
 namespace {
-const bool s_bRegistered = (VREnableVudaRovodInDashboardController::staticClass(), true);
+const bool s_bVREnableVudaRovodInDashboardControllerRegistered = (VREnableVudaRovodInDashboardController::staticClass(), true);
 } // namespace

@@ -193,5 +193,5 @@ void VRExistingAccountController::dismiss()
 }
 
 namespace {
-const bool s_bRegistered = (VRExistingAccountController::staticClass(), true);
+const bool s_bVRExistingAccountControllerRegistered = (VRExistingAccountController::staticClass(), true);
 } // namespace

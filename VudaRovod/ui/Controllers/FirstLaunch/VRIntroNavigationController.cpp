@@ -183,5 +183,5 @@ void VRIntroNavigationController::removeLoadingView()
 }
 
 namespace {
-const bool s_bRegistered = (VRIntroNavigationController::staticClass(), true);
+const bool s_bVRIntroNavigationControllerRegistered = (VRIntroNavigationController::staticClass(), true);
 } // namespace

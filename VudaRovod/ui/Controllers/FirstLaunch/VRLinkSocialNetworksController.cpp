@@ -163,5 +163,5 @@ void VRLinkSocialNetworksController::onSkip()
 }
 
 namespace {
-const bool s_bRegistered = (VRLinkSocialNetworksController::staticClass(), true);
+const bool s_bVRLinkSocialNetworksControllerRegistered = (VRLinkSocialNetworksController::staticClass(), true);
 } // namespace

@@ -304,5 +304,5 @@ void VRNewAccountController::hideIntroFlowViews()
 }
 
 namespace {
-const bool s_bRegistered = (VRNewAccountController::staticClass(), true);
+const bool s_bVRNewAccountControllerRegistered = (VRNewAccountController::staticClass(), true);
 } // namespace

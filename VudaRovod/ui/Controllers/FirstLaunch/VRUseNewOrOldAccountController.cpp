@@ -152,5 +152,5 @@ void VRUseNewOrOldAccountController::_popBackToRoot()
 }
 
 namespace {
-const bool s_bRegistered = (VRUseNewOrOldAccountController::staticClass(), true);
+const bool s_bVRUseNewOrOldAccountControllerRegistered = (VRUseNewOrOldAccountController::staticClass(), true);
 } // namespace

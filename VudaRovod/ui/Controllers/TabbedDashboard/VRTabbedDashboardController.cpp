@@ -84,7 +84,7 @@ const ClassInfo& VRTabbedDashboardController::staticClass()
 
 namespace {
 // Registered before main: the facade names the class.
-const bool s_bRegistered = (VRTabbedDashboardController::staticClass(), true);
+const bool s_bVRTabbedDashboardControllerRegistered = (VRTabbedDashboardController::staticClass(), true);
 
 // "IPad" on a large screen, else "Landscape" in landscape, else "Portrait".
 std::string tabPictureKind()
@@ -119,7 +119,7 @@ Rect tabContainerFrame()
 
 VRTabbedDashboardController::VRTabbedDashboardController() : VRTabBarController(tabContainerFrame())
 {
-    (void)s_bRegistered;
+    (void)s_bVRTabbedDashboardControllerRegistered;
     // The container and the 36-point bar of createTabBar.
     ensureBuilt();
     const Rect bounds = VudaRovod::getDashboardBounds();

@@ -23,12 +23,12 @@ const ClassInfo& VRTabPlaceholderController::staticClass()
 }
 
 namespace {
-const bool s_bRegistered = (VRTabbedDashboardPageController::staticClass(), VRTabPlaceholderController::staticClass(), true);
+const bool s_bVRTabbedDashboardPageControllerRegistered = (VRTabbedDashboardPageController::staticClass(), VRTabPlaceholderController::staticClass(), true);
 } // namespace
 
 Ref<VRTabbedDashboardPageController> VRTabbedDashboardPageController::pageWithController(const std::string& name)
 {
-    (void)s_bRegistered;
+    (void)s_bVRTabbedDashboardPageControllerRegistered;
     Ref<ViewController> page = VRControllerLoader::getControllerClass(name) != nullptr ? VRControllerLoader::load(name, nullptr)
                                                                                       : Ref<ViewController>();
     if (!page) {

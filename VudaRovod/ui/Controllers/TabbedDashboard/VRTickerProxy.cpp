@@ -27,12 +27,12 @@ const ClassInfo& VRTickerProxy::staticClass()
 }
 
 namespace {
-const bool s_bRegistered = (VRTickerProxy::staticClass(), true);
+const bool s_bVRTickerProxyRegistered = (VRTickerProxy::staticClass(), true);
 } // namespace
 
 VRTickerProxy& VRTickerProxy::instance()
 {
-    (void)s_bRegistered;
+    (void)s_bVRTickerProxyRegistered;
     static VRTickerProxy* s_pInstance = [] {
         Ref<VRTickerProxy> proxy = makeRef<VRTickerProxy>();
         proxy->retain();  // lives for the whole run

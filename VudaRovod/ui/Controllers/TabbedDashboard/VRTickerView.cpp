@@ -19,7 +19,7 @@ const ClassInfo& VRTickerView::staticClass()
 
 namespace {
 // The loader finds it as the "Ticker" view.
-const bool s_bRegistered = (VRTickerView::staticClass(), true);
+const bool s_bVRTickerViewRegistered = (VRTickerView::staticClass(), true);
 
 // "IPad" on a large screen, else nothing.
 std::string sizeSuffix()
@@ -30,7 +30,7 @@ std::string sizeSuffix()
 
 Ref<VRTickerView> VRTickerView::initWithDelegate(VRTickerViewDelegate* delegate, const Rect& frame)
 {
-    (void)s_bRegistered;
+    (void)s_bVRTickerViewRegistered;
     Ref<VRTickerView> ticker = View::make<VRTickerView>(frame);
     ticker->_commonInit();
     ticker->setDelegate(delegate);

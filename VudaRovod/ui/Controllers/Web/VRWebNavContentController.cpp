@@ -13,12 +13,12 @@ const ClassInfo& VRWebNavContentController::staticClass()
 }
 
 namespace {
-const bool s_bRegistered = (VRWebNavContentController::staticClass(), true);
+const bool s_bVRWebNavContentControllerRegistered = (VRWebNavContentController::staticClass(), true);
 } // namespace
 
 Ref<VRWebNavContentController> VRWebNavContentController::controllerWithWebView(WebView* webView, ImageView* imageView, bool bInset)
 {
-    (void)s_bRegistered;
+    (void)s_bVRWebNavContentControllerRegistered;
     Ref<VRWebNavContentController> page = makeRef<VRWebNavContentController>();
     page->mWebView.reset(webView);
     page->mImageView.reset(imageView);

@@ -114,12 +114,12 @@ const ClassInfo& VRWebNavController::staticClass()
 
 namespace {
 // Registered before main: the dashboard makes it by name for its first modal page.
-const bool s_bRegistered = (VRWebNavController::staticClass(), true);
+const bool s_bVRWebNavControllerRegistered = (VRWebNavController::staticClass(), true);
 } // namespace
 
 Ref<VRWebNavController> VRWebNavController::controllerWithTitle(const std::string& title, const std::string& url, bool bUseContentFrame)
 {
-    (void)s_bRegistered;
+    (void)s_bVRWebNavControllerRegistered;
     Ref<VRWebNavController> made = makeRef<VRWebNavController>();
     made->setTitle(title);
     made->mUrl = url;

@@ -65,7 +65,7 @@ const ClassInfo& VRWebViewController::staticClass()
 
 namespace {
 // Registered before main: page screens derive from it by name.
-const bool s_bRegistered = (VRWebViewController::staticClass(), true);
+const bool s_bVRWebViewControllerRegistered = (VRWebViewController::staticClass(), true);
 } // namespace
 
 VRWebViewController::~VRWebViewController()
@@ -108,7 +108,7 @@ WebView* VRWebViewController::webView()
 
 void VRWebViewController::loadView()
 {
-    (void)s_bRegistered;
+    (void)s_bVRWebViewControllerRegistered;
     Ref<View> root = View::make<View>({{0, 0}, Screen::main().bounds().size});
     root->setBackgroundColour(Colour::clear());
     root->setOpaque(false);

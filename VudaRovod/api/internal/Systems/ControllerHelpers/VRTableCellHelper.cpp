@@ -104,5 +104,5 @@ void VRTableCellHelperActionCell::buttonPressed(Object* control)
 
 namespace {
 // Registered before main: interface files and the loader make cells by class name.
-const bool s_bRegistered = (VRTableCellHelper::staticClass(), VRTableCellHelperActionCell::staticClass(), true);
+const bool s_bVRTableCellHelperRegistered = (VRTableCellHelper::staticClass(), VRTableCellHelperActionCell::staticClass(), true);
 } // namespace

@@ -485,5 +485,5 @@ bool VRTableControllerHelper::shouldAutorotateToInterfaceOrientation(InterfaceOr
 
 namespace {
 // Registered before main: screens opened by name may derive from the class.
-const bool s_bRegistered = (VRTableControllerHelper::staticClass(), true);
+const bool s_bVRTableControllerHelperRegistered = (VRTableControllerHelper::staticClass(), true);
 } // namespace

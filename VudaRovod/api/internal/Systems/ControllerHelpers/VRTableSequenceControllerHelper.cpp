@@ -21,12 +21,6 @@ const Selector kPaginationSucceeded = Selector::named("_paginationRequestSucceed
 const Selector kPaginationFailed = Selector::named("_paginationRequestFailed:chainedDelegate:");
 const Selector kStreamingSucceeded = Selector::named("_streamingPaginationSucceeded:");
 
-void invokeChained(Object* chained, Object* argument)
-{
-    if (auto* next = dynamic_cast<VRDelegateChained*>(chained))
-        next->invokeWith(argument);
-}
-
 Ref<VRPaginatedSeries> seriesOrEmpty(Object* result)
 {
     Ref<VRPaginatedSeries> series(dynamic_cast<VRPaginatedSeries*>(result));
@@ -420,7 +414,7 @@ void VRTableSequenceControllerHelper::_paginationRequestSucceeded(Object* result
         table->insertRows({*row}, TableViewRowAnimation::Fade);
         table->endUpdates();
     }
-    invokeChained(chained, result);
+    VRDelegateChained::invokeIfChained(chained, result);
 }
 
 void VRTableSequenceControllerHelper::_paginationRequestFailed(Object* failure, Object* chained)
@@ -436,7 +430,7 @@ void VRTableSequenceControllerHelper::_paginationRequestFailed(Object* failure, 
     if (View* shown = view(); shown != nullptr && shown->window() != nullptr)
         mPaginationAlert->show(*shown->window());
     getOnFailureDelegate().invoke(failure);
-    invokeChained(chained, failure);
+    VRDelegateChained::invokeIfChained(chained, failure);
 }
 
 // Streaming.
@@ -555,5 +549,5 @@ double VRTableSequenceControllerHelper::heightForFooterInSection(TableView&, int
 
 namespace {
 // Registered before main: list pages made by name derive from the class.
-const bool s_bRegistered = (VRTableSequenceControllerHelper::staticClass(), true);
+const bool s_bVRTableSequenceControllerHelperRegistered = (VRTableSequenceControllerHelper::staticClass(), true);
 } // namespace

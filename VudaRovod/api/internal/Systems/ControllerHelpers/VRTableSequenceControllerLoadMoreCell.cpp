@@ -102,5 +102,5 @@ void VRTableSequenceControllerLoadMoreCell::setIsLoading(bool bLoading)
 
 namespace {
 // Registered before main: its interface file names the class.
-const bool s_bRegistered = (VRTableSequenceControllerLoadMoreCell::staticClass(), true);
+const bool s_bVRTableSequenceControllerLoadMoreCellRegistered = (VRTableSequenceControllerLoadMoreCell::staticClass(), true);
 } // namespace

@@ -67,5 +67,5 @@ void VRTableSingleControllerHelper::_onDataLoaded(VRPaginatedSeries* result, boo
 
 namespace {
 // Registered before main: pages made by name derive from the class.
-const bool s_bRegistered = (VRTableSingleControllerHelper::staticClass(), true);
+const bool s_bVRTableSingleControllerHelperRegistered = (VRTableSingleControllerHelper::staticClass(), true);
 } // namespace

@@ -24,5 +24,5 @@ void VRTableStaticControllerHelper::viewDidLoad()
 
 namespace {
 // Registered before main: pages made by name derive from the class.
-const bool s_bRegistered = (VRTableStaticControllerHelper::staticClass(), true);
+const bool s_bVRTableStaticControllerHelperRegistered = (VRTableStaticControllerHelper::staticClass(), true);
 } // namespace

@@ -16,12 +16,12 @@ const ClassInfo& VRBadgeButton::staticClass()
 
 namespace {
 // Registered before main: interface files name the class.
-const bool s_bRegistered = (VRBadgeButton::staticClass(), true);
+const bool s_bVRBadgeButtonRegistered = (VRBadgeButton::staticClass(), true);
 } // namespace
 
 void VRBadgeButton::setBadgeView(VRBadgeView* badge)
 {
-    (void)s_bRegistered;
+    (void)s_bVRBadgeButtonRegistered;
     mBadgeView.reset(badge);
 }
 

@@ -31,7 +31,7 @@ const ClassInfo& VRGreenBadgeView::staticClass()
 
 namespace {
 // Registered before main: interface files name the badges.
-const bool s_bRegistered = (VRRedBadgeView::staticClass(), VRGreenBadgeView::staticClass(), true);
+const bool s_bVRBadgeViewRegistered = (VRRedBadgeView::staticClass(), VRGreenBadgeView::staticClass(), true);
 } // namespace
 
 void VRBadgeView::loadColour(const char* colour, Ref<Image>& left, Ref<Image>& right, Ref<Image>& centre)
@@ -65,7 +65,7 @@ Ref<VRBadgeView> VRBadgeView::greenBadge()
 
 void VRBadgeView::commonInit(const Ref<Image>& left, const Ref<Image>& right, const Ref<Image>& centre)
 {
-    (void)s_bRegistered;
+    (void)s_bVRBadgeViewRegistered;
     for (View* old : {static_cast<View*>(mLeftCap.get()), static_cast<View*>(mRightCap.get()),
                       static_cast<View*>(mCenter.get()), static_cast<View*>(mValueLabel.get())})
         if (old != nullptr)

@@ -27,7 +27,7 @@ const ClassInfo& VRButtonPanel::staticClass()
 
 namespace {
 // Registered before main: interface files name the panel.
-const bool s_bRegistered = (VRButtonPanel::staticClass(), VRButtonPanelEntry::staticClass(), true);
+const bool s_bVRButtonPanelRegistered = (VRButtonPanel::staticClass(), VRButtonPanelEntry::staticClass(), true);
 } // namespace
 
 Ref<VRButtonPanelEntry> VRButtonPanelEntry::entryWithButton(Button* button)
@@ -62,7 +62,7 @@ void VRButtonPanelEntry::replaceDecoration(const Ref<Image>& image)
 Ref<VRButtonPanel> VRButtonPanel::panelWithFrame(const Rect& frame, int maxButtonCount, Size buttonSize,
                                                  Size buttonSpacing, const Ref<Image>& emptyImage)
 {
-    (void)s_bRegistered;
+    (void)s_bVRButtonPanelRegistered;
     auto panel = View::make<VRButtonPanel>(frame);
     panel->configure(maxButtonCount, buttonSize, buttonSpacing, emptyImage);
     return panel;

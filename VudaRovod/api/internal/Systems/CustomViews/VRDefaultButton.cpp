@@ -47,7 +47,7 @@ VR_BUTTON_STYLE_CLASS(VRBevelButton)
 
 namespace {
 // Registered before main: interface files name every style.
-const bool s_bRegistered = (VRGreenBorderedButton::staticClass(), VRRedBorderedButton::staticClass(),
+const bool s_bVRDefaultButtonRegistered = (VRGreenBorderedButton::staticClass(), VRRedBorderedButton::staticClass(),
                             VRGreyBorderedButton::staticClass(), VRGreenButton::staticClass(),
                             VRGreyButton::staticClass(), VRTextButton::staticClass(),
                             VRShadowedGreenButton::staticClass(), VRShadowedGreyButton::staticClass(),
@@ -62,7 +62,7 @@ std::string VRDefaultButton::buttonImageName(const std::string& style)
 Ref<VRDefaultButton> VRDefaultButton::buttonWithFrame(const Rect& frame, const std::string& normalImage,
                                                       const std::string& hitImage)
 {
-    (void)s_bRegistered;
+    (void)s_bVRDefaultButtonRegistered;
     auto button = View::make<VRDefaultButton>(frame);
     button->_setupBackgroundImage(normalImage, hitImage);
     button->_setupStandardButtonAttributes();

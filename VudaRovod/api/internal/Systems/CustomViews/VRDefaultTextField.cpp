@@ -23,7 +23,7 @@ const ClassInfo& VRDefaultTextField::staticClass()
 
 namespace {
 // Registered before main: interface files name the class.
-const bool s_bRegistered = (VRDefaultTextField::staticClass(), true);
+const bool s_bVRDefaultTextFieldRegistered = (VRDefaultTextField::staticClass(), true);
 } // namespace
 
 VRDefaultTextFieldDelegate::~VRDefaultTextFieldDelegate()
@@ -112,7 +112,7 @@ VRDefaultTextField::~VRDefaultTextField()
 
 VRDefaultTextFieldDelegate& VRDefaultTextField::delegateMadeOnDemand()
 {
-    (void)s_bRegistered;
+    (void)s_bVRDefaultTextFieldRegistered;
     if (!mIntermediateDelegate) {
         mIntermediateDelegate = std::make_unique<VRDefaultTextFieldDelegate>(*this);
         setDelegate(mIntermediateDelegate.get());

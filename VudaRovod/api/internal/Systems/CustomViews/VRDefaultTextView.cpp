@@ -15,7 +15,7 @@ const ClassInfo& VRDefaultTextView::staticClass()
 
 namespace {
 // Registered before main: interface files name the class.
-const bool s_bRegistered = (VRDefaultTextView::staticClass(), true);
+const bool s_bVRDefaultTextViewRegistered = (VRDefaultTextView::staticClass(), true);
 } // namespace
 
 VRDefaultTextView::~VRDefaultTextView()
@@ -59,7 +59,7 @@ void VRDefaultTextView::willMoveToSuperview(View* newSuperview)
 
 void VRDefaultTextView::didMoveToSuperview()
 {
-    (void)s_bRegistered;
+    (void)s_bVRDefaultTextViewRegistered;
     TextView::didMoveToSuperview();
     View* parent = superview();
     if (parent == nullptr || mBgView)

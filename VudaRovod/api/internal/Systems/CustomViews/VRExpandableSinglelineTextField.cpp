@@ -31,7 +31,7 @@ const ClassInfo& VRExpandableSinglelineTextField::staticClass()
 
 namespace {
 // Registered before main: interface files name the classes.
-const bool s_bRegistered = (VRTextView::staticClass(), VRExpandableSinglelineTextField::staticClass(), true);
+const bool s_bVRExpandableSinglelineTextFieldRegistered = (VRTextView::staticClass(), VRExpandableSinglelineTextField::staticClass(), true);
 
 constexpr double kWidthMargin = 14.0;        // points of the content width the text may not use
 constexpr double kHeightMargin = 7.0;        // points added to the text's height
@@ -58,7 +58,7 @@ VRExpandableSinglelineTextField::~VRExpandableSinglelineTextField()
 
 void VRExpandableSinglelineTextField::awakeFromNib()
 {
-    (void)s_bRegistered;
+    (void)s_bVRExpandableSinglelineTextFieldRegistered;
     TextField::awakeFromNib();
     mLineHeight = layoutText(kMeasuredLine, font(), UNLIMITED_WIDTH, LineBreakMode::WordWrap, 1).size.height;
     mMinLines = std::max(1, mMinLines);

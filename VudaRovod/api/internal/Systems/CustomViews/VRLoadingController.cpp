@@ -145,12 +145,12 @@ const ClassInfo& VRLoadingController::staticClass()
 
 namespace {
 // Registered before main so interface files can name the classes.
-const bool s_bRegistered = (VRLoadingController::staticClass(), VRLoadingView::staticClass(), true);
+const bool s_bVRLoadingControllerRegistered = (VRLoadingController::staticClass(), VRLoadingView::staticClass(), true);
 }
 
 Ref<VRLoadingController> VRLoadingController::loadingControllerWithText(const std::string& text)
 {
-    (void)s_bRegistered;
+    (void)s_bVRLoadingControllerRegistered;
     Ref<ViewController> loaded = VRControllerLoader::load("Loading", nullptr);
     Ref<VRLoadingController> controller(dynamic_cast<VRLoadingController*>(loaded.get()));
     if (!controller)

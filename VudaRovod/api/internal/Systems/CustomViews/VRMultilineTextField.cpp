@@ -16,13 +16,13 @@ const ClassInfo& VRMultilineTextField::staticClass()
 
 namespace {
 // Registered before main: interface files name the class.
-const bool s_bRegistered = (VRMultilineTextField::staticClass(), true);
+const bool s_bVRMultilineTextFieldRegistered = (VRMultilineTextField::staticClass(), true);
 constexpr double kTopInset = 4.0;  // points
 } // namespace
 
 void VRMultilineTextField::awakeFromNib()
 {
-    (void)s_bRegistered;
+    (void)s_bVRMultilineTextFieldRegistered;
     TextView::awakeFromNib();
     if (mBackgroundTextField)
         mBackgroundTextField->removeFromSuperview();

@@ -46,7 +46,7 @@ const ClassInfo& VRIntroPatternedGradientView::staticClass()
 
 namespace {
 // Registered before main: interface files name the backgrounds.
-const bool s_bRegistered = (VRButtonPanelPatternedGradientView::staticClass(), VRProfilePatternedGradientView::staticClass(),
+const bool s_bVRPatternedGradientViewRegistered = (VRButtonPanelPatternedGradientView::staticClass(), VRProfilePatternedGradientView::staticClass(),
                             VRIntroPatternedGradientView::staticClass(), true);
 } // namespace
 
@@ -62,7 +62,7 @@ VRGradient VRPatternedGradientView::createLightGradient()
 
 void VRPatternedGradientView::setUp(const std::optional<VRGradient>& gradient, const std::string& patternImage)
 {
-    (void)s_bRegistered;
+    (void)s_bVRPatternedGradientViewRegistered;
     setOpaque(true);
     setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     mGradient = gradient;

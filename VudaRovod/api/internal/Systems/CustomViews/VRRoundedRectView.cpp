@@ -16,12 +16,12 @@ const ClassInfo& VRRoundedRectView::staticClass()
 
 namespace {
 // Registered before main: interface files name the class.
-const bool s_bRegistered = (VRRoundedRectView::staticClass(), true);
+const bool s_bVRRoundedRectViewRegistered = (VRRoundedRectView::staticClass(), true);
 } // namespace
 
 VRRoundedRectView::VRRoundedRectView() : mBackgroundColor(Colour::black().withAlpha(0.4))
 {
-    (void)s_bRegistered;
+    (void)s_bVRRoundedRectViewRegistered;
     View::setBackgroundColour(Colour::clear());
     setOpaque(false);
     if (Ref<Image> border = VRImageLoader::loadImage("VRRoundedRectBorder.png"))

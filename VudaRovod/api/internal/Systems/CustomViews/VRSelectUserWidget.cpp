@@ -39,7 +39,7 @@ const ClassInfo& VRSelectUserWidget::staticClass()
 
 namespace {
 // Registered before main: interface files name the widget.
-const bool s_bRegistered = (VRSelectUserWidget::staticClass(), VRSelectUserController::staticClass(), true);
+const bool s_bVRSelectUserWidgetRegistered = (VRSelectUserWidget::staticClass(), VRSelectUserController::staticClass(), true);
 } // namespace
 
 void VRSelectUserController::doIndexActionOnSuccess(const VRDelegate& onSuccess, const VRDelegate& onFailure)
@@ -131,7 +131,7 @@ VRSelectUserWidget::~VRSelectUserWidget()
 
 void VRSelectUserWidget::awakeFromNib()
 {
-    (void)s_bRegistered;
+    (void)s_bVRSelectUserWidgetRegistered;
     View::awakeFromNib();
     setBackgroundColour(Colour::clear());
     setOpaque(false);

@@ -132,5 +132,5 @@ void VRTableCellBackgroundView::drawRect(GraphicsContext& context, const Rect&)
 
 namespace {
 // Registered before main: interface files may name the class.
-const bool s_bRegistered = (VRTableCellBackgroundView::staticClass(), true);
+const bool s_bVRTableCellBackgroundViewRegistered = (VRTableCellBackgroundView::staticClass(), true);
 } // namespace

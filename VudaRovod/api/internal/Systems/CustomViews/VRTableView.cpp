@@ -25,5 +25,5 @@ View* VRTableView::hitTest(Point point)
 
 namespace {
 // Registered before main: interface files may name the class.
-const bool s_bRegistered = (VRTableView::staticClass(), true);
+const bool s_bVRTableViewRegistered = (VRTableView::staticClass(), true);
 } // namespace

@@ -20,12 +20,12 @@ const ClassInfo& VRToggleControl::staticClass()
 
 namespace {
 // Registered before main: interface files name the class.
-const bool s_bRegistered = (VRToggleControl::staticClass(), true);
+const bool s_bVRToggleControlRegistered = (VRToggleControl::staticClass(), true);
 } // namespace
 
 VRToggleControl::VRToggleControl()
 {
-    (void)s_bRegistered;
+    (void)s_bVRToggleControlRegistered;
     setOpaque(false);
 }
 

@@ -16,12 +16,12 @@ const ClassInfo& VRTouchReceiverView::staticClass()
 
 namespace {
 // Registered before main: interface files name the class.
-const bool s_bRegistered = (VRTouchReceiverView::staticClass(), true);
+const bool s_bVRTouchReceiverViewRegistered = (VRTouchReceiverView::staticClass(), true);
 } // namespace
 
 void VRTouchReceiverView::touchesEnded(const TouchList& touches)
 {
-    (void)s_bRegistered;
+    (void)s_bVRTouchReceiverViewRegistered;
     if (touches.size() != 1 || touches.front()->tapCount() != 1 || mDelegate == nullptr)
         return;
     const Selector tapped = Selector::named("touchReceiverWasTapped:");

@@ -18,12 +18,12 @@ const ClassInfo& VRUserRelationshipIndicator::staticClass()
 
 namespace {
 // Registered before main: interface files name the class.
-const bool s_bRegistered = (VRUserRelationshipIndicator::staticClass(), true);
+const bool s_bVRUserRelationshipIndicatorRegistered = (VRUserRelationshipIndicator::staticClass(), true);
 } // namespace
 
 void VRUserRelationshipIndicator::setUser(VRUser* user)
 {
-    (void)s_bRegistered;
+    (void)s_bVRUserRelationshipIndicatorRegistered;
     if (user != nullptr && user->followedByLocalUser()) {
         setImage(VRImageLoader::loadImage("VRFriendshipIndicatorFollowedByLocalUser.png"));
         setHidden(false);

@@ -44,7 +44,7 @@ const ClassInfo& VRImageView::staticClass()
 
 namespace {
 // Registered before main: interface files and cells name the class.
-const bool s_bRegistered = (VRImageView::staticClass(), true);
+const bool s_bVRImageViewRegistered = (VRImageView::staticClass(), true);
 
 RunLoop& loop()
 {
@@ -54,7 +54,7 @@ RunLoop& loop()
 
 VRImageView::VRImageView()
 {
-    (void)s_bRegistered;
+    (void)s_bVRImageViewRegistered;
     setOpaque(false);
     _recreateBorderPath();
 }

@@ -34,7 +34,7 @@ void VRCivilFromDays(int64_t z, int64_t& year, unsigned& month, unsigned& day)
 
 namespace {
 
-constexpr int64_t kDay = 86400;
+constexpr int64_t kSecondsPerDay = 86400;
 
 bool isLeap(int64_t y)
 {
@@ -80,7 +80,7 @@ struct VRTimeZone::Rule {
         } else {
             days = VRDaysFromCivil(year, 1, 1) + w.day;
         }
-        return days * kDay + w.time;
+        return days * kSecondsPerDay + w.time;
     }
 
     Offset at(int64_t utc) const
@@ -90,7 +90,7 @@ struct VRTimeZone::Rule {
         int64_t year = 0;
         unsigned m = 0, d = 0;
         const int64_t localStd = utc + stdOffset;
-        VRCivilFromDays(localStd >= 0 ? localStd / kDay : (localStd - kDay + 1) / kDay, year, m, d);
+        VRCivilFromDays(localStd >= 0 ? localStd / kSecondsPerDay : (localStd - kSecondsPerDay + 1) / kSecondsPerDay, year, m, d);
         const int64_t startUtc = localMoment(start, year) - stdOffset;
         const int64_t endUtc = localMoment(end, year) - dstOffset;
         const bool bDst = startUtc < endUtc ? (utc >= startUtc && utc < endUtc) : !(utc >= endUtc && utc < startUtc);
@@ -391,8 +391,8 @@ VRTimeZone::Offset VRTimeZone::offsetAt(int64_t utc) const
 
 int64_t VRTimeZone::utcFromLocal(int64_t local) const
 {
-    const int before = offsetAt(local - kDay).seconds;
-    const int after = offsetAt(local + kDay).seconds;
+    const int before = offsetAt(local - kSecondsPerDay).seconds;
+    const int after = offsetAt(local + kSecondsPerDay).seconds;
     for (int offset : {before, after})
         if (offsetAt(local - offset).seconds == offset)
             return local - offset;

@@ -16,7 +16,7 @@ const ClassInfo& VRSegmentedView::staticClass()
 
 namespace {
 // Registered before main: interface files name the class.
-const bool s_bRegistered = (VRSegmentedView::staticClass(), true);
+const bool s_bVRSegmentedViewRegistered = (VRSegmentedView::staticClass(), true);
 
 Ref<Image> segmentPicture(const char* format)
 {
@@ -29,7 +29,7 @@ Ref<Image> segmentPicture(const char* format)
 
 VRSegmentedView::VRSegmentedView()
 {
-    (void)s_bRegistered;
+    (void)s_bVRSegmentedViewRegistered;
     applySegmentedDefaults();
 }
 

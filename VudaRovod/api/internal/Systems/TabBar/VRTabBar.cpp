@@ -48,12 +48,12 @@ const ClassInfo& VRTabBar::staticClass()
 
 namespace {
 // Registered before main: interface files name the bar.
-const bool s_bRegistered = (VRTabBar::staticClass(), VRTabBarItem::staticClass(), true);
+const bool s_bVRTabBarRegistered = (VRTabBar::staticClass(), VRTabBarItem::staticClass(), true);
 } // namespace
 
 VRTabBar::VRTabBar()
 {
-    (void)s_bRegistered;
+    (void)s_bVRTabBarRegistered;
     mBackgroundImageView = makeRef<ImageView>();
     mBackgroundImageView->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     mBackgroundImageView->setContentMode(ContentMode::ScaleToFill);

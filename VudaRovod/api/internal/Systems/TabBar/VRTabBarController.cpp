@@ -27,7 +27,7 @@ const ClassInfo& VRTabBarController::staticClass()
 
 namespace {
 // Registered before main: screens name the classes.
-const bool s_bRegistered = (VRTabBarController::staticClass(), VRTabBarContainer::staticClass(), true);
+const bool s_bVRTabBarControllerRegistered = (VRTabBarController::staticClass(), VRTabBarContainer::staticClass(), true);
 
 Ref<Image> picture(const std::string& name)
 {
@@ -49,7 +49,7 @@ VRTabBarController::VRTabBarController() : VRTabBarController(VRDashboardScreen:
 
 VRTabBarController::VRTabBarController(const Rect& frame) : mFrame(frame)
 {
-    (void)s_bRegistered;
+    (void)s_bVRTabBarControllerRegistered;
     commonInit();
 }
 

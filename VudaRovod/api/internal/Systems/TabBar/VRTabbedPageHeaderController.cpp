@@ -28,7 +28,7 @@ const ClassInfo& VRTabbedPageHeaderController::staticClass()
 
 namespace {
 // Registered before main: the header's interface file names the class.
-const bool s_bRegistered = (VRTabbedPageHeaderController::staticClass(), true);
+const bool s_bVRTabbedPageHeaderControllerRegistered = (VRTabbedPageHeaderController::staticClass(), true);
 } // namespace
 
 VRTabbedPageHeaderController::~VRTabbedPageHeaderController()
@@ -39,7 +39,7 @@ VRTabbedPageHeaderController::~VRTabbedPageHeaderController()
 
 void VRTabbedPageHeaderController::setTabBar(VRTabBar* bar)
 {
-    (void)s_bRegistered;
+    (void)s_bVRTabbedPageHeaderControllerRegistered;
     if (mTabBar && mTabBar->delegate() == this)
         mTabBar->setDelegate(nullptr);
     mTabBar.reset(bar);

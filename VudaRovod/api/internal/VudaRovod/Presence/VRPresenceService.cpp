@@ -23,7 +23,7 @@
 
 namespace {
 
-using Singleton = VRServiceSingleton<VRPresenceService>;
+using PresenceServiceSingleton = VRServiceSingleton<VRPresenceService>;
 
 // The class-wide settings of tests and tools.
 struct ClassSettings {
@@ -49,7 +49,7 @@ bool boolIn(const platform::Dictionary& arguments, const char* key)
 const platform::ClassInfo& VRPresenceService::staticClass()
 {
     return platform::defineClassOnce<VRPresenceService, VRService>("VRPresenceService", [](platform::ClassInfo& cls) {
-        Singleton::addClassActions(cls);
+        PresenceServiceSingleton::addClassActions(cls);
         cls.addClassAction(platform::Selector::named("isHttpPipeEnabled"),
                            [](const platform::ClassInfo&, platform::Object*, platform::Object*) {
                                return platform::Ref<platform::Object>(platform::Number::fromBool(isHttpPipeEnabled()));
@@ -102,21 +102,21 @@ VRPresenceService::~VRPresenceService()
 
 void VRPresenceService::initializeService()
 {
-    Singleton::shared();
+    PresenceServiceSingleton::shared();
 }
 
 VRPresenceService* VRPresenceService::sharedInstance()
 {
-    return Singleton::existing();
+    return PresenceServiceSingleton::existing();
 }
 
 void VRPresenceService::shutdownService()
 {
-    const platform::Ref<VRPresenceService> instance(Singleton::existing());
+    const platform::Ref<VRPresenceService> instance(PresenceServiceSingleton::existing());
     if (!instance)
         return;
     instance->disconnectAndShutdown(true);
-    Singleton::release();
+    PresenceServiceSingleton::release();
     // Replies and pushes already on their way to the main loop find nobody.
     instance->m_pConnection->detachService();
     instance->endPresenceThread();
@@ -124,7 +124,7 @@ void VRPresenceService::shutdownService()
 
 bool VRPresenceService::isHttpPipeEnabled()
 {
-    const VRPresenceService* instance = Singleton::existing();
+    const VRPresenceService* instance = PresenceServiceSingleton::existing();
     return instance != nullptr && instance->isConnected() && instance->allowsHttpPipe();
 }
 

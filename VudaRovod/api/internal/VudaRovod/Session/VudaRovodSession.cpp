@@ -110,7 +110,7 @@ std::optional<std::string> settingString(const platform::Dictionary* settings, c
 }
 
 template <class T>
-void registerUnlessNamed(const char* name)
+void registerClassUnlessNamed(const char* name)
 {
     if (platform::ClassRegistry::instance().find(name) == nullptr)
         T::staticClass();
@@ -204,16 +204,16 @@ void VudaRovod::createSharedInstance()
     VRCloudStorageService::staticClass();
     // The services of the offline store and their resources, unless a class of the same name
     // stands in already (the first record of a name stays).
-    registerUnlessNamed<VROfflineService>("VROfflineService");
-    registerUnlessNamed<VROffline>("VROffline");
-    registerUnlessNamed<VRAchievementService>("VRAchievementService");
-    registerUnlessNamed<VRHighScoreService>("VRHighScoreService");
-    registerUnlessNamed<VRLeaderboardService>("VRLeaderboardService");
-    registerUnlessNamed<VRUserService>("VRUserService");
-    registerUnlessNamed<VRClientApplicationService>("VRClientApplicationService");
-    registerUnlessNamed<VRHttpBasicCredential>("VRHttpBasicCredential");
+    registerClassUnlessNamed<VROfflineService>("VROfflineService");
+    registerClassUnlessNamed<VROffline>("VROffline");
+    registerClassUnlessNamed<VRAchievementService>("VRAchievementService");
+    registerClassUnlessNamed<VRHighScoreService>("VRHighScoreService");
+    registerClassUnlessNamed<VRLeaderboardService>("VRLeaderboardService");
+    registerClassUnlessNamed<VRUserService>("VRUserService");
+    registerClassUnlessNamed<VRClientApplicationService>("VRClientApplicationService");
+    registerClassUnlessNamed<VRHttpBasicCredential>("VRHttpBasicCredential");
     VRCommunityClasses::registerUnlessNamed();
-    registerUnlessNamed<VRPresenceService>("VRPresenceService");
+    registerClassUnlessNamed<VRPresenceService>("VRPresenceService");
     instanceSlot() = platform::Ref<VudaRovod>::adopt(new VudaRovod);
     attachInstanceUserState();
 }

@@ -103,5 +103,5 @@ void VRAnnouncementBrowserController::onCellWasClicked(Object* resource, IndexPa
 
 namespace {
 // Registered before main: the fan club opens it by name.
-const bool s_bRegistered = (VRAnnouncementBrowserController::staticClass(), true);
+const bool s_bVRAnnouncementBrowserControllerRegistered = (VRAnnouncementBrowserController::staticClass(), true);
 } // namespace

@@ -173,5 +173,5 @@ Ref<ViewController> VRAnnouncementDetailController::getNoDataFoundViewController
 }
 
 namespace {
-const bool s_bRegistered = (VRAnnouncementDetailController::staticClass(), true);
+const bool s_bVRAnnouncementDetailControllerRegistered = (VRAnnouncementDetailController::staticClass(), true);
 } // namespace

@@ -255,6 +255,6 @@ void VRChallengeDefinitionStatsCell::onResourceChanged(Object* resource)
 
 namespace {
 // Registered before main: the list pages' resource maps name the rows.
-const bool s_bRegistered = (VRChallengeToUserCell::staticClass(), VRChallengeSentCell::staticClass(),
+const bool s_bVRChallengeCellsRegistered = (VRChallengeToUserCell::staticClass(), VRChallengeSentCell::staticClass(),
                             VRChallengeDetailCell::staticClass(), VRChallengeDefinitionStatsCell::staticClass(), true);
 } // namespace

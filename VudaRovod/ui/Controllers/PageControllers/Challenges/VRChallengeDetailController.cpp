@@ -223,5 +223,5 @@ void VRChallengeDetailController::startChallenge()
 
 namespace {
 // Registered before main: the challenge list and the challenge service open it by name.
-const bool s_bRegistered = (VRChallengeDetailController::staticClass(), VRChallengeDetailHeaderController::staticClass(), true);
+const bool s_bVRChallengeDetailControllerRegistered = (VRChallengeDetailController::staticClass(), VRChallengeDetailHeaderController::staticClass(), true);
 } // namespace

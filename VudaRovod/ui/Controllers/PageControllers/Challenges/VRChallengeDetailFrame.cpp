@@ -78,5 +78,5 @@ void VRChallengeDetailFrame::setChallengeToUser(VRChallengeToUser* record)
 
 namespace {
 // Registered before main: the headers' interface files name the class.
-const bool s_bRegistered = (VRChallengeDetailFrame::staticClass(), true);
+const bool s_bVRChallengeDetailFrameRegistered = (VRChallengeDetailFrame::staticClass(), true);
 } // namespace

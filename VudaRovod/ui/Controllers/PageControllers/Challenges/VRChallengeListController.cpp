@@ -189,5 +189,5 @@ void VRChallengeListController::onCellWasClicked(Object* resource, IndexPath)
 
 namespace {
 // Registered before main: the game's profile page and the challenge service open it by name.
-const bool s_bRegistered = (VRChallengeListController::staticClass(), true);
+const bool s_bVRChallengeListControllerRegistered = (VRChallengeListController::staticClass(), true);
 } // namespace

@@ -115,5 +115,5 @@ void VRCompletedChallengeHeaderController::resizeView(View* screenView)
 
 namespace {
 // Registered before main: the challenge service shows it by name.
-const bool s_bRegistered = (VRCompletedChallengeHeaderController::staticClass(), true);
+const bool s_bVRCompletedChallengeHeaderControllerRegistered = (VRCompletedChallengeHeaderController::staticClass(), true);
 } // namespace

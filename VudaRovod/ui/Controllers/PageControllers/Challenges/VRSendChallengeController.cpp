@@ -343,5 +343,5 @@ void VRSendChallengeController::tryChallengeAgain()
 
 namespace {
 // Registered before main: the challenge service presents it by name.
-const bool s_bRegistered = (VRSendChallengeController::staticClass(), VRSendChallengeHeaderController::staticClass(), true);
+const bool s_bVRSendChallengeControllerRegistered = (VRSendChallengeController::staticClass(), VRSendChallengeHeaderController::staticClass(), true);
 } // namespace

@@ -171,6 +171,6 @@ void VRChatRoomChatMessageCell::onClickedGameName()
 namespace {
 // Registered before main: the chat pages load them as "ChatRoomDefinition", "ChatRoomInstance"
 // and "ChatRoomChatMessage".
-const bool s_bRegistered = (VRChatRoomDefinitionCell::staticClass(), VRChatRoomInstanceCell::staticClass(),
+const bool s_bVRChatRoomCellsRegistered = (VRChatRoomDefinitionCell::staticClass(), VRChatRoomInstanceCell::staticClass(),
                             VRChatRoomChatMessageCell::staticClass(), true);
 } // namespace

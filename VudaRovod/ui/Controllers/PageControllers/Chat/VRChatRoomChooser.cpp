@@ -83,5 +83,5 @@ void VRChatRoomChooser::onClickedButton()
 }
 
 namespace {
-const bool s_bRegistered = (VRChatRoomChooser::staticClass(), true);
+const bool s_bVRChatRoomChooserRegistered = (VRChatRoomChooser::staticClass(), true);
 } // namespace

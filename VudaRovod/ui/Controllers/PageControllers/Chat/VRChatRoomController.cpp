@@ -249,5 +249,5 @@ View* VRChatRoomController::getBottomView()
 }
 
 namespace {
-const bool s_bRegistered = (VRChatRoomController::staticClass(), true);
+const bool s_bVRChatRoomControllerRegistered = (VRChatRoomController::staticClass(), true);
 } // namespace

@@ -172,5 +172,5 @@ void VRChatRoomMessageBoxController::restorePendingMessage()
 }
 
 namespace {
-const bool s_bRegistered = (VRChatRoomMessageBoxController::staticClass(), true);
+const bool s_bVRChatRoomMessageBoxControllerRegistered = (VRChatRoomMessageBoxController::staticClass(), true);
 } // namespace

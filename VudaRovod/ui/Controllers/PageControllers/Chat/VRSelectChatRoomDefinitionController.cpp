@@ -134,5 +134,5 @@ void VRSelectChatRoomDefinitionController::onFailedLoadingInstances()
 
 namespace {
 // Registered before main: the launchers, the forum list and the tabs load it by name.
-const bool s_bRegistered = (VRSelectChatRoomDefinitionController::staticClass(), true);
+const bool s_bVRSelectChatRoomDefinitionControllerRegistered = (VRSelectChatRoomDefinitionController::staticClass(), true);
 } // namespace

@@ -45,5 +45,5 @@ void VRSelectChatRoomInstanceController::onCellWasClicked(Object* resource, Inde
 }
 
 namespace {
-const bool s_bRegistered = (VRSelectChatRoomInstanceController::staticClass(), true);
+const bool s_bVRSelectChatRoomInstanceControllerRegistered = (VRSelectChatRoomInstanceController::staticClass(), true);
 } // namespace

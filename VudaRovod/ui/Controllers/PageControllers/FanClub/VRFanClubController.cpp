@@ -183,5 +183,5 @@ void VRFanClubController::createDeveloperRecommendationsBrowser()
 
 namespace {
 // Registered before main: the game's page opens the club by name, and its rows load as "FanClub".
-const bool s_bRegistered = (VRFanClubController::staticClass(), VRFanClubCell::staticClass(), true);
+const bool s_bVRFanClubControllerRegistered = (VRFanClubController::staticClass(), VRFanClubCell::staticClass(), true);
 } // namespace

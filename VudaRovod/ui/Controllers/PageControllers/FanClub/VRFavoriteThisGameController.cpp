@@ -228,5 +228,5 @@ void VRFavoriteThisGameController::showAlert(const std::string& message)
 }
 
 namespace {
-const bool s_bRegistered = (VRFavoriteThisGameController::staticClass(), true);
+const bool s_bVRFavoriteThisGameControllerRegistered = (VRFavoriteThisGameController::staticClass(), true);
 } // namespace

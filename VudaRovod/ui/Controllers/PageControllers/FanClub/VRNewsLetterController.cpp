@@ -126,5 +126,5 @@ void VRNewsLetterController::onSubscriptionFailedToChange(Object*)
 }
 
 namespace {
-const bool s_bRegistered = (VRNewsLetterController::staticClass(), true);
+const bool s_bVRNewsLetterControllerRegistered = (VRNewsLetterController::staticClass(), true);
 } // namespace

@@ -156,5 +156,5 @@ void VRForumPostCell::_goToProfile()
 
 namespace {
 // Registered before main: the forum pages load them as "ForumTopic", "ForumThread" and "ForumPost".
-const bool s_bRegistered = (VRForumTopicCell::staticClass(), VRForumThreadCell::staticClass(), VRForumPostCell::staticClass(), true);
+const bool s_bVRForumCellsRegistered = (VRForumTopicCell::staticClass(), VRForumThreadCell::staticClass(), VRForumPostCell::staticClass(), true);
 } // namespace

@@ -99,5 +99,5 @@ void VRForumThreadListController::onCellWasClicked(Object* resource, IndexPath)
 }
 
 namespace {
-const bool s_bRegistered = (VRForumThreadListController::staticClass(), true);
+const bool s_bVRForumThreadListControllerRegistered = (VRForumThreadListController::staticClass(), true);
 } // namespace

@@ -183,5 +183,5 @@ void VRForumThreadViewController::onCellWasClicked(Object* resource, IndexPath)
 }
 
 namespace {
-const bool s_bRegistered = (VRForumThreadViewController::staticClass(), true);
+const bool s_bVRForumThreadViewControllerRegistered = (VRForumThreadViewController::staticClass(), true);
 } // namespace

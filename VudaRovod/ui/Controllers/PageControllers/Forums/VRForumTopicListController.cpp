@@ -82,5 +82,5 @@ void VRForumTopicListController::onCellWasClicked(Object* resource, IndexPath)
 
 namespace {
 // Registered before main: the dashboard's forum launcher and the game's page load it by name.
-const bool s_bRegistered = (VRForumTopicListController::staticClass(), true);
+const bool s_bVRForumTopicListControllerRegistered = (VRForumTopicListController::staticClass(), true);
 } // namespace

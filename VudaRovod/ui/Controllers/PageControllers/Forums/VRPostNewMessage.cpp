@@ -146,5 +146,5 @@ void VRPostNewMessage::onFormSubmitted()
 }
 
 namespace {
-const bool s_bRegistered = (VRPostNewMessage::staticClass(), true);
+const bool s_bVRPostNewMessageRegistered = (VRPostNewMessage::staticClass(), true);
 } // namespace

@@ -37,7 +37,7 @@ const ClassInfo& VRFeaturedGameCell::staticClass()
 
 namespace {
 // Registered before main: the game's tab page loads it as "FeaturedGame".
-const bool s_bRegistered = (VRFeaturedGameCell::staticClass(), true);
+const bool s_bVRFeaturedGameCellRegistered = (VRFeaturedGameCell::staticClass(), true);
 
 // "IPad" on a large screen, "Landscape" in landscape, else nothing.
 std::string bannerKind()
@@ -68,7 +68,7 @@ double VRFeaturedGameCell::displaySeconds(double secondsToDisplay)
 
 void VRFeaturedGameCell::initVRTableCellHelper(const std::string& reuseIdentifier)
 {
-    (void)s_bRegistered;
+    (void)s_bVRFeaturedGameCellRegistered;
     VRTableCellHelper::initVRTableCellHelper(reuseIdentifier);
     NotificationCenter& centre = NotificationCenter::defaultCenter();
     centre.addObserver(this, VRNSNotificationUserOnline, nullptr, [this](const Notification&) { showBanner(true); });

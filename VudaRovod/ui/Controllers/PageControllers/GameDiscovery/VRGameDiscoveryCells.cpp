@@ -292,6 +292,6 @@ void VRPlayedGameCell::showAppStorePage()
 }
 
 namespace {
-const bool s_bRegistered = (VRGameDiscoveryCategoryCell::staticClass(), VRGameDiscoveryNewsItemCell::staticClass(),
+const bool s_bVRGameDiscoveryCellsRegistered = (VRGameDiscoveryCategoryCell::staticClass(), VRGameDiscoveryNewsItemCell::staticClass(),
                             VRPlayedGameCell::staticClass(), true);
 } // namespace

@@ -94,5 +94,5 @@ void VRGameDiscoveryImageHyperlinkCell::onCellWasClicked(NavigationController* n
 
 namespace {
 // Registered before main: the discovery pages and the banner load it as "GameDiscoveryImageHyperlink".
-const bool s_bRegistered = (VRGameDiscoveryImageHyperlinkCell::staticClass(), true);
+const bool s_bVRGameDiscoveryImageHyperlinkCellRegistered = (VRGameDiscoveryImageHyperlinkCell::staticClass(), true);
 } // namespace

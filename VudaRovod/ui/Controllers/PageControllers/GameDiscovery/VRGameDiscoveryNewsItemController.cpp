@@ -29,5 +29,5 @@ std::string VRGameDiscoveryNewsItemController::getAction()
 
 namespace {
 // Registered before main: the games lists make it by name for a news item row.
-const bool s_bRegistered = (VRGameDiscoveryNewsItemController::staticClass(), true);
+const bool s_bVRGameDiscoveryNewsItemControllerRegistered = (VRGameDiscoveryNewsItemController::staticClass(), true);
 } // namespace

@@ -465,5 +465,5 @@ Ref<View> VRGameDiscoveryController::makeFooter(double width)
 }
 
 namespace {
-const bool s_bRegistered = (VRPlayedGameController::staticClass(), VRGameDiscoveryController::staticClass(), true);
+const bool s_bVRPlayedGameControllerRegistered = (VRPlayedGameController::staticClass(), VRGameDiscoveryController::staticClass(), true);
 } // namespace

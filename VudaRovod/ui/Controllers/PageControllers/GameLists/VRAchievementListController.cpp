@@ -196,5 +196,5 @@ void VRAchievementListController::onLeadingCellWasLoaded(VRTableCellHelper* cell
 
 namespace {
 // Registered before main: loaded as "AchievementList", page and row.
-const bool s_bRegistered = (VRAchievementListController::staticClass(), VRAchievementListCell::staticClass(), true);
+const bool s_bVRAchievementListControllerRegistered = (VRAchievementListController::staticClass(), VRAchievementListCell::staticClass(), true);
 } // namespace

@@ -90,5 +90,5 @@ void VRLeaderboardController::onCellWasClicked(Object* resource, IndexPath)
 
 namespace {
 // Registered before main: loaded as "Leaderboard", page and row.
-const bool s_bRegistered = (VRLeaderboardController::staticClass(), VRLeaderboardCell::staticClass(), true);
+const bool s_bVRLeaderboardControllerRegistered = (VRLeaderboardController::staticClass(), VRLeaderboardCell::staticClass(), true);
 } // namespace

@@ -159,5 +159,5 @@ void VRWhosPlayingController::friendPresenceDidChange(Object*)
 
 namespace {
 // Registered before main: loaded as "WhosPlaying", page and row.
-const bool s_bRegistered = (VRWhosPlayingController::staticClass(), VRWhosPlayingCell::staticClass(), true);
+const bool s_bVRWhosPlayingControllerRegistered = (VRWhosPlayingController::staticClass(), VRWhosPlayingCell::staticClass(), true);
 } // namespace

@@ -63,5 +63,5 @@ std::vector<ZRURLRequestParameter> VRApplicationDescriptionController::getParame
 
 namespace {
 // Registered before main: the pages that offer a game open it by name.
-const bool s_bRegistered = (VRApplicationDescriptionController::staticClass(), true);
+const bool s_bVRApplicationDescriptionControllerRegistered = (VRApplicationDescriptionController::staticClass(), true);
 } // namespace

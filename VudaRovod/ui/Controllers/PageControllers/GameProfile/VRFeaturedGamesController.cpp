@@ -20,5 +20,5 @@ std::vector<ZRURLRequestParameter> VRFeaturedGamesController::getParameters()
 
 namespace {
 // Registered before main: opened by name.
-const bool s_bRegistered = (VRFeaturedGamesController::staticClass(), true);
+const bool s_bVRFeaturedGamesControllerRegistered = (VRFeaturedGamesController::staticClass(), true);
 } // namespace

@@ -34,7 +34,7 @@ bool g_bWarnedAboutDiscussions = false;
 
 using VRPageHelpers::textOf;
 
-uint32_t countIn(const Notification& note, const char* key)
+uint32_t notedCount(const Notification& note, const char* key)
 {
     const Dictionary* info = note.userInfo();
     const auto* number = info != nullptr ? dynamic_cast<const Number*>(info->get(key)) : nullptr;
@@ -217,11 +217,11 @@ void VRGameProfileController::registerForBadgeNotifications()
     NotificationCenter& centre = NotificationCenter::defaultCenter();
     centre.addObserver(static_cast<const void*>(this), VRNSNotificationUnviewedChallengeCountChanged, nullptr,
                        [this](const Notification& note) {
-                           _unviewedChallengesChanged(countIn(note, VRNSNotificationInfoUnviewedChallengeCount));
+                           _unviewedChallengesChanged(notedCount(note, VRNSNotificationInfoUnviewedChallengeCount));
                        });
     centre.addObserver(static_cast<const void*>(this), VRNSNotificationUnreadAnnouncementCountChanged, nullptr,
                        [this](const Notification& note) {
-                           _unreadAnnouncementsChanged(countIn(note, VRNSNotificationInfoUnreadAnnouncementCount));
+                           _unreadAnnouncementsChanged(notedCount(note, VRNSNotificationInfoUnreadAnnouncementCount));
                        });
 }
 
@@ -473,5 +473,5 @@ std::string VRGameProfileController::gameName() const
 }
 
 namespace {
-const bool s_bRegistered = (VRGameProfileController::staticClass(), true);
+const bool s_bVRGameProfileControllerRegistered = (VRGameProfileController::staticClass(), true);
 } // namespace

@@ -175,6 +175,6 @@ void VRHighScoreNearMeLeadingCell::clickedMap()
 }
 
 namespace {
-const bool s_bRegistered = (VRHighScoreCell::staticClass(), VRHighScoreNearMeLeadingCell::staticClass(),
+const bool s_bVRHighScoreCellsRegistered = (VRHighScoreCell::staticClass(), VRHighScoreNearMeLeadingCell::staticClass(),
                             VREmptyDataSetTrailingCell::staticClass(), true);
 } // namespace

@@ -368,5 +368,5 @@ void VRHighScoreController::showAlert(const std::string& title, const std::strin
 }
 
 namespace {
-const bool s_bRegistered = (VRHighScoreController::staticClass(), true);
+const bool s_bVRHighScoreControllerRegistered = (VRHighScoreController::staticClass(), true);
 } // namespace

@@ -69,5 +69,5 @@ void VRHighScoreHeaderController::didSelectTabNamed(VRTabBar&, const std::string
 }
 
 namespace {
-const bool s_bRegistered = (VRHighScoreHeaderController::staticClass(), true);
+const bool s_bVRHighScoreHeaderControllerRegistered = (VRHighScoreHeaderController::staticClass(), true);
 } // namespace

@@ -79,5 +79,5 @@ void VRShareLocationController::_reloadHostingView()
 }
 
 namespace {
-const bool s_bRegistered = (VRShareLocationController::staticClass(), true);
+const bool s_bVRShareLocationControllerRegistered = (VRShareLocationController::staticClass(), true);
 } // namespace

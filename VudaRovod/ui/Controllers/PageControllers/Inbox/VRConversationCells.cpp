@@ -141,5 +141,5 @@ void VROnlineStatusCell::onResourceChanged(Object* resource)
 
 namespace {
 // Registered before main: the conversation page loads them as "Conversation" and "OnlineStatus".
-const bool s_bRegistered = (VRConversationCell::staticClass(), VROnlineStatusCell::staticClass(), true);
+const bool s_bVRConversationCellsRegistered = (VRConversationCell::staticClass(), VROnlineStatusCell::staticClass(), true);
 } // namespace

@@ -316,5 +316,5 @@ void VRConversationController::multilineTextFieldDidResize(VRExpandableSinglelin
 
 namespace {
 // Registered before main: the inbox, the profile and the presence notices open it by name.
-const bool s_bRegistered = (VRConversationController::staticClass(), true);
+const bool s_bVRConversationControllerRegistered = (VRConversationController::staticClass(), true);
 } // namespace

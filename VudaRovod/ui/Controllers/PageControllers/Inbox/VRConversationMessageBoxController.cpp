@@ -153,5 +153,5 @@ void VRConversationMessageBoxController::restoreSendingText()
 
 namespace {
 // Registered before main: the conversation page loads it by name.
-const bool s_bRegistered = (VRConversationMessageBoxController::staticClass(), true);
+const bool s_bVRConversationMessageBoxControllerRegistered = (VRConversationMessageBoxController::staticClass(), true);
 } // namespace

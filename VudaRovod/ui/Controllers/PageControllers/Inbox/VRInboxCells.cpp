@@ -191,5 +191,5 @@ void VRInboxIMActionCell::awakeFromNib()
 
 namespace {
 // Registered before main: the inbox pages load them as "Inbox" and "InboxAction".
-const bool s_bRegistered = (VRInboxCell::staticClass(), VRInboxIMActionCell::staticClass(), true);
+const bool s_bVRInboxCellsRegistered = (VRInboxCell::staticClass(), VRInboxIMActionCell::staticClass(), true);
 } // namespace

@@ -303,6 +303,6 @@ void VRInboxSubscribedForumThreadsController::onResourcesDownloaded(VRPaginatedS
 namespace {
 // Registered before main: the presence notices make the inbox by name, the top level loads the
 // two lists by name.
-const bool s_bRegistered = (VRInboxController::staticClass(), VRInboxIMConversationsController::staticClass(),
+const bool s_bVRInboxControllerRegistered = (VRInboxController::staticClass(), VRInboxIMConversationsController::staticClass(),
                             VRInboxSubscribedForumThreadsController::staticClass(), true);
 } // namespace

@@ -139,5 +139,5 @@ void VRInboxTopLevelController::_somethingHappened(Object* notification)
 
 namespace {
 // Registered before main: the hub's message centre opens it by name.
-const bool s_bRegistered = (VRInboxTopLevelController::staticClass(), true);
+const bool s_bVRInboxTopLevelControllerRegistered = (VRInboxTopLevelController::staticClass(), true);
 } // namespace

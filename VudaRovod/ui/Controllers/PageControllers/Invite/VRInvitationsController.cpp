@@ -160,5 +160,5 @@ void VRInvitationsController::notifyInviteIgnored(Object*)
 
 namespace {
 // Registered before main: the inbox opens it by name, and its rows load as "Invite".
-const bool s_bRegistered = (VRInvitationsController::staticClass(), VRInviteCell::staticClass(), true);
+const bool s_bVRInvitationsControllerRegistered = (VRInvitationsController::staticClass(), VRInviteCell::staticClass(), true);
 } // namespace

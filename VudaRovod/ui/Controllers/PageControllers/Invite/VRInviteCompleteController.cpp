@@ -50,5 +50,5 @@ Ref<VRInviteCompleteController> VRInviteCompleteController::completeWithIcon(con
 }
 
 namespace {
-const bool s_bRegistered = (VRInviteCompleteController::staticClass(), true);
+const bool s_bVRInviteCompleteControllerRegistered = (VRInviteCompleteController::staticClass(), true);
 } // namespace

@@ -217,5 +217,5 @@ void VRInviteFriendsController::inviteFailure(Object*)
 }
 
 namespace {
-const bool s_bRegistered = (VRInviteFriendsController::staticClass(), VRInviteFriendsHeaderController::staticClass(), true);
+const bool s_bVRInviteFriendsControllerRegistered = (VRInviteFriendsController::staticClass(), VRInviteFriendsHeaderController::staticClass(), true);
 } // namespace

@@ -68,5 +68,5 @@ void VRInviteNotificationController::viewDidLoad()
 }
 
 namespace {
-const bool s_bRegistered = (VRInviteNotificationController::staticClass(), true);
+const bool s_bVRInviteNotificationControllerRegistered = (VRInviteNotificationController::staticClass(), true);
 } // namespace

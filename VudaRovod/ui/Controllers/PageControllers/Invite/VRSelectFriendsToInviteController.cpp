@@ -340,5 +340,5 @@ void VRSelectFriendsToInviteController::_closeInviteFlow()
 
 namespace {
 // Registered before main: the invite service and the fan club open it by name.
-const bool s_bRegistered = (VRSelectFriendsToInviteController::staticClass(), VRSelectFriendsToInviteHeaderController::staticClass(), true);
+const bool s_bVRSelectFriendsToInviteControllerRegistered = (VRSelectFriendsToInviteController::staticClass(), VRSelectFriendsToInviteHeaderController::staticClass(), true);
 } // namespace

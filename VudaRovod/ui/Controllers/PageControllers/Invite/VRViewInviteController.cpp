@@ -83,5 +83,5 @@ void VRViewInviteController::_onIgnoreFailed(Object*)
 
 namespace {
 // Registered before main: the invitation list opens it by name.
-const bool s_bRegistered = (VRViewInviteController::staticClass(), true);
+const bool s_bVRViewInviteControllerRegistered = (VRViewInviteController::staticClass(), true);
 } // namespace

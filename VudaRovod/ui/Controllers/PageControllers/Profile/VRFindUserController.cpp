@@ -96,5 +96,5 @@ void VRFindUserController::searchBarSearchButtonClicked(SearchBar& bar)
 
 namespace {
 // Registered before main: loaded as "FindUser" and "FindUserHeader".
-const bool s_bRegistered = (VRFindUserController::staticClass(), VRFindUserHeaderController::staticClass(), true);
+const bool s_bVRFindUserControllerRegistered = (VRFindUserController::staticClass(), VRFindUserHeaderController::staticClass(), true);
 } // namespace

@@ -154,5 +154,5 @@ void VRFriendImporter::findByName()
 }
 
 namespace {
-const bool s_bRegistered = (VRFriendImporter::staticClass(), true);
+const bool s_bVRFriendImporterRegistered = (VRFriendImporter::staticClass(), true);
 } // namespace

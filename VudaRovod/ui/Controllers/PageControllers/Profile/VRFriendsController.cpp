@@ -335,5 +335,5 @@ void VRFriendsController::viewDidDisappear(bool bAnimated)
 
 namespace {
 // Registered before main: loaded as "Friends" and "FriendsHeader".
-const bool s_bRegistered = (VRFriendsController::staticClass(), VRFriendsHeaderController::staticClass(), true);
+const bool s_bVRFriendsControllerRegistered = (VRFriendsController::staticClass(), VRFriendsHeaderController::staticClass(), true);
 } // namespace

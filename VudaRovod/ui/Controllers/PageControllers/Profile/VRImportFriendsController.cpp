@@ -116,5 +116,5 @@ void VRFullScreenImportFriendsMessage::onImportFriendsPressed()
 
 namespace {
 // Registered before main: loaded as "ImportFriends" and "FullscreenImportFriendsMessage".
-const bool s_bRegistered = (VRImportFriendsController::staticClass(), VRFullScreenImportFriendsMessage::staticClass(), true);
+const bool s_bVRImportFriendsControllerRegistered = (VRImportFriendsController::staticClass(), VRFullScreenImportFriendsMessage::staticClass(), true);
 } // namespace

@@ -122,5 +122,5 @@ void VRMyVarodController::onBannerClicked()
 
 namespace {
 // Registered before main: the Ve Vodud tab loads it by name.
-const bool s_bRegistered = (VRMyVarodController::staticClass(), true);
+const bool s_bVRMyVarodControllerRegistered = (VRMyVarodController::staticClass(), true);
 } // namespace

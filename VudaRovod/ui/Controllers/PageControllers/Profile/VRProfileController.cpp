@@ -304,5 +304,5 @@ void VRProfileController::bannerProfilePictureTouched()
 
 namespace {
 // Registered before main: pages load it as "Profile".
-const bool s_bRegistered = (VRProfileController::staticClass(), true);
+const bool s_bVRProfileControllerRegistered = (VRProfileController::staticClass(), true);
 } // namespace

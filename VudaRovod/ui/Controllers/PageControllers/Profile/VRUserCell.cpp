@@ -89,5 +89,5 @@ void VRSelectableUserCell::setChecked(bool bChecked)
 
 namespace {
 // Registered before main: the lists load them as "User" and "SelectableUser".
-const bool s_bRegistered = (VRUserCell::staticClass(), VRSelectableUserCell::staticClass(), true);
+const bool s_bVRUserCellRegistered = (VRUserCell::staticClass(), VRSelectableUserCell::staticClass(), true);
 } // namespace

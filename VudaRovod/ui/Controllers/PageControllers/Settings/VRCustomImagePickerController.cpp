@@ -42,5 +42,5 @@ void VRCustomImagePickerController::hide()
 }
 
 namespace {
-const bool s_bRegistered = (VRCustomImagePickerController::staticClass(), true);
+const bool s_bVRCustomImagePickerControllerRegistered = (VRCustomImagePickerController::staticClass(), true);
 } // namespace

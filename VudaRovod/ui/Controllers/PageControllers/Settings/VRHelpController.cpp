@@ -13,5 +13,5 @@ const ClassInfo& VRHelpController::staticClass()
 
 namespace {
 // Registered before main: the hub's help button opens it by name.
-const bool s_bRegistered = (VRHelpController::staticClass(), true);
+const bool s_bVRHelpControllerRegistered = (VRHelpController::staticClass(), true);
 } // namespace

@@ -88,5 +88,5 @@ void VRProfilePictureCell::onResourceChanged(Object* resource)
 
 namespace {
 // Registered before main: the profile picture page's rows load as "ProfilePicture".
-const bool s_bRegistered = (VRProfilePictureCell::staticClass(), true);
+const bool s_bVRProfilePictureCellRegistered = (VRProfilePictureCell::staticClass(), true);
 } // namespace

@@ -120,5 +120,5 @@ void VRRemoveCredentialController::onFormSubmitted()
 
 namespace {
 // Registered before main: settings entries open it by name.
-const bool s_bRegistered = (VRRemoveCredentialController::staticClass(), true);
+const bool s_bVRRemoveCredentialControllerRegistered = (VRRemoveCredentialController::staticClass(), true);
 } // namespace

@@ -53,5 +53,5 @@ void VRRemoveDeviceFromAccountController::onFormSubmitted()
 
 namespace {
 // Registered before main: a settings entry opens it by name.
-const bool s_bRegistered = (VRRemoveDeviceFromAccountController::staticClass(), true);
+const bool s_bVRRemoveDeviceFromAccountControllerRegistered = (VRRemoveDeviceFromAccountController::staticClass(), true);
 } // namespace

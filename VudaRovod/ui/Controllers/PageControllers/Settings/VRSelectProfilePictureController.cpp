@@ -399,5 +399,5 @@ void VRSelectProfilePictureController::_refreshFailure(Object*)
 
 namespace {
 // Registered before main: the profile page's banner picture and a settings entry open it by name.
-const bool s_bRegistered = (VRSelectProfilePictureController::staticClass(), true);
+const bool s_bVRSelectProfilePictureControllerRegistered = (VRSelectProfilePictureController::staticClass(), true);
 } // namespace

@@ -145,5 +145,5 @@ void VRUserSettingActionCell::onResourceChanged(Object* resource)
 
 namespace {
 // Registered before main: the settings page's rows load as "UserSetting" and "UserSettingAction".
-const bool s_bRegistered = (VRUserSettingCell::staticClass(), VRUserSettingActionCell::staticClass(), true);
+const bool s_bVRUserSettingCellsRegistered = (VRUserSettingCell::staticClass(), VRUserSettingActionCell::staticClass(), true);
 } // namespace

@@ -109,5 +109,5 @@ void VRUserSettingController::_logoutNow()
 
 namespace {
 // Registered before main: the hub's settings button opens it by name.
-const bool s_bRegistered = (VRUserSettingController::staticClass(), true);
+const bool s_bVRUserSettingControllerRegistered = (VRUserSettingController::staticClass(), true);
 } // namespace

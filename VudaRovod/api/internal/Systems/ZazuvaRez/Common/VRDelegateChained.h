@@ -23,6 +23,14 @@ public:
 
     const VRDelegate& getChainedDelegate() const { return m_chainedDelegate; }
 
+    // Runs `next` with `argument` when it is a chained delegate; any other object, or none, is
+    // left alone.
+    static void invokeIfChained(platform::Object* next, platform::Object* argument)
+    {
+        if (const auto* chained = dynamic_cast<const VRDelegateChained*>(next))
+            chained->invokeWith(argument);
+    }
+
 private:
     VRDelegate m_chainedDelegate;
 };

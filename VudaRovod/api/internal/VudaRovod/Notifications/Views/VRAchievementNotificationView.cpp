@@ -85,5 +85,5 @@ void VRAchievementNotificationView::_iconFinishedDownloading()
 
 namespace {
 // Registered before main: the dispatcher finds the notices by name.
-const bool s_bRegistered = (VRAchievementNotificationView::staticClass(), true);
+const bool s_bVRAchievementNotificationViewRegistered = (VRAchievementNotificationView::staticClass(), true);
 } // namespace

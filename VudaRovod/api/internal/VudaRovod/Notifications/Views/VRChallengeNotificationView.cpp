@@ -76,5 +76,5 @@ void VRChallengeNotificationView::_iconFinishedDownloading()
 
 namespace {
 // Registered before main: the dispatcher finds the notices by name.
-const bool s_bRegistered = (VRChallengeNotificationView::staticClass(), true);
+const bool s_bVRChallengeNotificationViewRegistered = (VRChallengeNotificationView::staticClass(), true);
 } // namespace

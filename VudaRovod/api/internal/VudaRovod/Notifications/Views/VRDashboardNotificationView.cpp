@@ -66,5 +66,5 @@ View* VRDashboardNotificationView::hitTest(Point point)
 }
 
 namespace {
-const bool s_bRegistered = (VRDashboardNotificationView::staticClass(), true);
+const bool s_bVRDashboardNotificationViewRegistered = (VRDashboardNotificationView::staticClass(), true);
 } // namespace

@@ -456,5 +456,5 @@ std::string VRNotificationView::resourceIdOf(Object* record)
 
 namespace {
 // Registered before main: the dispatcher finds the notices by name.
-const bool s_bRegistered = (VRNotificationView::staticClass(), true);
+const bool s_bVRNotificationViewRegistered = (VRNotificationView::staticClass(), true);
 } // namespace

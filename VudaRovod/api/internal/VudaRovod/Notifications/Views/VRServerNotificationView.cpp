@@ -166,5 +166,5 @@ void VRServerNotificationView::_imageFinishedDownloading()
 
 namespace {
 // Registered before main: the dispatcher finds the notices by name.
-const bool s_bRegistered = (VRServerNotificationView::staticClass(), true);
+const bool s_bVRServerNotificationViewRegistered = (VRServerNotificationView::staticClass(), true);
 } // namespace

@@ -12,4 +12,10 @@ namespace VRPathSegment {
 // normalisation takes it for a step up or a step in place.
 std::string escaped(std::string_view text);
 
+// The path of one discussion (a conversation or a forum thread) followed by `rest`.
+inline std::string discussionPath(std::string_view discussionId, const char* rest)
+{
+    return "discussions/" + escaped(discussionId) + rest;
+}
+
 } // namespace VRPathSegment

@@ -14,25 +14,24 @@
 
 namespace {
 
-using Self = VRBootstrap;
 namespace F = VRResourceFields;
 
 // The counts and flags keep their value when the element has no text.
-template <uint32_t Self::*Field>
+template <uint32_t VRBootstrap::*Field>
 void addUnsigned(platform::ClassInfo& cls, const char* setter)
 {
     F::addSetter<Field>(cls, setter, [](uint32_t& field, platform::Object* value) {
         if (const std::string* text = F::textOf(value))
-            field = Self::unsignedFromText(*text);
+            field = VRBootstrap::unsignedFromText(*text);
     });
 }
 
-template <bool Self::*Field>
+template <bool VRBootstrap::*Field>
 void addBool(platform::ClassInfo& cls, const char* setter)
 {
     F::addSetter<Field>(cls, setter, [](bool& field, platform::Object* value) {
         if (const std::string* text = F::textOf(value))
-            field = Self::boolFromText(*text);
+            field = VRBootstrap::boolFromText(*text);
     });
 }
 
@@ -41,35 +40,35 @@ void addBool(platform::ClassInfo& cls, const char* setter)
 const platform::ClassInfo& VRBootstrap::staticClass()
 {
     return platform::defineClassOnce<VRBootstrap, VRResource>("VRBootstrap", [](platform::ClassInfo& cls) {
-        addUnsigned<&Self::minimumVudaRovodVersionSupported>(cls, "setMinimumVudaRovodVersionSupported:");
-        addUnsigned<&Self::pollingFrequencyInChat>(cls, "setPollingFrequencyInChat:");
-        addUnsigned<&Self::pollingFrequencyDefault>(cls, "setPollingFrequencyDefault:");
-        F::nested<&Self::gameProfilePageInfo>(cls, "setGameProfilePageInfo:");
-        F::nested<&Self::user>(cls, "setUser:");
-        addBool<&Self::loggedInUserHasSetName>(cls, "setLoggedInUserHasSetName:");
-        addBool<&Self::loggedInUserHadFriendsOnBootup>(cls, "setLoggedInUserHadFriendsOnBootup:");
-        addBool<&Self::loggedInUserIsNewUser>(cls, "setLoggedInUserIsNewUser:");
-        addBool<&Self::loggedInUserHasChatEnabled>(cls, "setLoggedInUserHasChatEnabled:");
-        F::text<&Self::accessToken>(cls, "setAccessToken:");
-        F::text<&Self::accessTokenSecret>(cls, "setAccessTokenSecret:");
-        addBool<&Self::loggedInUserHasHttpBasicCredential>(cls, "setLoggedInUserHasHttpBasicCredential:");
-        addBool<&Self::loggedInUserHasFbconnectCredential>(cls, "setLoggedInUserHasFbconnectCredential:");
-        addBool<&Self::loggedInUserHasTwitterCredential>(cls, "setLoggedInUserHasTwitterCredential:");
-        F::text<&Self::clientApplicationId>(cls, "setClientApplicationId:");
-        F::text<&Self::clientApplicationIconUrl>(cls, "setClientApplicationIconUrl:");
-        addUnsigned<&Self::unviewedChallengesCount>(cls, "setUnviewedChallengesCount:");
-        addUnsigned<&Self::pendingFriendsCount>(cls, "setPendingFriendsCount:");
-        addUnsigned<&Self::imsUnreadCount>(cls, "setImsUnreadCount:");
-        addUnsigned<&Self::subscribedThreadsUnreadCount>(cls, "setSubscribedThreadsUnreadCount:");
-        addUnsigned<&Self::invitesUnreadCount>(cls, "setInvitesUnreadCount:");
-        addUnsigned<&Self::unfulfilledInvitesCount>(cls, "setUnfulfilledInvitesCount:");
-        F::text<&Self::suggestionsForumId>(cls, "setSuggestionsForumId:");
-        F::text<&Self::initialDashboardScreen>(cls, "setInitialDashboardScreen:");
-        F::text<&Self::initialDashboardModalContentURL>(cls, "setInitialDashboardModalContentURL:");
-        addBool<&Self::initializePresenceService>(cls, "setInitializePresenceService:");
-        addBool<&Self::pipeHttpOverPresenceService>(cls, "setPipeHttpOverPresenceService:");
-        F::text<&Self::presenceQueue>(cls, "setPresenceQueue:");
-        addBool<&Self::loggedInUserHasShareLocationEnabled>(cls, "setLoggedInUserHasShareLocationEnabled:");
+        addUnsigned<&VRBootstrap::minimumVudaRovodVersionSupported>(cls, "setMinimumVudaRovodVersionSupported:");
+        addUnsigned<&VRBootstrap::pollingFrequencyInChat>(cls, "setPollingFrequencyInChat:");
+        addUnsigned<&VRBootstrap::pollingFrequencyDefault>(cls, "setPollingFrequencyDefault:");
+        F::nested<&VRBootstrap::gameProfilePageInfo>(cls, "setGameProfilePageInfo:");
+        F::nested<&VRBootstrap::user>(cls, "setUser:");
+        addBool<&VRBootstrap::loggedInUserHasSetName>(cls, "setLoggedInUserHasSetName:");
+        addBool<&VRBootstrap::loggedInUserHadFriendsOnBootup>(cls, "setLoggedInUserHadFriendsOnBootup:");
+        addBool<&VRBootstrap::loggedInUserIsNewUser>(cls, "setLoggedInUserIsNewUser:");
+        addBool<&VRBootstrap::loggedInUserHasChatEnabled>(cls, "setLoggedInUserHasChatEnabled:");
+        F::text<&VRBootstrap::accessToken>(cls, "setAccessToken:");
+        F::text<&VRBootstrap::accessTokenSecret>(cls, "setAccessTokenSecret:");
+        addBool<&VRBootstrap::loggedInUserHasHttpBasicCredential>(cls, "setLoggedInUserHasHttpBasicCredential:");
+        addBool<&VRBootstrap::loggedInUserHasFbconnectCredential>(cls, "setLoggedInUserHasFbconnectCredential:");
+        addBool<&VRBootstrap::loggedInUserHasTwitterCredential>(cls, "setLoggedInUserHasTwitterCredential:");
+        F::text<&VRBootstrap::clientApplicationId>(cls, "setClientApplicationId:");
+        F::text<&VRBootstrap::clientApplicationIconUrl>(cls, "setClientApplicationIconUrl:");
+        addUnsigned<&VRBootstrap::unviewedChallengesCount>(cls, "setUnviewedChallengesCount:");
+        addUnsigned<&VRBootstrap::pendingFriendsCount>(cls, "setPendingFriendsCount:");
+        addUnsigned<&VRBootstrap::imsUnreadCount>(cls, "setImsUnreadCount:");
+        addUnsigned<&VRBootstrap::subscribedThreadsUnreadCount>(cls, "setSubscribedThreadsUnreadCount:");
+        addUnsigned<&VRBootstrap::invitesUnreadCount>(cls, "setInvitesUnreadCount:");
+        addUnsigned<&VRBootstrap::unfulfilledInvitesCount>(cls, "setUnfulfilledInvitesCount:");
+        F::text<&VRBootstrap::suggestionsForumId>(cls, "setSuggestionsForumId:");
+        F::text<&VRBootstrap::initialDashboardScreen>(cls, "setInitialDashboardScreen:");
+        F::text<&VRBootstrap::initialDashboardModalContentURL>(cls, "setInitialDashboardModalContentURL:");
+        addBool<&VRBootstrap::initializePresenceService>(cls, "setInitializePresenceService:");
+        addBool<&VRBootstrap::pipeHttpOverPresenceService>(cls, "setPipeHttpOverPresenceService:");
+        F::text<&VRBootstrap::presenceQueue>(cls, "setPresenceQueue:");
+        addBool<&VRBootstrap::loggedInUserHasShareLocationEnabled>(cls, "setLoggedInUserHasShareLocationEnabled:");
     });
 }
 

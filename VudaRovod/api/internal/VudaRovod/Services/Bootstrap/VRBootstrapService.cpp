@@ -23,7 +23,7 @@
 
 namespace {
 
-platform::Ref<VRBootstrapService>& instanceSlot()
+platform::Ref<VRBootstrapService>& bootstrapSlot()
 {
     static platform::Ref<VRBootstrapService> s_pInstance;
     return s_pInstance;
@@ -90,12 +90,12 @@ void VRBootstrapService::initializeService()
 
 void VRBootstrapService::shutdownService()
 {
-    instanceSlot() = nullptr;
+    bootstrapSlot() = nullptr;
 }
 
 VRBootstrapService& VRBootstrapService::sharedInstance()
 {
-    platform::Ref<VRBootstrapService>& slot = instanceSlot();
+    platform::Ref<VRBootstrapService>& slot = bootstrapSlot();
     if (!slot)
         slot = VRService::create<VRBootstrapService>();
     return *slot;
@@ -103,7 +103,7 @@ VRBootstrapService& VRBootstrapService::sharedInstance()
 
 bool VRBootstrapService::hasInstance()
 {
-    return static_cast<bool>(instanceSlot());
+    return static_cast<bool>(bootstrapSlot());
 }
 
 void VRBootstrapService::populateKnownResources(VRResourceNameMap& map)

@@ -21,16 +21,10 @@
 
 namespace {
 
-platform::Ref<VRCloudStorageService>& instanceSlot()
+platform::Ref<VRCloudStorageService>& cloudStorageSlot()
 {
     static platform::Ref<VRCloudStorageService> s_pInstance;
     return s_pInstance;
-}
-
-void invokeNext(platform::Object* next, platform::Object* argument)
-{
-    if (const auto* chained = dynamic_cast<const VRDelegateChained*>(next))
-        chained->invokeWith(argument);
 }
 
 // The provider a request about the key goes through, or null: a key that is not valid fails at
@@ -89,7 +83,7 @@ VRCloudStorageService::~VRCloudStorageService()
 
 VRCloudStorageService& VRCloudStorageService::sharedInstance()
 {
-    platform::Ref<VRCloudStorageService>& slot = instanceSlot();
+    platform::Ref<VRCloudStorageService>& slot = cloudStorageSlot();
     if (!slot)
         slot = VRService::create<VRCloudStorageService>();
     return *slot;
@@ -102,7 +96,7 @@ void VRCloudStorageService::initializeService()
 
 void VRCloudStorageService::shutdownService()
 {
-    instanceSlot() = nullptr;
+    cloudStorageSlot() = nullptr;
 }
 
 void VRCloudStorageService::populateKnownResources(VRResourceNameMap& map)
@@ -196,12 +190,12 @@ VRCloudStorageStatus_Object* VRCloudStorageService::statusForFailure(platform::O
 
 void VRCloudStorageService::onUploadFailure(platform::Object* loader, platform::Object* next)
 {
-    invokeNext(next, statusForFailure(loader, true));
+    VRDelegateChained::invokeIfChained(next, statusForFailure(loader, true));
 }
 
 void VRCloudStorageService::onDownloadFailure(platform::Object* loader, platform::Object* next)
 {
-    invokeNext(next, statusForFailure(loader, false));
+    VRDelegateChained::invokeIfChained(next, statusForFailure(loader, false));
 }
 
 void VRCloudStorageService::onBlobDownloaded(platform::Object* loaderObject, platform::Object* next)
@@ -213,7 +207,7 @@ void VRCloudStorageService::onBlobDownloaded(platform::Object* loaderObject, pla
     const std::optional<VRData> blob =
         m_bUseCompression ? VRCompressableData::uncompressedDataFromSerializedData(body) : std::optional<VRData>(body);
     const platform::Ref<platform::Data> data = blob ? platform::makeRef<platform::Data>(*blob) : platform::Ref<platform::Data>();
-    invokeNext(next, data.get());
+    VRDelegateChained::invokeIfChained(next, data.get());
 }
 
 void VRCloudStorageService::uploadS3Blob(const std::optional<VRData>& blob, const VRS3UploadParameters* parameters,
@@ -246,7 +240,7 @@ void VRCloudStorageService::onS3BlobDownloaded(platform::Object* responseObject,
     auto* response = dynamic_cast<VRS3Response*>(responseObject);
     if (response != nullptr && m_bUseCompression)
         response->setData(uncompressBlob(response->data()));
-    invokeNext(next, responseObject);
+    VRDelegateChained::invokeIfChained(next, responseObject);
 }
 
 std::optional<VRData> VRCloudStorageService::compressBlob(const std::optional<VRData>& blob)

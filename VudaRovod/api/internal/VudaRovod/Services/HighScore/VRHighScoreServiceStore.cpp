@@ -21,12 +21,12 @@ namespace {
 
 VRSqlQuery sPendingHighScoresQuery;
 VRSqlQuery sMakeOnlyOneSynchQuery;
-VRSqlQuery sChangeNullUserQuery;
+VRSqlQuery sChangeNullUserScoresQuery;
 VRSqlQuery sNullUserLeaderboardsQuery;
 // Rows without a user that the user already holds (same board and score), or that repeat among
 // themselves, go before the rest move to the user, so that the move cannot fail as a whole.
-VRSqlQuery sDropNullUserDuplicatesQuery;
-VRSqlQuery sDropNullUserRepeatsQuery;
+VRSqlQuery sDropNullUserScoreDuplicatesQuery;
+VRSqlQuery sDropNullUserScoreRepeatsQuery;
 VRSqlQuery sStoredBlobQuery;
 VRSqlQuery sPendingRowQuery;
 // The statements built from a board's sort order (and the override flag, and a list's length):
@@ -116,8 +116,8 @@ VRHighScoreService::~VRHighScoreService()
 {
     if (!VRServiceSingleton<VRHighScoreService>::isCurrentOrGone(this))
         return;
-    for (VRSqlQuery* query : {&sPendingHighScoresQuery, &sMakeOnlyOneSynchQuery, &sChangeNullUserQuery, &sNullUserLeaderboardsQuery,
-                              &sDropNullUserDuplicatesQuery, &sDropNullUserRepeatsQuery, &sStoredBlobQuery, &sPendingRowQuery})
+    for (VRSqlQuery* query : {&sPendingHighScoresQuery, &sMakeOnlyOneSynchQuery, &sChangeNullUserScoresQuery, &sNullUserLeaderboardsQuery,
+                              &sDropNullUserScoreDuplicatesQuery, &sDropNullUserScoreRepeatsQuery, &sStoredBlobQuery, &sPendingRowQuery})
         query->destroyQueryNow();
     for (bool flag : {false, true}) {
         sSetHighScoreQuery[flag].query.destroyQueryNow();
@@ -188,10 +188,10 @@ void VRHighScoreService::setupOfflineSupport(bool dropTables)
     sMakeOnlyOneSynchQuery.reset(database,
                                  "UPDATE high_scores SET server_sync_at = :server_sync_at WHERE user_id = :user_id AND "
                                  "leaderboard_id = :leaderboard_id AND score != :score AND server_sync_at IS NULL");
-    sChangeNullUserQuery.reset(database, "UPDATE high_scores SET user_id = :user_id WHERE user_id IS NULL or user_id = 0");
+    sChangeNullUserScoresQuery.reset(database, "UPDATE high_scores SET user_id = :user_id WHERE user_id IS NULL or user_id = 0");
     sNullUserLeaderboardsQuery.reset(database,
                                      "SELECT DISTINCT(leaderboard_id) FROM high_scores WHERE user_id IS NULL or user_id = 0");
-    sDropNullUserDuplicatesQuery.reset(database,
+    sDropNullUserScoreDuplicatesQuery.reset(database,
                                        "DELETE FROM high_scores WHERE (user_id IS NULL OR user_id = 0) AND EXISTS (SELECT 1 "
                                        "FROM high_scores AS own WHERE own.user_id = :user_id AND own.leaderboard_id = "
                                        "high_scores.leaderboard_id AND own.score = high_scores.score)");
@@ -201,7 +201,7 @@ void VRHighScoreService::setupOfflineSupport(bool dropTables)
     sPendingRowQuery.reset(database,
                            "SELECT score FROM high_scores WHERE user_id = :user_id AND leaderboard_id = :leaderboard_id AND "
                            "score = :score AND server_sync_at IS NULL");
-    sDropNullUserRepeatsQuery.reset(database,
+    sDropNullUserScoreRepeatsQuery.reset(database,
                                     "DELETE FROM high_scores WHERE (user_id IS NULL OR user_id = 0) AND rowid NOT IN (SELECT "
                                     "MIN(rowid) FROM high_scores WHERE user_id IS NULL OR user_id = 0 GROUP BY "
                                     "leaderboard_id, score)");
@@ -365,9 +365,9 @@ void VRHighScoreService::sendPendingHighScores(const std::string& userId, bool, 
     sNullUserLeaderboardsQuery.resetQuery();
     {
         VRSqlSavepoint savepoint(VROfflineStore::database(), "scores_to_user");
-        sDropNullUserDuplicatesQuery.bind("user_id", userId);
-        sChangeNullUserQuery.bind("user_id", userId);
-        if (sDropNullUserDuplicatesQuery.executeWrite() && sDropNullUserRepeatsQuery.executeWrite() && sChangeNullUserQuery.executeWrite()) {
+        sDropNullUserScoreDuplicatesQuery.bind("user_id", userId);
+        sChangeNullUserScoresQuery.bind("user_id", userId);
+        if (sDropNullUserScoreDuplicatesQuery.executeWrite() && sDropNullUserScoreRepeatsQuery.executeWrite() && sChangeNullUserScoresQuery.executeWrite()) {
             for (const std::string& board : boards) {
                 int64_t best = 0;
                 if (!getPreviousHighScoreLocal(&best, board))

@@ -16,12 +16,12 @@
 
 namespace {
 
-VRSqlQuery sServerSynchQuery;
+VRSqlQuery sLeaderboardServerSynchQuery;
 VRSqlQuery sServerSynchAggQuery;
 VRSqlQuery sGetActiveLeaderboardsQuery;
 VRSqlQuery sGetLeaderboardQuery;
 VRSqlQuery sGetAggregateLeaderboardsQuery;
-VRSqlQuery sLastSynchQuery;
+VRSqlQuery sLeaderboardLastSynchQuery;
 
 const char* flag(bool value)
 {
@@ -40,8 +40,8 @@ VRLeaderboardService::~VRLeaderboardService()
 {
     if (!VRServiceSingleton<VRLeaderboardService>::isCurrentOrGone(this))
         return;
-    for (VRSqlQuery* query : {&sServerSynchQuery, &sServerSynchAggQuery, &sGetActiveLeaderboardsQuery, &sGetLeaderboardQuery,
-                              &sGetAggregateLeaderboardsQuery, &sLastSynchQuery})
+    for (VRSqlQuery* query : {&sLeaderboardServerSynchQuery, &sServerSynchAggQuery, &sGetActiveLeaderboardsQuery, &sGetLeaderboardQuery,
+                              &sGetAggregateLeaderboardsQuery, &sLeaderboardLastSynchQuery})
         query->destroyQueryNow();
 }
 
@@ -66,7 +66,7 @@ void VRLeaderboardService::setupOfflineSupport(bool dropTables)
         VROfflineService::setTableVersion("leaderboard_aggregations", 1);
 
     sqlite3* database = VROfflineStore::database();
-    sServerSynchQuery.reset(database,
+    sLeaderboardServerSynchQuery.reset(database,
                             "REPLACE INTO leaderboards(id, name, descending_sort_order, active, is_aggregate, visible, "
                             "allow_posting_lower_scores, start_version, end_version, server_sync_at) VALUES (:id, :name, "
                             ":descending_sort_order, :active, :is_aggregate, :visible, :allow_posting_lower_scores, "
@@ -82,7 +82,7 @@ void VRLeaderboardService::setupOfflineSupport(bool dropTables)
     sGetAggregateLeaderboardsQuery.reset(database,
                                          "SELECT aggregate_leaderboard_id FROM leaderboard_aggregations WHERE "
                                          "leaderboard_pushing_changes_id = :leaderboard_pushing_changes_id ");
-    sLastSynchQuery.reset(database,
+    sLeaderboardLastSynchQuery.reset(database,
                           "SELECT datetime(MAX(server_sync_at), 'unixepoch') last_sync_date, MAX(server_sync_at) "
                           "last_sync_unix FROM (SELECT MIN(server_sync_at) AS server_sync_at FROM (SELECT "
                           "MAX(server_sync_at) AS server_sync_at FROM (SELECT MAX(server_sync_at) AS server_sync_at FROM "
@@ -114,17 +114,17 @@ void VRLeaderboardService::synchLeaderboardsList(const VRPaginatedSeries::Object
         const auto* board = dynamic_cast<const VRLeaderboard_Sync*>(object.get());
         if (board == nullptr)
             continue;
-        sServerSynchQuery.bind("id", board->resourceId());
-        sServerSynchQuery.bind("name", board->m_sName);
-        sServerSynchQuery.bind("descending_sort_order", flag(board->m_bDescendingSortOrder));
-        sServerSynchQuery.bind("active", flag(board->m_bActive));
-        sServerSynchQuery.bind("visible", flag(board->m_bVisible));
-        sServerSynchQuery.bind("is_aggregate", flag(board->m_bIsAggregate));
-        sServerSynchQuery.bind("allow_posting_lower_scores", flag(board->m_bAllowPostingLowerScores));
-        sServerSynchQuery.bind("start_version", board->m_sStartVersion);
-        sServerSynchQuery.bind("end_version", board->m_sEndVersion);
-        sServerSynchQuery.bind("server_sync_at", syncTime);
-        if (!sServerSynchQuery.executeWrite()) {
+        sLeaderboardServerSynchQuery.bind("id", board->resourceId());
+        sLeaderboardServerSynchQuery.bind("name", board->m_sName);
+        sLeaderboardServerSynchQuery.bind("descending_sort_order", flag(board->m_bDescendingSortOrder));
+        sLeaderboardServerSynchQuery.bind("active", flag(board->m_bActive));
+        sLeaderboardServerSynchQuery.bind("visible", flag(board->m_bVisible));
+        sLeaderboardServerSynchQuery.bind("is_aggregate", flag(board->m_bIsAggregate));
+        sLeaderboardServerSynchQuery.bind("allow_posting_lower_scores", flag(board->m_bAllowPostingLowerScores));
+        sLeaderboardServerSynchQuery.bind("start_version", board->m_sStartVersion);
+        sLeaderboardServerSynchQuery.bind("end_version", board->m_sEndVersion);
+        sLeaderboardServerSynchQuery.bind("server_sync_at", syncTime);
+        if (!sLeaderboardServerSynchQuery.executeWrite()) {
             transaction.rollback();
             return;
         }
@@ -224,18 +224,18 @@ void VRLeaderboardService::getLeaderboardsLocal(const VRDelegate& onSuccess, con
 
 std::string VRLeaderboardService::getLastSyncDateForUserId(const std::optional<std::string>& userId)
 {
-    sLastSynchQuery.bind("user_id", userId);
-    sLastSynchQuery.execute();
-    std::string date = sLastSynchQuery.getFormattedText("last_sync_date");
-    sLastSynchQuery.resetQuery();
+    sLeaderboardLastSynchQuery.bind("user_id", userId);
+    sLeaderboardLastSynchQuery.execute();
+    std::string date = sLeaderboardLastSynchQuery.getFormattedText("last_sync_date");
+    sLeaderboardLastSynchQuery.resetQuery();
     return date;
 }
 
 std::string VRLeaderboardService::getLastSyncDateUnixForUserId(const std::optional<std::string>& userId)
 {
-    sLastSynchQuery.bind("user_id", userId);
-    sLastSynchQuery.execute();
-    std::string date = sLastSynchQuery.getFormattedText("last_sync_unix");
-    sLastSynchQuery.resetQuery();
+    sLeaderboardLastSynchQuery.bind("user_id", userId);
+    sLeaderboardLastSynchQuery.execute();
+    std::string date = sLeaderboardLastSynchQuery.getFormattedText("last_sync_unix");
+    sLeaderboardLastSynchQuery.resetQuery();
     return date;
 }

@@ -9,16 +9,15 @@
 #include "objects/ClassDefinition.h"
 
 namespace {
-using Self = VROffline;
 namespace F = VRResourceFields;
 } // namespace
 
 const platform::ClassInfo& VROffline::staticClass()
 {
-    return platform::defineClassOnce<Self, VRResource>("VROffline", [](platform::ClassInfo& cls) {
-        F::array<&Self::m_achievements>(cls, "setAchievements:");
-        F::array<&Self::m_leaderboards>(cls, "setLeaderboards:");
-        F::array<&Self::m_leaderboardAggregations>(cls, "setLeaderboardAggregations:");
+    return platform::defineClassOnce<VROffline, VRResource>("VROffline", [](platform::ClassInfo& cls) {
+        F::array<&VROffline::m_achievements>(cls, "setAchievements:");
+        F::array<&VROffline::m_leaderboards>(cls, "setLeaderboards:");
+        F::array<&VROffline::m_leaderboardAggregations>(cls, "setLeaderboardAggregations:");
     });
 }
 

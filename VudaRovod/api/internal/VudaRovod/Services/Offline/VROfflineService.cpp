@@ -32,7 +32,7 @@
 
 namespace {
 
-using Singleton = VRServiceSingleton<VROfflineService>;
+using OfflineServiceSingleton = VRServiceSingleton<VROfflineService>;
 
 VRSqlQuery sSchemaVersionQuery;
 VRSqlQuery sSetSchemaVersionQuery;
@@ -52,7 +52,7 @@ std::optional<int64_t> modificationTime(const std::string& path)
 const platform::ClassInfo& VROfflineService::staticClass()
 {
     return platform::defineClassOnce<VROfflineService, VRService>("VROfflineService", [](platform::ClassInfo& cls) {
-        Singleton::addClassActions(cls);
+        OfflineServiceSingleton::addClassActions(cls);
         // The bootstrap service's calls: its name map, its parameters, its reply's second object
         // and the step after a completed login.
         cls.addClassAction(platform::Selector::named("shareKnownResources:"),
@@ -98,9 +98,9 @@ VROfflineService::~VROfflineService()
 
 void VROfflineService::initializeService()
 {
-    if (Singleton::existing() != nullptr)
+    if (OfflineServiceSingleton::existing() != nullptr)
         return;
-    Singleton::shared();
+    OfflineServiceSingleton::shared();
     VudaRovod::setupOfflineDatabase();
     setupOfflineSupport();
     loadOfflineConfigurationIfChanged();
@@ -108,17 +108,17 @@ void VROfflineService::initializeService()
 
 void VROfflineService::shutdownService()
 {
-    Singleton::release();
+    OfflineServiceSingleton::release();
 }
 
 VROfflineService& VROfflineService::sharedInstance()
 {
-    return Singleton::shared();
+    return OfflineServiceSingleton::shared();
 }
 
 VROfflineService* VROfflineService::existingInstance()
 {
-    return Singleton::existing();
+    return OfflineServiceSingleton::existing();
 }
 
 void VROfflineService::shareKnownResources(VRResourceNameMap& map)
@@ -185,11 +185,11 @@ std::string VROfflineService::formatAppVersion(const std::optional<std::string>&
 
 std::string VROfflineService::getFormattedAppVersion()
 {
-    if (s_sFormattedAppVersion && Singleton::existing() != nullptr)
+    if (s_sFormattedAppVersion && OfflineServiceSingleton::existing() != nullptr)
         return *s_sFormattedAppVersion;
     const VRSettings* settings = VRSettings::Instance();
     const std::string text = formatAppVersion(settings != nullptr ? settings->clientBundleVersion : std::nullopt);
-    if (Singleton::existing() != nullptr)
+    if (OfflineServiceSingleton::existing() != nullptr)
         s_sFormattedAppVersion = text;
     return text;
 }

@@ -71,5 +71,5 @@ void VRHighScoreAnnotationView::setHighScoreAnnotation(VRHighScoreAnnotation* an
 }
 
 namespace {
-const bool s_bRegistered = (VRHighScoreAnnotationView::staticClass(), true);
+const bool s_bVRHighScoreAnnotationViewRegistered = (VRHighScoreAnnotationView::staticClass(), true);
 } // namespace

@@ -389,5 +389,5 @@ void VRHighScoreMapViewController::calloutAccessoryControlTapped(MapView&, MapAn
 }
 
 namespace {
-const bool s_bRegistered = (VRHighScoreMapViewController::staticClass(), true);
+const bool s_bVRHighScoreMapViewControllerRegistered = (VRHighScoreMapViewController::staticClass(), true);
 } // namespace
