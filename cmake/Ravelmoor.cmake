@@ -67,16 +67,10 @@ endfunction()
 # those that do not.
 set(RAVELMOOR_UNITY_BATCH 8 CACHE STRING "Library sources compiled together in one translation unit (0: each alone)")
 
-# Libraries still compiled one source at a time: each leaves this list once scripts/unity-clashes
-# finds nothing in it and it builds and passes its tests in batches.
-set(RAVELMOOR_UNITY_PENDING
-  bxbase bxiphone game platform_accelerometer platform_audio platform_clock platform_coding platform_defaults
-  platform_device platform_events platform_files platform_gl platform_keychain platform_kvstore platform_launcher
-  platform_location platform_map platform_media platform_movie platform_notify platform_objects platform_reachability
-  platform_runloop platform_store platform_ui platform_url platform_url_fake platform_vibration platform_web
-  platform_web_fake ravelmoor_host tools_common vudarovod_api vudarovod_base vudarovod_crypto vudarovod_dashboard
-  vudarovod_fblink vudarovod_fblink_dialogs vudarovod_notices vudarovod_oauth vudarovod_presence_wire
-  vudarovod_resource_maps vudarovod_shell vudarovod_ui vudarovod_utilities vudarovod_xmlparser)
+# Libraries compiled one source at a time instead (none today): a library goes here only while
+# names that new code brought into it are told apart, and leaves once scripts/unity-clashes finds
+# nothing in it.
+set(RAVELMOOR_UNITY_PENDING)
 
 # _ravelmoor_unity(TARGET BATCH): TARGET's sources in batches of BATCH (none for 0 or 1).
 function(_ravelmoor_unity target batch)
