@@ -1,6 +1,7 @@
 // The WAV header the writing outputs produce, byte for byte, the writer's errors (a full disk
 // among them), and appending: a file of the same format goes on after its samples, any other
 // file is started anew.
+#include "PlaybackTestSupport.h"
 #include "WavFile.h"
 
 #include "../support/FileSizeLimit.h"
@@ -92,12 +93,6 @@ TEST(WavFileTest, ErrorsAreResultsNotCrashes)
     EXPECT_EQ(std::strlen(unnamed.getName()), 255u);
 }
 
-std::vector<uint8_t> fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(WavFileTest, AppendingGoesOnAfterTheSamplesOfAFileOfTheSameFormatOnly)
 {
     const std::string path = testing::TempDir() + "zvon-append-" + std::to_string(::getpid()) + ".wav";
@@ -137,7 +132,7 @@ TEST(WavFileTest, AppendingGoesOnAfterTheSamplesOfAFileOfTheSameFormatOnly)
         EXPECT_EQ(second.getDataBytes(), c.expectedData - 4) << c.what;
         ASSERT_EQ(second.write("IJKL", 4), ZVON_OK) << c.what;
         second.close();
-        const std::vector<uint8_t> bytes = fileBytes(path);
+        const std::vector<uint8_t> bytes = zvontest::readFile(path);
         ASSERT_EQ(bytes.size(), WavFileHeader::kSize + c.expectedData) << c.what;
         WavFileHeader header;
         ASSERT_TRUE(WavFileHeader::decode(bytes.data(), &header)) << c.what;
@@ -179,7 +174,7 @@ TEST(WavFileTest, AWriteTheDiskRefusesFailsAtOnceAndNothingMoreIsWritten)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     // What reached the disk is no more than the limit: the refused block and the byte after it
     // were not written (the header counts what the file holds).
-    const std::vector<uint8_t> bytes = fileBytes(path);
+    const std::vector<uint8_t> bytes = zvontest::readFile(path);
     EXPECT_LE(bytes.size(), WavFileHeader::kSize + 2 * 4096 + 100u);
     uint32_t data = 0;
     EXPECT_TRUE(WavFile::isWhole(path.c_str(), &data));

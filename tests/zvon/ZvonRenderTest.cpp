@@ -403,7 +403,7 @@ TEST_F(ZvonRenderTest, BadPlacementOptionsFailWithAMessage)
 
 namespace {
 
-std::string fileBytes(const std::string& path)
+std::string fileText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -461,7 +461,7 @@ TEST_F(ZvonRenderTest, AFailedRenderLeavesNoOutputAndTheEarlierFileAsItWas)
         const std::string said = errors();
         EXPECT_NE(said.find(c.sMessage), std::string::npos) << said;
         EXPECT_NE(said.find("nothing written to " + out), std::string::npos) << said;
-        EXPECT_EQ(fileBytes(out), "the earlier render");
+        EXPECT_EQ(fileText(out), "the earlier render");
         EXPECT_EQ(filesOf(c.sName), onlyFile(std::string(c.sName) + ".wav"));
     }
     // With room enough, the same render is whole.
