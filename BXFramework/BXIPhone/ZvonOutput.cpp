@@ -31,17 +31,7 @@ ZVON_RESULT ZvonOutput::start(ZVON::System*& pSystem, int nChannels) const
         return nResult;
     // A system that does not start on the WAV file leaves its part of the run's sound out.
     noteWavFailure(nResult);
-    ZVON_OUTPUTTYPE eOutput = ZVON_OUTPUTTYPE_AUTODETECT;
-    pSystem->getOutput(&eOutput);
-    if (eOutput != ZVON_OUTPUTTYPE_DEVICE || std::getenv("SDL_AUDIODRIVER") != nullptr)
-        return nResult;
-    // A machine without a sound card: SDL's dummy driver keeps the mix running in real time.
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    pSystem->release();
-    pSystem = create();
-    if (pSystem == nullptr)
-        return ZVON_ERR_NO_OUTPUT;
-    return pSystem->init(nChannels, nFlags, pExtra);
+    return nResult;
 }
 
 ZVON_RESULT ZvonOutput::update(ZVON::System* pSystem) const

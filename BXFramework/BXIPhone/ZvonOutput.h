@@ -30,9 +30,9 @@ struct ZvonOutput {
 
     // A new system with its output chosen, not yet initialised; null when none can be made.
     ZVON::System* create() const;
-    // Initialises the system with that many channels. A device that does not open on a machine
-    // without a sound card falls back to SDL's dummy driver (the system is then made anew, so
-    // pSystem may change; after a failure it holds the last system made, or null).
+    // Initialises the system with that many channels. The device opens on a thread of its own:
+    // until it is open, and when it never opens (a machine without a sound card, a sound server
+    // that does not answer), the system mixes into nothing as time passes.
     ZVON_RESULT start(ZVON::System*& pSystem, int nChannels) const;
     // One update of a system started here. A block the WAV file could not take (a full disk) is
     // remembered: the file is then not whole.

@@ -3,8 +3,34 @@
 
 namespace platform {
 
+void AudioOpenGate::release()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_bReleased = true;
+    }
+    m_Released.notify_all();
+}
+
+void AudioOpenGate::pass()
+{
+    m_nArrived.fetch_add(1);
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    if (!m_Released.wait_for(lock, m_SafetyNet, [this] { return m_bReleased; }))
+        m_bEndedBySafetyNet.store(true);
+    m_nPassed.fetch_add(1);
+}
+
+FakeAudioDevice::~FakeAudioDevice()
+{
+    if (m_pJournal)
+        m_pJournal->m_nDestroyed.fetch_add(1);
+}
+
 bool FakeAudioDevice::open(AudioFormat* format, Render render, void* user, std::string* error)
 {
+    if (m_pOpenGate)
+        m_pOpenGate->pass();
     if (m_bFailOpen || !format || !render) {
         if (error) {
             *error = "fake device refused to open";
@@ -15,17 +41,23 @@ bool FakeAudioDevice::open(AudioFormat* format, Render render, void* user, std::
     m_pfnRender = render;
     m_pRenderUser = user;
     m_bOpen = true;
+    if (m_pJournal)
+        m_pJournal->m_nOpened.fetch_add(1);
     return true;
 }
 
 bool FakeAudioDevice::start()
 {
-    m_bStarted = m_bOpen;
+    m_bStarted = m_bOpen.load();
+    if (m_bStarted && m_pJournal)
+        m_pJournal->m_nStarted.fetch_add(1);
     return m_bOpen;
 }
 
 void FakeAudioDevice::close()
 {
+    if (m_bOpen && m_pJournal)
+        m_pJournal->m_nClosed.fetch_add(1);
     m_bOpen = false;
     m_bStarted = false;
 }

@@ -3,12 +3,54 @@
 
 #include "audio/AudioDevice.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace platform {
 
+// Holds a fake device's open() until the test releases it, as a sound server that accepts and
+// does not answer holds the thread that opens. The wait ends by itself after the safety net, so
+// that code which waits on the open stops a test instead of hanging it; the test then sees that
+// the net, not the test, ended it.
+class AudioOpenGate {
+public:
+    explicit AudioOpenGate(std::chrono::milliseconds safetyNet = std::chrono::seconds(60)) : m_SafetyNet(safetyNet) {}
+
+    void release();
+    // Called by open(): waits until released or the safety net passed.
+    void pass();
+    // Opens that have come to the gate, and those that went through it.
+    int arrived() const { return m_nArrived.load(); }
+    int passed() const { return m_nPassed.load(); }
+    bool endedBySafetyNet() const { return m_bEndedBySafetyNet.load(); }
+
+private:
+    std::chrono::milliseconds m_SafetyNet;
+    std::mutex m_Mutex;
+    std::condition_variable m_Released;
+    bool m_bReleased = false;  // guarded by m_Mutex
+    std::atomic<int> m_nArrived{0};
+    std::atomic<int> m_nPassed{0};
+    std::atomic<bool> m_bEndedBySafetyNet{false};
+};
+
+// What became of fake devices, readable after the device is gone (an opening thread may close and
+// delete one the test no longer holds).
+struct FakeAudioDeviceJournal {
+    std::atomic<int> m_nOpened{0};
+    std::atomic<int> m_nStarted{0};
+    std::atomic<int> m_nClosed{0};     // close() of an open device
+    std::atomic<int> m_nDestroyed{0};
+};
+
 class FakeAudioDevice final : public AudioDevice {
 public:
+    FakeAudioDevice() = default;
+    ~FakeAudioDevice() override;
     bool open(AudioFormat* format, Render render, void* user, std::string* error) override;
     bool start() override;
     void stop() override { m_bStarted = false; }
@@ -28,6 +70,8 @@ public:
     // Behaviour a test may set before open.
     bool m_bFailOpen = false;
     bool m_bHasCapture = false;
+    std::shared_ptr<AudioOpenGate> m_pOpenGate;           // open() waits at it; null: no wait
+    std::shared_ptr<FakeAudioDeviceJournal> m_pJournal;   // null: nothing recorded
 
 private:
     AudioFormat m_oFormat;
@@ -36,8 +80,8 @@ private:
     Capture m_pfnCapture = nullptr;
     void* m_pCaptureUser = nullptr; // borrowed
     AudioFormat m_oCaptureFormat;
-    bool m_bOpen = false;
-    bool m_bStarted = false;
+    std::atomic<bool> m_bOpen{false};     // set on the thread that opens, read by the test's
+    std::atomic<bool> m_bStarted{false};
     bool m_bCaptureOpen = false;
 };
 

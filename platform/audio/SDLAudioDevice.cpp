@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <mutex>
+
 namespace platform {
 
 SDLAudioDevice::~SDLAudioDevice()
@@ -11,24 +13,35 @@ SDLAudioDevice::~SDLAudioDevice()
     close();
 }
 
-bool SDLAudioDevice::initSubsystem(std::string* error)
+namespace {
+
+// SDL's audio subsystem is started once for the process and then kept. Starting it probes the
+// drivers, which waits as long as a sound server takes to answer, so it is not done again for
+// every device: closing a device leaves it up. A start that failed is tried again at the next
+// open. One device opens at a time: the lock is held across the start and the open, which run
+// on the threads devices are opened on (AudioDeviceOpening), never across a close.
+std::mutex& openingLock()
 {
+    static auto* pLock = new std::mutex;  // never destroyed: an opening thread may outlive main
+    return *pLock;
+}
+bool gAudioStarted = false;  // guarded by openingLock()
+
+} // namespace
+
+bool SDLAudioDevice::startSubsystem(std::string* error)
+{
+    if (gAudioStarted) {
+        return true;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         if (error) {
             *error = SDL_GetError();
         }
         return false;
     }
-    ++m_nSubsystemRefs;
+    gAudioStarted = true;
     return true;
-}
-
-void SDLAudioDevice::quitSubsystem()
-{
-    if (m_nSubsystemRefs > 0) {
-        --m_nSubsystemRefs;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
 }
 
 void SDLAudioDevice::playbackCallback(void* self, uint8_t* stream, int bytes)
@@ -48,14 +61,14 @@ void SDLAudioDevice::captureCallback(void* self, uint8_t* stream, int bytes)
 uint32_t SDLAudioDevice::openDevice(bool capture, AudioFormat* format, void (*callback)(void*, uint8_t*, int),
                                     std::string* error)
 {
-    if (!initSubsystem(error)) {
+    std::lock_guard<std::mutex> lock(openingLock());
+    if (!startSubsystem(error)) {
         return 0;
     }
     if (capture && SDL_GetNumAudioDevices(1) <= 0) {
         if (error) {
             *error = "no audio input device";
         }
-        quitSubsystem();
         return 0;
     }
     SDL_AudioSpec wanted = {};
@@ -72,7 +85,6 @@ uint32_t SDLAudioDevice::openDevice(bool capture, AudioFormat* format, void (*ca
         if (error) {
             *error = SDL_GetError();
         }
-        quitSubsystem();
         return 0;
     }
     format->frames = got.samples;
@@ -116,7 +128,6 @@ void SDLAudioDevice::close()
     if (m_nDevice != 0) {
         SDL_CloseAudioDevice(m_nDevice);  // waits for a running callback to return
         m_nDevice = 0;
-        quitSubsystem();
     }
 }
 
@@ -145,7 +156,6 @@ void SDLAudioDevice::closeCapture()
     if (m_nCaptureDevice != 0) {
         SDL_CloseAudioDevice(m_nCaptureDevice);
         m_nCaptureDevice = 0;
-        quitSubsystem();
     }
 }
 

@@ -1,4 +1,5 @@
-// The sound device on SDL2 audio (any of SDL's drivers, the dummy one included).
+// The sound device on SDL2 audio (any of SDL's drivers, the dummy one included). Opening may
+// wait long on a sound server: open devices through AudioDeviceOpening.
 #pragma once
 
 #include "audio/AudioDevice.h"
@@ -26,14 +27,13 @@ private:
     static void captureCallback(void* self, uint8_t* stream, int bytes);
     // Opens an SDL device paused (0 on failure, with the reason); format->frames becomes its slice.
     uint32_t openDevice(bool capture, AudioFormat* format, void (*callback)(void*, uint8_t*, int), std::string* error);
-    bool initSubsystem(std::string* error);
-    void quitSubsystem();
+    // Starts SDL's audio subsystem unless it is up; the caller holds the opening lock.
+    static bool startSubsystem(std::string* error);
 
     uint32_t m_nDevice = 0;         // SDL playback device id, 0 when closed
     uint32_t m_nCaptureDevice = 0;  // SDL capture device id, 0 when closed
     int m_nChannels = 2;
     int m_nCaptureChannels = 1;
-    int m_nSubsystemRefs = 0;       // SDL audio initialisations this object holds
     Render m_pfnRender = nullptr;
     void* m_pRenderUser = nullptr;  // borrowed
     Capture m_pfnCapture = nullptr;

@@ -1,15 +1,21 @@
 // The device output: its render callback runs the engine's mix, a failed mix plays silence,
-// interruptions stop and restart it, recording needs an input device; and the real SDL2 device
-// under the dummy driver renders for a while without a single failed block.
+// interruptions stop and restart it, recording needs an input device; a device that is slow to
+// open, or never opens, holds up neither init, updates nor release, and the time that passes
+// meanwhile is mixed into nothing; and the real SDL2 device under the dummy driver renders for a
+// while without a single failed block.
+#include "../support/WaitUntil.h"
 #include "DSPSoundCard.h"
 #include "OutputDevice.h"
 #include "SystemTestSupport.h"
+#include "ZvonOS.h"
 #include "audio/FakeAudioDevice.h"
+#include "clock/Clock.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -21,18 +27,41 @@ class OutputDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The engine's clock moves only when a test moves it: what is mixed into nothing is exact.
+        ZVON_OS_Time_SetClock(&m_Clock);
         platform::setAudioDeviceFactory([this] {
             auto device = std::make_unique<platform::FakeAudioDevice>();
             device->m_bHasCapture = m_bHasCapture;
             device->m_bFailOpen = m_bFailOpen;
+            device->m_pOpenGate = m_pGate;
+            device->m_pJournal = m_pJournal;
             m_pFake = device.get();
             return device;
         });
     }
-    void TearDown() override { platform::setAudioDeviceFactory(nullptr); }
+    void TearDown() override
+    {
+        platform::setAudioDeviceFactory(nullptr);
+        if (m_pGate)
+            m_pGate->release();
+        ZVON_OS_Time_SetClock(nullptr);
+    }
 
-    // A device-output system with 256-frame blocks at 48 kHz.
+    // A device-output system with 256-frame blocks at 48 kHz, its device opened and taken over
+    // (the device opens on a thread of its own; an update takes it over).
     std::unique_ptr<ScopedSystem> open(ZVON_INITFLAGS flags = 0)
+    {
+        auto system = initialise(flags);
+        OutputDevice* out = device(*system);
+        EXPECT_TRUE(testing_support::waitUntil([out] { return out->getDevice() != nullptr; },
+                                               [&system] {
+                                                   (*system)->update();
+                                                   std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                               }));
+        return system;
+    }
+    // The same, initialised only.
+    std::unique_ptr<ScopedSystem> initialise(ZVON_INITFLAGS flags = 0)
     {
         auto system = std::make_unique<ScopedSystem>(ZVON_OUTPUTTYPE_DEVICE);
         EXPECT_EQ((*system)->setSoftwareFormat(48000, ZVON_SOUND_FORMAT_PCM16, 0, 6, 1), ZVON_OK);
@@ -41,17 +70,26 @@ protected:
         return system;
     }
     static OutputDevice* device(ScopedSystem& system) { return static_cast<OutputDevice*>(system->getOutput()); }
+    static unsigned int dspClock(ScopedSystem& system)
+    {
+        unsigned int lo = 0;
+        system->getDSPClock(nullptr, &lo);
+        return lo;
+    }
 
-    platform::FakeAudioDevice* m_pFake = nullptr;  // owned by the output
+    platform::FakeClock m_Clock;
+    platform::FakeAudioDevice* m_pFake = nullptr;  // owned by the output (or by its opening thread)
     bool m_bHasCapture = false;
     bool m_bFailOpen = false;
+    std::shared_ptr<platform::AudioOpenGate> m_pGate;  // null: the fake opens at once
+    std::shared_ptr<platform::FakeAudioDeviceJournal> m_pJournal = std::make_shared<platform::FakeAudioDeviceJournal>();
 };
 
 TEST_F(OutputDeviceTest, RenderCallbackMixesTheGraph)
 {
     auto system = open();
     ASSERT_NE(m_pFake, nullptr);
-    EXPECT_TRUE(m_pFake->isStarted()) << "init starts the device";
+    EXPECT_TRUE(m_pFake->isStarted()) << "the device is started once it is open";
     EXPECT_EQ(m_pFake->getFormat().rate, 48000);
     EXPECT_EQ(m_pFake->getFormat().channels, 2);
     zvontest::addConstantSource(**system, 0.25f);
@@ -129,12 +167,98 @@ TEST_F(OutputDeviceTest, InterruptionStopsAndRestartsWithTheSameGraph)
     EXPECT_EQ(m_pFake->pull(64).front(), 16384);
 }
 
-TEST_F(OutputDeviceTest, DeviceThatWillNotOpenFailsInit)
+// A sound server that accepts and never answers holds the thread that opens the device, for
+// half a minute or for good. Init, the updates and the release go on meanwhile; the time that
+// passes is mixed into nothing (sounds play and end silently), up to half a second per update
+// (a device would drop what it missed in a stall); an interruption stops that mix. The device the system no
+// longer wants is closed by its own thread when the open returns, never started.
+TEST_F(OutputDeviceTest, ADeviceThatDoesNotAnswerHoldsUpNeitherInitNorUpdatesNorRelease)
 {
-    m_bFailOpen = true;
-    ScopedSystem system(ZVON_OUTPUTTYPE_DEVICE);
-    EXPECT_EQ(system->init(4, 0, nullptr), static_cast<ZVON_RESULT>(62));
-    EXPECT_FALSE(system->isInitialised());
+    m_pGate = std::make_shared<platform::AudioOpenGate>(std::chrono::seconds(10));
+    auto system = initialise();
+    EXPECT_EQ(m_pGate->passed(), 0) << "init waited for the device to open";
+    EXPECT_FALSE(m_pGate->endedBySafetyNet());
+    ASSERT_TRUE(testing_support::waitUntil([this] { return m_pGate->arrived() == 1; },
+                                           [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }));
+    OutputDevice* out = device(*system);
+    zvontest::addConstantSource(**system, 0.25f);
+    struct Step {
+        int nMillis;         // the engine's clock moves by this much
+        int nInterruption;   // then this state is reported (-1 none)
+        unsigned int nMixed; // frames the next update mixes into nothing
+    };
+    const Step steps[] = {
+        {100, -1, 4800}, {0, -1, 0}, {10, -1, 480}, {3, -1, 144},
+        {1000, -1, 24000},                                  // a stalled frame: half a second
+        {50, OutputDevice::kInterruptionBegins, 0}, {200, -1, 0},
+        {0, OutputDevice::kInterruptionEnds, 0}, {20, -1, 960},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.nMillis);
+        m_Clock.advanceMillis(step.nMillis);
+        if (step.nInterruption >= 0)
+            out->handleInterruption(step.nInterruption);
+        const unsigned int before = dspClock(*system);
+        ASSERT_EQ((*system)->update(), ZVON_OK);
+        EXPECT_EQ(dspClock(*system) - before, step.nMixed);
+        EXPECT_EQ(out->getDevice(), nullptr);
+    }
+    EXPECT_EQ(out->getMixErrors(), 0u);
+    EXPECT_EQ(m_pGate->passed(), 0) << "an update waited for the device to open";
+
+    system.reset();
+    EXPECT_EQ(m_pGate->passed(), 0) << "the release waited for the device to open";
+    m_pGate->release();
+    ASSERT_TRUE(testing_support::waitUntil([this] { return m_pJournal->m_nDestroyed.load() == 1; },
+                                           [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }));
+    EXPECT_EQ(m_pJournal->m_nOpened.load(), 1);
+    EXPECT_EQ(m_pJournal->m_nClosed.load(), 1);
+    EXPECT_EQ(m_pJournal->m_nStarted.load(), 0);
+    EXPECT_FALSE(m_pGate->endedBySafetyNet());
+}
+
+// A device that opens late is started by the first update after, and from then on its callback
+// mixes, right after the blocks mixed into nothing; one that never opens leaves the system
+// mixing into nothing.
+TEST_F(OutputDeviceTest, ADeviceThatOpensLateTakesOverTheMixAndOneThatFailsLeavesItSilent)
+{
+    for (const bool bFails : {false, true}) {
+        SCOPED_TRACE(bFails);
+        m_bFailOpen = bFails;
+        m_pGate = std::make_shared<platform::AudioOpenGate>(std::chrono::seconds(10));
+        m_pJournal = std::make_shared<platform::FakeAudioDeviceJournal>();
+        auto system = initialise();
+        EXPECT_EQ(m_pGate->passed(), 0) << "init waited for the device to open";
+        zvontest::addConstantSource(**system, 0.5f);
+        m_Clock.advanceMillis(10);
+        ASSERT_EQ((*system)->update(), ZVON_OK);
+        EXPECT_EQ(dspClock(*system), 480u);
+        m_pGate->release();
+        ASSERT_TRUE(testing_support::waitUntil([this] { return m_pGate->passed() == 1; },
+                                               [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }));
+        OutputDevice* out = device(*system);
+        if (!bFails) {
+            ASSERT_TRUE(testing_support::waitUntil([&] { return out->getDevice() != nullptr; },
+                                                   [&] { (*system)->update(); }));
+            EXPECT_TRUE(m_pFake->isStarted());
+            const unsigned int before = dspClock(*system);
+            m_Clock.advanceMillis(100);
+            ASSERT_EQ((*system)->update(), ZVON_OK);
+            EXPECT_EQ(dspClock(*system), before) << "the device mixes now, not the updates";
+            EXPECT_EQ(m_pFake->pull(64).front(), 16384);
+            EXPECT_EQ(dspClock(*system), before + 64);
+        } else {
+            for (int i = 0; i < 3; ++i) {
+                const unsigned int before = dspClock(*system);
+                m_Clock.advanceMillis(20);
+                ASSERT_EQ((*system)->update(), ZVON_OK);
+                EXPECT_EQ(dspClock(*system) - before, 960u);
+                EXPECT_EQ(out->getDevice(), nullptr);
+            }
+            EXPECT_EQ(m_pJournal->m_nOpened.load(), 0);
+        }
+        EXPECT_FALSE(m_pGate->endedBySafetyNet());
+    }
 }
 
 // A mono 16-bit sound of `frames` frames at 48 kHz to record into.
@@ -274,11 +398,13 @@ TEST(OutputDeviceSDLTest, DummyDriverRendersWithoutFailedBlocks)
     output->handleInterruption(OutputDevice::kInterruptionBegins);
     EXPECT_GT(output->getCallbacks(), 0u);
     EXPECT_EQ(output->getMixErrors(), 0u);
-    // Every callback was mixed in full: nothing was padded with silence.
+    // Every callback was mixed in full: nothing was padded with silence. Until an update took the
+    // device over, the updates mixed into nothing.
     unsigned int hi = 0;
     unsigned int lo = 0;
     system->getDSPClock(&hi, &lo);
-    EXPECT_EQ(uint64_t(lo), output->getFramesRendered());
+    EXPECT_NE(output->getDevice(), nullptr);
+    EXPECT_EQ(uint64_t(lo), output->getFramesRendered() + output->getFramesMixedSilently());
     // The dummy driver keeps real-time pace; a loose floor shows the mixer kept up.
     EXPECT_GT(double(output->getFramesRendered()), 0.25 * seconds * 48000.0);
     ASSERT_EQ(system->close(), ZVON_OK);

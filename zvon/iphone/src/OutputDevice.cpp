@@ -1,11 +1,13 @@
 // Device output over the platform's sound device (SDL2 audio): init, start and stop, the
-// render callback that runs the mix, interruptions, and the capture ring of recordings.
+// render callback that runs the mix, the silent mix until the device is open, interruptions,
+// and the capture ring of recordings.
 #include "OutputDevice.h"
 
 #include "MemPool.h"
 #include "SystemI.h"
 #include "ZvonOS.h"
 #include "audio/AudioDevice.h"
+#include "audio/AudioDeviceOpening.h"
 #include "zvon.h"
 
 #include <algorithm>
@@ -26,11 +28,13 @@ OutputDevice::OutputDevice() = default;
 
 OutputDevice::~OutputDevice()
 {
+    m_pOpening.reset();  // an open still under way is left to its thread, never waited for
     if (m_pDevice) {
         m_pDevice->closeCapture();
         m_pDevice->close();
     }
     freeRecordBuffers();
+    ZVON_Memory_FreeAndClear(m_pSilence);
 }
 
 ZVON_OUTPUT_DESCRIPTION_EX* OutputDevice::getDescriptionEx()
@@ -45,6 +49,7 @@ ZVON_OUTPUT_DESCRIPTION_EX* OutputDevice::getDescriptionEx()
         d.close = &OutputDevice::close;
         d.start = &OutputDevice::onStart;
         d.stop = &OutputDevice::onStop;
+        d.update = &OutputDevice::onUpdate;
         d.gethandle = &OutputDevice::getHandle;
         d.recordgetnumdrivers = &Output::oneDriver;
         d.recordgetdriverinfo = &OutputDevice::recordGetDriverInfo;
@@ -70,35 +75,45 @@ ZVON_RESULT OutputDevice::recordGetDriverInfo(ZVON_OUTPUT_STATE*, int, char* nam
 }
 
 ZVON_RESULT OutputDevice::init(ZVON_OUTPUT_STATE* state, int, ZVON_INITFLAGS, int* rate, int channels,
-                               ZVON_SOUND_FORMAT* format, int blockLength, int blockCount, void*)
+                               ZVON_SOUND_FORMAT* format, int blockLength, int, void*)
 {
     OutputDevice* out = self<OutputDevice>(state);
-    if (!rate || !format || channels < 1 || blockLength < 1) {
+    if (!rate || !format || channels < 1 || blockLength < 1 || *rate < 1) {
         return ZVON_ERR_INVALID_PARAM;
     }
     *format = ZVON_SOUND_FORMAT_PCM16;
-    out->m_pDevice = platform::createAudioDevice();
+    std::unique_ptr<platform::AudioDevice> device = platform::createAudioDevice();
+    if (!device) {
+        ZVON_OS_Log("audio: there is no sound device");
+        return kResultOutputInit;
+    }
+    ZVON_Memory_FreeAndClear(out->m_pSilence);
+    out->m_pSilence = static_cast<int16_t*>(
+        ZVON_Memory_Calloc(int(unsigned(blockLength) * unsigned(channels) * sizeof(int16_t))));
+    if (!out->m_pSilence) {
+        return ZVON_ERR_MEMORY;
+    }
+    out->m_nSilenceFrames = unsigned(blockLength);
+    // Half a second: more than any frame takes, as the frame's own clock is clamped to that.
+    out->m_nSilentCatchUp = unsigned(*rate) / 2;
+    out->m_nChannels = channels;
+    out->m_nRate = *rate;
+    // The device's slice may differ from the block: each callback mixes as many blocks as it
+    // asks for, the last one cut short.
     platform::AudioFormat wanted;
     wanted.rate = *rate;
     wanted.channels = channels;
     wanted.frames = blockLength;
-    std::string error;
-    if (!out->m_pDevice || !out->m_pDevice->open(&wanted, &OutputDevice::renderCallback, out, &error)) {
-        ZVON_OS_Log("audio: the sound device did not open: %s", error.c_str());
-        out->m_pDevice.reset();
-        return kResultOutputInit;
-    }
-    out->m_nChannels = channels;
-    // One callback should never need more than one block: the block follows the device's slice.
-    if (wanted.frames > 0 && wanted.frames != blockLength && out->m_pSystem) {
-        out->m_pSystem->setDSPBufferSize(unsigned(wanted.frames), blockCount);
-    }
+    out->m_pOpening = std::make_unique<platform::AudioDeviceOpening>(std::move(device), wanted,
+                                                                     &OutputDevice::renderCallback, out);
+    out->restartSilentClock();
     return ZVON_OK;
 }
 
 ZVON_RESULT OutputDevice::close(ZVON_OUTPUT_STATE* state)
 {
     OutputDevice* out = self<OutputDevice>(state);
+    out->m_pOpening.reset();
     if (out->m_pDevice) {
         out->m_pDevice->closeCapture();
         out->m_pDevice->close();
@@ -106,14 +121,23 @@ ZVON_RESULT OutputDevice::close(ZVON_OUTPUT_STATE* state)
     }
     out->m_bStarted = false;
     out->freeRecordBuffers();
+    ZVON_Memory_FreeAndClear(out->m_pSilence);
+    out->m_nSilenceFrames = 0;
     return ZVON_OK;
 }
 
 ZVON_RESULT OutputDevice::onStart(ZVON_OUTPUT_STATE* state)
 {
     OutputDevice* out = self<OutputDevice>(state);
-    if (!out->m_pDevice || !out->m_pDevice->start()) {
-        return kResultOutputDriverCall;
+    if (out->m_pDevice) {
+        if (!out->m_pDevice->start()) {
+            return kResultOutputDriverCall;
+        }
+    } else if (!out->m_pOpening && !out->m_pSilence) {
+        return kResultOutputDriverCall;  // closed
+    }
+    if (!out->m_bStarted) {
+        out->restartSilentClock();
     }
     out->m_bStarted = true;
     return ZVON_OK;
@@ -122,12 +146,85 @@ ZVON_RESULT OutputDevice::onStart(ZVON_OUTPUT_STATE* state)
 ZVON_RESULT OutputDevice::onStop(ZVON_OUTPUT_STATE* state)
 {
     OutputDevice* out = self<OutputDevice>(state);
-    if (!out->m_pDevice) {
-        return kResultOutputDriverCall;
+    if (out->m_pDevice) {
+        out->m_pDevice->stop();
+    } else if (!out->m_pOpening && !out->m_pSilence) {
+        return kResultOutputDriverCall;  // closed
     }
-    out->m_pDevice->stop();
     out->m_bStarted = false;
     return ZVON_OK;
+}
+
+ZVON_RESULT OutputDevice::onUpdate(ZVON_OUTPUT_STATE* state)
+{
+    OutputDevice* out = self<OutputDevice>(state);
+    out->takeOpenedDevice();
+    if (!out->m_pDevice && out->m_bStarted) {
+        out->mixSilently();
+    }
+    return ZVON_OK;
+}
+
+void OutputDevice::takeOpenedDevice()
+{
+    if (!m_pOpening) {
+        return;
+    }
+    switch (m_pOpening->state()) {
+    case platform::AudioDeviceOpening::State::Opening:
+        return;
+    case platform::AudioDeviceOpening::State::Failed:
+        ZVON_OS_Log("audio: the sound device did not open: %s; the sound goes nowhere",
+                    m_pOpening->error().c_str());
+        m_pOpening.reset();
+        return;
+    case platform::AudioDeviceOpening::State::Open:
+        break;
+    }
+    m_pDevice = m_pOpening->take(nullptr);
+    m_pOpening.reset();
+    // From here on the device's callback is the only one to mix.
+    if (m_pDevice && m_bStarted && !m_pDevice->start()) {
+        ZVON_OS_Log("audio: the sound device did not start");
+    }
+}
+
+void OutputDevice::restartSilentClock()
+{
+    ZVON_OS_Time_GetMs(&m_nSilentStartMs);
+    m_nSilentFramesDone = 0;
+}
+
+void OutputDevice::mixSilently()
+{
+    if (!m_pSilence || m_nSilenceFrames == 0) {
+        return;
+    }
+    uint64_t now = 0;
+    ZVON_OS_Time_GetMs(&now);
+    if (now < m_nSilentStartMs) {
+        restartSilentClock();
+        return;
+    }
+    const uint64_t due = (now - m_nSilentStartMs) * uint64_t(m_nRate) / 1000;
+    if (due <= m_nSilentFramesDone) {
+        return;
+    }
+    // After a long stall a device would have dropped what it missed: so is the time past the limit.
+    uint64_t frames = due - m_nSilentFramesDone;
+    if (frames > m_nSilentCatchUp) {
+        m_nSilentFramesDone += frames - m_nSilentCatchUp;
+        frames = m_nSilentCatchUp;
+    }
+    while (frames > 0) {
+        const unsigned int block = unsigned(std::min<uint64_t>(frames, m_nSilenceFrames));
+        if (mix(m_pSilence, block) != ZVON_OK) {
+            m_nMixErrors.fetch_add(1, std::memory_order_relaxed);
+        }
+        frames -= block;
+        m_nSilentFramesDone += block;
+        m_nSilentFramesTotal += block;
+    }
 }
 
 ZVON_RESULT OutputDevice::getHandle(ZVON_OUTPUT_STATE* state, void** handle)
