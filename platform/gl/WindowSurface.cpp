@@ -1,7 +1,9 @@
 // The window surface: an SDL2 window with an OpenGL ES 1.1 context. The game draws into an
 // off-screen portrait framebuffer; present() turns it into the landscape window, scaled by a
-// whole factor where the window has room, and swaps. While the screen is portrait the window takes
-// the portrait size (as much of it as the display holds) and shows the framebuffer upright.
+// whole factor where the window has room, and swaps. The window opens as large as the display
+// holds (up to the scale asked for) and the player may resize it. While the screen is portrait
+// the window takes the portrait size (as much of it as the display holds) and shows the
+// framebuffer upright.
 #include "gl/Surface.h"
 
 #include <GLES/gl.h>
@@ -34,6 +36,46 @@ struct FramebufferCalls {
         return gen && del && bind && attachTexture && status;
     }
 };
+
+// The display's usable area (without panels and docks) less the window's frame, where the
+// desktop says; false when it says nothing. Before a window exists (pWindow null), the area of the
+// first display, with no frame known yet.
+bool usableArea(SDL_Window* pWindow, SDL_Rect& area)
+{
+    area = SDL_Rect {0, 0, 0, 0};
+    const int nDisplay = pWindow ? SDL_GetWindowDisplayIndex(pWindow) : 0;
+    if (nDisplay < 0 || SDL_GetDisplayUsableBounds(nDisplay, &area) != 0)
+        return false;
+    int nTop = 0, nLeft = 0, nBottom = 0, nRight = 0;
+    if (pWindow && SDL_GetWindowBordersSize(pWindow, &nTop, &nLeft, &nBottom, &nRight) == 0) {
+        area.x += nLeft;
+        area.y += nTop;
+        area.w -= nLeft + nRight;
+        area.h -= nTop + nBottom;
+    }
+    return area.w > 0 && area.h > 0;
+}
+
+// Where a window showing an nScreenWidth x nScreenHeight screen goes, centred on the rectangle
+// about: at nScale window pixels per screen pixel where the area holds that, else at the largest
+// whole scale the area holds, else the screen shrunk to the area; and moved inside the area where
+// it fits there. Without an area, at nScale.
+SDL_Rect placeInArea(const SDL_Rect* pArea, int nScreenWidth, int nScreenHeight, int nScale, const SDL_Rect& about)
+{
+    SDL_Rect place {0, 0, nScreenWidth * nScale, nScreenHeight * nScale};
+    if (pArea && (place.w > pArea->w || place.h > pArea->h)) {
+        const Letterbox inArea = Letterbox::fit(pArea->w, pArea->h, nScreenWidth, nScreenHeight);
+        place.w = std::max(inArea.m_nWidth, 1);
+        place.h = std::max(inArea.m_nHeight, 1);
+    }
+    place.x = about.x + (about.w - place.w) / 2;
+    place.y = about.y + (about.h - place.h) / 2;
+    if (pArea) {
+        place.x = std::max(pArea->x, std::min(place.x, pArea->x + pArea->w - place.w));
+        place.y = std::max(pArea->y, std::min(place.y, pArea->y + pArea->h - place.h));
+    }
+    return place;
+}
 
 class WindowSurface final : public Surface {
 public:
@@ -132,39 +174,12 @@ void WindowSurface::turnWindow()
     }
     SDL_GetWindowPosition(m_pWindow, &m_landscapePlace.x, &m_landscapePlace.y);
     SDL_GetWindowSize(m_pWindow, &m_landscapePlace.w, &m_landscapePlace.h);
-    // The display's usable area (without panels and docks) less the window's frame, when the
-    // desktop says; else the portrait window is taken at the window's own scale.
-    SDL_Rect area {0, 0, 0, 0};
-    const int nDisplay = SDL_GetWindowDisplayIndex(m_pWindow);
-    bool bArea = nDisplay >= 0 && SDL_GetDisplayUsableBounds(nDisplay, &area) == 0;
-    if (bArea) {
-        int nTop = 0, nLeft = 0, nBottom = 0, nRight = 0;
-        if (SDL_GetWindowBordersSize(m_pWindow, &nTop, &nLeft, &nBottom, &nRight) == 0) {
-            area.x += nLeft;
-            area.y += nTop;
-            area.w -= nLeft + nRight;
-            area.h -= nTop + nBottom;
-        }
-        bArea = area.w > 0 && area.h > 0;
-    }
-    // The window's scale where the area holds it, else the largest whole one it holds, else the
-    // screen shrunk to the area.
-    int nWidth = screenWidth() * m_nScale;
-    int nHeight = screenHeight() * m_nScale;
-    if (bArea && (nWidth > area.w || nHeight > area.h)) {
-        const Letterbox inArea = Letterbox::fit(area.w, area.h, screenWidth(), screenHeight());
-        nWidth = std::max(inArea.m_nWidth, 1);
-        nHeight = std::max(inArea.m_nHeight, 1);
-    }
-    // Turned about its centre, and kept inside the area where it fits there.
-    int x = m_landscapePlace.x + (m_landscapePlace.w - nWidth) / 2;
-    int y = m_landscapePlace.y + (m_landscapePlace.h - nHeight) / 2;
-    if (bArea) {
-        x = std::max(area.x, std::min(x, area.x + area.w - nWidth));
-        y = std::max(area.y, std::min(y, area.y + area.h - nHeight));
-    }
-    SDL_SetWindowSize(m_pWindow, nWidth, nHeight);
-    SDL_SetWindowPosition(m_pWindow, x, y);
+    // Turned about its centre, at the window's own scale or as much of it as the display holds.
+    SDL_Rect area {};
+    const bool bArea = usableArea(m_pWindow, area);
+    const SDL_Rect place = placeInArea(bArea ? &area : nullptr, screenWidth(), screenHeight(), m_nScale, m_landscapePlace);
+    SDL_SetWindowSize(m_pWindow, place.w, place.h);
+    SDL_SetWindowPosition(m_pWindow, place.x, place.y);
 }
 
 bool WindowSurface::present()
@@ -286,8 +301,26 @@ std::unique_ptr<Surface> createWindowSurface(int nWidth, int nHeight, int nScale
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_Window* pWindow = SDL_CreateWindow(pTitle ? pTitle : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                           nWidth * nScale, nHeight * nScale, SDL_WINDOW_OPENGL);
+    // The landscape window opens in the middle of the display's usable area, as large as the area
+    // holds up to the scale asked for; the player may resize it (the letterbox serves any size).
+    SDL_Rect area {};
+    const bool bArea = usableArea(nullptr, area);
+    const SDL_Rect place = placeInArea(bArea ? &area : nullptr, nWidth, nHeight, nScale, area);
+    SDL_Window* pWindow =
+        SDL_CreateWindow(pTitle ? pTitle : "", bArea ? place.x : int(SDL_WINDOWPOS_CENTERED),
+                         bArea ? place.y : int(SDL_WINDOWPOS_CENTERED), place.w, place.h,
+                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+    // Once the window has its frame, the frame too must fit the area.
+    if (pWindow && usableArea(pWindow, area)) {
+        SDL_Rect opened {};
+        SDL_GetWindowPosition(pWindow, &opened.x, &opened.y);
+        SDL_GetWindowSize(pWindow, &opened.w, &opened.h);
+        const SDL_Rect framed = placeInArea(&area, nWidth, nHeight, nScale, opened);
+        if (framed.w != opened.w || framed.h != opened.h)
+            SDL_SetWindowSize(pWindow, framed.w, framed.h);
+        if (framed.x != opened.x || framed.y != opened.y)
+            SDL_SetWindowPosition(pWindow, framed.x, framed.y);
+    }
     if (!pWindow) {
         const std::string reason = std::string("SDL window: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);

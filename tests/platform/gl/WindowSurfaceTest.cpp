@@ -1,5 +1,6 @@
 // The window surface: the landscape screen presented in a real window, scaled by a whole
-// factor, in a window the desktop resized, and turned to portrait and back. A program of its own,
+// factor, opened to fit the display and resizable, in a window the desktop resized, and turned to
+// portrait and back. A program of its own,
 // so that the leak check's opt-out below covers this test alone.
 #include "gl/Surface.h"
 
@@ -121,6 +122,72 @@ TEST(WindowSurface, AResizedWindowShowsThePictureWhereItsLetterboxSays)
     EXPECT_FALSE(box.toScreen(109, 90, x, y));
 }
 
+// The display's usable area, from a probing window; false without a display.
+bool usableAreaOfTheDisplay(SDL_Rect& area, std::string& error)
+{
+    auto probe = createWindowSurface(480, 320, 1, "test", &error);
+    if (!probe)
+        return false;
+    EXPECT_EQ(SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(SDL_GL_GetCurrentWindow()), &area), 0) << SDL_GetError();
+    return true;
+}
+
+// The landscape window opens at the scale asked for where the display's usable area holds it,
+// else at the largest whole scale the area holds, else shrunk to the area; wholly inside the area,
+// and resizable by the player (the desktop then gives it any size, and the letterbox follows).
+TEST(WindowSurface, TheLandscapeWindowOpensToFitTheDisplayAndCanBeResized)
+{
+    SDL_Rect area {};
+    std::string error;
+    if (!usableAreaOfTheDisplay(area, error))
+        GTEST_SKIP() << "no window here: " << error;
+    // The smallest scale whose window the area cannot hold, and the scale it holds below that.
+    const int nTooLarge = std::min(std::min(area.w / 480, area.h / 320) + 1, 8);
+    int nFits = nTooLarge;
+    while (nFits > 1 && (480 * nFits > area.w || 320 * nFits > area.h))
+        --nFits;
+    // A screen larger than the whole area: shrunk to it, keeping its shape.
+    const int nHugeWidth = area.w + 480;
+    const int nHugeHeight = (area.w + 480) * 2 / 3;
+    const Letterbox shrunk = Letterbox::fit(area.w, area.h, nHugeWidth, nHugeHeight);
+    struct Case {
+        int nWidth, nHeight, nScale;
+        int nWindowWidth, nWindowHeight;
+    };
+    for (const Case& c : {Case{480, 320, 1, 480, 320}, Case{480, 320, nFits, 480 * nFits, 320 * nFits},
+                          Case{480, 320, nTooLarge, 480 * nFits, 320 * nFits},
+                          Case{480, 320, 8, 480 * nFits, 320 * nFits},
+                          Case{nHugeWidth, nHugeHeight, 1, shrunk.m_nWidth, shrunk.m_nHeight}}) {
+        const std::string what = std::to_string(c.nWidth) + "x" + std::to_string(c.nHeight) + " at scale " +
+                                 std::to_string(c.nScale);
+        auto surface = createWindowSurface(c.nWidth, c.nHeight, c.nScale, "test", &error);
+        ASSERT_TRUE(surface) << error;
+        SDL_Window* pWindow = SDL_GL_GetCurrentWindow();
+        SDL_Rect place {};
+        SDL_GetWindowPosition(pWindow, &place.x, &place.y);
+        SDL_GetWindowSize(pWindow, &place.w, &place.h);
+        EXPECT_EQ(place.w, c.nWindowWidth) << what;
+        EXPECT_EQ(place.h, c.nWindowHeight) << what;
+        EXPECT_GE(place.x, area.x) << what;
+        EXPECT_GE(place.y, area.y) << what;
+        EXPECT_LE(place.x + place.w, area.x + area.w) << what;
+        EXPECT_LE(place.y + place.h, area.y + area.h) << what;
+        EXPECT_NE(SDL_GetWindowFlags(pWindow) & SDL_WINDOW_RESIZABLE, 0u) << what;
+
+        // What it shows fills it; the corners' blocks sit in its corners.
+        surface->keepPresented(c.nWidth == 480);
+        if (c.nWidth == 480) {
+            drawCornerBlocks();
+            ASSERT_TRUE(surface->present());
+            const Picture shown = surface->presented();
+            ASSERT_EQ(shown.nWidth, place.w) << what;
+            ASSERT_EQ(shown.nHeight, place.h) << what;
+            EXPECT_EQ(colourAt(shown, 0, 0), (std::vector<int>{255, 0, 0})) << what;
+            EXPECT_EQ(colourAt(shown, place.w - 1, place.h - 1), (std::vector<int>{0, 255, 0})) << what;
+        }
+    }
+}
+
 // Turned to portrait and back, from the middle of the display and from its bottom edge, at the
 // smallest scale whose portrait window the display cannot hold and at 1.
 TEST(WindowSurface, APortraitTurnFitsTheDisplaysUsableAreaAndComesBackWhereItWas)
@@ -128,10 +195,8 @@ TEST(WindowSurface, APortraitTurnFitsTheDisplaysUsableAreaAndComesBackWhereItWas
     SDL_Rect area {};
     {
         std::string error;
-        auto probe = createWindowSurface(480, 320, 1, "test", &error);
-        if (!probe)
+        if (!usableAreaOfTheDisplay(area, error))
             GTEST_SKIP() << "no window here: " << error;
-        ASSERT_EQ(SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(SDL_GL_GetCurrentWindow()), &area), 0) << SDL_GetError();
     }
     const int nTooTall = std::min(area.h / 480 + 1, 8);
     ASSERT_LE(320 * nTooTall, area.h) << "the landscape window must fit the display";
