@@ -5,8 +5,9 @@
 // rule; "list" prints the offline achievement and leaderboard lists; "pending" prints what waits
 // to be sent; "churn SEED" keeps writing until it is killed (the kill-safety check's child). Exit
 // status 0; 1 when the data folder or the store cannot be used, or the store cannot be read or
-// written (another program holding it longer than the client waits), with the reason on standard
-// error; 64 for a bad command line.
+// written, or the client's saved values (the local user among them) could not all be written to
+// the data folder (another program holding it longer than the client waits), with the reason on
+// standard error; 64 for a bad command line.
 #include "Achievement/VRAchievementService.h"
 #include "HighScore/VRHighScoreService.h"
 #include "Leaderboard/VRLeaderboardService.h"
@@ -331,5 +332,9 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     VudaRovod::shutdown();
     platform::UserDefaults::install(previous);
+    // What the client saved and the store could not take yet gets one more try, waiting for the
+    // store; still unwritten, it is lost (the store names it as it closes) and the run fails.
+    if (!store->flush(true))
+        status = 1;
     return status;
 }

@@ -9,6 +9,7 @@
 #include "kvstore/SqliteKeyValueStore.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -383,6 +384,80 @@ TEST(SavedDataTest, ABlockThatCouldNotBeReadIsNeverSavedOverUnkept)
     EXPECT_TRUE(fixture.m_pSystem->saveData("profile", later.data(), 14, true));
     EXPECT_FALSE(store.contains("profile.damaged.2"));
     EXPECT_EQ(toBytes(fixture.m_pSystem->loadData("profile", nSize, true), nSize), later);
+}
+
+// A save refused that way is not lost: the game reads it back meanwhile, and a flush once the key
+// reads again keeps the old block aside and stores the save, with no further save needed. One
+// still held when the system goes is named as lost.
+TEST(SavedDataTest, ASaveHeldBackForAnUnreadBlockIsReadBackAndStoredByAFlush)
+{
+    platform::MemoryKeyValueStore store;
+    const Bytes progress = scramble(patterned(40), 5);
+    store.put("profile", progress);
+    store.put("game_custom", progress);
+    const Bytes fresh = patterned(12);
+    int nSize = 0;
+    {
+        SaveFixture fixture(&store);
+        store.setFailReads(true);
+        EXPECT_EQ(fixture.m_pSystem->loadData("profile", nSize, true), nullptr);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(fixture.m_pSystem->saveData("profile", fresh.data(), 12, true));
+        EXPECT_TRUE(fixture.m_pSystem->hasUnsavedData());
+        EXPECT_EQ(toBytes(fixture.m_pSystem->loadData("profile", nSize, true), nSize), fresh);
+        EXPECT_FALSE(fixture.m_pSystem->flushSavedData(true));
+        store.setFailReads(false);
+        EXPECT_EQ(store.get("profile"), progress);
+
+        EXPECT_TRUE(fixture.m_pSystem->flushSavedData(true));
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(fixture.m_pSystem->hasUnsavedData());
+        EXPECT_EQ(store.get("profile.damaged"), progress);
+        EXPECT_EQ(descramble(*store.get("profile")), fresh);
+
+        store.setFailReads(true);
+        EXPECT_EQ(fixture.m_pSystem->loadData("game_custom", nSize, true), nullptr);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(fixture.m_pSystem->saveData("game_custom", fresh.data(), 12, true));
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("\"game_custom\" is lost"), std::string::npos) << said;
+    store.setFailReads(false);
+    EXPECT_EQ(store.get("game_custom"), progress);
+}
+
+// The game's saves go through the store's kept writes: a profile saved while another program
+// holds the store is read back at once, and written by the next flush once the store is free.
+TEST(SavedDataTest, AProfileSavedWhileAnotherProgramHoldsTheStoreIsWrittenOnceItFrees)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "ravelmoor-held-XXXXXX").string();
+    const std::filesystem::path dir = mkdtemp(pattern.data());
+    const Bytes record = patterned(33);
+    {
+        auto pStore = platform::SqliteKeyValueStore::openInDirectory(dir.string());
+        ASSERT_NE(pStore, nullptr);
+        SaveFixture fixture(pStore.get(), 1);
+        sqlite3* pOther = nullptr;
+        ASSERT_EQ(sqlite3_open((dir / platform::SqliteKeyValueStore::FILE_NAME).string().c_str(), &pOther), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(pOther, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(fixture.m_pSystem->saveData("profile", record.data(), 33, true));
+        EXPECT_TRUE(fixture.m_pSystem->hasUnsavedData());
+        EXPECT_FALSE(fixture.m_pSystem->flushSavedData(false));
+        int nSize = 0;
+        EXPECT_EQ(toBytes(fixture.m_pSystem->loadData("profile", nSize, true), nSize), record);
+        sqlite3_exec(pOther, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(pOther);
+        EXPECT_TRUE(fixture.m_pSystem->flushSavedData(false));
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(fixture.m_pSystem->hasUnsavedData());
+    }
+    auto pStore = platform::SqliteKeyValueStore::openInDirectory(dir.string());
+    ASSERT_NE(pStore, nullptr);
+    SaveFixture fixture(pStore.get(), 2);
+    int nSize = 0;
+    EXPECT_EQ(toBytes(fixture.m_pSystem->loadData("profile", nSize, true), nSize), record);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(SavedDataTest, AStoreThatRefusesWritesFailsTheSave)

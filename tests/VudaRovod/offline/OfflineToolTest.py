@@ -162,12 +162,12 @@ class OfflineToolTest(unittest.TestCase):
                 self.assertIn(reason, result.stderr)
                 self.assertEqual(os.listdir(folder), [], "something was written into the folder")
 
-    def hold(self, kind):
-        """Another program's transaction on the store: "IMMEDIATE" holds the write lock (readers
-        go on), "EXCLUSIVE" every lock. release() ends it, from any thread."""
-        db = sqlite3.connect(self.store, isolation_level=None, check_same_thread=False)
+    def hold(self, kind, path=None):
+        """Another program's transaction on the store (or the database at path): "IMMEDIATE" holds
+        the write lock (readers go on), "EXCLUSIVE" every lock. release() ends it, from any thread."""
+        db = sqlite3.connect(path or self.store, isolation_level=None, check_same_thread=False)
         db.execute("BEGIN " + kind)
-        if kind == "IMMEDIATE":
+        if kind == "IMMEDIATE" and path is None:
             db.execute("INSERT INTO table_versions VALUES ('held', 1)")
 
         class Hold:
@@ -224,6 +224,22 @@ class OfflineToolTest(unittest.TestCase):
                 finally:
                     timer.join()
                 self.assertEqual((result.returncode, result.stdout), (0, "pending %s\n" % achievement), result.stderr)
+
+    def test_settings_the_client_could_not_save_fail_the_run_and_are_named(self):
+        # The user defaults held by another program for the whole run: the unlock goes to the
+        # offline store, but the local user cannot be saved, and the run says so and fails.
+        self.assertEqual(self.run_tool("open"), VERSIONS)
+        hold = self.hold("IMMEDIATE", os.path.join(self.dir, "userdefaults.sqlite"))
+        try:
+            result, = self.run_held(["--user", "42", "unlock", "5"])
+        finally:
+            hold.release()
+        self.assertEqual((result.returncode, result.stdout), (1, "pending 5\n"), result.stderr)
+        self.assertIn("userdefaults.sqlite and are lost (database is locked)", result.stderr)
+        self.assertIn("userdefault.", result.stderr)
+        # Free again, the same run saves them, and the next run without --user finds the user.
+        self.assertEqual(self.run_tool("--user", "42", "unlock", "6"), ["pending 6"])
+        self.assertEqual(self.run_tool("unlock", "7"), ["pending 7"])
 
     def test_bad_command_lines_are_refused(self):
         for args in ([], ["open"], ["--data-dir"], ["--data-dir", self.dir], ["--data-dir", self.dir, "fly"],
