@@ -241,13 +241,42 @@ class OfflineToolTest(unittest.TestCase):
         self.assertEqual(self.run_tool("--user", "42", "unlock", "6"), ["pending 6"])
         self.assertEqual(self.run_tool("unlock", "7"), ["pending 7"])
 
+    def test_the_settings_file_is_written_only_when_it_changes_and_then_whole(self):
+        settings = os.path.join(self.dir, "bundle", "vudarovod_internal_settings.xml")
+        self.assertEqual(self.run_tool("open"), VERSIONS)
+        first = os.stat(settings)
+        self.assertEqual(self.run_tool("open"), VERSIONS)
+        again = os.stat(settings)
+        self.assertEqual((again.st_ino, again.st_mtime_ns), (first.st_ino, first.st_mtime_ns), "rewritten unchanged")
+        with open(settings) as kept:
+            written = kept.read()
+        self.assertIn("<server-url>http://127.0.0.1:9/</server-url>", written)
+        # A file that differs (cut short) is replaced by a new one, never written over in place,
+        # so that a run reading it meanwhile reads the old file whole.
+        with open(settings, "w") as cut:
+            cut.write(written[:20])
+        self.assertEqual(self.run_tool("open"), VERSIONS)
+        replaced = os.stat(settings)
+        self.assertNotEqual(replaced.st_ino, first.st_ino)
+        with open(settings) as kept:
+            self.assertEqual(kept.read(), written)
+
     def test_bad_command_lines_are_refused(self):
         for args in ([], ["open"], ["--data-dir"], ["--data-dir", self.dir], ["--data-dir", self.dir, "fly"],
                      ["--data-dir", self.dir, "score", "7"], ["--data-dir", self.dir, "score", "x", "1"],
-                     ["--data-dir", self.dir, "--user", "me", "open"], ["--data-dir", self.dir, "--verbose", "open"]):
-            result = subprocess.run([TOOL] + args, capture_output=True, text=True, timeout=60)
-            self.assertEqual(result.returncode, 64, args)
-            self.assertIn("usage:", result.stderr)
+                     ["--data-dir", self.dir, "score", "7", "99999999999999999999"],
+                     ["--data-dir", self.dir, "--user", "me", "open"], ["--data-dir", self.dir, "--verbose", "open"],
+                     ["--data-dir", self.dir, "--user", "42", "unlock", "1'; DROP TABLE users;--"],
+                     ["--data-dir", self.dir, "--user", "42", "unlock", "x"],
+                     ["--data-dir", self.dir, "--user", "42", "unlock", ""],
+                     ["--data-dir", self.dir, "--user", "42", "unlock", "-1"],
+                     ["--data-dir", self.dir, "--user", "42", "unlock", "1.5"],
+                     ["--data-dir", self.dir, "--user", "42", "unlock", "99999999999999999999"]):
+            with self.subTest(args=args):
+                result = subprocess.run([TOOL] + args, capture_output=True, text=True, timeout=60)
+                self.assertEqual(result.returncode, 64, result.stderr)
+                self.assertIn("usage:", result.stderr)
+        self.assertFalse(os.path.exists(self.store), "a refused command line wrote nothing")
 
 
 if __name__ == "__main__":
