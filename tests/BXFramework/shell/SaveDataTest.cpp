@@ -68,6 +68,31 @@ Bytes patterned(size_t n)
     return record;
 }
 
+// A folder of its own for a test's database, removed afterwards.
+struct DatabaseFolder {
+    std::filesystem::path m_path;
+    DatabaseFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ravelmoor-save-XXXXXX").string();
+        m_path = mkdtemp(pattern.data());
+    }
+    ~DatabaseFolder() { std::filesystem::remove_all(m_path); }
+    DatabaseFolder(const DatabaseFolder&) = delete;
+    DatabaseFolder& operator=(const DatabaseFolder&) = delete;
+};
+
+// The profile record a new system on the folder's database loads (empty for none).
+Bytes profileLoadedAnew(const DatabaseFolder& folder)
+{
+    auto pStore = platform::SqliteKeyValueStore::openInDirectory(folder.m_path.string());
+    EXPECT_NE(pStore, nullptr);
+    if (!pStore)
+        return {};
+    SaveFixture fixture(pStore.get(), 2);
+    int nSize = 0;
+    return toBytes(fixture.m_pSystem->loadData("profile", nSize, true), nSize);
+}
+
 TEST(ScramblingTest, RoundTripsRecordsOfEverySizeClass)
 {
     for (size_t n : {2u, 3u, 4u, 63u, 64u, 255u, 256u, 257u, 4096u, 65534u}) {
@@ -426,40 +451,6 @@ TEST(SavedDataTest, ASaveHeldBackForAnUnreadBlockIsReadBackAndStoredByAFlush)
     EXPECT_EQ(store.get("game_custom"), progress);
 }
 
-// The game's saves go through the store's kept writes: a profile saved while another program
-// holds the store is read back at once, and written by the next flush once the store is free.
-TEST(SavedDataTest, AProfileSavedWhileAnotherProgramHoldsTheStoreIsWrittenOnceItFrees)
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "ravelmoor-held-XXXXXX").string();
-    const std::filesystem::path dir = mkdtemp(pattern.data());
-    const Bytes record = patterned(33);
-    {
-        auto pStore = platform::SqliteKeyValueStore::openInDirectory(dir.string());
-        ASSERT_NE(pStore, nullptr);
-        SaveFixture fixture(pStore.get(), 1);
-        sqlite3* pOther = nullptr;
-        ASSERT_EQ(sqlite3_open((dir / platform::SqliteKeyValueStore::FILE_NAME).string().c_str(), &pOther), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(pOther, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(fixture.m_pSystem->saveData("profile", record.data(), 33, true));
-        EXPECT_TRUE(fixture.m_pSystem->hasUnsavedData());
-        EXPECT_FALSE(fixture.m_pSystem->flushSavedData(false));
-        int nSize = 0;
-        EXPECT_EQ(toBytes(fixture.m_pSystem->loadData("profile", nSize, true), nSize), record);
-        sqlite3_exec(pOther, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(pOther);
-        EXPECT_TRUE(fixture.m_pSystem->flushSavedData(false));
-        testing::internal::GetCapturedStderr();
-        EXPECT_FALSE(fixture.m_pSystem->hasUnsavedData());
-    }
-    auto pStore = platform::SqliteKeyValueStore::openInDirectory(dir.string());
-    ASSERT_NE(pStore, nullptr);
-    SaveFixture fixture(pStore.get(), 2);
-    int nSize = 0;
-    EXPECT_EQ(toBytes(fixture.m_pSystem->loadData("profile", nSize, true), nSize), record);
-    std::filesystem::remove_all(dir);
-}
-
 TEST(SavedDataTest, AStoreThatRefusesWritesFailsTheSave)
 {
     platform::MemoryKeyValueStore store;
@@ -469,25 +460,36 @@ TEST(SavedDataTest, AStoreThatRefusesWritesFailsTheSave)
     EXPECT_FALSE(fixture.m_pSystem->saveData("profile", record.data(), 8, true));
 }
 
+// Records survive a new system on the same database; so does one saved while another program
+// held the store, which the game reads back at once and the next flush writes once it is free.
 TEST(SavedDataTest, RecordsSurviveANewSystemOnTheSameDatabase)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ravelmoor-save-XXXXXX").string();
-    const std::filesystem::path dir = mkdtemp(pattern.data());
+    const DatabaseFolder folder;
     const Bytes record = patterned(33);
-    {
-        auto pStore = platform::SqliteKeyValueStore::openInDirectory(dir.string());
-        ASSERT_NE(pStore, nullptr);
-        SaveFixture fixture(pStore.get(), 1);
-        ASSERT_TRUE(fixture.m_pSystem->saveData("profile", record.data(), 33, true));
-    }
-    {
-        auto pStore = platform::SqliteKeyValueStore::openInDirectory(dir.string());
-        ASSERT_NE(pStore, nullptr);
-        SaveFixture fixture(pStore.get(), 2);
-        int nSize = 0;
-        EXPECT_EQ(toBytes(fixture.m_pSystem->loadData("profile", nSize, true), nSize), record);
-    }
-    std::filesystem::remove_all(dir);
+    const Bytes later = patterned(35);
+    auto pStore = platform::SqliteKeyValueStore::openInDirectory(folder.m_path.string());
+    ASSERT_NE(pStore, nullptr);
+    SaveFixture fixture(pStore.get(), 1);
+    ASSERT_TRUE(fixture.m_pSystem->saveData("profile", record.data(), 33, true));
+    EXPECT_EQ(profileLoadedAnew(folder), record);
+
+    sqlite3* pOther = nullptr;
+    ASSERT_EQ(sqlite3_open((folder.m_path / platform::SqliteKeyValueStore::FILE_NAME).string().c_str(), &pOther),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(pOther, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(fixture.m_pSystem->saveData("profile", later.data(), 35, true));
+    EXPECT_TRUE(fixture.m_pSystem->hasUnsavedData());
+    EXPECT_FALSE(fixture.m_pSystem->flushSavedData(false));
+    int nSize = 0;
+    EXPECT_EQ(toBytes(fixture.m_pSystem->loadData("profile", nSize, true), nSize), later);
+    EXPECT_EQ(profileLoadedAnew(folder), record) << "not in the file yet";
+    sqlite3_exec(pOther, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(pOther);
+    EXPECT_TRUE(fixture.m_pSystem->flushSavedData(false));
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(fixture.m_pSystem->hasUnsavedData());
+    EXPECT_EQ(profileLoadedAnew(folder), later);
 }
 
 } // namespace
