@@ -278,10 +278,17 @@ int main(int argc, char** argv)
     const std::filesystem::path installed = bundle / "vudarovod_offline_config.xml";
     if (config) {
         std::string bytes;
+        std::string reason;
         const std::filesystem::file_time_type time = std::filesystem::last_write_time(*config, failure);
-        if (!platform::WholeFile::read(*config, bytes, &error) || failure) {
+        // A pipe or a device is refused rather than read: one with no writer would hold the run.
+        std::error_code unknown;
+        const std::filesystem::file_type type = std::filesystem::status(*config, unknown).type();
+        if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::directory &&
+            type != std::filesystem::file_type::not_found)
+            reason = *config + " is not a regular file";
+        if (!reason.empty() || !platform::WholeFile::read(*config, bytes, &reason) || failure) {
             std::fprintf(stderr, "vudarovod-offline: cannot read %s: %s\n", config->c_str(),
-                         failure ? failure.message().c_str() : error.c_str());
+                         !reason.empty() ? reason.c_str() : failure.message().c_str());
             return 1;
         }
         // The store loads the file again whenever its time changes: the copy keeps the original's.

@@ -261,6 +261,18 @@ class OfflineToolTest(unittest.TestCase):
         with open(settings) as kept:
             self.assertEqual(kept.read(), written)
 
+    def test_a_configuration_that_is_no_regular_file_is_refused(self):
+        pipe = os.path.join(self.dir, "config.pipe")
+        os.mkfifo(pipe)  # no writer: reading it would wait for good
+        for config, reason in ((pipe, "is not a regular file"), ("/dev/zero", "is not a regular file"),
+                               (self.dir, "is a folder"), (os.path.join(self.dir, "none.xml"), "No such file")):
+            with self.subTest(config=config):
+                result = subprocess.run([TOOL, "--data-dir", self.dir, "--config", config, "open"], capture_output=True,
+                                        text=True, timeout=60)
+                self.assertEqual((result.returncode, result.stdout), (1, ""))
+                self.assertIn("vudarovod-offline: cannot read %s: " % config, result.stderr)
+                self.assertIn(reason, result.stderr)
+
     def test_bad_command_lines_are_refused(self):
         for args in ([], ["open"], ["--data-dir"], ["--data-dir", self.dir], ["--data-dir", self.dir, "fly"],
                      ["--data-dir", self.dir, "score", "7"], ["--data-dir", self.dir, "score", "x", "1"],
