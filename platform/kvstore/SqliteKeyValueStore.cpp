@@ -209,7 +209,9 @@ int SqliteKeyValueStore::writeOne(const std::string& key, const std::optional<st
                                            : "DELETE FROM entries WHERE key = ?1");
     if (!statement)
         return sqlite3_errcode(m_pDatabase);
-    sqlite3_bind_text(statement.m_pStatement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    const int nKey = sqlite3_bind_text(statement.m_pStatement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    if (nKey != SQLITE_OK)
+        return nKey;
     if (block) {
         // A zero-length blob needs a non-null pointer, or SQLite stores NULL.
         static const uint8_t kEmpty = 0;
@@ -236,8 +238,8 @@ bool SqliteKeyValueStore::writeUnwritten(bool bWait)
         nResult = writeOne(it->first, it->second);
         if (nResult == SQLITE_TOOBIG) {
             // No later try can store it: dropped, so that it holds back none of the others.
-            std::fprintf(stderr, "saved data: \"%s\" of %zu bytes is too large for %s; it is not saved\n",
-                         it->first.c_str(), it->second ? it->second->size() : size_t{0}, m_sPath.c_str());
+            std::fprintf(stderr, "saved data: \"%s\" (a key of %zu bytes, a block of %zu) is too large for %s; it is not saved\n",
+                         it->first.c_str(), it->first.size(), it->second ? it->second->size() : size_t{0}, m_sPath.c_str());
             m_Dropped.insert(it->first);
             it = m_Unwritten.erase(it);
             nResult = SQLITE_OK;
