@@ -204,12 +204,13 @@ function(ravelmoor_script_test name)
 endfunction()
 
 # ravelmoor_python_tests(PREFIX LABEL label SCRIPT file.py [CLASS name] [PYTHON interpreter]
-#                        [ARGS ...] CHECKS name...)
+#                        [TIMEOUT seconds] [ARGS ...] CHECKS name...)
 # One CTest entry per check of a Python unittest script (in the current folder) that drives one of
 # our programs: PREFIX.check runs `PYTHON SCRIPT ARGS... CLASS.check`. CLASS is the script's name
-# without .py unless given; PYTHON is Debian's /usr/bin/python3 unless given.
+# without .py unless given; PYTHON is Debian's /usr/bin/python3 unless given. A check the script
+# skips (unittest's "OK (skipped=1)") is reported as skipped, never as passed.
 function(ravelmoor_python_tests prefix)
-  cmake_parse_arguments(A "" "LABEL;SCRIPT;CLASS;PYTHON" "ARGS;CHECKS" ${ARGN})
+  cmake_parse_arguments(A "" "LABEL;SCRIPT;CLASS;PYTHON;TIMEOUT" "ARGS;CHECKS" ${ARGN})
   if(NOT A_CLASS)
     get_filename_component(A_CLASS ${A_SCRIPT} NAME_WE)
   endif()
@@ -217,8 +218,9 @@ function(ravelmoor_python_tests prefix)
     set(A_PYTHON /usr/bin/python3)
   endif()
   foreach(check ${A_CHECKS})
-    ravelmoor_script_test(${prefix}.${check} LABEL ${A_LABEL}
+    ravelmoor_script_test(${prefix}.${check} LABEL ${A_LABEL} TIMEOUT ${A_TIMEOUT}
       COMMAND ${A_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/${A_SCRIPT} ${A_ARGS} ${A_CLASS}.${check})
+    set_tests_properties(${prefix}.${check} PROPERTIES SKIP_REGULAR_EXPRESSION "OK \\(skipped=")
   endforeach()
 endfunction()
 

@@ -331,6 +331,11 @@ void AppDelegate::renderScene()
     if (const int nCode = InterfaceCPP::getCmd(); nCode != GLSystem::CMD_NONE)
         m_pRootViewController->performCommand(nCode);
     m_pPurchases->update();
+    // Saved data the store could not take (another program held it) is tried again about once a
+    // second, without waiting for the store, so that it is written soon after the store frees.
+    if (m_nFrame % SAVE_RETRY_FRAMES == 0)
+        if (GLSystem* pSystem = InterfaceCPP::getSystem(); pSystem != nullptr && pSystem->hasUnsavedData())
+            pSystem->flushSavedData(false);
     m_nFrame++;
 }
 
@@ -449,6 +454,12 @@ int AppDelegate::run()
         }
     }
     applicationWillTerminate();
+    // The last saves, and whatever the store kept for later, are tried once more, waiting for the
+    // store; what is still unwritten fails the run (the store names it as it closes).
+    if (GLSystem* pSystem = InterfaceCPP::getSystem(); pSystem != nullptr && !pSystem->flushSavedData(true)) {
+        std::fprintf(stderr, "ravelmoor: the saved data could not all be written\n");
+        nStatus = 1;
+    }
     InterfaceCPP::releaseApp();
     if (m_pRootViewController)
         m_pRootViewController->endMusic();

@@ -53,7 +53,12 @@ GLSystem::GLSystem(std::unique_ptr<BXApp> pApp, int nMode, GLSystemServices serv
     }
 }
 
-GLSystem::~GLSystem() = default;
+GLSystem::~GLSystem()
+{
+    for (const auto& held : m_HeldBlocks)
+        std::fprintf(stderr, "saved data: \"%s\" is lost: the block it replaces could never be read to keep it aside\n",
+                     held.first.c_str());
+}
 
 double GLSystem::now() const
 {
@@ -229,8 +234,6 @@ bool GLSystem::saveData(const char* pKey, const uint8_t* pBytes, int nSize, bool
         return false;
     if (m_pStore == nullptr)
         return false; // the shell said once why there is no store
-    if (!mayReplace(pKey))
-        return false;
     if (bScramble && (nSize < SCRAMBLE_MIN || nSize > SCRAMBLE_MAX)) {
         // The scrambling names record positions in 16 bits: a record it cannot take (a long
         // battle's queue of commands) is stored as it is, which loadData hands back as stored;
@@ -244,10 +247,47 @@ bool GLSystem::saveData(const char* pKey, const uint8_t* pBytes, int nSize, bool
         bScramble = false;
     }
     if (!bScramble)
-        return m_pStore->put(pKey, pBytes, static_cast<size_t>(nSize));
+        return storeBlock(pKey, std::vector<uint8_t>(pBytes, pBytes + nSize));
     int nBlockSize = 0;
     std::unique_ptr<uint8_t[]> pBlock = encryptData(pBytes, nSize, nBlockSize);
-    return pBlock != nullptr && m_pStore->put(pKey, pBlock.get(), static_cast<size_t>(nBlockSize));
+    return pBlock != nullptr && storeBlock(pKey, std::vector<uint8_t>(pBlock.get(), pBlock.get() + nBlockSize));
+}
+
+bool GLSystem::storeBlock(const std::string& key, std::vector<uint8_t> block)
+{
+    storeHeldBlocks();
+    if (!mayReplace(key)) {
+        m_HeldBlocks.insert_or_assign(key, std::move(block));
+        return false;
+    }
+    m_HeldBlocks.erase(key);
+    return m_pStore->put(key, block);
+}
+
+void GLSystem::storeHeldBlocks()
+{
+    for (auto held = m_HeldBlocks.begin(); held != m_HeldBlocks.end();) {
+        if (!mayReplace(held->first)) {
+            ++held;
+            continue;
+        }
+        m_pStore->put(held->first, held->second); // the store keeps it when it cannot take it now
+        held = m_HeldBlocks.erase(held);
+    }
+}
+
+bool GLSystem::flushSavedData(bool bWait)
+{
+    if (m_pStore == nullptr)
+        return true;
+    if (bWait)
+        storeHeldBlocks(); // reading a key back may wait for the store
+    return m_pStore->flush(bWait) && m_HeldBlocks.empty();
+}
+
+bool GLSystem::hasUnsavedData() const
+{
+    return m_pStore != nullptr && (!m_HeldBlocks.empty() || !m_pStore->unwrittenKeys().empty());
 }
 
 std::unique_ptr<uint8_t[]> GLSystem::loadData(const char* pKey, int& nSize, bool bScramble)
@@ -255,12 +295,17 @@ std::unique_ptr<uint8_t[]> GLSystem::loadData(const char* pKey, int& nSize, bool
     nSize = 0;
     if (pKey == nullptr || m_pStore == nullptr)
         return nullptr;
-    bool bFailed = false;
-    std::optional<std::vector<uint8_t>> stored = m_pStore->read(pKey, bFailed);
-    if (bFailed)
-        m_UnreadKeys.emplace(pKey, false);
-    else
-        m_UnreadKeys.erase(pKey); // a reader has seen what the key holds now
+    std::optional<std::vector<uint8_t>> stored;
+    if (auto held = m_HeldBlocks.find(pKey); held != m_HeldBlocks.end()) {
+        stored = held->second; // this run's own save, not yet in the store
+    } else {
+        bool bFailed = false;
+        stored = m_pStore->read(pKey, bFailed);
+        if (bFailed)
+            m_UnreadKeys.emplace(pKey, false);
+        else
+            m_UnreadKeys.erase(pKey); // a reader has seen what the key holds now
+    }
     if (!stored || stored->size() > static_cast<size_t>(INT32_MAX))
         return nullptr;
     const int nStored = static_cast<int>(stored->size());
@@ -282,6 +327,10 @@ void GLSystem::keepDamagedData(const char* pKey)
 {
     if (pKey == nullptr || m_pStore == nullptr)
         return;
+    if (auto held = m_HeldBlocks.find(pKey); held != m_HeldBlocks.end()) {
+        keepDamaged(pKey, held->second); // what loadData handed out
+        return;
+    }
     std::optional<std::vector<uint8_t>> stored = m_pStore->get(pKey);
     if (stored)
         keepDamaged(pKey, *stored);
@@ -322,7 +371,7 @@ bool GLSystem::mayReplace(const std::string& key)
     }
     if (!unread->second) {
         unread->second = true;
-        std::fprintf(stderr, "saved data: \"%s\" could not be read; it is not saved over until it can be kept aside\n",
+        std::fprintf(stderr, "saved data: \"%s\" could not be read; its save waits until that block can be kept aside\n",
                      key.c_str());
     }
     return false;

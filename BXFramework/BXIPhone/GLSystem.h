@@ -92,6 +92,11 @@ public:
     bool saveData(const char* pKey, const uint8_t* pBytes, int nSize, bool bScramble) override;
     std::unique_ptr<uint8_t[]> loadData(const char* pKey, int& nSize, bool bScramble) override;
     void keepDamagedData(const char* pKey) override;
+    // Writes the saved data that still waits: blocks held back while their key could not be read
+    // (bWait only) and what the store kept for later (another program held it). True when nothing
+    // waits. bWait as KeyValueStore::flush: without it nothing waits for the store, for the frame loop.
+    bool flushSavedData(bool bWait);
+    bool hasUnsavedData() const;
 
     void pauseSoundEngine();
     void resumeSoundEngine();
@@ -153,6 +158,10 @@ private:
     void rotate();      // the orientation's turn of the projection matrix
     // True when the block is kept (now or before) under a copy key.
     bool keepDamaged(const std::string& key, const std::vector<uint8_t>& block);
+    // Stores a saved block, or holds it back while mayReplace refuses its key; true once stored.
+    bool storeBlock(const std::string& key, std::vector<uint8_t> block);
+    // Stores the held-back blocks whose keys may be replaced now.
+    void storeHeldBlocks();
     // False when the key's block could not be read this run and still cannot: it is not to be
     // replaced unseen. Once it reads, it is kept aside and the key may be written again.
     bool mayReplace(const std::string& key);
@@ -182,4 +191,8 @@ private:
     // Keys whose block the store failed to read: the reader went on as if none were stored, so a
     // save must not overwrite the block before it is kept aside. The flag: the refusal was said.
     std::map<std::string, bool> m_UnreadKeys;
+    // Blocks saved under such a key meanwhile: loadData hands them back, and they are stored once
+    // the key's block reads and is kept aside (the next save or flush tries). Said when the run
+    // ends with one still held.
+    std::map<std::string, std::vector<uint8_t>> m_HeldBlocks;
 };

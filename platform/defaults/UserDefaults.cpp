@@ -5,6 +5,7 @@
 
 #include "kvstore/MemoryKeyValueStore.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -125,13 +126,21 @@ void UserDefaults::setObject(const std::string& key, const Value& value)
     const std::string block = encode(value);
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_pStore->put(kKeyPrefix + key, reinterpret_cast<const uint8_t*>(block.data()), block.size()))
-        m_bAllWritten = false;
+        noteUnwritten(kKeyPrefix + key);
 }
 
 void UserDefaults::remove(const std::string& key)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_pStore->remove(kKeyPrefix + key))
+        noteUnwritten(kKeyPrefix + key);
+}
+
+void UserDefaults::noteUnwritten(const std::string& storeKey)
+{
+    // Kept by the store, it is written later (synchronize() waits for it); otherwise it is lost.
+    const std::vector<std::string> kept = m_pStore->unwrittenKeys();
+    if (!std::binary_search(kept.begin(), kept.end(), storeKey))
         m_bAllWritten = false;
 }
 
@@ -234,7 +243,7 @@ std::optional<std::string> UserDefaults::data(const std::string& key) const
 bool UserDefaults::synchronize()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_bAllWritten;
+    return m_pStore->flush(true) && m_bAllWritten;
 }
 
 } // namespace platform

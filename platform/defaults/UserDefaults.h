@@ -28,7 +28,8 @@ public:
     using Value = std::variant<std::string, bool, int64_t, double, Date, Data>;
 
     // Kept in the store (borrowed), each value its own block under "userdefault.<key>", written
-    // through at once.
+    // through at once; a value the store keeps for later (another program holds it) is read back
+    // from there meanwhile.
     explicit UserDefaults(KeyValueStore& store);
     // An in-memory twin: nothing outlives the object.
     UserDefaults();
@@ -65,7 +66,8 @@ public:
     std::optional<Date> date(const std::string& key) const;
     std::optional<std::string> data(const std::string& key) const;
 
-    // Everything is written through already; true when the store accepted every write so far.
+    // Writes what the store kept for later, waiting for it as a write does; true when every value
+    // set or removed so far is in the store.
     bool synchronize();
 
     // The block of a value in the store, and back (nothing for a damaged block).
@@ -74,11 +76,14 @@ public:
     static constexpr const char* kKeyPrefix = "userdefault.";
 
 private:
+    // A put or remove of the store key failed: noted as lost unless the store keeps it for later.
+    void noteUnwritten(const std::string& storeKey);
+
     KeyValueStore* m_pStore;                     // borrowed, or m_pOwnedStore
     std::unique_ptr<KeyValueStore> m_pOwnedStore;
     mutable std::mutex m_mutex;
     std::map<std::string, Value> m_defaults;
-    bool m_bAllWritten = true;
+    bool m_bAllWritten = true; // false once the store refused a value outright (not kept for later)
 };
 
 } // namespace platform

@@ -1,5 +1,6 @@
 // The key-value store of saved byte blocks (the device's user defaults): whole blocks by text key,
-// written through at once.
+// written through at once; a store that another program holds keeps what it could not take and
+// writes it later (flush).
 #pragma once
 
 #include <cstdint>
@@ -25,12 +26,20 @@ public:
     // The same, telling the two apart: bFailed is set when the store could not be read (a lock
     // held too long, a read error), cleared when it was and the key holds no block or this one.
     virtual std::optional<std::vector<uint8_t>> read(const std::string& key, bool& bFailed) = 0;
-    // Stores the block under the key, replacing what was there; durable when it returns true.
+    // Stores the block under the key, replacing what was there; durable when it returns true. A
+    // store that can keep what it could not write now does so (false, and unwrittenKeys() names
+    // the key): reads see the block, and the next put, remove or flush writes it.
     virtual bool put(const std::string& key, const uint8_t* pBytes, size_t nSize) = 0;
-    // Removes the key; true also when there was nothing to remove.
+    // Removes the key; true also when there was nothing to remove. Kept as a put is.
     virtual bool remove(const std::string& key) = 0;
     // Every key, sorted.
     virtual std::vector<std::string> keys() = 0;
+    // Writes what earlier puts and removes could not; true when nothing is left unwritten. With
+    // bWait the store waits for another program's hold as a write does; without, it tries once
+    // and returns at once (for a frame loop).
+    virtual bool flush(bool /*bWait*/) { return true; }
+    // The keys whose last put or remove is kept, not yet written; sorted.
+    virtual std::vector<std::string> unwrittenKeys() const { return {}; }
 
     bool put(const std::string& key, const std::vector<uint8_t>& bytes) { return put(key, bytes.data(), bytes.size()); }
     bool contains(const std::string& key) { return get(key).has_value(); }

@@ -1,5 +1,5 @@
-// SqliteKeyValueStore: prepared statements over one table; each statement runs in its own
-// implicit transaction.
+// SqliteKeyValueStore: prepared statements over one table; reads run in their own implicit
+// transaction, writes go through the kept writes and one explicit transaction.
 #include "kvstore/SqliteKeyValueStore.h"
 
 #include "kvstore/DamagedDatabase.h"
@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 namespace platform {
@@ -57,7 +58,7 @@ int openDatabase(const std::string& path, sqlite3*& pDatabase, const char*& pDam
     pDamage = nullptr;
     int nResult = sqlite3_open_v2(path.c_str(), &pDatabase, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (nResult == SQLITE_OK) {
-        sqlite3_busy_timeout(pDatabase, 2000);
+        sqlite3_busy_timeout(pDatabase, SqliteKeyValueStore::BUSY_TIMEOUT_MS);
         // Stated rather than left to SQLite's defaults: a rollback journal deleted at each
         // commit and a full sync, so a saved record survives a kill or a power cut whole.
         nResult = sqlite3_exec(pDatabase, "PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
@@ -126,20 +127,31 @@ std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::openInDirectory(const 
 
 SqliteKeyValueStore::~SqliteKeyValueStore()
 {
+    if (!writeUnwritten(true)) {
+        std::string keys;
+        for (const auto& entry : m_Unwritten)
+            keys += (keys.empty() ? "\"" : ", \"") + entry.first + "\"";
+        std::fprintf(stderr, "saved data: %zu value(s) could not be written to %s and are lost (%s): %s\n",
+                     m_Unwritten.size(), m_sPath.c_str(), m_sWriteFailure.c_str(), keys.c_str());
+    }
     sqlite3_close(m_pDatabase);
 }
 
 void SqliteKeyValueStore::report(const char* pWhat)
 {
-    bool& bReported = pWhat[0] == 'r' ? m_bReportedRead : m_bReportedWrite;
-    if (bReported)
+    if (m_bReportedRead)
         return;
-    bReported = true;
+    m_bReportedRead = true;
     std::fprintf(stderr, "saved data: cannot %s %s: %s\n", pWhat, m_sPath.c_str(), sqlite3_errmsg(m_pDatabase));
 }
 
 std::optional<std::vector<uint8_t>> SqliteKeyValueStore::read(const std::string& key, bool& bFailed)
 {
+    // A kept write is what the key holds for this process, whatever the file says.
+    if (auto kept = m_Unwritten.find(key); kept != m_Unwritten.end()) {
+        bFailed = false;
+        return kept->second;
+    }
     bFailed = true;
     Statement statement(m_pDatabase, "SELECT value FROM entries WHERE key = ?1");
     if (!statement) {
@@ -166,55 +178,127 @@ bool SqliteKeyValueStore::put(const std::string& key, const uint8_t* pBytes, siz
 {
     if (nSize > static_cast<size_t>(INT32_MAX))
         return false;
-    Statement statement(m_pDatabase, "INSERT OR REPLACE INTO entries (key, value) VALUES (?1, ?2)");
-    if (!statement) {
-        report("write");
-        return false;
-    }
-    sqlite3_bind_text(statement.m_pStatement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    // A zero-length blob needs a non-null pointer, or SQLite stores NULL.
-    static const uint8_t kEmpty = 0;
-    sqlite3_bind_blob(statement.m_pStatement, 2, nSize > 0 ? pBytes : &kEmpty, static_cast<int>(nSize), SQLITE_STATIC);
-    if (sqlite3_step(statement.m_pStatement) != SQLITE_DONE) {
-        report("write");
-        return false;
-    }
-    return true;
+    m_Unwritten.insert_or_assign(key, std::vector<uint8_t>(pBytes, pBytes + nSize));
+    writeUnwritten(true);
+    return m_Unwritten.count(key) == 0 && m_Dropped.count(key) == 0;
 }
 
 bool SqliteKeyValueStore::remove(const std::string& key)
 {
-    Statement statement(m_pDatabase, "DELETE FROM entries WHERE key = ?1");
-    if (!statement) {
-        report("write");
-        return false;
+    m_Unwritten.insert_or_assign(key, std::nullopt);
+    writeUnwritten(true);
+    return m_Unwritten.count(key) == 0;
+}
+
+bool SqliteKeyValueStore::flush(bool bWait)
+{
+    return writeUnwritten(bWait);
+}
+
+std::vector<std::string> SqliteKeyValueStore::unwrittenKeys() const
+{
+    std::vector<std::string> keys;
+    for (const auto& entry : m_Unwritten)
+        keys.push_back(entry.first);
+    return keys;
+}
+
+int SqliteKeyValueStore::writeOne(const std::string& key, const std::optional<std::vector<uint8_t>>& block)
+{
+    Statement statement(m_pDatabase, block ? "INSERT OR REPLACE INTO entries (key, value) VALUES (?1, ?2)"
+                                           : "DELETE FROM entries WHERE key = ?1");
+    if (!statement)
+        return sqlite3_errcode(m_pDatabase);
+    const int nKey = sqlite3_bind_text(statement.m_pStatement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    if (nKey != SQLITE_OK)
+        return nKey;
+    if (block) {
+        // A zero-length blob needs a non-null pointer, or SQLite stores NULL.
+        static const uint8_t kEmpty = 0;
+        const int nBound = sqlite3_bind_blob(statement.m_pStatement, 2, block->empty() ? &kEmpty : block->data(),
+                                             static_cast<int>(block->size()), SQLITE_STATIC);
+        if (nBound != SQLITE_OK)
+            return nBound;
     }
-    sqlite3_bind_text(statement.m_pStatement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(statement.m_pStatement) != SQLITE_DONE) {
-        report("write");
-        return false;
+    return sqlite3_step(statement.m_pStatement);
+}
+
+bool SqliteKeyValueStore::writeUnwritten(bool bWait)
+{
+    m_Dropped.clear();
+    if (m_Unwritten.empty())
+        return true;
+    if (!bWait)
+        sqlite3_busy_timeout(m_pDatabase, 0);
+    // One transaction for all of them: the file holds every kept write or none. IMMEDIATE takes
+    // the write lock at once, so a busy file fails here, before anything is half done.
+    int nResult = sqlite3_exec(m_pDatabase, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    bool bBegun = nResult == SQLITE_OK;
+    for (auto it = m_Unwritten.begin(); nResult == SQLITE_OK && it != m_Unwritten.end();) {
+        nResult = writeOne(it->first, it->second);
+        if (nResult == SQLITE_TOOBIG) {
+            // No later try can store it: dropped, so that it holds back none of the others.
+            std::fprintf(stderr, "saved data: \"%s\" (a key of %zu bytes, a block of %zu) is too large for %s; it is not saved\n",
+                         it->first.c_str(), it->first.size(), it->second ? it->second->size() : size_t{0}, m_sPath.c_str());
+            m_Dropped.insert(it->first);
+            it = m_Unwritten.erase(it);
+            nResult = SQLITE_OK;
+            continue;
+        }
+        nResult = nResult == SQLITE_DONE ? SQLITE_OK : nResult;
+        ++it;
     }
-    return true;
+    if (nResult == SQLITE_OK)
+        nResult = sqlite3_exec(m_pDatabase, "COMMIT", nullptr, nullptr, nullptr);
+    if (nResult == SQLITE_OK) {
+        bBegun = false;
+        m_Unwritten.clear();
+    } else {
+        m_sWriteFailure = sqlite3_errmsg(m_pDatabase);
+    }
+    if (bBegun)
+        sqlite3_exec(m_pDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!bWait)
+        sqlite3_busy_timeout(m_pDatabase, BUSY_TIMEOUT_MS);
+    if (m_Unwritten.empty()) {
+        if (m_bReportedWrite)
+            std::fprintf(stderr, "saved data: the values kept for %s are written now\n", m_sPath.c_str());
+        m_bReportedWrite = false;
+        m_sWriteFailure.clear();
+        return true;
+    }
+    if (!m_bReportedWrite) {
+        m_bReportedWrite = true;
+        std::fprintf(stderr, "saved data: cannot write %s: %s; what it did not take is kept and written when it can\n",
+                     m_sPath.c_str(), m_sWriteFailure.c_str());
+    }
+    return false;
 }
 
 std::vector<std::string> SqliteKeyValueStore::keys()
 {
-    std::vector<std::string> result;
+    std::set<std::string> result;
     Statement statement(m_pDatabase, "SELECT key FROM entries ORDER BY key");
     if (!statement) {
         report("read");
-        return result;
+    } else {
+        int nResult;
+        while ((nResult = sqlite3_step(statement.m_pStatement)) == SQLITE_ROW) {
+            // Taken by length: a key may hold a 0 byte, as put() and get() allow.
+            const auto* pText = reinterpret_cast<const char*>(sqlite3_column_text(statement.m_pStatement, 0));
+            const int nBytes = sqlite3_column_bytes(statement.m_pStatement, 0);
+            result.emplace(pText != nullptr ? std::string(pText, static_cast<size_t>(nBytes)) : std::string());
+        }
+        if (nResult != SQLITE_DONE)
+            report("read"); // the list stops short
     }
-    int nResult;
-    while ((nResult = sqlite3_step(statement.m_pStatement)) == SQLITE_ROW) {
-        // Taken by length: a key may hold a 0 byte, as put() and get() allow.
-        const auto* pText = reinterpret_cast<const char*>(sqlite3_column_text(statement.m_pStatement, 0));
-        const int nBytes = sqlite3_column_bytes(statement.m_pStatement, 0);
-        result.emplace_back(pText != nullptr ? std::string(pText, static_cast<size_t>(nBytes)) : std::string());
+    for (const auto& [key, block] : m_Unwritten) {
+        if (block)
+            result.insert(key);
+        else
+            result.erase(key);
     }
-    if (nResult != SQLITE_DONE)
-        report("read"); // the list stops short
-    return result;
+    return {result.begin(), result.end()};
 }
 
 } // namespace platform

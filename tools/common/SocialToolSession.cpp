@@ -109,6 +109,11 @@ std::optional<bool> SocialToolSession::bootstrapOutcome() const
     return outcome != nullptr ? outcome->m_outcome : std::nullopt;
 }
 
+bool SocialToolSession::flushSavedData()
+{
+    return !m_pStore || m_pStore->flush(true);
+}
+
 void SocialToolSession::shutdown()
 {
     if (!m_bStarted)

@@ -42,6 +42,10 @@ public:
     // The first bootstrap's end: none until it has ended, then whether it succeeded.
     std::optional<bool> bootstrapOutcome() const;
     void shutdown();
+    // Writes what the data folder's store kept for later (another program held it), waiting for
+    // it; false when some of it could still not be written, which the store names as it closes:
+    // the tool's run then fails.
+    bool flushSavedData();
 
 private:
     std::unique_ptr<platform::KeyValueStore> m_pStore;

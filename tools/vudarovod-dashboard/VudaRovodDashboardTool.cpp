@@ -13,7 +13,8 @@
 //                       [--input FILE] [--screenshot-at SECONDS=FILE]... [--seconds N] [--labels]
 //                       [--facebook-login] [--facebook-logout-at SECONDS]
 // With --labels each screen line is followed by `label "TEXT"` for every label the screen shows
-// that holds text, in view order (a line break written as \n).
+// that holds text, in view order (a line break written as \n). Exit status 1 also when the
+// client's saved values could not all be written to the data folder (another program holding it).
 #include "VudaRovod.h"
 
 #include "FacebookLinkRun.h"
@@ -315,6 +316,8 @@ int run(const Options& options)
             std::fflush(stdout);
             facebook.reset();
             session.shutdown();
+            if (!session.flushSavedData())
+                status = 1;
         }
     }
     if (noNetwork) {

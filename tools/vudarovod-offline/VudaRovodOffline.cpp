@@ -5,8 +5,9 @@
 // rule; "list" prints the offline achievement and leaderboard lists; "pending" prints what waits
 // to be sent; "churn SEED" keeps writing until it is killed (the kill-safety check's child). Exit
 // status 0; 1 when the data folder or the store cannot be used, or the store cannot be read or
-// written (another program holding it longer than the client waits), with the reason on standard
-// error; 64 for a bad command line.
+// written, or the client's saved values (the local user among them) could not all be written to
+// the data folder (another program holding it longer than the client waits), with the reason on
+// standard error; 64 for a bad command line (an id or a value that is not a whole number among them).
 #include "Achievement/VRAchievementService.h"
 #include "HighScore/VRHighScoreService.h"
 #include "Leaderboard/VRLeaderboardService.h"
@@ -21,12 +22,14 @@
 
 #include "defaults/UserDefaults.h"
 #include "device/DeviceInfo.h"
+#include "files/WholeFile.h"
 #include "kvstore/SqliteKeyValueStore.h"
 #include "objects/ClassDefinition.h"
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,16 +71,26 @@ bool storeFailed(const char* what)
     return false;
 }
 
+// A whole number in decimal digits (a leading '-' when allowed) that a 64-bit integer holds, as
+// the store keeps ids and scores.
 bool isNumber(const std::string& text, bool allowSign)
 {
-    size_t i = allowSign && !text.empty() && text[0] == '-' ? 1 : 0;
-    if (i >= text.size())
+    const size_t start = allowSign && !text.empty() && text[0] == '-' ? 1 : 0;
+    if (start >= text.size() || text.find_first_not_of("0123456789", start) != std::string::npos)
         return false;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-    }
-    return true;
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// Writes the file whole (platform::WholeFile) unless it already holds these bytes, so that a
+// second run starting beside this one never reads it half written. False with the reason.
+bool writeWhenChanged(const std::filesystem::path& path, const std::string& bytes, std::string& error)
+{
+    std::string current;
+    if (platform::WholeFile::read(path.string(), current, nullptr) && current == bytes)
+        return true;
+    return platform::WholeFile::write(path.string(), bytes, &error);
 }
 
 // Each printer below returns false (reported) when the store could not be read to the end.
@@ -233,6 +246,8 @@ int main(int argc, char** argv)
     if ((verb != "open" && verb != "unlock" && verb != "score" && verb != "list" && verb != "pending" && verb != "churn") ||
         command.size() != arguments + 1)
         return usage("unknown command or wrong arguments: " + verb);
+    if (verb == "unlock" && !isNumber(command[1], false))
+        return usage("unlock needs an achievement id, a whole number");
     if (verb == "score" && (!isNumber(command[1], false) || !isNumber(command[2], true)))
         return usage("score needs a board id and a whole number");
     if (verb == "churn" && !isNumber(command[1], false))
@@ -248,20 +263,47 @@ int main(int argc, char** argv)
         return 1;
     }
     // The bundle folder holds the configuration file (its time kept) and settings naming no server.
+    // Both are written only when they change, and whole: another run may be reading them.
     const std::filesystem::path bundle = std::filesystem::path(*dataDir) / "bundle";
     std::error_code failure;
     std::filesystem::create_directories(bundle, failure);
-    std::ofstream(bundle / "vudarovod_internal_settings.xml")
-        << "<?xml version='1.0'?>\n<config><environment-release><server-url>http://127.0.0.1:9/</server-url>"
-           "</environment-release></config>\n";
+    std::string error;
+    if (!writeWhenChanged(bundle / "vudarovod_internal_settings.xml",
+                          "<?xml version='1.0'?>\n<config><environment-release><server-url>http://127.0.0.1:9/</server-url>"
+                          "</environment-release></config>\n",
+                          error)) {
+        std::fprintf(stderr, "vudarovod-offline: the data folder cannot be used: %s\n", error.c_str());
+        return 1;
+    }
     const std::filesystem::path installed = bundle / "vudarovod_offline_config.xml";
-    std::filesystem::remove(installed, failure);
     if (config) {
-        if (!std::filesystem::copy_file(*config, installed, failure)) {
-            std::fprintf(stderr, "vudarovod-offline: cannot read %s: %s\n", config->c_str(), failure.message().c_str());
+        std::string bytes;
+        std::string reason;
+        const std::filesystem::file_time_type time = std::filesystem::last_write_time(*config, failure);
+        // A pipe or a device is refused rather than read: one with no writer would hold the run.
+        std::error_code unknown;
+        const std::filesystem::file_type type = std::filesystem::status(*config, unknown).type();
+        if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::directory &&
+            type != std::filesystem::file_type::not_found)
+            reason = *config + " is not a regular file";
+        if (!reason.empty() || !platform::WholeFile::read(*config, bytes, &reason) || failure) {
+            std::fprintf(stderr, "vudarovod-offline: cannot read %s: %s\n", config->c_str(),
+                         !reason.empty() ? reason.c_str() : failure.message().c_str());
             return 1;
         }
-        std::filesystem::last_write_time(installed, std::filesystem::last_write_time(*config), failure);
+        // The store loads the file again whenever its time changes: the copy keeps the original's.
+        std::string current;
+        const bool same = platform::WholeFile::read(installed.string(), current, nullptr) && current == bytes &&
+                          std::filesystem::last_write_time(installed, failure) == time && !failure;
+        if (!same) {
+            if (!platform::WholeFile::write(installed.string(), bytes, &error)) {
+                std::fprintf(stderr, "vudarovod-offline: the data folder cannot be used: %s\n", error.c_str());
+                return 1;
+            }
+            std::filesystem::last_write_time(installed, time, failure);
+        }
+    } else {
+        std::filesystem::remove(installed, failure);
     }
 
     info.m_sBundleDirectory = bundle.string();
@@ -269,7 +311,6 @@ int main(int argc, char** argv)
     if (appVersion)
         info.m_sBundleVersion = *appVersion;
     platform::DeviceInfo::install(info);
-    std::string error;
     std::unique_ptr<platform::KeyValueStore> store = platform::SqliteKeyValueStore::openInDirectory(*dataDir, &error);
     if (!store) {
         std::fprintf(stderr, "vudarovod-offline: the data folder cannot be used: %s\n", error.c_str());
@@ -331,5 +372,9 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     VudaRovod::shutdown();
     platform::UserDefaults::install(previous);
+    // What the client saved and the store could not take yet gets one more try, waiting for the
+    // store; still unwritten, it is lost (the store names it as it closes) and the run fails.
+    if (!store->flush(true))
+        status = 1;
     return status;
 }

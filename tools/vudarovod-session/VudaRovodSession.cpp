@@ -5,7 +5,9 @@
 // "notice TEXT" for each notice offered (the tool's notice delegate declines them all), then
 // "bootstrap online", "bootstrap failed" or "bootstrap not sent", "user ID NAME" for the local
 // user and "authenticated yes" or "authenticated no". "presence connected" is printed when the
-// presence session logs in; --presence-port and --ca point it at a server of the caller's.
+// presence session logs in; --presence-port and --ca point it at a server of the caller's. Exit
+// status 0; 1 when the folders cannot be used or the client's saved values could not all be
+// written to the data folder (another program holding it), 64 for a bad command line.
 #include "Notifications/VRNotificationData.h"
 #include "Presence/VRPresenceService.h"
 #include "Provider/VRProvider.h"
@@ -152,5 +154,5 @@ int main(int argc, char** argv)
     std::printf("authenticated %s\n", provider != nullptr && provider->isAuthenticated() ? "yes" : "no");
     std::fflush(stdout);
     session.shutdown();
-    return 0;
+    return session.flushSavedData() ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include "kvstore/SqliteKeyValueStore.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -65,6 +66,31 @@ Bytes patterned(size_t n)
     for (size_t i = 0; i < n; i++)
         record[i] = static_cast<uint8_t>(i * 37 + 11);
     return record;
+}
+
+// A folder of its own for a test's database, removed afterwards.
+struct DatabaseFolder {
+    std::filesystem::path m_path;
+    DatabaseFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ravelmoor-save-XXXXXX").string();
+        m_path = mkdtemp(pattern.data());
+    }
+    ~DatabaseFolder() { std::filesystem::remove_all(m_path); }
+    DatabaseFolder(const DatabaseFolder&) = delete;
+    DatabaseFolder& operator=(const DatabaseFolder&) = delete;
+};
+
+// The profile record a new system on the folder's database loads (empty for none).
+Bytes profileLoadedAnew(const DatabaseFolder& folder)
+{
+    auto pStore = platform::SqliteKeyValueStore::openInDirectory(folder.m_path.string());
+    EXPECT_NE(pStore, nullptr);
+    if (!pStore)
+        return {};
+    SaveFixture fixture(pStore.get(), 2);
+    int nSize = 0;
+    return toBytes(fixture.m_pSystem->loadData("profile", nSize, true), nSize);
 }
 
 TEST(ScramblingTest, RoundTripsRecordsOfEverySizeClass)
@@ -385,6 +411,46 @@ TEST(SavedDataTest, ABlockThatCouldNotBeReadIsNeverSavedOverUnkept)
     EXPECT_EQ(toBytes(fixture.m_pSystem->loadData("profile", nSize, true), nSize), later);
 }
 
+// A save refused that way is not lost: the game reads it back meanwhile, and a flush once the key
+// reads again keeps the old block aside and stores the save, with no further save needed. One
+// still held when the system goes is named as lost.
+TEST(SavedDataTest, ASaveHeldBackForAnUnreadBlockIsReadBackAndStoredByAFlush)
+{
+    platform::MemoryKeyValueStore store;
+    const Bytes progress = scramble(patterned(40), 5);
+    store.put("profile", progress);
+    store.put("game_custom", progress);
+    const Bytes fresh = patterned(12);
+    int nSize = 0;
+    {
+        SaveFixture fixture(&store);
+        store.setFailReads(true);
+        EXPECT_EQ(fixture.m_pSystem->loadData("profile", nSize, true), nullptr);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(fixture.m_pSystem->saveData("profile", fresh.data(), 12, true));
+        EXPECT_TRUE(fixture.m_pSystem->hasUnsavedData());
+        EXPECT_EQ(toBytes(fixture.m_pSystem->loadData("profile", nSize, true), nSize), fresh);
+        EXPECT_FALSE(fixture.m_pSystem->flushSavedData(true));
+        store.setFailReads(false);
+        EXPECT_EQ(store.get("profile"), progress);
+
+        EXPECT_TRUE(fixture.m_pSystem->flushSavedData(true));
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(fixture.m_pSystem->hasUnsavedData());
+        EXPECT_EQ(store.get("profile.damaged"), progress);
+        EXPECT_EQ(descramble(*store.get("profile")), fresh);
+
+        store.setFailReads(true);
+        EXPECT_EQ(fixture.m_pSystem->loadData("game_custom", nSize, true), nullptr);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(fixture.m_pSystem->saveData("game_custom", fresh.data(), 12, true));
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("\"game_custom\" is lost"), std::string::npos) << said;
+    store.setFailReads(false);
+    EXPECT_EQ(store.get("game_custom"), progress);
+}
+
 TEST(SavedDataTest, AStoreThatRefusesWritesFailsTheSave)
 {
     platform::MemoryKeyValueStore store;
@@ -394,25 +460,36 @@ TEST(SavedDataTest, AStoreThatRefusesWritesFailsTheSave)
     EXPECT_FALSE(fixture.m_pSystem->saveData("profile", record.data(), 8, true));
 }
 
+// Records survive a new system on the same database; so does one saved while another program
+// held the store, which the game reads back at once and the next flush writes once it is free.
 TEST(SavedDataTest, RecordsSurviveANewSystemOnTheSameDatabase)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ravelmoor-save-XXXXXX").string();
-    const std::filesystem::path dir = mkdtemp(pattern.data());
+    const DatabaseFolder folder;
     const Bytes record = patterned(33);
-    {
-        auto pStore = platform::SqliteKeyValueStore::openInDirectory(dir.string());
-        ASSERT_NE(pStore, nullptr);
-        SaveFixture fixture(pStore.get(), 1);
-        ASSERT_TRUE(fixture.m_pSystem->saveData("profile", record.data(), 33, true));
-    }
-    {
-        auto pStore = platform::SqliteKeyValueStore::openInDirectory(dir.string());
-        ASSERT_NE(pStore, nullptr);
-        SaveFixture fixture(pStore.get(), 2);
-        int nSize = 0;
-        EXPECT_EQ(toBytes(fixture.m_pSystem->loadData("profile", nSize, true), nSize), record);
-    }
-    std::filesystem::remove_all(dir);
+    const Bytes later = patterned(35);
+    auto pStore = platform::SqliteKeyValueStore::openInDirectory(folder.m_path.string());
+    ASSERT_NE(pStore, nullptr);
+    SaveFixture fixture(pStore.get(), 1);
+    ASSERT_TRUE(fixture.m_pSystem->saveData("profile", record.data(), 33, true));
+    EXPECT_EQ(profileLoadedAnew(folder), record);
+
+    sqlite3* pOther = nullptr;
+    ASSERT_EQ(sqlite3_open((folder.m_path / platform::SqliteKeyValueStore::FILE_NAME).string().c_str(), &pOther),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(pOther, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(fixture.m_pSystem->saveData("profile", later.data(), 35, true));
+    EXPECT_TRUE(fixture.m_pSystem->hasUnsavedData());
+    EXPECT_FALSE(fixture.m_pSystem->flushSavedData(false));
+    int nSize = 0;
+    EXPECT_EQ(toBytes(fixture.m_pSystem->loadData("profile", nSize, true), nSize), later);
+    EXPECT_EQ(profileLoadedAnew(folder), record) << "not in the file yet";
+    sqlite3_exec(pOther, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(pOther);
+    EXPECT_TRUE(fixture.m_pSystem->flushSavedData(false));
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(fixture.m_pSystem->hasUnsavedData());
+    EXPECT_EQ(profileLoadedAnew(folder), later);
 }
 
 } // namespace

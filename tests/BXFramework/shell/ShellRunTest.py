@@ -71,6 +71,24 @@ class ShellRunTest(unittest.TestCase):
         self.assertEqual(block[2] ^ 2, 0xB1)
         self.assertEqual(block[3] ^ 3, 0xD0)
 
+    def test_a_save_the_store_never_takes_fails_the_run_and_is_named(self):
+        self.assertEqual(run(self.base(1), self.work).returncode, 0)
+        # Another program holds the store's write lock for the whole second run: its count is
+        # kept, tried again, and at the end said lost, failing the run; the store keeps run 1.
+        db = sqlite3.connect(os.path.join(self.data, "userdefaults.sqlite"), isolation_level=None)
+        try:
+            db.execute("BEGIN IMMEDIATE")
+            held = run(self.base(3), self.work)
+        finally:
+            db.close()
+        self.assertEqual(held.returncode, 1, held.stderr)
+        self.assertIn("run 2 (not saved)\n", held.stdout)
+        self.assertIn("the saved data could not all be written", held.stderr)
+        self.assertIn("are lost (database is locked): \"standin_runs\"", held.stderr)
+        after = run(self.base(1), self.work)
+        self.assertEqual(after.returncode, 0, after.stderr)
+        self.assertIn("run 2\n", after.stdout)
+
     def test_xdg_data_home_is_the_default_home_of_saved_data(self):
         args = ["--headless", "--virtual-clock", "--frames", "1"]
         result = run(args, self.work, {"XDG_DATA_HOME": self.work, "HOME": "/nonexistent"})

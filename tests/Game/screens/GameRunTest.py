@@ -116,6 +116,13 @@ class GameRunTest(unittest.TestCase):
         self.assertTrue(os.path.exists(os.path.join(self.work, "early.png")))
         self.assertFalse(os.path.exists(os.path.join(self.work, "late.png")))
 
+    def require_tools(self, *tools):
+        """The encoders the checks make their songs with. The project's setup installs them
+        (scripts/packages.txt): one missing fails the check, which must not pass unchecked."""
+        missing = [tool for tool in tools if shutil.which(tool) is None]
+        if missing:
+            self.fail(" and ".join(missing) + " not installed (scripts/packages.txt lists them)")
+
     def script(self, name, lines):
         path = os.path.join(self.work, name)
         with open(path, "w") as f:
@@ -218,9 +225,7 @@ class GameRunTest(unittest.TestCase):
         self.assertIn("--screenshot-at N=FILE", help_run.stdout)
 
     def test_the_music_button_plays_two_picked_songs_between_the_games_music(self):
-        for tool in ("sox", "lame", "oggenc"):
-            if shutil.which(tool) is None:
-                self.skipTest(tool + " is not installed")
+        self.require_tools("sox", "lame", "oggenc")
         songs = os.path.join(self.work, "songs")
         os.makedirs(os.path.join(songs, "More"))
         for name, hz, encode in (("a", 440, ["lame", "--quiet", "--tt", "Morning Song", "a.wav", "songs/a.mp3"]),
@@ -285,8 +290,7 @@ class GameRunTest(unittest.TestCase):
         self.assertGreater(tones[b_start + b_length:].count(-1), second, "the game's music after them")
 
     def test_a_named_pipe_named_like_a_song_does_not_stop_the_music_picker(self):
-        if shutil.which("sox") is None or shutil.which("lame") is None:
-            self.skipTest("sox or lame is not installed")
+        self.require_tools("sox", "lame")
         songs = os.path.join(self.work, "songs")
         os.makedirs(songs)
         subprocess.run(["sox", "-R", "-n", "-r", "44100", "-c", "2", "-b", "16", "a.wav", "synth", "1", "sine", "440",

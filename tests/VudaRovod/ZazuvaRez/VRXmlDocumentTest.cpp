@@ -252,4 +252,76 @@ TEST(VRXmlDocumentTest, TakingChildrenInAnyOrderFindsWhatASearchFromTheFirstChil
     }
 }
 
+// Reading a list costs a few looks at children per child taken, however long the list: ten
+// thousand siblings taken one after the other in each way a reader takes them (through the
+// document's scopes as the resource layer reads a list, by name, in document order, values by
+// key), and a list of two names read one name after the other. A search from the first child
+// each time looks at about fifty million.
+TEST(VRXmlDocumentTest, TakingTenThousandSiblingsLooksAtAboutOneChildEach)
+{
+    constexpr int kSiblings = 10'000;
+    std::string plain = "<items>";
+    std::string paired = "<items>";
+    for (int i = 0; i < kSiblings; ++i) {
+        plain += "<item><id>" + std::to_string(i) + "</id></item>";
+        paired += "<item>" + std::to_string(i) + "</item><id>" + std::to_string(i) + "</id>";
+    }
+    plain += "</items>";
+    paired += "</items>";
+    struct Way {
+        const char* what;
+        const std::string* reply;
+        int taken; // children the way takes
+        // Takes every child it is meant to from the document (the list element's scope pushed),
+        // checking the order; answers how many it took.
+        int (*take)(VRXmlDocument&);
+    };
+    const Way ways[] = {
+        {"through the scopes", &plain, kSiblings,
+         [](VRXmlDocument& document) {
+             int n = 0;
+             for (std::string id; document.pushNextUnreadScopeWithNameIfAvailable("item"); document.popScope(), ++n)
+                 if (!document.nextValueAtCurrentScopeWithKey("id", id) || id != std::to_string(n))
+                     return -1;
+             return n;
+         }},
+        {"by name", &plain, kSiblings,
+         [](VRXmlDocument& document) {
+             int n = 0;
+             while (document.activeElement()->dequeueNextUnreadChild("item"))
+                 ++n;
+             return n;
+         }},
+        {"in document order", &plain, kSiblings,
+         [](VRXmlDocument& document) {
+             int n = 0;
+             while (document.readNextElement())
+                 ++n;
+             return n;
+         }},
+        {"one name after the other", &paired, 2 * kSiblings,
+         [](VRXmlDocument& document) {
+             int n = 0;
+             for (const char* key : {"item", "id"})
+                 for (std::string value; document.nextValueAtCurrentScopeWithKey(key, value); ++n)
+                     if (value != std::to_string(n % kSiblings))
+                         return -1;
+             return n;
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        auto document = parse(*way.reply);
+        ASSERT_TRUE(document);
+        document->pushNextScope("items");
+        const uint64_t before = VRXmlElement::childrenLookedAt();
+        EXPECT_EQ(way.take(*document), way.taken);
+        const uint64_t looked = VRXmlElement::childrenLookedAt() - before;
+        // A handful of looks for each child taken (through the scopes: three in the list, two in
+        // the item for its id), whatever its place in the list.
+        EXPECT_GE(looked, static_cast<uint64_t>(way.taken));
+        EXPECT_LE(looked, 6u * static_cast<uint64_t>(way.taken) + 16u);
+    }
+}
+
 } // namespace

@@ -273,15 +273,15 @@ TEST_F(FBDialogTest, AReplyThatIsNotASessionFailsTheDialogAndSavesNothing)
     const auto wrapped = [](const std::string& fields) {
         return "<auth_getSession_response>" + fields + "</auth_getSession_response>";
     };
-    const char* session = "<auth_getSession_response><session_key>sk-7</session_key><uid>100001234567</uid>"
-                          "<expires>0</expires></auth_getSession_response>";
+    const char* sessionReply = "<auth_getSession_response><session_key>sk-7</session_key><uid>100001234567</uid>"
+                               "<expires>0</expires></auth_getSession_response>";
     struct Case {
         const char* what;
         int status;
         std::string body;
     };
     const Case cases[] = {
-        {"a 500 with a session in it", 500, session},
+        {"a 500 with a session in it", 500, sessionReply},
         {"a 404", 404, "<html><body>Not found</body></html>"},
         {"a page", 200, "<html><head><title>Sign in</title></head><body><p>Welcome</p></body></html>"},
         {"a page holding a session", 200, "<html><session_key>sk-7</session_key><uid>100001234567</uid></html>"},
@@ -303,24 +303,37 @@ TEST_F(FBDialogTest, AReplyThatIsNotASessionFailsTheDialogAndSavesNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        m_environment.advance(2000);  // the session's throttle holds back a fourth request within 2 s
-        m_dialogEvents.events.clear();
-        m_sessionEvents.events.clear();
-        m_environment.m_urls.setReply(std::string(kProxy) + "?auth_token=tok-7&generate_session_secret=1",
-                                      {c.status, {}, c.body});
-        platform::Ref<FBLoginDialog> dialog = showLogin();
+        // Each reply meets a session, saved defaults, a clock and a window of its own: a reply
+        // taken for a session by mistake fails its own row only, never the rows after it.
+        fbtest::Environment environment;
+        SessionRecorder sessionEvents;
+        DialogRecorder dialogEvents;
+        platform::Ref<FBSession> session = FBSession::sessionForApplication("app-key", kProxy, &sessionEvents);
+        FBSession::setSession(session.get());
+        platform::Ref<platform::ui::Window> window = platform::makeRef<platform::ui::Window>();
+        window->statusBar().setStatusBarOrientation(*window, 1, false);
+        environment.m_urls.setReply(std::string(kProxy) + "?auth_token=tok-7&generate_session_secret=1",
+                                    {c.status, {}, c.body});
+        platform::Ref<FBLoginDialog> dialog = platform::makeRef<FBLoginDialog>(session.get());
+        dialog->setDelegate(&dialogEvents);
+        dialog->showInWindow(*window);
         EXPECT_FALSE(web(*dialog).redirect(requestFor("fbconnect://success?auth_token=tok-7")));
-        m_environment.pump();
-        ASSERT_EQ(m_dialogEvents.events.size(), 1u);
-        EXPECT_EQ(m_dialogEvents.events[0].rfind("failed ", 0), 0u) << m_dialogEvents.events[0];
-        EXPECT_FALSE(m_session->isConnected());
-        EXPECT_EQ(m_session->uid(), 0u);
-        EXPECT_FALSE(m_environment.m_defaults.string("FBSessionKey").has_value());
-        EXPECT_FALSE(m_environment.m_defaults.object("FBUserId").has_value());
-        EXPECT_EQ(std::count(m_sessionEvents.events.begin(), m_sessionEvents.events.end(), "login 100001234567"), 0);
-        m_environment.advance(300);
+        environment.pump();
+        EXPECT_EQ(dialogEvents.events.size(), 1u);  // and the next rows still run when it is not
+        if (!dialogEvents.events.empty()) {
+            EXPECT_EQ(dialogEvents.events[0].rfind("failed ", 0), 0u) << dialogEvents.events[0];
+        }
+        EXPECT_FALSE(session->isConnected());
+        EXPECT_EQ(session->uid(), 0u);
+        EXPECT_FALSE(environment.m_defaults.string("FBSessionKey").has_value());
+        EXPECT_FALSE(environment.m_defaults.object("FBUserId").has_value());
+        EXPECT_EQ(std::count(sessionEvents.events.begin(), sessionEvents.events.end(), "login 100001234567"), 0);
+        environment.advance(300);
         EXPECT_EQ(dialog->superview(), nullptr);
+        dialog->removeFromSuperview();
     }
+    FBSession::setSession(m_session.get());
+    platform::ui::setUiClock(&m_environment.m_clock); // the rows' environments cleared it as they went
 }
 
 TEST_F(FBDialogTest, CancellingClosesWithoutSuccessAndTellsTheSessionThatNoLoginHappened)

@@ -162,12 +162,12 @@ class OfflineToolTest(unittest.TestCase):
                 self.assertIn(reason, result.stderr)
                 self.assertEqual(os.listdir(folder), [], "something was written into the folder")
 
-    def hold(self, kind):
-        """Another program's transaction on the store: "IMMEDIATE" holds the write lock (readers
-        go on), "EXCLUSIVE" every lock. release() ends it, from any thread."""
-        db = sqlite3.connect(self.store, isolation_level=None, check_same_thread=False)
+    def hold(self, kind, path=None):
+        """Another program's transaction on the store (or the database at path): "IMMEDIATE" holds
+        the write lock (readers go on), "EXCLUSIVE" every lock. release() ends it, from any thread."""
+        db = sqlite3.connect(path or self.store, isolation_level=None, check_same_thread=False)
         db.execute("BEGIN " + kind)
-        if kind == "IMMEDIATE":
+        if kind == "IMMEDIATE" and path is None:
             db.execute("INSERT INTO table_versions VALUES ('held', 1)")
 
         class Hold:
@@ -225,13 +225,70 @@ class OfflineToolTest(unittest.TestCase):
                     timer.join()
                 self.assertEqual((result.returncode, result.stdout), (0, "pending %s\n" % achievement), result.stderr)
 
+    def test_settings_the_client_could_not_save_fail_the_run_and_are_named(self):
+        # The user defaults held by another program for the whole run: the unlock goes to the
+        # offline store, but the local user cannot be saved, and the run says so and fails.
+        self.assertEqual(self.run_tool("open"), VERSIONS)
+        hold = self.hold("IMMEDIATE", os.path.join(self.dir, "userdefaults.sqlite"))
+        try:
+            result, = self.run_held(["--user", "42", "unlock", "5"])
+        finally:
+            hold.release()
+        self.assertEqual((result.returncode, result.stdout), (1, "pending 5\n"), result.stderr)
+        self.assertIn("userdefaults.sqlite and are lost (database is locked)", result.stderr)
+        self.assertIn("userdefault.", result.stderr)
+        # Free again, the same run saves them, and the next run without --user finds the user.
+        self.assertEqual(self.run_tool("--user", "42", "unlock", "6"), ["pending 6"])
+        self.assertEqual(self.run_tool("unlock", "7"), ["pending 7"])
+
+    def test_the_settings_file_is_written_only_when_it_changes_and_then_whole(self):
+        settings = os.path.join(self.dir, "bundle", "vudarovod_internal_settings.xml")
+        self.assertEqual(self.run_tool("open"), VERSIONS)
+        first = os.stat(settings)
+        self.assertEqual(self.run_tool("open"), VERSIONS)
+        again = os.stat(settings)
+        self.assertEqual((again.st_ino, again.st_mtime_ns), (first.st_ino, first.st_mtime_ns), "rewritten unchanged")
+        with open(settings) as kept:
+            written = kept.read()
+        self.assertIn("<server-url>http://127.0.0.1:9/</server-url>", written)
+        # A file that differs (cut short) is replaced by a new one, never written over in place,
+        # so that a run reading it meanwhile reads the old file whole.
+        with open(settings, "w") as cut:
+            cut.write(written[:20])
+        self.assertEqual(self.run_tool("open"), VERSIONS)
+        replaced = os.stat(settings)
+        self.assertNotEqual(replaced.st_ino, first.st_ino)
+        with open(settings) as kept:
+            self.assertEqual(kept.read(), written)
+
+    def test_a_configuration_that_is_no_regular_file_is_refused(self):
+        pipe = os.path.join(self.dir, "config.pipe")
+        os.mkfifo(pipe)  # no writer: reading it would wait for good
+        for config, reason in ((pipe, "is not a regular file"), ("/dev/zero", "is not a regular file"),
+                               (self.dir, "is a folder"), (os.path.join(self.dir, "none.xml"), "No such file")):
+            with self.subTest(config=config):
+                result = subprocess.run([TOOL, "--data-dir", self.dir, "--config", config, "open"], capture_output=True,
+                                        text=True, timeout=60)
+                self.assertEqual((result.returncode, result.stdout), (1, ""))
+                self.assertIn("vudarovod-offline: cannot read %s: " % config, result.stderr)
+                self.assertIn(reason, result.stderr)
+
     def test_bad_command_lines_are_refused(self):
         for args in ([], ["open"], ["--data-dir"], ["--data-dir", self.dir], ["--data-dir", self.dir, "fly"],
                      ["--data-dir", self.dir, "score", "7"], ["--data-dir", self.dir, "score", "x", "1"],
-                     ["--data-dir", self.dir, "--user", "me", "open"], ["--data-dir", self.dir, "--verbose", "open"]):
-            result = subprocess.run([TOOL] + args, capture_output=True, text=True, timeout=60)
-            self.assertEqual(result.returncode, 64, args)
-            self.assertIn("usage:", result.stderr)
+                     ["--data-dir", self.dir, "score", "7", "99999999999999999999"],
+                     ["--data-dir", self.dir, "--user", "me", "open"], ["--data-dir", self.dir, "--verbose", "open"],
+                     ["--data-dir", self.dir, "--user", "42", "unlock", "1'; DROP TABLE users;--"],
+                     ["--data-dir", self.dir, "--user", "42", "unlock", "x"],
+                     ["--data-dir", self.dir, "--user", "42", "unlock", ""],
+                     ["--data-dir", self.dir, "--user", "42", "unlock", "-1"],
+                     ["--data-dir", self.dir, "--user", "42", "unlock", "1.5"],
+                     ["--data-dir", self.dir, "--user", "42", "unlock", "99999999999999999999"]):
+            with self.subTest(args=args):
+                result = subprocess.run([TOOL] + args, capture_output=True, text=True, timeout=60)
+                self.assertEqual(result.returncode, 64, result.stderr)
+                self.assertIn("usage:", result.stderr)
+        self.assertFalse(os.path.exists(self.store), "a refused command line wrote nothing")
 
 
 if __name__ == "__main__":

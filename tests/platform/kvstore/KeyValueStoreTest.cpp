@@ -266,6 +266,107 @@ TEST(SqliteKeyValueStoreTest, AReadThatFailsIsToldApartFromAMissingKey)
     EXPECT_FALSE(bFailed);
 }
 
+// Another program's connection holding the file's write lock (BEGIN IMMEDIATE: readers go on)
+// until release() or the end of its scope.
+class WriteLockHolder {
+public:
+    explicit WriteLockHolder(const fs::path& file)
+    {
+        EXPECT_EQ(sqlite3_open(file.string().c_str(), &m_pOther), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(m_pOther, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ~WriteLockHolder() { release(); }
+    WriteLockHolder(const WriteLockHolder&) = delete;
+    WriteLockHolder& operator=(const WriteLockHolder&) = delete;
+    void release()
+    {
+        if (m_pOther == nullptr)
+            return;
+        sqlite3_exec(m_pOther, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(m_pOther);
+        m_pOther = nullptr;
+    }
+
+private:
+    sqlite3* m_pOther = nullptr;
+};
+
+// What the file holds under the key, read by the sqlite3 tool ("" for nothing).
+std::string inFile(const fs::path& file, const std::string& key)
+{
+    return capture("sqlite3 '" + file.string() + "' \"SELECT hex(value) FROM entries WHERE key = '" + key + "'\"");
+}
+
+// A write the file does not take while another program holds it is kept, not lost: reads of the
+// store see it at once, the file keeps what it had, and the next write or flush once the file is
+// free stores every kept write in one go. A flush that must not wait (the frame loop's) returns
+// at once.
+TEST(SqliteKeyValueStoreTest, AWriteTheFileCannotTakeIsKeptSeenAndWrittenWhenItFrees)
+{
+    TempDir dir;
+    const fs::path file = dir.m_path / SqliteKeyValueStore::FILE_NAME;
+    auto pStore = SqliteKeyValueStore::openInDirectory(dir.m_path.string());
+    ASSERT_NE(pStore, nullptr);
+    ASSERT_TRUE(pStore->put("profile", std::vector<uint8_t>{1}));
+    ASSERT_TRUE(pStore->put("game_custom", std::vector<uint8_t>{7}));
+    EXPECT_TRUE(pStore->unwrittenKeys().empty());
+
+    WriteLockHolder other(file);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(pStore->put("profile", std::vector<uint8_t>{2})); // waits for the store, then keeps it
+    EXPECT_FALSE(pStore->remove("game_custom"));
+    EXPECT_FALSE(pStore->put("game_campaign", std::vector<uint8_t>{3}));
+    EXPECT_FALSE(pStore->flush(false));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("cannot write " + file.string() + ": database is locked"), std::string::npos) << said;
+    EXPECT_EQ(pStore->unwrittenKeys(), (std::vector<std::string>{"game_campaign", "game_custom", "profile"}));
+    EXPECT_EQ(pStore->get("profile"), (std::vector<uint8_t>{2}));
+    EXPECT_FALSE(pStore->get("game_custom").has_value());
+    EXPECT_EQ(pStore->keys(), (std::vector<std::string>{"game_campaign", "profile"}));
+    EXPECT_EQ(inFile(file, "profile"), "01\n") << "the file keeps what it had";
+    EXPECT_EQ(inFile(file, "game_custom"), "07\n");
+
+    other.release();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(pStore->flush(false));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("written now"), std::string::npos);
+    EXPECT_TRUE(pStore->unwrittenKeys().empty());
+    EXPECT_EQ(inFile(file, "profile"), "02\n");
+    EXPECT_EQ(inFile(file, "game_custom"), "");
+    EXPECT_EQ(inFile(file, "game_campaign"), "03\n");
+}
+
+// The next write takes the kept ones along; what is still kept when the store closes is named on
+// stderr as lost, and the file keeps what it had.
+TEST(SqliteKeyValueStoreTest, KeptWritesGoWithTheNextOneAndThoseLeftAtTheEndAreNamed)
+{
+    TempDir dir;
+    const fs::path file = dir.m_path / SqliteKeyValueStore::FILE_NAME;
+    auto pStore = SqliteKeyValueStore::openInDirectory(dir.m_path.string());
+    ASSERT_NE(pStore, nullptr);
+    {
+        WriteLockHolder other(file);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(pStore->put("profile", std::vector<uint8_t>{4}));
+        testing::internal::GetCapturedStderr();
+    }
+    EXPECT_TRUE(pStore->put("settings", std::vector<uint8_t>{5}));
+    EXPECT_TRUE(pStore->unwrittenKeys().empty());
+    EXPECT_EQ(inFile(file, "profile"), "04\n");
+    EXPECT_EQ(inFile(file, "settings"), "05\n");
+
+    WriteLockHolder other(file);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(pStore->put("profile", std::vector<uint8_t>{6}));
+    pStore.reset();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("1 value(s) could not be written to " + file.string() + " and are lost (database is locked): \"profile\""),
+              std::string::npos)
+        << said;
+    other.release();
+    EXPECT_EQ(inFile(file, "profile"), "04\n");
+}
+
 // The one judgement both stores make of a file before setting it aside: damaged only when the file
 // itself is; a sound file another program holds locked is not judged.
 TEST(DamagedDatabaseTest, OnlyADamagedFileIsJudgedDamaged)

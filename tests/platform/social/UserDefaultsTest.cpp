@@ -5,6 +5,7 @@
 #include "kvstore/SqliteKeyValueStore.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -46,6 +47,37 @@ TEST(UserDefaults, EveryKindOfValueSurvivesReopeningTheStore)
     EXPECT_EQ(defaults.data("bytes"), std::string("\0\xFF\x01", 3));
     EXPECT_FALSE(defaults.object("gone").has_value());
     EXPECT_TRUE(store->contains("userdefault.text")) << "kept in the store beside the game's records";
+    std::filesystem::remove_all(folder);
+}
+
+// A value set while another program holds the store is not lost: it reads back at once, the
+// store keeps it, and synchronize() writes it once the store is free (false while it is not).
+TEST(UserDefaults, AValueSetWhileAnotherProgramHoldsTheStoreReadsBackAndIsWrittenLater)
+{
+    char pattern[] = "/tmp/ravelmoor-defaults-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    {
+        std::string error;
+        auto store = platform::SqliteKeyValueStore::openInDirectory(folder, &error);
+        ASSERT_TRUE(store) << error;
+        UserDefaults defaults(*store);
+        defaults.setString("VudaRovodUserOptionLocalUser", "41");
+        sqlite3* pOther = nullptr;
+        ASSERT_EQ(sqlite3_open((folder + "/" + platform::SqliteKeyValueStore::FILE_NAME).c_str(), &pOther), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(pOther, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        testing::internal::CaptureStderr();
+        defaults.setString("VudaRovodUserOptionLocalUser", "42");
+        EXPECT_EQ(defaults.string("VudaRovodUserOptionLocalUser"), "42");
+        EXPECT_FALSE(defaults.synchronize());
+        sqlite3_exec(pOther, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(pOther);
+        EXPECT_TRUE(defaults.synchronize());
+        testing::internal::GetCapturedStderr();
+    }
+    std::string error;
+    auto store = platform::SqliteKeyValueStore::openInDirectory(folder, &error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_EQ(UserDefaults(*store).string("VudaRovodUserOptionLocalUser"), "42");
     std::filesystem::remove_all(folder);
 }
 

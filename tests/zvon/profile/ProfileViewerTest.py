@@ -9,6 +9,7 @@ profiling take milliseconds and nothing here sleeps for the intervals it checks;
 are for bytes in flight on the loopback connection, each bounded.
 
 Usage: ProfileViewerTest.py PATH_TO_ZVON_PROFILE_HOST PATH_TO_ZVON_RENDER [unittest arguments]"""
+import gc
 import os
 import select
 import shutil
@@ -20,6 +21,7 @@ import sys
 import tempfile
 import time
 import unittest
+import warnings
 
 HOST = sys.argv.pop(1)
 RENDER = sys.argv.pop(1)
@@ -31,21 +33,31 @@ ENTRY = 49
 DELIVERY_SECONDS = 60.0
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+def reserve_port():
+    """A socket holding a free port, bound (as the engine binds, to every address, with
+    SO_REUSEADDR) but not listening: the kernel gives that port to nobody else while it is held, and
+    the engine's listener can still take it. The caller closes it once the engine listens."""
+    held = socket.socket()
+    try:
+        held.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        held.bind(("0.0.0.0", 0))
+    except OSError:
+        held.close()
+        raise
+    return held
 
 
 class Host:
     """The engine: one process answering one line per command."""
 
     def __init__(self):
-        self.port = free_port()
-        self.process = subprocess.Popen([HOST, str(self.port)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        text=True, bufsize=1)
-        first = self.process.stdout.readline().split()
+        with reserve_port() as held:
+            self.port = held.getsockname()[1]
+            self.process = subprocess.Popen([HOST, str(self.port)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                            text=True, bufsize=1)
+            first = self.process.stdout.readline().split()
         if first != ["ready", str(self.port)]:
+            self.close()
             raise AssertionError("host did not start: %r" % first)
 
     def command(self, line):
@@ -64,11 +76,13 @@ class Host:
 
     def close(self):
         """Ends the host and answers its exit status: a sanitizer report in it fails the test."""
-        if self.process.poll() is None:
-            self.process.stdin.write("quit\n")
+        try:
+            if self.process.poll() is None:
+                self.process.stdin.write("quit\n")
+        finally:
             self.process.stdin.close()
             self.process.wait(timeout=30)
-        self.process.stdout.close()
+            self.process.stdout.close()
         return self.process.returncode
 
 
@@ -96,10 +110,14 @@ class Viewer:
     def __init__(self, test, port, receive_buffer=0):
         self.test = test
         self.sock = socket.socket()
-        self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        if receive_buffer:
-            self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
-        self.sock.connect(("127.0.0.1", port))
+        try:
+            self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            if receive_buffer:
+                self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
+            self.sock.connect(("127.0.0.1", port))
+        except OSError:
+            self.sock.close()  # a refused try leaves no socket behind
+            raise
         self.pending = bytearray()
         self.last_stamp = 0
         self.open = True
@@ -224,13 +242,25 @@ def header(size, kind=0):
 
 class ProfileViewerTest(unittest.TestCase):
     def setUp(self):
+        # Every socket, pipe and file a check opens is closed by it: one left to the garbage
+        # collector warns, and the warning fails the check.
+        self.warnings = warnings.catch_warnings(record=True)
+        self.caught = self.warnings.__enter__()
+        warnings.simplefilter("always", ResourceWarning)
         self.host = Host()
         self.viewers = []
 
     def tearDown(self):
-        for v in self.viewers:
-            v.close()
-        self.assertEqual(self.host.close(), 0, "the engine host's exit status")
+        try:
+            for v in self.viewers:
+                v.close()
+            status = self.host.close()
+        finally:
+            gc.collect()
+            self.warnings.__exit__()
+        self.assertEqual(status, 0, "the engine host's exit status")
+        left = [str(w.message) for w in self.caught if issubclass(w.category, ResourceWarning)]
+        self.assertEqual(left, [], "left open")
 
     def connect(self, receive_buffer=0):
         viewer = Viewer(self, self.host.port, receive_buffer)
@@ -239,8 +269,9 @@ class ProfileViewerTest(unittest.TestCase):
         return viewer
 
     def compressed_files(self):
-        if not shutil.which("sox") or not shutil.which("lame"):
-            self.skipTest("sox or lame is not installed")
+        missing = [tool for tool in ("sox", "lame") if shutil.which(tool) is None]
+        if missing:  # the project's setup installs both (scripts/packages.txt): a check without them fails
+            self.fail(" and ".join(missing) + " not installed (scripts/packages.txt lists them)")
         folder = tempfile.mkdtemp(prefix="zvon_profile_viewer_")
         self.addCleanup(shutil.rmtree, folder)
         wav = os.path.join(folder, "tone.wav")
@@ -411,7 +442,8 @@ class ProfileViewerTest(unittest.TestCase):
     def test_the_render_tool_serves_viewers_while_an_mp3_plays_in_real_time(self):
         pcm, mp3, adpcm = self.compressed_files()  # one second of music
         out = os.path.join(os.path.dirname(mp3), "out.wav")
-        port = free_port()
+        held = reserve_port()  # until the tool's server listens on it
+        port = held.getsockname()[1]
         started = time.monotonic()
         # The render goes on, silent, until interrupted: no step below races its end.
         render = subprocess.Popen([RENDER, "--realtime", "--seconds", "600", "--profile-port", str(port), "-o", out,
@@ -423,6 +455,7 @@ class ProfileViewerTest(unittest.TestCase):
                     viewer = Viewer(self, port)
                 except ConnectionRefusedError:
                     time.sleep(0.005)  # until the server listens
+            held.close()
             self.assertIsNotNone(viewer, "the tool ended before its server listened")
             self.viewers.append(viewer)
             viewer.ask(3, 0)
@@ -436,6 +469,7 @@ class ProfileViewerTest(unittest.TestCase):
             render.send_signal(signal.SIGINT)
             self.assertEqual(render.wait(timeout=60), 128 + signal.SIGINT)
         finally:
+            held.close()
             if render.poll() is None:
                 render.kill()
                 render.wait()

@@ -46,10 +46,25 @@ const std::string* VRXmlElement::getAttribute(const std::string& name) const
     return it == m_attributes.end() ? nullptr : &it->second;
 }
 
+namespace {
+
+// Children the searches for unread children looked at on this thread (each document is read on
+// one thread at a time).
+thread_local uint64_t t_nChildrenLookedAt = 0;
+
+} // namespace
+
+uint64_t VRXmlElement::childrenLookedAt()
+{
+    return t_nChildrenLookedAt;
+}
+
 size_t VRXmlElement::firstUnread() const
 {
+    const size_t start = m_nFirstUnread;
     while (m_nFirstUnread < m_children.size() && m_children[m_nFirstUnread]->m_bRead)
         ++m_nFirstUnread;
+    t_nChildrenLookedAt += m_nFirstUnread - start + 1;
     return m_nFirstUnread;
 }
 
@@ -70,6 +85,7 @@ size_t VRXmlElement::findUnreadChild(std::string_view name) const
     size_t index = from;
     while (index < m_children.size() && (m_children[index]->m_bRead || m_children[index]->m_sName != name))
         ++index;
+    t_nChildrenLookedAt += index - from + 1;
     if (cursor != nullptr)
         *cursor = index;
     return index;

@@ -2,6 +2,7 @@
 // readers take repeated children one after the other.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,6 +41,9 @@ public:
     VRPointer<VRXmlElement> dequeueNextUnreadChild();
     VRPointer<VRXmlElement> dequeueNextUnreadChild(std::string_view name);
     size_t countUnreadChildren() const;
+    // How many children the searches for the first unread child (of a name) have looked at on
+    // this thread so far: the work of taking children one after the other, which the tests count.
+    static uint64_t childrenLookedAt();
 
     size_t getChildCount() const { return m_children.size(); }
     // Callers check the count first: an index outside the children is a programming error.
