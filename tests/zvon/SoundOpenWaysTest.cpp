@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -168,6 +169,7 @@ TEST_F(SoundOpenWaysTest, EveryCodecOpensEveryWayBlockingOrNot)
         const std::string in = sox("tone.wav");
         command.replace(command.find("IN"), 2, "'" + in + "'");
         command.replace(command.find("OUT"), 3, "'" + path(name) + "'");
+        std::remove(path(name).c_str());  // an encoder may refuse to overwrite one of an earlier run
         EXPECT_TRUE(filetest::run(command)) << command;
         return path(name);
     };
