@@ -226,10 +226,11 @@ TEST(SystemITest, SystemsCreatedAndReleasedOnSeveralThreadsAtOnceKeepDistinctInd
 // Systems made, initialised, playing and closed on four threads at once, round after round:
 // each plays a stream from disk (through a file thread), a sample opened without blocking
 // (through the loader thread), a sample with variations (drawing on the library's random
-// generator) and a tracker song, mixing on its own thread. Afterwards no system counts as initialised, none is
-// listed and every byte is back: the last system to close took the loader and the file threads
-// down, and no increment or decrement of the count was lost. The thread-sanitizer build checks
-// that nothing the threads share is touched without synchronisation.
+// generator) and a tracker song, mixing on its own thread. Afterwards no system counts as
+// initialised, none is listed and every byte is back: the last system to close took the loader
+// and the file threads down, and no increment or decrement of the count was lost. The
+// thread-sanitizer build checks that nothing the threads share is touched without
+// synchronisation.
 TEST(SystemITest, SystemsInitialisedPlayingAndClosedOnSeveralThreadsAtOnce)
 {
     const std::vector<int16_t> tone = [] {
