@@ -1,6 +1,6 @@
 // The delay units: the echo's impulse response and channel limits, the IT echo's mixes and
-// sides, the chorus's line and its feedback at the top of its range, the flanger's 16-bit store,
-// and where a speaker mask change clears history.
+// sides, the chorus's line, the flanger's 16-bit store, where a speaker mask change clears
+// history, and the feedback loops dying away at the top of their ranges.
 #include "EffectTestSupport.h"
 
 #include "effects/DSPChorus.h"
@@ -200,34 +200,75 @@ TEST(EffectDelays, ChorusMaskChangeClearsHistoryFlangerKeepsIt)
     EXPECT_GT(rms(column(f, 2, 0)), 0.0);
 }
 
-// Feedback 1 with every tap at 1 and no sweep (the three taps read the same frame): a 20 ms
-// burst goes round the 40 ms delay again and again at the level it had, never louder, and never
-// at the rail.
-TEST(EffectDelays, ChorusAtFullFeedbackHoldsTheSignalWithoutGrowingIt)
+// The units with a feedback loop at the top of their ranges, fed a tone that sits on one of the
+// comb's peaks (a whole number of cycles per pass round the loop; DC where the loop is only a few
+// frames long) for two seconds: ten seconds after it ends the line has died away. With a loop
+// gain of 1 the tone grew on every pass up to the rail and rang there for good (the chorus at
+// feedback 1 or 0.99 with its three taps, and at delay 0 a DC offset; the echo at decay 1, the
+// IT echo at feedback 100 %).
+TEST(EffectDelays, FeedbackAtTheTopOfItsRangeDiesAwayOnceTheInputEnds)
 {
     const int rate = 48000;
+    struct Case {
+        const char* name;
+        int type;
+        std::vector<std::pair<int, float>> parameters;
+        unsigned int period;  // frames round the loop, the taps unswept
+    } cases[] = {
+        {"chorus feedback 1", 12, {{6, 0.0f}, {7, 1.0f}}, 1920},
+        {"chorus feedback 0.99", 12, {{6, 0.0f}, {7, 0.99f}}, 1920},
+        {"chorus every tap at 1", 12, {{1, 1.0f}, {2, 1.0f}, {3, 1.0f}, {6, 0.0f}, {7, 1.0f}}, 1920},
+        {"chorus one tap at 1", 12, {{1, 1.0f}, {2, 0.0f}, {3, 0.0f}, {6, 0.0f}, {7, 1.0f}}, 1920},
+        {"chorus delay 0", 12, {{4, 0.0f}, {7, 1.0f}}, 2},
+        {"chorus delay 0.1 ms", 12, {{4, 0.1f}, {6, 0.0f}, {7, 1.0f}}, 4},
+        {"chorus longest delay, full sweep", 12, {{4, 100.0f}, {5, 20.0f}, {6, 1.0f}, {7, 1.0f}}, 4800},
+        {"chorus longest delay, dry off", 12, {{0, 0.0f}, {4, 100.0f}, {6, 0.0f}, {7, 1.0f}}, 4800},
+        {"echo decay 1", 6, {{0, 40.0f}, {1, 1.0f}}, 1920},
+        {"echo decay 1, shortest delay", 6, {{0, 1.0f}, {1, 1.0f}}, 48},
+        {"IT echo feedback 100 %", 16, {{1, 100.0f}, {2, 40.0f}, {3, 25.0f}}, 1920},
+        {"IT echo all wet", 16, {{0, 100.0f}, {1, 100.0f}, {2, 40.0f}, {3, 40.0f}}, 1920},
+    };
+    EffectSystem system(rate, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZVON::DSPI* unit = system.create(c.type);
+        ASSERT_NE(unit, nullptr);
+        for (const auto& [index, value] : c.parameters)
+            ASSERT_EQ(unit->setParameter(index, value), ZVON_OK) << index;
+        // The peak nearest 1 kHz: k cycles per period.
+        const double k = std::round(1000.0 * c.period / rate);
+        const double frequency = k * rate / c.period;
+        const size_t tone = size_t(2 * rate), quiet = size_t(10 * rate);
+        std::vector<float> in(2 * (tone + quiet), 0.0f);
+        for (size_t i = 0; i < tone; ++i) {
+            const float v = float(0.1 * (k > 0.0 ? std::sin(2.0 * kPi * frequency * double(i) / rate) : 1.0));
+            in[2 * i] = in[2 * i + 1] = v;
+        }
+        const std::vector<float> out = runUnit(unit, in, 2);
+        float tail = 0.0f;
+        for (size_t i = 2 * (tone + quiet - size_t(rate)); i < out.size(); ++i)
+            tail = std::max(tail, std::fabs(out[i]));
+        EXPECT_LT(tail, 1e-3f) << "the last second's peak";
+        unit->release(true);
+    }
+}
+
+// Below the limit the loop keeps what it is asked to: with one tap at 1 and feedback 0.5 an
+// impulse comes out after one pass at its size, then at half of that on each further pass.
+TEST(EffectDelays, ChorusFeedbackBelowTheLimitScalesEachPass)
+{
+    const int rate = 8000;
     EffectSystem system(rate, 2);
     ZVON::DSPI* unit = system.create(12);
-    for (int tap = 1; tap <= 3; ++tap)
-        ASSERT_EQ(unit->setParameter(tap, 1.0f), ZVON_OK);
-    ASSERT_EQ(unit->setParameter(6, 0.0f), ZVON_OK);  // depth
-    ASSERT_EQ(unit->setParameter(7, 1.0f), ZVON_OK);  // feedback
-    std::vector<float> in = sine(440.0, rate, size_t(rate) / 50, 0.1, 2);
-    in.resize(size_t(6 * rate) * 2, 0.0f);
-    const std::vector<float> out = column(runUnit(unit, in, 2), 2, 0);
-    auto peak = [&out](size_t from, size_t to) {
-        float p = 0.0f;
-        for (size_t i = from; i < std::min(to, out.size()); ++i)
-            p = std::max(p, std::fabs(out[i]));
-        return p;
-    };
-    const size_t second = size_t(rate);
-    const float afterBurst = peak(second / 20, second);
-    const float atTheEnd = peak(5 * second, 6 * second);
-    EXPECT_GT(afterBurst, 0.05f);
-    EXPECT_GE(atTheEnd, afterBurst * 0.9f) << "the signal is held";
-    EXPECT_LE(atTheEnd, afterBurst * 1.01f) << "and does not grow";
-    EXPECT_LT(peak(0, out.size()), 0.99f) << "nor reach the rail";
+    for (const auto& [index, value] : std::vector<std::pair<int, float>>{
+             {0, 0.0f}, {1, 1.0f}, {2, 0.0f}, {3, 0.0f}, {4, 10.0f}, {6, 0.0f}, {7, 0.5f}})
+        ASSERT_EQ(unit->setParameter(index, value), ZVON_OK);
+    const std::vector<float> out = column(runUnit(unit, impulse(400, 2), 2, 400), 2, 0);
+    const float step = 2.0f / 32767.0f;  // the line keeps 16 bits
+    EXPECT_NEAR(out[80], 1.0f, step);  // 10 ms: one pass
+    EXPECT_NEAR(out[160], 0.5f, step);
+    EXPECT_NEAR(out[240], 0.25f, step);
+    EXPECT_NEAR(out[320], 0.125f, step);
 }
 
 TEST(EffectDelays, FlangerStoresFullScaleAsTheLargest16BitValue)

@@ -1,5 +1,9 @@
 // The system object: its life cycle on the silent outputs, the limit on systems, the handle
-// check, argument checks, listeners, the speaker layout and the output chosen by environment.
+// check, argument checks, listeners, the speaker layout, the output chosen by environment, and
+// systems living on several threads at once.
+#include "../support/WaitUntil.h"
+#include "music/ItTestSupport.h"
+#include "PlaybackTestSupport.h"
 #include "SystemTestSupport.h"
 
 #include "DSPSoundCard.h"
@@ -16,7 +20,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -214,6 +221,101 @@ TEST(SystemITest, SystemsCreatedAndReleasedOnSeveralThreadsAtOnceKeepDistinctInd
     }
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(SystemI::countSystems(), 0);
+}
+
+// Systems made, initialised, playing and closed on four threads at once, round after round:
+// each plays a stream from disk (through a file thread), a sample opened without blocking
+// (through the loader thread), a sample with variations (drawing on the library's random
+// generator) and a tracker song, mixing on its own thread. Afterwards no system counts as
+// initialised, none is listed and every byte is back: the last system to close took the loader
+// and the file threads down, and no increment or decrement of the count was lost. The
+// thread-sanitizer build checks that nothing the threads share is touched without
+// synchronisation.
+TEST(SystemITest, SystemsInitialisedPlayingAndClosedOnSeveralThreadsAtOnce)
+{
+    const std::vector<int16_t> tone = [] {
+        std::vector<int16_t> v(2 * 4800);
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i] = int16_t(8000.0 * std::sin(double(i / 2) * 0.05));
+        return v;
+    }();
+    const std::vector<uint8_t> wav = zvontest::makeWav16(tone, 2, 48000);
+    const std::string path = zvontest::testFilePath("threads", "tone.wav");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(wav.data()), std::streamsize(wav.size()));
+    }
+    // A song whose second column stays empty, played by the tracker on every thread at once.
+    musictest::ItFile it;
+    it.aSamples.push_back(musictest::itTone(true));
+    it.cell(0, 0, 0) = musictest::itNote(60);
+    it.cell(0, 4, 1) = {-1, 0, -1, 8, 0x44};  // vibrato on a column with no note
+    const std::vector<uint8_t> song = it.write();
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 6;
+    std::atomic<int> failures{0};
+    auto check = [&failures](bool ok) {
+        if (!ok) {
+            ++failures;
+        }
+        return ok;
+    };
+    auto round = [&] {
+        System* system = nullptr;
+        if (!check(ZVON_System_Create(&system) == ZVON_OK))
+            return;
+        if (check(system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT) == ZVON_OK) &&
+            check(system->init(8, 0, nullptr) == ZVON_OK)) {
+            Sound* stream = nullptr;
+            Sound* loading = nullptr;
+            Sound* varied = nullptr;
+            Sound* tracker = nullptr;
+            check(system->createStream(path.c_str(), ZVON_MODE_SOFTWARE, nullptr, &stream) == ZVON_OK);
+            zvontest::createFromMemory(system, song, ZVON_MODE_SOFTWARE, &tracker);
+            zvontest::createFromMemory(system, wav, ZVON_MODE_SOFTWARE | ZVON_MODE_NONBLOCKING, &loading);
+            zvontest::createFromMemory(system, wav, ZVON_MODE_SOFTWARE, &varied);
+            int state = SoundI::kOpenLoading;
+            check(loading && testing_support::waitUntil([&] { return state != SoundI::kOpenLoading; }, [&] {
+                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                      loading->getOpenState(&state, nullptr, nullptr);
+                  }) && state == SoundI::kOpenReady);
+            check(varied && varied->setVariations(100.0f, 0.1f, 0.1f) == ZVON_OK);
+            for (Sound* sound : {stream, loading, varied, tracker}) {
+                check(sound && system->playSound(ZVON_CHANNEL_FREE, sound, false, nullptr) == ZVON_OK);
+            }
+            for (int i = 0; i < 3; ++i) {
+                check(system->update() == ZVON_OK);
+            }
+            for (Sound* sound : {stream, loading, varied, tracker}) {
+                check(!sound || sound->release() == ZVON_OK);
+            }
+        }
+        check(system->release() == ZVON_OK);
+    };
+    // The first init leaves the library-wide locks it creates once.
+    round();
+    const int64_t before = poolBytes();
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            while (!go.load()) {
+                std::this_thread::yield();
+            }
+            for (int r = 0; r < kRounds; ++r) {
+                round();
+            }
+        });
+    }
+    go.store(true);
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    std::remove(path.c_str());
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(gGlobal->m_nSystemsInitialised, 0);
+    EXPECT_EQ(SystemI::countSystems(), 0);
+    EXPECT_EQ(poolBytes(), before) << "a loader or file thread outlived the last system";
 }
 
 TEST(SystemITest, HandlesNotInTheListAreRefused)

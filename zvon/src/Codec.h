@@ -112,22 +112,46 @@ public:
     // type, the object's size with the kind's own fields (Kind::Fields), the kind's open, read and
     // set-position callbacks, the close of closeFields and the optional callbacks the kind
     // declares (describeOptional). Kind makes Codec its friend for them.
+    // Filled on the first call only, as every description of a built-in kind: systems on other
+    // threads read them meanwhile.
     template <class Kind>
     static ZVON_CODEC_DESCRIPTION_EX* describe(ZVON_CODEC_DESCRIPTION_EX& description, const char* name,
                                                ZVON_SOUND_TYPE type, ZVON_TIMEUNIT units)
     {
-        describe(description, name, type, units, extensionSize(int(sizeof(typename Kind::Fields))),
-                 &Kind::openCallback, &closeFields<Kind>, &Kind::readCallback, &Kind::setPositionCallback);
-        return describeOptional<Kind>(description);
+        return describeOnce(description, [&](ZVON_CODEC_DESCRIPTION_EX& d) {
+            describe(d, name, type, units, extensionSize(int(sizeof(typename Kind::Fields))), &Kind::openCallback,
+                     &closeFields<Kind>, &Kind::readCallback, &Kind::setPositionCallback);
+            describeOptional<Kind>(d);
+        });
     }
-    // The same for a kind with a close of its own (Kind::closeCallback) and an object of size bytes.
+    // The same for a kind with a close of its own (Kind::closeCallback) and an object of size bytes,
+    // and what finish(description) adds.
+    template <class Kind, class Finish>
+    static ZVON_CODEC_DESCRIPTION_EX* describeWithClose(ZVON_CODEC_DESCRIPTION_EX& description, const char* name,
+                                                        ZVON_SOUND_TYPE type, ZVON_TIMEUNIT units, int size,
+                                                        Finish finish)
+    {
+        return describeOnce(description, [&](ZVON_CODEC_DESCRIPTION_EX& d) {
+            describe(d, name, type, units, size, &Kind::openCallback, &Kind::closeCallback, &Kind::readCallback,
+                     &Kind::setPositionCallback);
+            describeOptional<Kind>(d);
+            finish(d);
+        });
+    }
     template <class Kind>
     static ZVON_CODEC_DESCRIPTION_EX* describeWithClose(ZVON_CODEC_DESCRIPTION_EX& description, const char* name,
                                                         ZVON_SOUND_TYPE type, ZVON_TIMEUNIT units, int size)
     {
-        describe(description, name, type, units, size, &Kind::openCallback, &Kind::closeCallback,
-                 &Kind::readCallback, &Kind::setPositionCallback);
-        return describeOptional<Kind>(description);
+        return describeWithClose<Kind>(description, name, type, units, size, [](ZVON_CODEC_DESCRIPTION_EX&) {});
+    }
+    // fill(description) on the first call for this Fill (a lambda: one per place that calls),
+    // never again; the description either way.
+    template <class Fill>
+    static ZVON_CODEC_DESCRIPTION_EX* describeOnce(ZVON_CODEC_DESCRIPTION_EX& description, Fill fill)
+    {
+        static const bool filled = (fill(description), true);
+        (void)filled;
+        return &description;
     }
     // Puts in the description the optional callbacks the kind declares (Kind::getPositionCallback,
     // soundCreate, reset, canPoint, getMemoryUsed and the three music channel callbacks).

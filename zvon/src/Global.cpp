@@ -17,16 +17,18 @@ MemPool& memPool()
 
 ZVON_RESULT Global::callback(System* system, ZVON_CALLBACK_TYPE type, void* data1, void* data2) const
 {
-    if (!m_pfnCallback) {
-        return ZVON_OK;
-    }
-    return m_pfnCallback(system, type, data1, data2);
+    const ZVON_SYSTEM_CALLBACK callback = m_pfnCallback.load();
+    return callback ? callback(system, type, data1, data2) : ZVON_OK;
 }
 
 unsigned int Global::nextRandom()
 {
-    m_nRandomSeed = m_nRandomSeed * 214013u + 2531011u;
-    return (m_nRandomSeed >> 16) & 0x7FFF;
+    uint32_t seed = m_nRandomSeed.load(std::memory_order_relaxed);
+    uint32_t next = 0;
+    do {
+        next = seed * 214013u + 2531011u;
+    } while (!m_nRandomSeed.compare_exchange_weak(seed, next, std::memory_order_relaxed));
+    return (next >> 16) & 0x7FFF;
 }
 
 } // namespace ZVON

@@ -17,6 +17,7 @@
 #include "Stream.h"
 #include "SystemI.h"
 #include "UserFile.h"
+#include "ZvonAssert.h"
 #include "ZvonOS.h"
 #include "ZvonString.h"
 #include "net/NetFile.h"
@@ -398,8 +399,15 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
     }
     file->setStartOffset(exinfo ? exinfo->fileoffset : 0);
 
+    // A non-blocking open hands out its sound before the codec is known: a stream when the caller
+    // asked for one, else a sample, and the sound is made of that kind. So the codecs are asked
+    // for a sample (a song measures its length only then), and one that streams by default (the
+    // songs) fills a sample placeholder as a decoded sample, as with ZVON_MODE_CREATE_SAMPLE; made
+    // a stream, it wrote stream fields into the sample object.
+    const bool samplePlaceholder = placeholder && !(original & ZVON_MODE_CREATE_STREAM);
     Codec* codec = nullptr;
-    result = CodecProbe::run(settings.pFactory, settings.pSystem, file, mode, original, exinfo, &codec);
+    result = CodecProbe::run(settings.pFactory, settings.pSystem, file,
+                             samplePlaceholder ? mode | ZVON_MODE_CREATE_SAMPLE : mode, original, exinfo, &codec);
     if (result != ZVON_OK) {
         return result;  // the probe closed the file
     }
@@ -415,13 +423,14 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
         codec->release();
         return result;
     }
-    if (codec->m_oDescription.defaultasstream && !(original & ZVON_MODE_CREATE_SAMPLE)) {
+    if (codec->m_oDescription.defaultasstream && !(original & ZVON_MODE_CREATE_SAMPLE) && !samplePlaceholder) {
         mode |= ZVON_MODE_CREATE_STREAM;
     }
     int subsounds = codec->m_oState.numsubsounds;
 
     SoundI* sound = nullptr;
     if (!(mode & ZVON_MODE_CREATE_STREAM)) {
+        ZVON_ASSERT(!placeholder || samplePlaceholder);
         SoundI* parent = nullptr;
         if (subsounds > 0) {
             parent = placeholder ? placeholder : ZVON_Object_Alloc(SampleSoftware);
@@ -572,6 +581,7 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
             freeFile(codec->detachFile());
         }
     } else {
+        ZVON_ASSERT(!samplePlaceholder);
         Stream* stream = placeholder ? static_cast<Stream*>(placeholder) : ZVON_Object_Alloc(Stream);
         if (!stream) {
             codec->release();

@@ -26,14 +26,16 @@
 #include "profile/Profile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <strings.h>
 
 namespace ZVON {
 
 namespace {
-int gProfilingSystems = 0; // initialised systems sharing the statistics server
+int gProfilingSystems = 0; // initialised systems sharing the statistics server; under the lifecycle lock
 } // namespace
 
 namespace {
@@ -211,10 +213,9 @@ ZVON_OUTPUTTYPE SystemI::defaultOutputType()
     if (end && *end == '\0' && number > 0) {
         return static_cast<ZVON_OUTPUTTYPE>(number);
     }
-    static bool logged = false;
-    if (!logged) {
+    static std::atomic<bool> logged{false};
+    if (!logged.exchange(true)) {
         ZVON_OS_Log("audio: %s=\"%s\" names no output; using the default", kOutputEnvironment, chosen);
-        logged = true;
     }
     return type;
 }
@@ -348,11 +349,14 @@ ZVON_RESULT SystemI::init(int channelCount, ZVON_INITFLAGS flags, void* driverDa
         }
         m_bStreamThreadStarted = true;
     }
-    if (!gGlobal->m_pDiskBusyCrit) {
-        r = ZVON_OS_CriticalSection_Create(&gGlobal->m_pDiskBusyCrit);
-        if (r != ZVON_OK) {
-            return fail(r);
+    {
+        std::lock_guard<std::mutex> lifecycle(gGlobal->m_oLifecycleLock);
+        if (!gGlobal->m_pDiskBusyCrit) {
+            r = ZVON_OS_CriticalSection_Create(&gGlobal->m_pDiskBusyCrit);
         }
+    }
+    if (r != ZVON_OK) {
+        return fail(r);
     }
     m_bUpdatedOnce = false;
     m_nDeviceCheckMs = 0;
@@ -369,6 +373,8 @@ ZVON_RESULT SystemI::init(int channelCount, ZVON_INITFLAGS flags, void* driverDa
         return fail(r);
     }
     if (flags & ZVON_INIT_ENABLE_PROFILE) {
+        // The server is shared: made by the first system that profiles, taken down by the last.
+        std::lock_guard<std::mutex> lifecycle(gGlobal->m_oLifecycleLock);
         // Modules register in this order and so update in it.
         r = ZVON_Profile_Create(m_nProfilePort);
         for (auto create : {ZVON_ProfileDsp_Create, ZVON_ProfileCpu_Create, ZVON_ProfileChannel_Create,
@@ -387,6 +393,7 @@ ZVON_RESULT SystemI::init(int channelCount, ZVON_INITFLAGS flags, void* driverDa
         ++gProfilingSystems;
     }
     m_bInitialised = true;
+    std::lock_guard<std::mutex> lifecycle(gGlobal->m_oLifecycleLock);
     ++gGlobal->m_nSystemsInitialised;
     return ZVON_OK;
 }
@@ -540,14 +547,23 @@ ZVON_RESULT SystemI::closeEx(bool keepOutput)
     }
     if (m_bProfiling) {
         // The server and its modules are shared; the last system using them takes them down.
+        std::lock_guard<std::mutex> lifecycle(gGlobal->m_oLifecycleLock);
         if (--gProfilingSystems == 0) {
             ZVON_Profile_Release();
         }
         m_bProfiling = false;
     }
-    if (wasInitialised && gGlobal->m_nSystemsInitialised == 1) {
-        result = AsyncThread::shutDown();
-        File::shutDown();
+    if (wasInitialised) {
+        // Whether this is the last initialised system and that it no longer counts are settled
+        // at once: two systems closing together each saw the other still counted, and neither
+        // took the loader and file threads down. A system that starts meanwhile counts only once
+        // they are down, and makes its own when it needs them.
+        std::lock_guard<std::mutex> lifecycle(gGlobal->m_oLifecycleLock);
+        if (gGlobal->m_nSystemsInitialised == 1) {
+            result = AsyncThread::shutDown();
+            File::shutDown();
+        }
+        --gGlobal->m_nSystemsInitialised;
     }
     if (m_pOutput && m_bOutputStarted) {
         m_pOutput->stop();
@@ -594,9 +610,6 @@ ZVON_RESULT SystemI::closeEx(bool keepOutput)
         m_pSoundCard = nullptr;
     }
     m_oGraph.close();
-    if (wasInitialised) {
-        --gGlobal->m_nSystemsInitialised;
-    }
     releaseSoundGroups();
     m_bInitialised = false;
     return result;

@@ -104,8 +104,8 @@ TEST_F(MusicSongTest, AColumnWithoutANoteTakesItsEffectsOnTheDummy)
     ASSERT_EQ(other.result(), ZVON_OK);
     ASSERT_EQ(other.song()->update(true), ZVON_OK);
     EXPECT_EQ(other.song()->m_apChannels[2]->current(), nullptr);
-    EXPECT_EQ(ZVON::gDummyVirtualChannel.volume, 33);
-    EXPECT_EQ(ZVON::gDummyVirtualChannel.channel.getVoiceCount(), 0);
+    EXPECT_EQ(other.song()->m_oDummyVirtualChannel.volume, 33);
+    EXPECT_EQ(other.song()->m_oDummyVirtualChannel.channel.getVoiceCount(), 0);
 }
 
 TEST_F(MusicSongTest, WithEveryVirtualChannelInUseANewNoteIsLost)

@@ -458,7 +458,7 @@ inline NoteState noteState(ZVON::MusicSong& song, int column)
 {
     ZVON::MusicVirtualChannel* vc = song.m_apChannels[column]->current();
     if (!vc) {
-        vc = &ZVON::gDummyVirtualChannel;
+        vc = &song.m_oDummyVirtualChannel;
     }
     return {vc->period, vc->periodDelta, vc->volume, vc->volumeDelta, vc->pan};
 }

@@ -91,10 +91,11 @@ ZVON_RESULT DSPChorus::readInternal(float* in, float* out, unsigned int length, 
     if (passedThrough(in, out, length, inchannels, fits))
         return ZVON_OK;
     const float dry = m_fDry, depth = m_fDepth;
-    // What goes round the line is the sum of the three taps times the feedback: kept at most 1,
-    // so that feedback at the top of its range holds a signal instead of growing it to the rail.
+    // What goes round the line is the sum of the three taps times the feedback: kept below 1
+    // (kDelayLoopGainLimit), so that the line dies away once the input ends.
     const float tapSum = m_aTap[0] + m_aTap[1] + m_aTap[2];
-    const float feedback = m_fFeedback * tapSum > 1.0f ? 1.0f / tapSum : m_fFeedback;
+    const float feedback =
+        m_fFeedback * tapSum > kDelayLoopGainLimit ? kDelayLoopGainLimit / tapSum : m_fFeedback;
     const size_t width = size_t(inchannels);
     size_t at[3] = {};
     float frac[3] = {};

@@ -218,24 +218,34 @@ protected:
     // kind needs them (memory use through T::getMemoryUsedCallback).
     static constexpr unsigned int kRelease = 1, kReset = 2, kMemoryUsed = 4;
 
-    // The description of T (one per class, filled again on every call): its name, T::kType, the
-    // size of T, the parameter table, the callbacks every unit has and the `callbacks` named.
-    template <int Count>
+    // A description's last touches beyond those describeUnit makes: none.
+    struct NothingMore {
+        void operator()(ZVON_DSP_DESCRIPTION_EX&) const {}
+    };
+
+    // The description of T (one per class, filled on the first call only: systems on other
+    // threads read it meanwhile): its name, T::kType, the size of T, the parameter table, the
+    // callbacks every unit has and the `callbacks` named, then what finish(description) adds.
+    template <int Count, class Finish = NothingMore>
     static ZVON_DSP_DESCRIPTION_EX* describeUnit(const char* name, const ZVON_DSP_PARAMETER_RECORD (&parameters)[Count],
-                                                 unsigned int callbacks)
+                                                 unsigned int callbacks, Finish finish = {})
     {
-        static ZVON_DSP_DESCRIPTION_EX description;
-        describe(description, name, T::kType, int(sizeof(T)), parameters, Count);
-        description.create = &createCallback;
-        description.read = &readCallback;
-        description.setparameter = &setParameterCallback;
-        description.getparameter = &getParameterCallback;
-        if (callbacks & kRelease)
-            description.release = &releaseCallback;
-        if (callbacks & kReset)
-            description.reset = &resetCallback;
-        if (callbacks & kMemoryUsed)
-            description.getmemoryused = &T::getMemoryUsedCallback;
+        static ZVON_DSP_DESCRIPTION_EX description = [&] {
+            ZVON_DSP_DESCRIPTION_EX d;
+            describe(d, name, T::kType, int(sizeof(T)), parameters, Count);
+            d.create = &createCallback;
+            d.read = &readCallback;
+            d.setparameter = &setParameterCallback;
+            d.getparameter = &getParameterCallback;
+            if (callbacks & kRelease)
+                d.release = &releaseCallback;
+            if (callbacks & kReset)
+                d.reset = &resetCallback;
+            if (callbacks & kMemoryUsed)
+                d.getmemoryused = &T::getMemoryUsedCallback;
+            finish(d);
+            return d;
+        }();
         return &description;
     }
 };

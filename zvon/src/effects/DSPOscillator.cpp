@@ -19,9 +19,8 @@ const char* const kWaveNames[6] = {"sine", "square", "saw up", "saw down", "tria
 
 ZVON_DSP_DESCRIPTION_EX* DSPOscillator::getDescriptionEx()
 {
-    ZVON_DSP_DESCRIPTION_EX* description = describeUnit("ZVON Oscillator", kOscillatorParameters, kRelease | kMemoryUsed);
-    description->channels = 1;
-    return description;
+    return describeUnit("ZVON Oscillator", kOscillatorParameters, kRelease | kMemoryUsed,
+                        [](ZVON_DSP_DESCRIPTION_EX& d) { d.channels = 1; });
 }
 
 ZVON_RESULT DSPOscillator::setParameterInternal(int index, float value)

@@ -18,10 +18,10 @@ const ZVON_DSP_PARAMETER_RECORD kReverbParameters[6] = {
 
 ZVON_DSP_DESCRIPTION_EX* DSPReverb::getDescriptionEx()
 {
-    ZVON_DSP_DESCRIPTION_EX* description = describeUnit("ZVON Reverb", kReverbParameters, 0);
-    description->release = &doNothingCallback;
-    description->reset = &doNothingCallback;
-    return description;
+    return describeUnit("ZVON Reverb", kReverbParameters, 0, [](ZVON_DSP_DESCRIPTION_EX& d) {
+        d.release = &doNothingCallback;
+        d.reset = &doNothingCallback;
+    });
 }
 
 ZVON_RESULT DSPReverb::createInternal()

@@ -39,9 +39,8 @@ int32_t roundedMillibels(float value) { return int32_t(std::lround(value)); }
 
 ZVON_DSP_DESCRIPTION_EX* DSPSfxReverb::getDescriptionEx()
 {
-    ZVON_DSP_DESCRIPTION_EX* description = describeUnit("SFX Reverb", kTable, kRelease | kReset);
-    description->update = &updateCallback;
-    return description;
+    return describeUnit("SFX Reverb", kTable, kRelease | kReset,
+                        [](ZVON_DSP_DESCRIPTION_EX& d) { d.update = &updateCallback; });
 }
 
 ZVON_RESULT DSPSfxReverb::updateCallback(ZVON_DSP_STATE* state)

@@ -1185,7 +1185,7 @@ void CodecIT::channelFirstTick(int c, const MusicNote& cell)
                 applyAction(*vc, 0);
             }
             MusicVirtualChannel* spawned = nullptr;
-            vc = spawnNewVirtualChannel(&ch, sample, &spawned) == ZVON_OK ? spawned : &gDummyVirtualChannel;
+            vc = spawnNewVirtualChannel(&ch, sample, &spawned) == ZVON_OK ? spawned : &m_oDummyVirtualChannel;
         }
         ITVoiceState& vs = voiceState(*vc);
         vs.panDelta = 0;

@@ -34,10 +34,9 @@ constexpr double kMaxMidiLengthFrames = 4294967295.0;
 
 ZVON_CODEC_DESCRIPTION_EX* CodecMIDI::getDescriptionEx()
 {
-    Codec::describeWithClose<CodecMIDI>(gMidiCodec, "ZVON MIDI Codec", ZVON_SOUND_TYPE_MIDI, ZVON_TIMEUNIT_PCM,
-                                        Codec::extensionSize(int(sizeof(CodecMIDI))));
-    gMidiCodec.defaultasstream = 1;
-    return &gMidiCodec;
+    return Codec::describeWithClose<CodecMIDI>(gMidiCodec, "ZVON MIDI Codec", ZVON_SOUND_TYPE_MIDI, ZVON_TIMEUNIT_PCM,
+                                               Codec::extensionSize(int(sizeof(CodecMIDI))),
+                                               [](ZVON_CODEC_DESCRIPTION_EX& d) { d.defaultasstream = 1; });
 }
 
 CodecMIDI* CodecMIDI::fromCodec(Codec* codec)

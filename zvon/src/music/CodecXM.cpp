@@ -46,10 +46,10 @@ bool ensureWork(uint8_t** work, unsigned int* size, unsigned int bytes)
 
 ZVON_CODEC_DESCRIPTION_EX* CodecXM::getDescriptionEx()
 {
-    describeSong<CodecXM>(gXMCodec, "ZVON XM Codec", ZVON_SOUND_TYPE_XM);
-    gXMCodec.gethardwaremusicchannel = &MusicSong::getHardwareMusicChannelCallback;
-    gXMCodec.update = &CodecXM::updateCallback;
-    return &gXMCodec;
+    return describeSong<CodecXM>(gXMCodec, "ZVON XM Codec", ZVON_SOUND_TYPE_XM, [](ZVON_CODEC_DESCRIPTION_EX& d) {
+        d.gethardwaremusicchannel = &MusicSong::getHardwareMusicChannelCallback;
+        d.update = &CodecXM::updateCallback;
+    });
 }
 
 ZVON_RESULT CodecXM::checkHeader(Codec* codec)

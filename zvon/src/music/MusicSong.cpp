@@ -65,19 +65,15 @@ const unsigned int gFineTuneRates[16] = {8363, 8413, 8463, 8529, 8581, 8651, 872
                                          7895, 7941, 7985, 8046, 8107, 8169, 8232, 8280};
 
 MusicSample gDummySample;
-MusicVirtualChannel gDummyVirtualChannel;
-MusicChannel gDummyChannel;
 
 namespace {
 
-// The stand-ins point at themselves and at the dummy sample from program start.
+// The dummy sample is set up from program start.
 struct DummySetUp {
     DummySetUp()
     {
         gDummySample = MusicSample();
         gDummySample.defaultVolume = 255;
-        gDummyVirtualChannel.node.setData(&gDummyVirtualChannel);
-        gDummyVirtualChannel.sample = &gDummySample;
     }
 };
 const DummySetUp gDummySetUp;
@@ -114,7 +110,14 @@ void MusicVirtualChannel::clearState()
 
 bool MusicVirtualChannel::isDummy() const
 {
-    return this == &gDummyVirtualChannel;
+    return song && this == &song->m_oDummyVirtualChannel;
+}
+
+MusicSong::MusicSong()
+{
+    m_oDummyVirtualChannel.node.setData(&m_oDummyVirtualChannel);
+    m_oDummyVirtualChannel.sample = &gDummySample;
+    m_oDummyVirtualChannel.song = this;
 }
 
 ZVON_RESULT MusicVirtualChannel::cleanUp()
@@ -304,8 +307,8 @@ MusicVirtualChannel* MusicSong::currentOrDummy(MusicChannel& channel)
     if (MusicVirtualChannel* vc = channel.current()) {
         return vc;
     }
-    gDummyVirtualChannel.sample = &gDummySample;
-    return &gDummyVirtualChannel;
+    m_oDummyVirtualChannel.sample = &gDummySample;
+    return &m_oDummyVirtualChannel;
 }
 
 MusicVirtualChannel* MusicSong::noteChannel(MusicChannel& channel, MusicVirtualChannel* vc, MusicSample* sample)

@@ -190,11 +190,9 @@ extern const int gPeriodTable[134];
 extern const unsigned int gFineTuneRates[16];
 constexpr int kPeriodTableNotes = 132;  // entries that hold periods; 132 and 133 are 0
 
-// Stand-ins so that effect code never tests for null: the dummy sample plays nothing, the dummy
-// virtual channel takes effects of columns without a sounding note and notes that find no room.
+// A stand-in so that effect code never tests for null: the dummy sample plays nothing (read
+// only; each song has a dummy virtual channel of its own, MusicSong::dummyVirtualChannel).
 extern MusicSample gDummySample;
-extern MusicVirtualChannel gDummyVirtualChannel;
-extern MusicChannel gDummyChannel;
 
 // The song: the sequencer and its mixing graph; the effect steps the formats share come from
 // MusicEffects.
@@ -209,7 +207,7 @@ public:
     // that a centred note plays at the players' level and a mix that fits their range fits ours.
     static constexpr float kCentredLevel = 0.70710678f;
 
-    MusicSong() = default;
+    MusicSong();
     virtual ~MusicSong() = default;
     MusicSong(const MusicSong&) = delete;
     MusicSong& operator=(const MusicSong&) = delete;
@@ -253,12 +251,13 @@ public:
     // bytes (at most 32) at offset of a file that has flags and compares them with signature.
     static ZVON_RESULT checkSignature(Codec* codec, ZVON_SOUND_TYPE type, unsigned int offset, const char* signature,
                                       unsigned int bytes);
-    // A format's description: its name and type, an open that makes a song of type T in the
-    // codec's memory (openSong), and what every song format shares (version, units, the callbacks
-    // above).
-    template <class T>
+    // A format's description, filled on the first call only: its name and type, an open that
+    // makes a song of type T in the codec's memory (openSong), what every song format shares
+    // (version, units, the callbacks above) and what finish(description) adds.
+    template <class T, class Finish = void (*)(ZVON_CODEC_DESCRIPTION_EX&)>
     static ZVON_CODEC_DESCRIPTION_EX* describeSong(ZVON_CODEC_DESCRIPTION_EX& description, const char* name,
-                                                   ZVON_SOUND_TYPE type);
+                                                   ZVON_SOUND_TYPE type,
+                                                   Finish finish = [](ZVON_CODEC_DESCRIPTION_EX&) {});
     // Opens a song of type T in the codec's memory: construction, T::openInternal, and on
     // failure everything given back so that the probe can move on.
     template <class T>
@@ -449,6 +448,9 @@ public:
     MusicChannel* m_apChannels[kMaxChannels] = {};  // owned
     int m_nNumVirtualChannels = 0;
     MusicVirtualChannel* m_pVirtualChannels = nullptr;  // owned array
+    // Takes the effects of columns without a sounding note and notes that find no room, so that
+    // effect code never tests for null. One per song: songs play on several threads at once.
+    MusicVirtualChannel m_oDummyVirtualChannel;
     ChannelGroupI m_oChannelGroup;                  // every voice of the song; its target is the root unit
     bool m_bGroupReady = false;
     ChannelMusic m_oHardwareChannel;
@@ -490,17 +492,20 @@ private:
     int m_nConstructedVirtualChannels = 0;  // of m_pVirtualChannels
 };
 
-template <class T>
+template <class T, class Finish>
 ZVON_CODEC_DESCRIPTION_EX* MusicSong::describeSong(ZVON_CODEC_DESCRIPTION_EX& description, const char* name,
-                                                   ZVON_SOUND_TYPE type)
+                                                   ZVON_SOUND_TYPE type, Finish finish)
 {
-    Codec::describe(description, name, type,
-                    ZVON_TIMEUNIT_PCM | ZVON_TIMEUNIT_MODORDER | ZVON_TIMEUNIT_MODROW | ZVON_TIMEUNIT_MODPATTERN,
-                    Codec::extensionSize(int(sizeof(T))), &openSong<T>, &closeCallback, &readCallback,
-                    &setPositionCallback);
-    description.defaultasstream = 1;
-    description.getlength = &getLengthCallback;
-    return Codec::describeOptional<MusicSong>(description);
+    return Codec::describeOnce(description, [&](ZVON_CODEC_DESCRIPTION_EX& d) {
+        Codec::describe(d, name, type,
+                        ZVON_TIMEUNIT_PCM | ZVON_TIMEUNIT_MODORDER | ZVON_TIMEUNIT_MODROW | ZVON_TIMEUNIT_MODPATTERN,
+                        Codec::extensionSize(int(sizeof(T))), &openSong<T>, &closeCallback, &readCallback,
+                        &setPositionCallback);
+        d.defaultasstream = 1;
+        d.getlength = &getLengthCallback;
+        Codec::describeOptional<MusicSong>(d);
+        finish(d);
+    });
 }
 
 template <class StartNote>

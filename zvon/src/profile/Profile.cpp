@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace ZVON {
 
 namespace {
+// The server and its modules are shared by every profiling system, each updating them from the
+// thread it runs on: every entry point below that reads or changes them holds this lock.
+std::mutex gProfileLock;
 Profile* gProfile = nullptr;            // owned
 ProfileDsp* gProfileDsp = nullptr;      // owned
 ProfileCpu* gProfileCpu = nullptr;      // owned
@@ -302,6 +306,7 @@ void Profile::unRegisterModule(ProfileModule* module) { std::erase(m_aModules, m
 
 ZVON_RESULT ZVON_Profile_Create(unsigned short port)
 {
+    std::lock_guard<std::mutex> lock(gProfileLock);
     if (gProfile) {
         return ZVON_OK;
     }
@@ -348,12 +353,28 @@ void releaseModule(T*& slot)
     delete slot;
     slot = nullptr;
 }
+
+// Callers hold gProfileLock.
+void releaseModules()
+{
+    releaseModule(gProfileDsp);
+    releaseModule(gProfileCpu);
+    releaseModule(gProfileChannel);
+    releaseModule(gProfileCodec);
+}
+
+template <class T>
+ZVON_RESULT createModuleLocked(T*& slot, uint8_t type)
+{
+    std::lock_guard<std::mutex> lock(gProfileLock);
+    return createModule(slot, type);
+}
 } // namespace
 
-ZVON_RESULT ZVON_ProfileDsp_Create() { return createModule(gProfileDsp, kProfileTypeDsp); }
-ZVON_RESULT ZVON_ProfileCpu_Create() { return createModule(gProfileCpu, kProfileTypeCpu); }
-ZVON_RESULT ZVON_ProfileChannel_Create() { return createModule(gProfileChannel, kProfileTypeChannel); }
-ZVON_RESULT ZVON_ProfileCodec_Create() { return createModule(gProfileCodec, kProfileTypeCodec); }
+ZVON_RESULT ZVON_ProfileDsp_Create() { return createModuleLocked(gProfileDsp, kProfileTypeDsp); }
+ZVON_RESULT ZVON_ProfileCpu_Create() { return createModuleLocked(gProfileCpu, kProfileTypeCpu); }
+ZVON_RESULT ZVON_ProfileChannel_Create() { return createModuleLocked(gProfileChannel, kProfileTypeChannel); }
+ZVON_RESULT ZVON_ProfileCodec_Create() { return createModuleLocked(gProfileCodec, kProfileTypeCodec); }
 
 ProfileModule* ZVON_Profile_GetModule(int type)
 {
@@ -372,6 +393,7 @@ ZVON_RESULT ZVON_Profile_SetModuleInterval(int type, unsigned int ms)
         type != kProfileTypeCodec) {
         return ZVON_ERR_INVALID_PARAM;
     }
+    std::lock_guard<std::mutex> lock(gProfileLock);
     gModuleIntervals[type] = ms;
     if (ProfileModule* module = ZVON_Profile_GetModule(type)) {
         module->m_nInterval = ms;
@@ -381,6 +403,7 @@ ZVON_RESULT ZVON_Profile_SetModuleInterval(int type, unsigned int ms)
 
 ZVON_RESULT ZVON_Profile_Update(SystemI* system, unsigned int elapsedMs)
 {
+    std::lock_guard<std::mutex> lock(gProfileLock);
     if (!gProfile) {
         return ZVON_ERR_UNINITIALISED;
     }
@@ -389,16 +412,15 @@ ZVON_RESULT ZVON_Profile_Update(SystemI* system, unsigned int elapsedMs)
 
 ZVON_RESULT ZVON_ProfileModules_Release()
 {
-    releaseModule(gProfileDsp);
-    releaseModule(gProfileCpu);
-    releaseModule(gProfileChannel);
-    releaseModule(gProfileCodec);
+    std::lock_guard<std::mutex> lock(gProfileLock);
+    releaseModules();
     return ZVON_OK;
 }
 
 ZVON_RESULT ZVON_Profile_Release()
 {
-    ZVON_ProfileModules_Release();
+    std::lock_guard<std::mutex> lock(gProfileLock);
+    releaseModules();
     delete gProfile;
     gProfile = nullptr;
     return ZVON_OK;
