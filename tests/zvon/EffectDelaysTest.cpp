@@ -200,13 +200,12 @@ TEST(EffectDelays, ChorusMaskChangeClearsHistoryFlangerKeepsIt)
     EXPECT_GT(rms(column(f, 2, 0)), 0.0);
 }
 
-// The units with a feedback loop at the top of their ranges, fed a tone that sits on one of the
-// comb's peaks (a whole number of cycles per pass round the loop; DC where the loop is only a few
-// frames long) for two seconds: ten seconds after it ends the line has died away. With a loop
-// gain of 1 the tone grew on every pass up to the rail and rang there for good (the chorus at
-// feedback 1 or 0.99 with its three taps, and at delay 0 a DC offset; the echo at decay 1, the
-// IT echo at feedback 100 %).
-TEST(EffectDelays, FeedbackAtTheTopOfItsRangeDiesAwayOnceTheInputEnds)
+// The chorus at the top of its ranges, fed a tone that sits on one of the comb's peaks (a whole
+// number of cycles per pass round the loop; DC where the loop is only a few frames long) for two
+// seconds: ten seconds after it ends the line has died away. With a loop gain of 1 the tone grew
+// on every pass up to the rail and rang there for good (at feedback 1 or 0.99 with its three
+// taps, and at delay 0 a DC offset).
+TEST(EffectDelays, ChorusFeedbackAtTheTopOfItsRangeDiesAwayOnceTheInputEnds)
 {
     const int rate = 48000;
     struct Case {
@@ -223,10 +222,6 @@ TEST(EffectDelays, FeedbackAtTheTopOfItsRangeDiesAwayOnceTheInputEnds)
         {"chorus delay 0.1 ms", 12, {{4, 0.1f}, {6, 0.0f}, {7, 1.0f}}, 4},
         {"chorus longest delay, full sweep", 12, {{4, 100.0f}, {5, 20.0f}, {6, 1.0f}, {7, 1.0f}}, 4800},
         {"chorus longest delay, dry off", 12, {{0, 0.0f}, {4, 100.0f}, {6, 0.0f}, {7, 1.0f}}, 4800},
-        {"echo decay 1", 6, {{0, 40.0f}, {1, 1.0f}}, 1920},
-        {"echo decay 1, shortest delay", 6, {{0, 1.0f}, {1, 1.0f}}, 48},
-        {"IT echo feedback 100 %", 16, {{1, 100.0f}, {2, 40.0f}, {3, 25.0f}}, 1920},
-        {"IT echo all wet", 16, {{0, 100.0f}, {1, 100.0f}, {2, 40.0f}, {3, 40.0f}}, 1920},
     };
     EffectSystem system(rate, 2);
     for (const Case& c : cases) {

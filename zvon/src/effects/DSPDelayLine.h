@@ -12,12 +12,12 @@
 
 namespace ZVON {
 
-// The most a signal keeps of itself on one pass round the feedback loop of a delay line (the
-// echo's decay, the IT echo's feedback, the chorus's feedback times the sum of its taps). Below
-// 1, so that whatever the parameters, what a line holds dies away once the input ends (by 60 dB
-// in 66 passes at this limit). At 1 a tone on one of the comb's peaks gained its own level on
-// every pass, up to the line's rail, and rang there for good after the input had stopped; here
-// the loop lifts it tenfold at most.
+// The most the chorus's line keeps of itself on one pass round its feedback loop (its feedback
+// times the sum of its taps). Below 1, so that whatever the parameters, what the line holds dies
+// away once the input ends (by 60 dB in 66 passes at this limit). At 1 a tone on one of the
+// comb's peaks gained its own level on every pass, up to the line's rail, and rang there for good
+// after the input had stopped; here the loop lifts it tenfold at most. The echo's decay of 1 and
+// the IT echo's feedback of 100 % stay what they are meant to be: a line that keeps what it holds.
 inline constexpr float kDelayLoopGainLimit = 0.9f;
 
 template <class Sample>

@@ -169,8 +169,7 @@ ZVON_RESULT DSPEcho::readInternal(float* in, float* out, unsigned int length, in
     if (passedThrough(in, out, length, inchannels,
                       m_nChannelsUsed >= inchannels && m_nLineChannels >= inchannels && m_oLine.pLine))
         return ZVON_OK;
-    // A decay of 1 ("no decay") would keep the line ringing for good: it stops at the limit.
-    const float decay = std::min(m_fDecayUsed, kDelayLoopGainLimit), dry = m_fDryUsed, wet = m_fWetUsed;
+    const float decay = m_fDecayUsed, dry = m_fDryUsed, wet = m_fWetUsed;
     const bool all = allEnabled(inchannels);
     unsigned int done = 0;
     while (done < length) {

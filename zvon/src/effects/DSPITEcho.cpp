@@ -120,8 +120,7 @@ ZVON_RESULT DSPITEcho::readInternal(float* in, float* out, unsigned int length, 
         copyBlock(in, out, length, inchannels);
     if (!anyEnabled(sides))
         return ZVON_OK;
-    // Feedback of 100 % would keep (and a tone on a peak grow) the float line for good.
-    const float mix = m_fMix, feedback = std::min(m_fFeedback, kDelayLoopGainLimit);
+    const float mix = m_fMix, feedback = m_fFeedback;
     for (int s = 0; s < sides; ++s) {
         DSPDelayLine<float>& side = m_aSide[s];
         if (!enabled(s) || !side.pLine || side.nLength == 0) {
