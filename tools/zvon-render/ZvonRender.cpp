@@ -19,7 +19,8 @@
 // decoding units (other data is decoded when loaded, as without it). --subsound N plays subsound
 // N of each file (a sound bank's sample) instead of the file's own sound. --dls names the
 // instrument bank MIDI files play through (a MIDI file fails without one); --polyphony sets their
-// number of voices (32 when not given). A file name may be an http:// URL.
+// number of voices (32 when not given). A file name may be an http:// URL; a server that closes
+// before the Content-Length it announced fails the render, loaded or streamed.
 // --position plays each file as a 3D sound at that point (world units); the listener stays at the
 // origin facing +z with +y up and +x to its right. --distance sets the 3D sounds' minimum and
 // maximum distance (1 and 10,000 without it), --rolloff their distance law.
@@ -335,6 +336,7 @@ const char* describe(ZVON_RESULT result)
     case ZVON_ERR_FILE_BAD: return "damaged file";
     case ZVON_ERR_FILE_END: return "file ends too early";
     case ZVON_ERR_MEMORY: return "out of memory";
+    case ZVON_ERR_NET_SOCKET: return "the connection failed or closed before the end of the data";
     case ZVON_ERR_DLS_BANK: return "a MIDI file needs an instrument bank: give one with --dls FILE (or it was not found)";
     default: return "engine error";
     }

@@ -575,10 +575,9 @@ ZVON_RESULT CodecMPEG::decodeNextFrame(Codec* codec, Fields& fields, void* buffe
         }
         if (valid) {
             const unsigned int body = unsigned(h.nFrameSize);
-            unsigned int got = 0;
-            file->read(frame + 4, 1, body, &got);
-            if (got < body) {
-                return ZVON_ERR_FILE_END;  // a frame cut off by the end of the data
+            result = codecReadExact(codec, frame + 4, body);
+            if (result != ZVON_OK) {
+                return result;  // a frame cut off by the end of the data, or a failed read
             }
             int samples = 0;
             int16_t* out = static_cast<int16_t*>(buffer);

@@ -29,6 +29,9 @@ struct CodecOggVorbis::Decoder {
     uint64_t nBase;       // file offset of the first Ogg byte
     uint64_t nLength;     // bytes of Ogg data
     bool bOpen;           // ov_open_callbacks succeeded; ov_clear is due
+    // The file's failure behind a read the library was told failed: the library reports a
+    // failed read as the end of the data.
+    ZVON_RESULT nReadFailure;
 };
 
 namespace {
@@ -115,8 +118,14 @@ size_t ZVON_OggVorbis_ReadCallback(void* buffer, size_t size, size_t count, void
     const unsigned int items = unsigned(std::min<uint64_t>({uint64_t(count), room, 0x7FFFFFFFu / size}));
     unsigned int got = 0;
     const ZVON_RESULT result = decoder->pFile->read(buffer, unsigned(size), items, &got);
-    if (result != ZVON_OK && result != ZVON_ERR_FILE_END && got == 0) {
-        return size_t(-1);
+    if (result != ZVON_OK && result != ZVON_ERR_FILE_END) {
+        // The first failure is the one to report (the reads after it fail for other reasons).
+        if (decoder->nReadFailure == ZVON_OK) {
+            decoder->nReadFailure = result;
+        }
+        if (got == 0) {
+            return size_t(-1);
+        }
     }
     return got;
 }
@@ -247,7 +256,7 @@ ZVON_RESULT CodecOggVorbis::openInternal(Codec* codec, Fields& fields)
     const ov_callbacks callbacks = {&ZVON_OggVorbis_ReadCallback, &ZVON_OggVorbis_SeekCallback, nullptr,
                                     &ZVON_OggVorbis_TellCallback};
     if (ov_open_callbacks(&decoder, &decoder.oFile, nullptr, 0, callbacks) < 0) {
-        return ZVON_ERR_FORMAT;
+        return decoder.nReadFailure != ZVON_OK ? decoder.nReadFailure : ZVON_ERR_FORMAT;
     }
     decoder.bOpen = true;
     result = readVorbisComments(codec, fields);
@@ -362,7 +371,7 @@ ZVON_RESULT CodecOggVorbis::readCallback(ZVON_CODEC_STATE* state, void* buffer, 
         got = ov_read(&fields.pDecoder->oFile, static_cast<char*>(buffer), request, 0, 2, 1, &stream);
     }
     if (got <= 0) {
-        return ZVON_ERR_FILE_END;
+        return fields.pDecoder->nReadFailure != ZVON_OK ? fields.pDecoder->nReadFailure : ZVON_ERR_FILE_END;
     }
     // A link of a chained stream in another format than the first (more channels, another rate)
     // cannot be delivered as the sound's format: the sound ends there with a refusal instead of
@@ -389,6 +398,7 @@ ZVON_RESULT CodecOggVorbis::setPositionCallback(ZVON_CODEC_STATE* state, int, un
     if (unit != ZVON_TIMEUNIT_PCM) {
         return ZVON_ERR_FORMAT;
     }
+    fields.pDecoder->nReadFailure = ZVON_OK;
     return ov_pcm_seek(&fields.pDecoder->oFile, ogg_int64_t(position)) < 0 ? ZVON_ERR_MEMORY : ZVON_OK;
 }
 
