@@ -1,6 +1,8 @@
 // zvon-render: opens sound files with the audio engine, plays them together (each once, or N
-// times with --loop N) and renders the mix through the non-real-time WAV writer until every
-// channel has stopped. Uses nothing of the engine but its public interface.
+// times with --loop N, whatever loop a file names itself) and renders the mix through the
+// non-real-time WAV writer until every channel has stopped. A MOD, S3M, XM or IT song plays
+// once to where a row would repeat (it is measured as --accurate measures it), unless --seconds
+// gives the render's length. Uses nothing of the engine but its public interface.
 //
 //   zvon-render [-o out.wav] [--rate R] [--channels C] [--loop N] [--stream]
 //               [--dsp TYPE[,INDEX=VALUE...]]... [--play-dsp TYPE[,INDEX=VALUE...]]... [--seconds S]
@@ -102,7 +104,9 @@ const char* const kUsage =
     "                   [--seconds S] [--accurate] [--compressed] [--subsound N] [--dls FILE]\n"
     "                   [--polyphony N] [--position X,Y,Z] [--distance MIN,MAX]\n"
     "                   [--rolloff inverse|linear] [--reverb ROOM_MB,DECAY_S] [--realtime]\n"
-    "                   [--profile-port PORT] file...\n";
+    "                   [--profile-port PORT] file...\n"
+    "Each file plays once (N times with --loop N), whatever loop it names; a MOD, S3M, XM or IT\n"
+    "song ends where a row would repeat. --seconds S renders S seconds instead.\n";
 
 bool parseInt(const char* text, int low, int high, int* out)
 {
@@ -421,12 +425,16 @@ int main(int argc, char** argv)
     // initialised system then plays them.
     int rate = options.nRate;
     int channels = options.nChannels;
+    // Tracker songs play on for ever unless measured: without --seconds they are opened in
+    // accurate-time mode, so that they end where a row would repeat.
+    std::vector<bool> songs(options.aFiles.size(), false);
     {
         ZVON::System* probe = nullptr;
         if (ZVON_System_Create(&probe) == ZVON_OK && probe->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT) == ZVON_OK &&
             probe->init(1, 0, nullptr) == ZVON_OK) {
             int widest = 0;
-            for (const std::string& name : options.aFiles) {
+            for (size_t i = 0; i < options.aFiles.size(); ++i) {
+                const std::string& name = options.aFiles[i];
                 ZVON::Sound* sound = nullptr;
                 const ZVON_MODE probeMode = ZVON_MODE_SOFTWARE | (options.bAccurate ? ZVON_MODE(ZVON_MODE_ACCURATE_TIME) : ZVON_MODE(0));
                 // A stream opens without loading the file (a network stream may have no length).
@@ -436,6 +444,10 @@ int main(int argc, char** argv)
                 if (opened != ZVON_OK) {
                     continue;  // reported below, when the file is opened for playing
                 }
+                ZVON_SOUND_TYPE type = ZVON_SOUND_TYPE_UNKNOWN;
+                sound->getFormat(&type, nullptr, nullptr, nullptr);
+                songs[i] = type == ZVON_SOUND_TYPE_MOD || type == ZVON_SOUND_TYPE_S3M || type == ZVON_SOUND_TYPE_XM ||
+                           type == ZVON_SOUND_TYPE_IT;
                 ZVON::Sound* heard = nullptr;
                 if (heardSound(options, sound, &heard) != ZVON_OK) {
                     sound->release();
@@ -558,13 +570,14 @@ int main(int argc, char** argv)
     std::vector<ZVON::Sound*> heard;   // what plays: the sound, or its subsound
     std::vector<std::string> heardNames;
     std::vector<ZVON::Channel*> playing;
-    for (const std::string& name : options.aFiles) {
+    for (size_t i = 0; i < options.aFiles.size(); ++i) {
+        const std::string& name = options.aFiles[i];
         ZVON::Sound* sound = nullptr;
-        ZVON_MODE mode = ZVON_MODE_SOFTWARE;
-        if (options.nLoops > 1) {
-            mode |= ZVON_MODE_LOOP_NORMAL;
-        }
-        if (options.bAccurate) {
+        // The file plays once, or N times over: a loop it names itself (a WAV's sampler loop)
+        // would play on for ever.
+        const bool loops = options.nLoops > 1;
+        ZVON_MODE mode = ZVON_MODE_SOFTWARE | (loops ? ZVON_MODE_LOOP_NORMAL : ZVON_MODE_LOOP_OFF);
+        if (options.bAccurate || (songs[i] && !fixedFrames)) {
             mode |= ZVON_MODE_ACCURATE_TIME;
         }
         if (options.bCompressed && !options.bStream) {
@@ -593,9 +606,24 @@ int main(int argc, char** argv)
         }
         heard.push_back(played);
         heardNames.push_back(name);
+        // N times over is the whole file N times, whatever loop it names.
+        unsigned int frames = 0;
+        unsigned int first = 0;
+        unsigned int last = 0;
+        const bool ownLoop = loops && played->getLength(&frames, ZVON_TIMEUNIT_PCM) == ZVON_OK && frames > 1 &&
+                             frames != 0xFFFFFFFFu &&
+                             played->getLoopPoints(&first, ZVON_TIMEUNIT_PCM, &last, ZVON_TIMEUNIT_PCM) == ZVON_OK &&
+                             (first != 0 || last != frames - 1);
         ZVON::Channel* channel = nullptr;
-        r = system->playSound(ZVON_CHANNEL_FREE, played, true, &channel);
-        if (r == ZVON_OK && options.nLoops > 1) {
+        r = ownLoop ? played->setLoopPoints(0, ZVON_TIMEUNIT_PCM, frames - 1, ZVON_TIMEUNIT_PCM) : ZVON_OK;
+        if (r == ZVON_OK) {
+            r = system->playSound(ZVON_CHANNEL_FREE, played, true, &channel);
+        }
+        if (r == ZVON_OK && ownLoop && options.bStream) {
+            // A stream filled its ring with the file's own loop as it opened: filled anew.
+            r = channel->setPosition(0, ZVON_TIMEUNIT_PCM);
+        }
+        if (r == ZVON_OK && loops) {
             r = channel->setLoopCount(options.nLoops - 1);
         }
         if (r == ZVON_OK && options.b3D) {
