@@ -41,6 +41,7 @@
 // A stream whose data fails while it plays is reported with the engine's result and fails the
 // render.
 #include "HelpOption.h"
+#include "ZvonResultText.h"
 #include "files/WholeFile.h"
 #include "zvon.h"
 
@@ -332,20 +333,6 @@ bool finishWav(const std::string& path, uint64_t mixed, uint64_t keep, int chann
     return std::fclose(f) == 0 && ok;
 }
 
-const char* describe(ZVON_RESULT result)
-{
-    switch (result) {
-    case ZVON_ERR_FILE_NOT_FOUND: return "file not found";
-    case ZVON_ERR_FORMAT: return "unsupported or damaged format";
-    case ZVON_ERR_FILE_BAD: return "damaged file";
-    case ZVON_ERR_FILE_END: return "file ends too early";
-    case ZVON_ERR_MEMORY: return "out of memory";
-    case ZVON_ERR_NET_SOCKET: return "the connection failed or closed before the end of the data";
-    case ZVON_ERR_DLS_BANK: return "a MIDI file needs an instrument bank: give one with --dls FILE (or it was not found)";
-    default: return "engine error";
-    }
-}
-
 // What a MIDI file needs to open: the bank and the voices asked for.
 ZVON_CREATESOUNDEXINFO musicInfo(const Options& options)
 {
@@ -590,7 +577,7 @@ int main(int argc, char** argv)
         r = options.bStream ? system->createStream(name.c_str(), mode, &info, &sound)
                             : system->createSound(name.c_str(), mode, &info, &sound);
         if (r != ZVON_OK) {
-            std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", name.c_str(), describe(r), int(r));
+            std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", name.c_str(), tools::zvonResultText(r), int(r));
             ++failures;
             continue;
         }
@@ -699,7 +686,7 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < heard.size(); ++i) {
         const ZVON_RESULT failure = heard[i]->getOpenState(nullptr, nullptr, nullptr);
         if (failure != ZVON_OK) {
-            std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", heardNames[i].c_str(), describe(failure),
+            std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", heardNames[i].c_str(), tools::zvonResultText(failure),
                          int(failure));
             ++failures;
         }

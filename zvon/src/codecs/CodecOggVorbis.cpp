@@ -177,11 +177,11 @@ ZVON_CODEC_DESCRIPTION_EX* CodecOggVorbis::getDescriptionEx()
                                            ZVON_TIMEUNIT_PCM);
 }
 
-ZVON_RESULT CodecOggVorbis::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE, ZVON_CREATESOUNDEXINFO*)
+ZVON_RESULT CodecOggVorbis::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO*)
 {
     Codec* codec = Codec::fromState(state);
     codec->m_nSrcDataOffset = 0;
-    const ZVON_RESULT result = openInternal(codec, *codec->startOpen<Fields>(ZVON_SOUND_TYPE_OGGVORBIS));
+    const ZVON_RESULT result = openInternal(codec, *codec->startOpen<Fields>(ZVON_SOUND_TYPE_OGGVORBIS), mode);
     if (result != ZVON_OK) {
         Codec::closeFields<CodecOggVorbis>(state);
     }
@@ -211,7 +211,7 @@ ZVON_RESULT CodecOggVorbis::readWrapper(Codec* codec, Fields& fields, unsigned i
     return result;
 }
 
-ZVON_RESULT CodecOggVorbis::openInternal(Codec* codec, Fields& fields)
+ZVON_RESULT CodecOggVorbis::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode)
 {
     ZVON_RESULT result = codecSeek(codec, 0);
     if (result != ZVON_OK) {
@@ -274,10 +274,22 @@ ZVON_RESULT CodecOggVorbis::openInternal(Codec* codec, Fields& fields)
     wf.blockalign = unsigned(wf.channels) * 2;
     wf.lengthbytes = rawLength;
     if (ov_seekable(&decoder.oFile)) {
-        // Every logical stream of a chained file plays in turn.
+        // Every logical stream of a chained file plays in turn, up to one in another format
+        // than the first (other channels, another rate), which a read refuses. Loaded whole (or
+        // only opened, to be described) such a file cannot be held in one format and is refused
+        // now; streamed, the links before it play, and the length they have is no end: the
+        // stream reads on to the refusal, which it reports.
         uint64_t frames = 0;
         const long streams = ov_streams(&decoder.oFile);
         for (long i = 0; i < streams; ++i) {
+            const vorbis_info* link = ov_info(&decoder.oFile, int(i));
+            if (!link || link->channels != info->channels || link->rate != info->rate) {
+                if (!(mode & ZVON_MODE_CREATE_STREAM)) {
+                    return ZVON_ERR_FORMAT;
+                }
+                codec->m_nFlags &= ~Codec::kFlagLengthKnown;
+                break;
+            }
             const ogg_int64_t total = ov_pcm_total(&decoder.oFile, int(i));
             if (total > 0) {
                 frames += uint64_t(total);
