@@ -419,6 +419,9 @@ ZVON_RESULT CodecMPEG::getPCMLength(Codec* codec, Fields& fields, unsigned int* 
 
 ZVON_RESULT CodecMPEG::scanFrames(Codec* codec, Fields& fields, uint64_t frames)
 {
+    if (fields.bScanEnded || fields.nFrames >= frames) {
+        return ZVON_OK;
+    }
     MpegDecoder& decoder = *fields.pDecoder;
     const bool bank = (codec->m_nFlags & kFlagBank) != 0;
     const int channels = fields.oWaveFormat.channels;

@@ -98,7 +98,8 @@ private:
     static ZVON_RESULT findFirstFrame(Codec* codec, Fields& fields, ZVON_MODE mode, MpegDecoder::Header* header);
     static ZVON_RESULT getPCMLength(Codec* codec, Fields& fields, unsigned int* pcmBytes);
     // Adds the frames after the last one scanned to the frame table, until it holds `frames`
-    // entries or the data ends; the file position is left where the scan stopped.
+    // entries or the data ends; the file position is left where the scan stopped (where it
+    // was, when there was nothing to scan).
     static ZVON_RESULT scanFrames(Codec* codec, Fields& fields, uint64_t frames);
     // The sound's length in samples from `decoded` decoded samples (kUnknownSamples, or an
     // estimate unless `exact`), after the encoder's delay and padding are taken off; sets up the
