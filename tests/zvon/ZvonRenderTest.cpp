@@ -9,14 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/wait.h>
@@ -100,6 +103,106 @@ TEST_F(ZvonRenderTest, LoopRepeatsTheFile)
         thrice.insert(thrice.end(), once.begin(), once.end());
     }
     EXPECT_EQ(samples(out), thrice);
+}
+
+// Each file plays once, or N times over with --loop N, whatever loop it names itself: a WAV
+// whose sampler chunk loops frames 1,000 to 2,000 mixed on until the disk was full. A tracker
+// song plays once to where a row would repeat (it played on likewise), unless --seconds cuts it.
+// Every render runs under a file-size limit that a render going on for ever meets.
+TEST_F(ZvonRenderTest, EachFilePlaysOnceOrNTimesWhateverLoopItNames)
+{
+    const std::string out = temp("sampler_out.wav");
+    auto render = [&out](const std::string& options, const std::string& in) {
+        return run(testing_support::withFileSizeLimit(8 << 20, kTool + " " + options + " -o " + out + " " + in));
+    };
+    // Longer and shorter than a stream's ring (400 ms).
+    for (const char* seconds : {"0.5", "0.1"}) {
+        SCOPED_TRACE(seconds);
+        const std::string plain = make("sampler", std::string("-r 22050 -c 1 -b 16 synth ") + seconds + " sine 440 vol 0.6");
+        const std::string looped = temp("sampler_looped.wav");
+        {
+            // The sampler chunk: 36 bytes, then one loop of 24 (forward, frames 1,000 to 2,000).
+            std::vector<uint8_t> bytes = zvontest::readFile(plain);
+            ASSERT_GT(bytes.size(), 44u);
+            auto put32 = [&bytes](uint32_t v) {
+                for (int i = 0; i < 4; ++i) {
+                    bytes.push_back(uint8_t(v >> (8 * i)));
+                }
+            };
+            bytes.insert(bytes.end(), {'s', 'm', 'p', 'l'});
+            put32(60);
+            for (const uint32_t v : {0u, 0u, 45351u, 60u, 0u, 0u, 0u, 1u, 0u, 0u, 0u, 1000u, 2000u, 0u, 0u}) {
+                put32(v);
+            }
+            const uint32_t riff = uint32_t(bytes.size() - 8);
+            for (int i = 0; i < 4; ++i) {
+                bytes[size_t(4 + i)] = uint8_t(riff >> (8 * i));
+            }
+            std::ofstream f(looped, std::ios::binary);
+            f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        }
+        const std::vector<int16_t> once = samples(plain);
+        ASSERT_GT(once.size(), 2000u);
+        const struct {
+            const char* sOptions;
+            int nTimes;
+        } cases[] = {{"", 1}, {"--stream", 1}, {"--loop 1", 1}, {"--loop 2", 2}, {"--stream --loop 2", 2},
+                     {"--stream --loop 3", 3}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.sOptions);
+            ASSERT_EQ(render(c.sOptions, looped), 0) << errors();
+            std::vector<int16_t> expected;
+            for (int i = 0; i < c.nTimes; ++i) {
+                expected.insert(expected.end(), once.begin(), once.end());
+            }
+            EXPECT_EQ(samples(out), expected);
+        }
+    }
+
+    // A song of one pattern of 64 rows at speed 6 and 125 beats a minute: 7.68 s, then it would
+    // start again (its restart position is its first order).
+    std::vector<uint8_t> song(1084, 0);
+    const uint8_t sample[30 - 22] = {0, 64, 0, 64, 0, 0, 0, 64};  // 128 bytes, volume 64, looped whole
+    std::memcpy(song.data() + 20 + 22, sample, sizeof sample);
+    song[950] = 1;
+    song[951] = 0;
+    std::memcpy(song.data() + 1080, "M.K.", 4);
+    std::vector<uint8_t> pattern(64 * 4 * 4, 0);
+    pattern[0] = 0x01;  // sample 1 at period 428
+    pattern[1] = 0xAC;
+    pattern[2] = 0x10;
+    song.insert(song.end(), pattern.begin(), pattern.end());
+    for (int i = 0; i < 128; ++i) {
+        song.push_back(uint8_t(int8_t(std::lround(90 * std::sin(2 * M_PI * i / 32)))));
+    }
+    const std::string mod = temp("song.mod");
+    {
+        std::ofstream f(mod, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(song.data()), std::streamsize(song.size()));
+    }
+    // What the song's measure gives (as --accurate measures it, to the tick that finds the
+    // repeated row), stereo.
+    ASSERT_EQ(render("--rate 8000 --accurate", mod), 0) << errors();
+    const std::vector<int16_t> measured = zvontest::readWav16(out);
+    ASSERT_NEAR(double(measured.size()), 7.68 * 8000 * 2, 160 * 2);
+    EXPECT_NE(std::count(measured.begin(), measured.end(), 0), long(measured.size()));
+    for (const auto& [options, times] : {std::pair<std::string, int>{"--rate 8000", 1},
+                                         {"--rate 8000 --stream", 1},
+                                         {"--rate 8000 --loop 2", 2}}) {
+        SCOPED_TRACE(options);
+        ASSERT_EQ(render(options, mod), 0) << errors();
+        std::vector<int16_t> expected;
+        for (int i = 0; i < times; ++i) {
+            expected.insert(expected.end(), measured.begin(), measured.end());
+        }
+        EXPECT_EQ(zvontest::readWav16(out), expected);
+    }
+    // Cut by --seconds, it plays on as it always did: 10 s, the song begun again after its end.
+    ASSERT_EQ(render("--rate 8000 --seconds 10", mod), 0) << errors();
+    const std::vector<int16_t> cut = zvontest::readWav16(out);
+    ASSERT_EQ(cut.size(), 80000u * 2);
+    EXPECT_TRUE(std::equal(measured.begin(), measured.end() - 320, cut.begin()));
+    EXPECT_NE(std::count(cut.begin() + long(measured.size()), cut.end(), 0), long(cut.size() - measured.size()));
 }
 
 TEST_F(ZvonRenderTest, StreamsDecodedWhilePlayingComeBackExactly)

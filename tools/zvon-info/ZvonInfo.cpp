@@ -10,9 +10,11 @@
 // lines, one line per subsound in index order: "subsound: I channels=C frequency=F
 // length_pcm=N name=NAME" (NAME as the codec gives it, empty without one). --dls names the
 // instrument bank MIDI files open with (a MIDI file fails without one, and the message says so). A file that fails is reported on
-// stderr, the others still print, and the exit status is 1.
+// stderr ("zvon-info: FILE: cannot open: WHY (RESULT)", in zvon-render's words), the others still
+// print, and the exit status is 1.
 #include "HelpOption.h"
 #include "TagText.h"
+#include "ZvonResultText.h"
 #include "zvon.h"
 
 #include <cstdint>
@@ -100,7 +102,8 @@ bool report(ZVON::System* system, const std::string& name, bool accurate, bool l
         return false;
     }
     if (r != ZVON_OK) {
-        std::fprintf(stderr, "zvon-info: %s: cannot open (%d)\n", name.c_str(), int(r));
+        // In the render tool's words: what playing the file reports.
+        std::fprintf(stderr, "zvon-info: %s: cannot open: %s (%d)\n", name.c_str(), tools::zvonResultText(r), int(r));
         return false;
     }
     ZVON_SOUND_TYPE type = ZVON_SOUND_TYPE_UNKNOWN;

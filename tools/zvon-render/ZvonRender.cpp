@@ -1,6 +1,8 @@
 // zvon-render: opens sound files with the audio engine, plays them together (each once, or N
-// times with --loop N) and renders the mix through the non-real-time WAV writer until every
-// channel has stopped. Uses nothing of the engine but its public interface.
+// times with --loop N, whatever loop a file names itself) and renders the mix through the
+// non-real-time WAV writer until every channel has stopped. A MOD, S3M, XM or IT song plays
+// once to where a row would repeat (it is measured as --accurate measures it), unless --seconds
+// gives the render's length. Uses nothing of the engine but its public interface.
 //
 //   zvon-render [-o out.wav] [--rate R] [--channels C] [--loop N] [--stream]
 //               [--dsp TYPE[,INDEX=VALUE...]]... [--play-dsp TYPE[,INDEX=VALUE...]]... [--seconds S]
@@ -19,7 +21,8 @@
 // decoding units (other data is decoded when loaded, as without it). --subsound N plays subsound
 // N of each file (a sound bank's sample) instead of the file's own sound. --dls names the
 // instrument bank MIDI files play through (a MIDI file fails without one); --polyphony sets their
-// number of voices (32 when not given). A file name may be an http:// URL.
+// number of voices (32 when not given). A file name may be an http:// URL; a server that closes
+// before the Content-Length it announced fails the render, loaded or streamed.
 // --position plays each file as a 3D sound at that point (world units); the listener stays at the
 // origin facing +z with +y up and +x to its right. --distance sets the 3D sounds' minimum and
 // maximum distance (1 and 10,000 without it), --rolloff their distance law.
@@ -38,6 +41,7 @@
 // A stream whose data fails while it plays is reported with the engine's result and fails the
 // render.
 #include "HelpOption.h"
+#include "ZvonResultText.h"
 #include "files/WholeFile.h"
 #include "zvon.h"
 
@@ -101,7 +105,9 @@ const char* const kUsage =
     "                   [--seconds S] [--accurate] [--compressed] [--subsound N] [--dls FILE]\n"
     "                   [--polyphony N] [--position X,Y,Z] [--distance MIN,MAX]\n"
     "                   [--rolloff inverse|linear] [--reverb ROOM_MB,DECAY_S] [--realtime]\n"
-    "                   [--profile-port PORT] file...\n";
+    "                   [--profile-port PORT] file...\n"
+    "Each file plays once (N times with --loop N), whatever loop it names; a MOD, S3M, XM or IT\n"
+    "song ends where a row would repeat. --seconds S renders S seconds instead.\n";
 
 bool parseInt(const char* text, int low, int high, int* out)
 {
@@ -327,19 +333,6 @@ bool finishWav(const std::string& path, uint64_t mixed, uint64_t keep, int chann
     return std::fclose(f) == 0 && ok;
 }
 
-const char* describe(ZVON_RESULT result)
-{
-    switch (result) {
-    case ZVON_ERR_FILE_NOT_FOUND: return "file not found";
-    case ZVON_ERR_FORMAT: return "unsupported or damaged format";
-    case ZVON_ERR_FILE_BAD: return "damaged file";
-    case ZVON_ERR_FILE_END: return "file ends too early";
-    case ZVON_ERR_MEMORY: return "out of memory";
-    case ZVON_ERR_DLS_BANK: return "a MIDI file needs an instrument bank: give one with --dls FILE (or it was not found)";
-    default: return "engine error";
-    }
-}
-
 // What a MIDI file needs to open: the bank and the voices asked for.
 ZVON_CREATESOUNDEXINFO musicInfo(const Options& options)
 {
@@ -419,12 +412,16 @@ int main(int argc, char** argv)
     // initialised system then plays them.
     int rate = options.nRate;
     int channels = options.nChannels;
+    // Tracker songs play on for ever unless measured: without --seconds they are opened in
+    // accurate-time mode, so that they end where a row would repeat.
+    std::vector<bool> songs(options.aFiles.size(), false);
     {
         ZVON::System* probe = nullptr;
         if (ZVON_System_Create(&probe) == ZVON_OK && probe->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT) == ZVON_OK &&
             probe->init(1, 0, nullptr) == ZVON_OK) {
             int widest = 0;
-            for (const std::string& name : options.aFiles) {
+            for (size_t i = 0; i < options.aFiles.size(); ++i) {
+                const std::string& name = options.aFiles[i];
                 ZVON::Sound* sound = nullptr;
                 const ZVON_MODE probeMode = ZVON_MODE_SOFTWARE | (options.bAccurate ? ZVON_MODE(ZVON_MODE_ACCURATE_TIME) : ZVON_MODE(0));
                 // A stream opens without loading the file (a network stream may have no length).
@@ -434,6 +431,10 @@ int main(int argc, char** argv)
                 if (opened != ZVON_OK) {
                     continue;  // reported below, when the file is opened for playing
                 }
+                ZVON_SOUND_TYPE type = ZVON_SOUND_TYPE_UNKNOWN;
+                sound->getFormat(&type, nullptr, nullptr, nullptr);
+                songs[i] = type == ZVON_SOUND_TYPE_MOD || type == ZVON_SOUND_TYPE_S3M || type == ZVON_SOUND_TYPE_XM ||
+                           type == ZVON_SOUND_TYPE_IT;
                 ZVON::Sound* heard = nullptr;
                 if (heardSound(options, sound, &heard) != ZVON_OK) {
                     sound->release();
@@ -556,13 +557,14 @@ int main(int argc, char** argv)
     std::vector<ZVON::Sound*> heard;   // what plays: the sound, or its subsound
     std::vector<std::string> heardNames;
     std::vector<ZVON::Channel*> playing;
-    for (const std::string& name : options.aFiles) {
+    for (size_t i = 0; i < options.aFiles.size(); ++i) {
+        const std::string& name = options.aFiles[i];
         ZVON::Sound* sound = nullptr;
-        ZVON_MODE mode = ZVON_MODE_SOFTWARE;
-        if (options.nLoops > 1) {
-            mode |= ZVON_MODE_LOOP_NORMAL;
-        }
-        if (options.bAccurate) {
+        // The file plays once, or N times over: a loop it names itself (a WAV's sampler loop)
+        // would play on for ever.
+        const bool loops = options.nLoops > 1;
+        ZVON_MODE mode = ZVON_MODE_SOFTWARE | (loops ? ZVON_MODE_LOOP_NORMAL : ZVON_MODE_LOOP_OFF);
+        if (options.bAccurate || (songs[i] && !fixedFrames)) {
             mode |= ZVON_MODE_ACCURATE_TIME;
         }
         if (options.bCompressed && !options.bStream) {
@@ -575,7 +577,7 @@ int main(int argc, char** argv)
         r = options.bStream ? system->createStream(name.c_str(), mode, &info, &sound)
                             : system->createSound(name.c_str(), mode, &info, &sound);
         if (r != ZVON_OK) {
-            std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", name.c_str(), describe(r), int(r));
+            std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", name.c_str(), tools::zvonResultText(r), int(r));
             ++failures;
             continue;
         }
@@ -591,9 +593,24 @@ int main(int argc, char** argv)
         }
         heard.push_back(played);
         heardNames.push_back(name);
+        // N times over is the whole file N times, whatever loop it names.
+        unsigned int frames = 0;
+        unsigned int first = 0;
+        unsigned int last = 0;
+        const bool ownLoop = loops && played->getLength(&frames, ZVON_TIMEUNIT_PCM) == ZVON_OK && frames > 1 &&
+                             frames != 0xFFFFFFFFu &&
+                             played->getLoopPoints(&first, ZVON_TIMEUNIT_PCM, &last, ZVON_TIMEUNIT_PCM) == ZVON_OK &&
+                             (first != 0 || last != frames - 1);
         ZVON::Channel* channel = nullptr;
-        r = system->playSound(ZVON_CHANNEL_FREE, played, true, &channel);
-        if (r == ZVON_OK && options.nLoops > 1) {
+        r = ownLoop ? played->setLoopPoints(0, ZVON_TIMEUNIT_PCM, frames - 1, ZVON_TIMEUNIT_PCM) : ZVON_OK;
+        if (r == ZVON_OK) {
+            r = system->playSound(ZVON_CHANNEL_FREE, played, true, &channel);
+        }
+        if (r == ZVON_OK && ownLoop && options.bStream) {
+            // A stream filled its ring with the file's own loop as it opened: filled anew.
+            r = channel->setPosition(0, ZVON_TIMEUNIT_PCM);
+        }
+        if (r == ZVON_OK && loops) {
             r = channel->setLoopCount(options.nLoops - 1);
         }
         if (r == ZVON_OK && options.b3D) {
@@ -669,7 +686,7 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < heard.size(); ++i) {
         const ZVON_RESULT failure = heard[i]->getOpenState(nullptr, nullptr, nullptr);
         if (failure != ZVON_OK) {
-            std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", heardNames[i].c_str(), describe(failure),
+            std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", heardNames[i].c_str(), tools::zvonResultText(failure),
                          int(failure));
             ++failures;
         }

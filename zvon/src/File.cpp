@@ -179,9 +179,13 @@ ZVON_RESULT File::deviceSeek(uint64_t offset)
 ZVON_RESULT File::flip(int half, uint64_t start)
 {
     Half& h = m_aHalves[half];
+    // What the half held stays until bytes overwrite it: a failed read of nothing leaves it as
+    // it was, for a reader to go back to (an unseekable device could not give it again).
+    const Half before = h;
     h = Half();
     ZVON_RESULT result = deviceSeek(start);
     if (result != ZVON_OK) {
+        h = before;
         m_nLastFillResult = result;
         return result;
     }
@@ -204,11 +208,15 @@ ZVON_RESULT File::flip(int half, uint64_t start)
     if (result == ZVON_OK && total < m_nBlockSize) {
         result = ZVON_ERR_FILE_END;  // the device stopped delivering
     }
-    if (result == ZVON_OK || result == ZVON_ERR_FILE_END) {
+    // Bytes that came before a failure are kept too; the failure is met by the read after them,
+    // which asks the device once more.
+    if (result == ZVON_OK || result == ZVON_ERR_FILE_END || total > 0) {
         h.nStart = start;
         h.nBytes = total;
         h.bEnd = result == ZVON_ERR_FILE_END && !cut;
         h.bValid = true;
+    } else {
+        h = before;
     }
     setFlag(half == 0 ? kFlagFirstHalf : kFlagSecondHalf);
     m_nLastFillResult = result;
@@ -312,15 +320,12 @@ ZVON_RESULT File::checkBufferedStatus(int* half)
     setFlag(kFlagChecking);
     ZVON_RESULT result = flip(target, start);
     clearFlag(kFlagChecking);
-    if (result != ZVON_OK && result != ZVON_ERR_FILE_END) {
-        return result;
-    }
     learnLength(m_aHalves[target]);
-    if (findHalf(m_nPosition) != target) {
-        return ZVON_ERR_FILE_END;
+    if (findHalf(m_nPosition) == target) {
+        *half = target;
+        return ZVON_OK;
     }
-    *half = target;
-    return ZVON_OK;
+    return result != ZVON_OK ? result : ZVON_ERR_FILE_END;
 }
 
 void File::requestReadAhead(int readerHalf)

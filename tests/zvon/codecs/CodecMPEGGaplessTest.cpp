@@ -3,6 +3,7 @@
 // sample, a compressed sample and a stream; a compressed sample without a "Xing" frame has the
 // length its frames decode to; seeks in constant-bitrate files land on their sample.
 #include "MpegTestSupport.h"
+#include "../PlaybackTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,65 @@ TEST_F(MpegGaplessTest, ConstantBitrateSeeksLandOnTheirSample)
             const Pcm part = codec.read(size_t(count));
             ASSERT_EQ(part.frames(), size_t(count));
             EXPECT_EQ(landing(all, part, position, 8), 0);
+        }
+    }
+}
+
+TEST_F(MpegGaplessTest, VariableBitrateSeeksLandOnTheirSampleAsCodecAndStream)
+{
+    // A "Xing" seek table places a hundredth of the file to a 256th of its bytes, and points one
+    // frame past the frame it names: a seek by it landed a frame or more late (50,000 and
+    // 120,000 played from 1,152 samples later), mono and stereo, MPEG-1 and MPEG-2.
+    const struct {
+        const char* sName;
+        const char* sEncoder;
+        int nChannels;
+    } cases[] = {{"vbr", "lame -S -V 2", 2}, {"vbr_mono_mpeg2", "lame -S -V 4 -m m --resample 22.05", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sName);
+        const std::string file = encoded(c.sName, c.sEncoder, c.nChannels, 12);
+        const Pcm reference = ffmpegDecode(file, true);
+        ASSERT_GT(reference.frames(), 200000u);
+        const long count = 1152;
+        std::vector<long> positions = {50000, 120000, 1, 1153, 4000};
+        for (int i = 1; i < 12; ++i) {
+            positions.push_back(long(reference.frames() - count) * i / 12 + i * 53);
+        }
+        positions.push_back(long(reference.frames()) - count);
+
+        MpegCodec codec(ZVON::CodecMPEG::getDescriptionEx(), readFile(file), 0);
+        ASSERT_EQ(codec.result(), ZVON_OK);
+        const ZVON::CodecMPEG::Fields& fields = *codec->extension<ZVON::CodecMPEG::Fields>();
+        ASSERT_TRUE(fields.bXingToc && !fields.bXingConstant);
+        for (const long position : positions) {
+            SCOPED_TRACE(position);
+            ASSERT_EQ(codec->setPosition(0, unsigned(position), ZVON_TIMEUNIT_PCM), ZVON_OK);
+            const Pcm part = codec.read(size_t(count));
+            ASSERT_EQ(part.frames(), size_t(count));
+            EXPECT_EQ(landing(reference, part, position, 8, kMaxLsb), 0);
+        }
+
+        // A stream played from a seek, mixed at its own rate and channels: what is heard.
+        for (const long position : {50000L, 120000L, positions[8]}) {
+            SCOPED_TRACE(position);
+            zvontest::Renderer r(std::string(c.sName) + "_" + std::to_string(position), reference.nRate, c.nChannels);
+            ZVON::Sound* stream = nullptr;
+            ASSERT_EQ(r->createStream(file.c_str(), ZVON_MODE_SOFTWARE, nullptr, &stream), ZVON_OK);
+            ZVON::Channel* channel = nullptr;
+            ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, stream, true, &channel), ZVON_OK);
+            ASSERT_EQ(channel->setPosition(unsigned(position), ZVON_TIMEUNIT_PCM), ZVON_OK);
+            if (c.nChannels == 1) {
+                ASSERT_EQ(channel->setPan(-1.0f), ZVON_OK);  // unity into a single speaker
+            }
+            ASSERT_EQ(channel->setPaused(false), ZVON_OK);
+            r.update(int(4 * count / zvontest::Renderer::kBlock));
+            stream->release();
+            Pcm heard;
+            heard.nChannels = c.nChannels;
+            heard.aSamples = r.finish();
+            ASSERT_GE(heard.frames(), size_t(count));
+            heard.aSamples.resize(size_t(count) * size_t(c.nChannels));
+            EXPECT_EQ(landing(reference, heard, position, 8, kMaxLsb), 0);
         }
     }
 }

@@ -126,7 +126,7 @@ TEST_F(OggTest, ChainedStreamsPlayInTurnAndTheLengthIsTheirSum)
     EXPECT_TRUE(std::equal(piece.begin(), piece.end(), reference.begin() + long(frame) * 4));
 }
 
-TEST_F(OggTest, ALinkInAnotherFormatEndsTheSoundWithARefusal)
+TEST_F(OggTest, ALinkInAnotherFormatIsRefusedAndEndsAStreamWithTheRefusal)
 {
     // Each chain: a first link, then one whose channels or rate differ (and would be misread as
     // the first's), then one like the first again. The first links outlast a stream's ring.
@@ -138,10 +138,12 @@ TEST_F(OggTest, ALinkInAnotherFormatEndsTheSoundWithARefusal)
     const struct {
         const char* sName;
         std::string aLinks[3];
+        int nChannels;  // of the first link
+        int nRate;
     } chains[] = {
-        {"more_channels_and_rate", {mono22, stereo44, mono22b}},
-        {"fewer_channels_and_rate", {stereo44, mono22, stereo44b}},
-        {"another_rate", {stereo44, stereo22, stereo44b}},
+        {"more_channels_and_rate", {mono22, stereo44, mono22b}, 1, 22050},
+        {"fewer_channels_and_rate", {stereo44, mono22, stereo44b}, 2, 44100},
+        {"another_rate", {stereo44, stereo22, stereo44b}, 2, 44100},
     };
     ZVON::System* system = nullptr;
     ASSERT_NO_FATAL_FAILURE(createSilentSystem(&system));
@@ -153,27 +155,47 @@ TEST_F(OggTest, ALinkInAnotherFormatEndsTheSoundWithARefusal)
             bytes.insert(bytes.end(), b.begin(), b.end());
         }
         const Bytes first = oggDecode(chain.aLinks[0]);
-        OpenCodec codec(oggCodec(), bytes);
+        ASSERT_FALSE(first.empty());
+        // The sound cannot be held in one format: opened to be loaded or described, it is
+        // refused at once (its frames at two rates made one length: a mono 22 kHz second and a
+        // stereo 44.1 kHz one were described as three seconds).
+        OpenCodec whole(oggCodec(), bytes);
+        EXPECT_EQ(whole.result(), ZVON_ERR_FORMAT);
+        // Opened to be streamed, it is as long as its first link, which plays, and the read
+        // after it is refused.
+        OpenCodec codec(oggCodec(), bytes, ZVON_MODE_CREATE_STREAM);
         ASSERT_EQ(codec.result(), ZVON_OK);
+        EXPECT_EQ(codec.format().channels, chain.nChannels);
+        EXPECT_EQ(codec.format().frequency, chain.nRate);
+        EXPECT_EQ(codec.format().lengthpcm, first.size() / (2 * unsigned(chain.nChannels)));
         ZVON_RESULT last = ZVON_OK;
         EXPECT_TRUE(codec.read(0, &last) == first);
         EXPECT_EQ(last, ZVON_ERR_FORMAT);
 
         const std::string path = temp(std::string(chain.sName) + ".ogg");
         writeFile(path, bytes);
-        // Loaded whole: refused, as the sound cannot be held in one format.
-        ZVON::Sound* sound = nullptr;
-        EXPECT_EQ(system->createSound(path.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_ERR_FORMAT);
-        EXPECT_EQ(sound, nullptr);
+        for (const ZVON_MODE mode : {ZVON_MODE(0), ZVON_MODE(ZVON_MODE_OPEN_ONLY)}) {
+            ZVON::Sound* sound = nullptr;
+            EXPECT_EQ(system->createSound(path.c_str(), ZVON_MODE_SOFTWARE | mode, nullptr, &sound), ZVON_ERR_FORMAT);
+            EXPECT_EQ(sound, nullptr);
+        }
+        // Both tools report what playing reports, in the same words, and fail.
+        const std::string errors = path + ".errors.txt";
+        EXPECT_EQ(status("'" + kInfo + "' '" + path + "' >/dev/null 2>'" + errors + "'"), 1);
+        Bytes message = readFile(errors);
+        EXPECT_NE(std::string(message.begin(), message.end()).find(path + ": cannot open: unsupported or damaged format (25)"),
+                  std::string::npos);
         // Streamed: the first link plays, then the stream ends and reports the refusal, which
         // the render tool names and fails on, writing nothing.
         const std::string wav = path + ".wav";
-        const std::string errors = path + ".errors.txt";
-        EXPECT_EQ(status("'" + kRender + "' --stream -o '" + wav + "' '" + path + "' 2>'" + errors + "'"), 1);
-        const Bytes message = readFile(errors);
-        EXPECT_NE(std::string(message.begin(), message.end()).find(": unsupported or damaged format (25)"),
-                  std::string::npos);
-        EXPECT_FALSE(std::filesystem::exists(wav));
+        for (const std::string options : {"", "--stream"}) {
+            EXPECT_EQ(status("'" + kRender + "' " + options + " -o '" + wav + "' '" + path + "' 2>'" + errors + "'"), 1);
+            message = readFile(errors);
+            EXPECT_NE(std::string(message.begin(), message.end()).find(path + ": unsupported or damaged format (25)"),
+                      std::string::npos)
+                << options;
+            EXPECT_FALSE(std::filesystem::exists(wav));
+        }
     }
     // A first link too short to fill a stream's ring: the stream is refused as it opens.
     Bytes shortFirst = readFile(stereo22);

@@ -574,8 +574,55 @@ TEST(NetFileTest, ASilentServerTimesOut)
     midBody.bTimeOutAtEnd = true;
     midBody.aReplies = {ok("Content-Length: 100\r\n", "abc")};
     ASSERT_EQ(midBody.open("http://h/x", 0, false, nullptr), ZVON_OK);
-    expectReadsThrough(midBody, "", ZVON_ERR_HTTP_TIMEOUT);
+    // What came before the server fell silent is delivered, then the time-out.
+    expectReadsThrough(midBody, "abc", ZVON_ERR_HTTP_TIMEOUT);
     midBody.close();
+}
+
+// A server that closes before the Content-Length it announced has failed: every byte that came
+// is delivered, then every read and seek fails, so that the sound's owner learns it. A body of
+// no announced length (none given, chunked, or ICY metadata in it that the length counts) ends
+// where the connection does.
+TEST(NetFileTest, ABodyCutBeforeItsLengthFailsAndOneOfNoLengthEndsAtTheClose)
+{
+    const std::string content = body(10000, 13);
+    struct Case {
+        const char* sName;
+        std::string sReply;
+        size_t nDelivered;
+        ZVON_RESULT nEnd;
+    };
+    const Case cases[] = {
+        {"whole", ok("Content-Length: 10000\r\n", content), 10000, ZVON_ERR_FILE_END},
+        {"cut inside a block", ok("Content-Length: 10000\r\n", content.substr(0, 4000)), 4000, ZVON_ERR_NET_SOCKET},
+        {"cut at a block's end", ok("Content-Length: 10000\r\n", content.substr(0, 4096)), 4096, ZVON_ERR_NET_SOCKET},
+        {"one byte short", ok("Content-Length: 10000\r\n", content.substr(0, 9999)), 9999, ZVON_ERR_NET_SOCKET},
+        {"no body", ok("Content-Length: 10000\r\n", ""), 0, ZVON_ERR_NET_SOCKET},
+        {"no length", ok("", content.substr(0, 4000)), 4000, ZVON_ERR_FILE_END},
+        {"chunked", ok("Transfer-Encoding: chunked\r\n", "FA0\r\n" + content.substr(0, 3000)), 3000,
+         ZVON_ERR_FILE_END},
+        {"icy", "ICY 200 OK\r\nicy-metaint: 1000\r\n\r\n" + icyBody(content.substr(0, 4000), 1000, {""}, {0}), 4000,
+         ZVON_ERR_FILE_END},
+        {"length and icy", ok("Content-Length: 10000\r\nicy-metaint: 1000\r\n", icyBody(content.substr(0, 4000), 1000, {""}, {0})),
+         4000, ZVON_ERR_FILE_END},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sName);
+        FakeConnection file;
+        file.aReplies = {c.sReply};
+        ASSERT_EQ(file.open("http://h/x", 0, false, nullptr), ZVON_OK);
+        expectReadsThrough(file, content.substr(0, c.nDelivered), c.nEnd);
+        if (c.nEnd == ZVON_ERR_NET_SOCKET) {
+            char more[16];
+            unsigned int got = 0;
+            EXPECT_EQ(file.read(more, 1, sizeof more, &got), ZVON_ERR_NET_SOCKET);
+            EXPECT_EQ(got, 0u);
+            // Into what never came.
+            EXPECT_EQ(file.seek(int(c.nDelivered + content.size()) / 2, 0), ZVON_OK);
+            EXPECT_EQ(file.read(more, 1, sizeof more, &got), ZVON_ERR_NET_SOCKET);
+        }
+        file.close();
+    }
 }
 
 // Every prefix of three replies (plain, chunked, ICY): the open fails with a result, or what is

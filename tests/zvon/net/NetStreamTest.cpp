@@ -265,24 +265,48 @@ TEST_F(NetStreamTest, AStreamOfUnknownLengthStopsWhereItsDataEnds)
     sound->release();
 }
 
-TEST_F(NetStreamTest, ADroppedConnectionEndsTheStreamAfterWhatArrived)
+// A server that announces the whole Content-Length and closes before it has sent it: the
+// download failed, whether the sound is loaded or streamed, however little or much of it came.
+// The render tool names the URL and the failure and writes nothing (it rendered such a file at
+// full length, silent after the cut, or an Ogg cut short, and exited 0).
+TEST_F(NetStreamTest, ADownloadCutShortFailsLoadedAndStreamed)
 {
     Fixture& f = Fixture::shared();
-    const std::vector<int16_t> reference = soxSamples(f.file("stereo.wav"));
-    const size_t keptBytes = 100000;  // of the file, header included
-    const std::vector<int16_t> got = render(f.url("/drop/" + std::to_string(keptBytes) + "/stereo.wav"), "--stream");
-    ASSERT_FALSE(got.empty());
-    EXPECT_LE(got.size(), reference.size());
-    // What arrived plays exactly; after it, silence.
-    const size_t header = 44;
-    const size_t arrived = (keptBytes - header) / 2;
-    size_t same = 0;
-    while (same < got.size() && same < reference.size() && got[same] == reference[same]) {
-        ++same;
+    std::vector<std::string> names = {"stereo.wav", "song.mp3", "song.ogg"};
+    if (zvontest::shellSucceeds("command -v flac")) {
+        ASSERT_TRUE(zvontest::shellSucceeds("flac -s -f -o '" + f.file("song.flac") + "' '" + f.file("song-src.wav") + "'"));
+        names.push_back("song.flac");
     }
-    EXPECT_GE(same, arrived - arrived % 2 - 8192);  // all but what the last partial block held
-    for (size_t i = arrived; i < got.size(); ++i) {
-        ASSERT_EQ(got[i], 0) << i;
+    OpenOnly o;
+    for (const std::string& name : names) {
+        const size_t size = zvontest::readFile(f.file(name)).size();
+        ASSERT_GT(size, 8192u) << name;
+        for (const size_t kept : {size_t(5), size_t(100), size / 2, size - 1}) {
+            const std::string url = f.url("/drop/" + std::to_string(kept) + "/" + name);
+            SCOPED_TRACE(url);
+            ZVON::Sound* sound = nullptr;
+            EXPECT_EQ(o.pSystem->createSound(url.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_ERR_NET_SOCKET);
+            EXPECT_EQ(sound, nullptr);
+            for (const std::string options : {"", "--stream"}) {
+                const std::string wav = out("cut.wav");
+                const std::string errors = out("cut.txt");
+                const int status = std::system((kRender + " " + options + " -o '" + wav + "' '" + url + "' 2>'" + errors + "'").c_str());
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << options;
+                const std::vector<uint8_t> text = zvontest::readFile(errors);
+                EXPECT_NE(std::string(text.begin(), text.end())
+                              .find("zvon-render: " + url + ": the connection failed or closed before the end of the data (53)"),
+                          std::string::npos)
+                    << options << ": " << std::string(text.begin(), text.end());
+                EXPECT_FALSE(zvontest::shellSucceeds("test -e '" + wav + "'")) << options;
+            }
+        }
+    }
+    // Every byte announced and sent: the same files render whole.
+    for (const std::string name : {"stereo.wav", "song.ogg"}) {
+        const size_t size = zvontest::readFile(f.file(name)).size();
+        const std::vector<int16_t> local = render(f.file(name), "--stream");
+        ASSERT_FALSE(local.empty()) << name;
+        EXPECT_EQ(render(f.url("/drop/" + std::to_string(size) + "/" + name), "--stream"), local) << name;
     }
 }
 

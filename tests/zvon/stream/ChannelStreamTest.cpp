@@ -44,32 +44,42 @@ class ChannelStreamTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!run("command -v sox")) {
+        s_bSox = run("command -v sox");
+        if (!s_bSox) {
             return;
         }
         // 1.2 s of stereo: a sweep on the left, noise on the right (fixed seed).
         // One file per process: ctest runs the cases of this binary side by side.
         s_sPath = ::testing::TempDir() + "zvon_stream_source_" + std::to_string(getpid()) + ".wav";
-        if (!run("sox -R -n -r 44100 -c 2 -b 16 '" + s_sPath + "' synth 1.2 sine 200-3000 whitenoise vol 0.6")) {
-            s_sPath.clear();
+        const std::string make = "sox -R -n -r 44100 -c 2 -b 16 '" + s_sPath + "' synth 1.2 sine 200-3000 whitenoise vol 0.6";
+        if (!run(make)) {
+            s_sFailure = make;
             return;
         }
         const std::string raw = s_sPath + ".raw";
-        if (run("sox '" + s_sPath + "' -t raw -e signed -b 16 -L '" + raw + "'")) {
-            std::ifstream in(raw, std::ios::binary);
-            const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            s_aDecoded.resize(bytes.size() / 2);
-            for (size_t i = 0; i < s_aDecoded.size(); ++i) {
-                s_aDecoded[i] = int16_t(uint8_t(bytes[2 * i]) | (uint8_t(bytes[2 * i + 1]) << 8));
-            }
+        const std::string decode = "sox '" + s_sPath + "' -t raw -e signed -b 16 -L '" + raw + "'";
+        if (!run(decode)) {
+            s_sFailure = decode;
+            return;
+        }
+        std::ifstream in(raw, std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        s_aDecoded.resize(bytes.size() / 2);
+        for (size_t i = 0; i < s_aDecoded.size(); ++i) {
+            s_aDecoded[i] = int16_t(uint8_t(bytes[2 * i]) | (uint8_t(bytes[2 * i + 1]) << 8));
+        }
+        if (s_aDecoded.empty()) {
+            s_sFailure = decode + " (nothing decoded)";
         }
     }
 
+    // Skipped where sox is missing; where it is installed but fails, the tests fail.
     void SetUp() override
     {
-        if (s_sPath.empty() || s_aDecoded.empty()) {
+        if (!s_bSox) {
             GTEST_SKIP() << "sox is not installed";
         }
+        ASSERT_TRUE(s_sFailure.empty()) << "sox failed: " << s_sFailure;
     }
 
     static unsigned int frames() { return unsigned(s_aDecoded.size() / 2); }
@@ -140,10 +150,14 @@ protected:
         EXPECT_LE(unsigned(got.updates) * kBlock, expected.size() / 2 + 3 * kBlock) << "the channel ran on";
     }
 
+    static bool s_bSox;              // sox is installed
+    static std::string s_sFailure;   // the sox command that failed, empty when none did
     static std::string s_sPath;
     static std::vector<int16_t> s_aDecoded;
 };
 
+bool ChannelStreamTest::s_bSox = false;
+std::string ChannelStreamTest::s_sFailure;
 std::string ChannelStreamTest::s_sPath;
 std::vector<int16_t> ChannelStreamTest::s_aDecoded;
 

@@ -45,10 +45,16 @@ unsigned int flacSampleBytes(ZVON_SOUND_FORMAT format)
 FLAC__StreamDecoderReadStatus ZVON_FLAC_ReadCallback(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes,
                                                      void* client)
 {
-    File* file = codecFile(codecOf(client));
+    Codec* codec = codecOf(client);
     unsigned int got = 0;
     const unsigned int want = unsigned(std::min<size_t>(*bytes, 0x7FFFFFFF));
-    file->read(buffer, 1, want, &got);
+    const ZVON_RESULT result = codecFile(codec)->read(buffer, 1, want, &got);
+    // The first failure is the one to report: a file that could not deliver a block refuses
+    // the reads after it for other reasons (it cannot go back for the block).
+    ZVON_RESULT& failure = flacFieldsOf(codec).nReadFailure;
+    if (result != ZVON_OK && result != ZVON_ERR_FILE_END && failure == ZVON_OK) {
+        failure = result;
+    }
     *bytes = got;
     return got > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_ABORT;
 }
@@ -232,7 +238,7 @@ ZVON_RESULT CodecFLAC::openInternal(Codec* codec, Fields& fields)
         return ZVON_ERR_FILE_BAD;
     }
     if (!FLAC__stream_decoder_process_until_end_of_metadata(fields.pDecoder)) {
-        return ZVON_ERR_FILE_BAD;
+        return fields.nReadFailure != ZVON_OK ? fields.nReadFailure : ZVON_ERR_FILE_BAD;
     }
     ZVON_CODEC_WAVEFORMAT& wf = fields.oWaveFormat;
     // A depth this codec does not deliver, or no stream information at all.
@@ -305,7 +311,7 @@ ZVON_RESULT CodecFLAC::readCallback(ZVON_CODEC_STATE* state, void* buffer, unsig
         }
         const FLAC__StreamDecoderState decoderState = FLAC__stream_decoder_get_state(fields.pDecoder);
         if (decoderState == FLAC__STREAM_DECODER_END_OF_STREAM || decoderState == FLAC__STREAM_DECODER_ABORTED) {
-            result = ZVON_ERR_FILE_END;
+            result = fields.nReadFailure != ZVON_OK ? fields.nReadFailure : ZVON_ERR_FILE_END;
             break;
         }
         if (!ok) {

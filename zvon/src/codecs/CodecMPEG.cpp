@@ -400,28 +400,45 @@ unsigned int CodecMPEG::trimmedLength(Codec* codec, Fields& fields, uint64_t dec
 
 ZVON_RESULT CodecMPEG::getPCMLength(Codec* codec, Fields& fields, unsigned int* pcmBytes)
 {
-    MpegDecoder& decoder = *fields.pDecoder;
-    const bool bank = (codec->m_nFlags & kFlagBank) != 0;
     unsigned int remembered = 0;
     ZVON_RESULT result = codecFile(codec)->tell(&remembered);
     if (result != ZVON_OK) {
         return result;
     }
-    const int channels = fields.oWaveFormat.channels;
     fields.nFrames = 0;
-    uint64_t pcm = 0;
+    fields.nScanOffset = 0;
+    fields.bScanEnded = false;
+    result = scanFrames(codec, fields, kUnknownSamples);
+    if (result != ZVON_OK) {
+        return result;
+    }
+    const uint64_t pcm = uint64_t(fields.nFrames) * fields.nPcmFrameBytes;
+    *pcmBytes = static_cast<unsigned int>(std::min<uint64_t>(pcm, 0xFFFFFFFEull));
+    return codecSeek(codec, remembered);
+}
+
+ZVON_RESULT CodecMPEG::scanFrames(Codec* codec, Fields& fields, uint64_t frames)
+{
+    if (fields.bScanEnded || fields.nFrames >= frames) {
+        return ZVON_OK;
+    }
+    MpegDecoder& decoder = *fields.pDecoder;
+    const bool bank = (codec->m_nFlags & kFlagBank) != 0;
+    const int channels = fields.oWaveFormat.channels;
     // Offsets from the source-data offset; the scan follows the file position exactly, also
-    // while sliding over bytes that are not a frame.
-    uint64_t offset = 0;
+    // while sliding over bytes that are not a frame. A frame that runs past the data's end is
+    // not one (a file cut short).
+    uint64_t offset = fields.nScanOffset;
     uint64_t end = fields.nByteLength;
     if (fields.bLengthFromFile) {
         end = fields.nByteLength > codec->m_nSrcDataOffset ? fields.nByteLength - codec->m_nSrcDataOffset : 0;
     }
     decoder.clearLayerLock();
-    result = codecSeek(codec, codec->m_nSrcDataOffset);
-    while (result == ZVON_OK && offset + 4 <= end) {
+    ZVON_RESULT result = codecSeek(codec, codec->m_nSrcDataOffset + offset);
+    while (!fields.bScanEnded && fields.nFrames < frames) {
         uint8_t bytes[4];
-        if (codecReadExact(codec, bytes, 4) != ZVON_OK) {
+        if (result != ZVON_OK || offset + 4 > end || codecReadExact(codec, bytes, 4) != ZVON_OK) {
+            fields.bScanEnded = true;
             break;
         }
         MpegDecoder::Header h;
@@ -435,19 +452,20 @@ ZVON_RESULT CodecMPEG::getPCMLength(Codec* codec, Fields& fields, unsigned int* 
             const unsigned int capacity = fields.nFrameCapacity + 1000;
             void* grown = ZVON_Memory_ReAlloc(fields.pFrameOffsets, int(capacity * sizeof(uint32_t)));
             if (!grown) {
+                fields.nScanOffset = offset;
+                decoder.clearLayerLock();
                 return ZVON_ERR_MEMORY;
             }
             fields.pFrameOffsets = static_cast<uint32_t*>(grown);
             fields.nFrameCapacity = capacity;
         }
         fields.pFrameOffsets[fields.nFrames++] = static_cast<uint32_t>(offset);
-        pcm += fields.nPcmFrameBytes;
         offset += 4 + unsigned(h.nFrameSize);
         result = codecFile(codec)->seek(h.nFrameSize, 1);
     }
+    fields.nScanOffset = offset;
     decoder.clearLayerLock();
-    *pcmBytes = static_cast<unsigned int>(std::min<uint64_t>(pcm, 0xFFFFFFFEull));
-    return codecSeek(codec, remembered);
+    return ZVON_OK;
 }
 
 void CodecMPEG::freeFields(Fields& fields)
@@ -560,10 +578,9 @@ ZVON_RESULT CodecMPEG::decodeNextFrame(Codec* codec, Fields& fields, void* buffe
         }
         if (valid) {
             const unsigned int body = unsigned(h.nFrameSize);
-            unsigned int got = 0;
-            file->read(frame + 4, 1, body, &got);
-            if (got < body) {
-                return ZVON_ERR_FILE_END;  // a frame cut off by the end of the data
+            result = codecReadExact(codec, frame + 4, body);
+            if (result != ZVON_OK) {
+                return result;  // a frame cut off by the end of the data, or a failed read
             }
             int samples = 0;
             int16_t* out = static_cast<int16_t*>(buffer);
@@ -621,10 +638,22 @@ ZVON_RESULT CodecMPEG::setPositionInternal(Codec* codec, Fields& fields, unsigne
     const uint64_t firstDelivered = fields.bGapless ? std::max<uint64_t>(landed, fields.nLeadIn) : landed;
     uint64_t discard = (target - firstDelivered) * unsigned(wf.channels) * 2;
     uint64_t offset = 0;
-    if ((codec->m_nMode & ZVON_MODE_ACCURATE_TIME) && fields.pFrameOffsets && fields.nFrames) {
+    ZVON_RESULT result = ZVON_OK;
+    // A variable bitrate on a file that can go back: the frames up to the target are counted
+    // (once; the table is kept for later seeks). The "Xing" seek table places only every
+    // hundredth of the file, to a 256th of its bytes, and points past the frame it names.
+    const bool variable = fields.bXingToc && !fields.bXingConstant && fields.nDecodedTotal;
+    if (variable && frame > 0 && codecFile(codec)->isSeekable() && fields.nByteLength != File::kUnknownLength) {
+        result = scanFrames(codec, fields, frame + 1);
+        if (result != ZVON_OK) {
+            return result;
+        }
+    }
+    const bool counted = (codec->m_nMode & ZVON_MODE_ACCURATE_TIME) || variable;
+    if (counted && fields.pFrameOffsets && fields.nFrames) {
         offset = fields.pFrameOffsets[std::min<uint64_t>(frame, fields.nFrames - 1)];
-    } else if (fields.bXingToc && !fields.bXingConstant && fields.nDecodedTotal) {
-        // A variable bitrate: the seek table places every hundredth of the file.
+    } else if (variable) {
+        // The seek table where the file cannot go back to count its frames.
         if (frame > 0) {
             float percent = float(landed) / float(fields.nDecodedTotal) * 100.0f;
             percent = std::clamp(percent, 0.0f, 100.0f);
@@ -655,7 +684,7 @@ ZVON_RESULT CodecMPEG::setPositionInternal(Codec* codec, Fields& fields, unsigne
     if (at > data + fields.nByteLength) {
         at = data;
     }
-    ZVON_RESULT result = codecSeek(codec, at);
+    result = codecSeek(codec, at);
     if (result != ZVON_OK) {
         return result;
     }

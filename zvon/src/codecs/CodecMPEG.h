@@ -49,9 +49,11 @@ public:
         unsigned int nPcmFrameBytes;   // 16-bit PCM bytes one frame decodes to, all channels
         unsigned int nEstimateFrameBytes;  // the first frame's body, rounded up to even
         double fFrameBytesExact;       // average bytes per frame at the first frame's bitrate
-        uint32_t* pFrameOffsets;       // owned: accurate-time scan, offset of each frame
+        uint32_t* pFrameOffsets;       // owned: offset of each frame scanned so far, from the data's start
         unsigned int nFrames;          // entries in pFrameOffsets
         unsigned int nFrameCapacity;
+        uint64_t nScanOffset;          // where the frame scan goes on, from the data's start
+        bool bScanEnded;               // the scan reached the end of the data
         bool bXingFrames;              // a "Xing" frame gave the frame count
         bool bXingToc;                 // ... and a 100-point seek table
         bool bXingConstant;            // the header was "Info": every frame at one bitrate
@@ -95,6 +97,10 @@ private:
     static ZVON_RESULT readWrapper(Codec* codec, Fields& fields, unsigned int* wrapperLength);
     static ZVON_RESULT findFirstFrame(Codec* codec, Fields& fields, ZVON_MODE mode, MpegDecoder::Header* header);
     static ZVON_RESULT getPCMLength(Codec* codec, Fields& fields, unsigned int* pcmBytes);
+    // Adds the frames after the last one scanned to the frame table, until it holds `frames`
+    // entries or the data ends; the file position is left where the scan stopped (where it
+    // was, when there was nothing to scan).
+    static ZVON_RESULT scanFrames(Codec* codec, Fields& fields, uint64_t frames);
     // The sound's length in samples from `decoded` decoded samples (kUnknownSamples, or an
     // estimate unless `exact`), after the encoder's delay and padding are taken off; sets up the
     // gapless reading.

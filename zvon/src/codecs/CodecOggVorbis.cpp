@@ -29,6 +29,9 @@ struct CodecOggVorbis::Decoder {
     uint64_t nBase;       // file offset of the first Ogg byte
     uint64_t nLength;     // bytes of Ogg data
     bool bOpen;           // ov_open_callbacks succeeded; ov_clear is due
+    // The file's failure behind a read the library was told failed: the library reports a
+    // failed read as the end of the data.
+    ZVON_RESULT nReadFailure;
 };
 
 namespace {
@@ -115,8 +118,14 @@ size_t ZVON_OggVorbis_ReadCallback(void* buffer, size_t size, size_t count, void
     const unsigned int items = unsigned(std::min<uint64_t>({uint64_t(count), room, 0x7FFFFFFFu / size}));
     unsigned int got = 0;
     const ZVON_RESULT result = decoder->pFile->read(buffer, unsigned(size), items, &got);
-    if (result != ZVON_OK && result != ZVON_ERR_FILE_END && got == 0) {
-        return size_t(-1);
+    if (result != ZVON_OK && result != ZVON_ERR_FILE_END) {
+        // The first failure is the one to report (the reads after it fail for other reasons).
+        if (decoder->nReadFailure == ZVON_OK) {
+            decoder->nReadFailure = result;
+        }
+        if (got == 0) {
+            return size_t(-1);
+        }
     }
     return got;
 }
@@ -168,11 +177,11 @@ ZVON_CODEC_DESCRIPTION_EX* CodecOggVorbis::getDescriptionEx()
                                            ZVON_TIMEUNIT_PCM);
 }
 
-ZVON_RESULT CodecOggVorbis::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE, ZVON_CREATESOUNDEXINFO*)
+ZVON_RESULT CodecOggVorbis::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO*)
 {
     Codec* codec = Codec::fromState(state);
     codec->m_nSrcDataOffset = 0;
-    const ZVON_RESULT result = openInternal(codec, *codec->startOpen<Fields>(ZVON_SOUND_TYPE_OGGVORBIS));
+    const ZVON_RESULT result = openInternal(codec, *codec->startOpen<Fields>(ZVON_SOUND_TYPE_OGGVORBIS), mode);
     if (result != ZVON_OK) {
         Codec::closeFields<CodecOggVorbis>(state);
     }
@@ -202,7 +211,7 @@ ZVON_RESULT CodecOggVorbis::readWrapper(Codec* codec, Fields& fields, unsigned i
     return result;
 }
 
-ZVON_RESULT CodecOggVorbis::openInternal(Codec* codec, Fields& fields)
+ZVON_RESULT CodecOggVorbis::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode)
 {
     ZVON_RESULT result = codecSeek(codec, 0);
     if (result != ZVON_OK) {
@@ -247,7 +256,7 @@ ZVON_RESULT CodecOggVorbis::openInternal(Codec* codec, Fields& fields)
     const ov_callbacks callbacks = {&ZVON_OggVorbis_ReadCallback, &ZVON_OggVorbis_SeekCallback, nullptr,
                                     &ZVON_OggVorbis_TellCallback};
     if (ov_open_callbacks(&decoder, &decoder.oFile, nullptr, 0, callbacks) < 0) {
-        return ZVON_ERR_FORMAT;
+        return decoder.nReadFailure != ZVON_OK ? decoder.nReadFailure : ZVON_ERR_FORMAT;
     }
     decoder.bOpen = true;
     result = readVorbisComments(codec, fields);
@@ -265,10 +274,22 @@ ZVON_RESULT CodecOggVorbis::openInternal(Codec* codec, Fields& fields)
     wf.blockalign = unsigned(wf.channels) * 2;
     wf.lengthbytes = rawLength;
     if (ov_seekable(&decoder.oFile)) {
-        // Every logical stream of a chained file plays in turn.
+        // Every logical stream of a chained file plays in turn, up to one in another format
+        // than the first (other channels, another rate), which a read refuses. Loaded whole (or
+        // only opened, to be described) such a file cannot be held in one format and is refused
+        // now; streamed, the links before it play, and the length they have is no end: the
+        // stream reads on to the refusal, which it reports.
         uint64_t frames = 0;
         const long streams = ov_streams(&decoder.oFile);
         for (long i = 0; i < streams; ++i) {
+            const vorbis_info* link = ov_info(&decoder.oFile, int(i));
+            if (!link || link->channels != info->channels || link->rate != info->rate) {
+                if (!(mode & ZVON_MODE_CREATE_STREAM)) {
+                    return ZVON_ERR_FORMAT;
+                }
+                codec->m_nFlags &= ~Codec::kFlagLengthKnown;
+                break;
+            }
             const ogg_int64_t total = ov_pcm_total(&decoder.oFile, int(i));
             if (total > 0) {
                 frames += uint64_t(total);
@@ -362,7 +383,7 @@ ZVON_RESULT CodecOggVorbis::readCallback(ZVON_CODEC_STATE* state, void* buffer, 
         got = ov_read(&fields.pDecoder->oFile, static_cast<char*>(buffer), request, 0, 2, 1, &stream);
     }
     if (got <= 0) {
-        return ZVON_ERR_FILE_END;
+        return fields.pDecoder->nReadFailure != ZVON_OK ? fields.pDecoder->nReadFailure : ZVON_ERR_FILE_END;
     }
     // A link of a chained stream in another format than the first (more channels, another rate)
     // cannot be delivered as the sound's format: the sound ends there with a refusal instead of
@@ -389,6 +410,7 @@ ZVON_RESULT CodecOggVorbis::setPositionCallback(ZVON_CODEC_STATE* state, int, un
     if (unit != ZVON_TIMEUNIT_PCM) {
         return ZVON_ERR_FORMAT;
     }
+    fields.pDecoder->nReadFailure = ZVON_OK;
     return ov_pcm_seek(&fields.pDecoder->oFile, ogg_int64_t(position)) < 0 ? ZVON_ERR_MEMORY : ZVON_OK;
 }
 

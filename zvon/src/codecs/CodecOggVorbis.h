@@ -1,7 +1,8 @@
 // The Ogg Vorbis codec: Ogg Vorbis streams, bare or in a RIFF WAVE wrapper (format tag 0x6750),
 // decoded to 16-bit PCM by libvorbis' file interface, which reads the file through this codec's
 // callbacks. Chained streams play one after the other; their comments become tags. A link whose
-// channels or rate differ from the first link's ends the sound with ZVON_ERR_FORMAT.
+// channels or rate differ from the first link's ends a stream with ZVON_ERR_FORMAT; a file that
+// can seek, so that its links are known as it opens, is refused then unless it is streamed.
 #pragma once
 
 #include "Codec.h"
@@ -42,7 +43,7 @@ private:
                                            ZVON_TIMEUNIT unit);
     static ZVON_RESULT soundCreateCallback(ZVON_CODEC_STATE* state, int subsound, Sound* sound);
 
-    static ZVON_RESULT openInternal(Codec* codec, Fields& fields);
+    static ZVON_RESULT openInternal(Codec* codec, Fields& fields, ZVON_MODE mode);
     static ZVON_RESULT readWrapper(Codec* codec, Fields& fields, unsigned int* rawLength);
     // The current stream's comments with a "=" as tags, at open.
     static ZVON_RESULT readVorbisComments(Codec* codec, Fields& fields);

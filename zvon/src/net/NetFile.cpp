@@ -730,6 +730,9 @@ ZVON_RESULT NetFile::readSome(unsigned char* buffer, unsigned int bytes, unsigne
 {
     *delivered = 0;
     for (;;) {
+        if (m_nCutShort != ZVON_OK) {
+            return m_nCutShort;
+        }
         if (m_bEnded) {
             return ZVON_ERR_FILE_END;
         }
@@ -773,6 +776,13 @@ ZVON_RESULT NetFile::readSome(unsigned char* buffer, unsigned int bytes, unsigne
         *delivered = got;
         if (result == ZVON_ERR_NET_WOULD_BLOCK) {
             return ZVON_ERR_HTTP_TIMEOUT;
+        }
+        if (result == ZVON_ERR_FILE_END && m_nLength != kUnknownLength && !m_nMetaInterval &&
+            m_nStreamPosition < m_nLength) {
+            ZVON_OS_Log("ZVON: %s: the connection closed after %llu of %u bytes", m_sName,
+                        static_cast<unsigned long long>(m_nStreamPosition), m_nLength);
+            m_nCutShort = ZVON_ERR_NET_SOCKET;
+            return m_nCutShort;
         }
         return result;
     }
@@ -819,7 +829,8 @@ ZVON_RESULT NetFile::reallySeek(unsigned int offset)
         const unsigned int want = unsigned(std::min<uint64_t>(offset - m_nStreamPosition, scratchBytes));
         ZVON_RESULT r = readSome(scratch, want, &got);
         if (r != ZVON_OK || got == 0) {
-            result = ZVON_ERR_FILE_CANNOT_SEEK;
+            // A body cut short says so: the target lies in what never came.
+            result = m_nCutShort != ZVON_OK ? m_nCutShort : ZVON_ERR_FILE_CANNOT_SEEK;
             break;
         }
     }

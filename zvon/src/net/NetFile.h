@@ -91,7 +91,10 @@ private:
     ZVON_RESULT readMetadataBlock();
     void parseMetadata(const char* text);
     void addTag(ZVON_TAGTYPE type, const char* name, const char* value, unsigned int length, bool unique);
-    // One read of audio bytes, honouring chunks and metadata blocks; delivered may be short.
+    // One read of audio bytes, honouring chunks and metadata blocks; delivered may be short. A
+    // connection closed before the announced Content-Length is ZVON_ERR_NET_SOCKET, from then on;
+    // a body of no announced length (none given, chunked, or with ICY metadata in it, which the
+    // length would count) ends where the connection does.
     ZVON_RESULT readSome(unsigned char* buffer, unsigned int bytes, unsigned int* delivered);
 
     int m_nSocket = -1;                    // owned descriptor; -1 none
@@ -106,6 +109,7 @@ private:
     bool m_bChunked = false;
     bool m_bChunkStarted = false;          // a chunk's data has been read (its line break follows)
     bool m_bEnded = false;                 // the zero-size chunk came
+    ZVON_RESULT m_nCutShort = ZVON_OK;     // the body ended before its Content-Length; every read after fails
     unsigned int m_nChunkLeft = 0;         // bytes left in the current chunk
     std::mutex m_oTagLock;                 // guards m_pTags (the file thread adds to it)
     Metadata* m_pTags = nullptr;           // owned; tags not yet handed out
