@@ -326,10 +326,10 @@ private:
 };
 
 // Pages that would keep every frame busy (a timer re-armed from an endless loop, a storm of
-// intervals, an animation loop that spins) are held to the page's time in each frame, so no frame
-// takes 100 ms of script time; after the third frame in a row with a run stopped for running too
-// long, a page's scripts never run again, while what it drew stays and its link still answers a
-// tap. The storm, whose callbacks are short, goes on within its time.
+// intervals, an animation loop that spins, a regular expression that backtracks) are held to the
+// page's time in each frame, so no frame takes 100 ms of script time; after the third frame in a
+// row with a run stopped for running too long, a page's scripts never run again, while what it drew stays and its link still answers a tap. The storm,
+// whose callbacks are short, goes on within its time.
 TEST_F(WebViewTest, AHostilePageNeverHoldsAFrameAndItsScriptsStopForGood)
 {
     for (const testing_support::HostileScript& hostile : testing_support::hostileScripts()) {
@@ -344,23 +344,31 @@ TEST_F(WebViewTest, AHostilePageNeverHoldsAFrameAndItsScriptsStopForGood)
         recorder.m_decide = [](const UrlRequest&, WebNavigationType type) { return type != WebNavigationType::LinkClicked; };
         view->setDelegate(&recorder);
         view->loadHTMLString(testing_support::hostilePage(hostile, "http://127.0.0.1:9/elsewhere"), "http://127.0.0.1:9/busy");
-        std::vector<int> busyFrames;
-        for (int frame = 0; frame < 12; ++frame) {
+        constexpr int kFrames = 15;
+        std::vector<int> busyFrames, overrunFrames;
+        for (int frame = 0; frame < kFrames; ++frame) {
             const int64_t before = clock.peek();
+            const size_t logged = view->scriptLog().size();
             frames.frame();
             const int64_t spent = clock.peek() - before;
             EXPECT_LT(spent, 100'000) << "frame " << frame;
             if (spent > 0)
                 busyFrames.push_back(frame);
+            const auto& log = view->scriptLog();
+            if (std::any_of(log.begin() + static_cast<std::ptrdiff_t>(logged), log.end(),
+                            [](const std::string& line) { return line.find("(time limit)") != std::string::npos; }))
+                overrunFrames.push_back(frame);
         }
         EXPECT_EQ(recorder.m_nFinished, 1);
         if (hostile.bSpins) {
-            EXPECT_EQ(busyFrames, (std::vector<int>{0, 1, 2})) << "the page ran in three frames and none after";
+            ASSERT_EQ(overrunFrames.size(), 3u) << "a run was stopped in three frames";
+            EXPECT_EQ(busyFrames.back(), overrunFrames.back()) << "and ran in none after";
             ASSERT_FALSE(view->scriptLog().empty());
             EXPECT_EQ(view->scriptLog().back(), "scripts stopped: the page ran too long in 3 frames in a row");
             EXPECT_EQ(view->stringByEvaluatingJavaScript("'still ' + document.title"), "");
         } else {
-            EXPECT_EQ(busyFrames.size(), 12u) << "the page runs in every frame";
+            EXPECT_EQ(busyFrames.size(), static_cast<size_t>(kFrames)) << "the page runs in every frame";
+            EXPECT_EQ(overrunFrames, std::vector<int>{});
             EXPECT_EQ(view->scriptLog(), std::vector<std::string>{});
         }
         const auto image = view->snapshot();
@@ -371,6 +379,33 @@ TEST_F(WebViewTest, AHostilePageNeverHoldsAFrameAndItsScriptsStopForGood)
         EXPECT_EQ(recorder.m_events, std::vector<std::string>{ask("http://127.0.0.1:9/elsewhere", kLink)});
         view->setDelegate(nullptr);
     }
+}
+
+// A regular expression that backtracks (2^30 ways to fail) counts against the page's time as any
+// other script: the matcher looks at the clock every few thousand of its steps, so the frame it
+// runs in takes the budget and no more, its run is stopped for running too long, a catch around
+// it does not set it going again, and the page's next script runs in the next frame.
+TEST_F(WebViewTest, ABacktrackingRegularExpressionIsStoppedAtThePagesTime)
+{
+    FrameLoop frames;
+    SteppingClock clock(1'000);
+    m_view->setScriptClock(clock);
+    m_view->loadHTMLString("<head><title>start</title></head><body><script>var caught = 0;"
+                           "for (var i = 0; i < 3; i++) {"
+                           "  try { /^(a+)+$/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!'); } catch (e) { caught++; } }"
+                           "</script><script>document.title = 'next ' + caught;</script></body>",
+                           "");
+    const int64_t before = clock.peek();
+    frames.frame();
+    const int64_t spent = clock.peek() - before;
+    EXPECT_GE(spent, HtmlWebView::kDefaultScriptBudget);
+    EXPECT_LT(spent, 2 * HtmlWebView::kDefaultScriptBudget);
+    EXPECT_EQ(m_view->title(), "start");
+    ASSERT_EQ(m_view->scriptLog().size(), 1u);
+    EXPECT_NE(m_view->scriptLog().front().find("(time limit)"), std::string::npos) << m_view->scriptLog().front();
+    frames.frame();
+    const std::string title = m_view->title();
+    EXPECT_TRUE(title == "next 0" || title == "next 1") << title;
 }
 
 // Timers that find the frame's time used up wait for the next frame and run then, in order; a
