@@ -226,11 +226,9 @@ struct PageScriptBindings {
     static duk_ret_t setTitle(duk_context* ctx)
     {
         std::string title = safeString(ctx, 0);
-        if (!document(ctx).canGrow(1, title.size()))
-            return DUK_RET_RANGE_ERROR;
-        document(ctx).setTitle(title);
+        const bool bSet = document(ctx).setTitle(title);
         dropForgotten(ctx);
-        return 0;
+        return bSet ? 0 : DUK_RET_RANGE_ERROR;
     }
     static duk_ret_t getElementById(duk_context* ctx)
     {
@@ -365,9 +363,8 @@ struct PageScriptBindings {
     {
         std::string text = safeString(ctx, 0);
         if (PageNode* node = thisNode(ctx)) {
-            if (!document(ctx).canGrow(1, text.size()))
+            if (!document(ctx).setTextContent(*node, text))
                 return DUK_RET_RANGE_ERROR;
-            document(ctx).setTextContent(*node, text);
             dropForgotten(ctx);
         }
         return 0;

@@ -664,6 +664,70 @@ TEST_F(WebViewTest, AHostilePageCannotGrowItsDocumentWithoutBound)
     EXPECT_TRUE(near(pixel(*picture("grows"), 25, 25), kRedPixel()));
 }
 
+// A page loaded with more nodes than scripts may grow a document to (15,000 rows, each a div, its
+// text and the line break after it) still takes the changes that do not grow it, each seen in what
+// is drawn: a class, an attribute, a text emptied (no text node left, as in a browser), content of
+// as many nodes put in through innerHTML, and after a row is removed, another's class and the
+// removed row put back. What would grow it is refused with a RangeError, the removed row being
+// kept for the page to put back.
+TEST_F(WebViewTest, APageLoadedPastTheNodeLimitTakesChangesThatDoNotGrowIt)
+{
+    SteppingClock clock(1);
+    m_view->setScriptClock(clock);
+    m_view->setScriptBudget(60'000'000);
+    std::string rows;
+    for (int i = 0; i < 15'000; ++i)
+        rows += "<div id=\"r" + std::to_string(i) + "\">row " + std::to_string(i) + "</div>\n";
+    openSession();
+    page("rows", R"(<html><head><style>
+        body { margin: 0 } div { height: 20px; font-size: 16px; color: #ff0000; background: #ffffff }
+        .blue { background: #0000ff }
+        </style></head><body><div id="r-first"><span style="background:#ff0000">MMMM</span></div>
+        )" + rows + "</body></html>");
+    loadAndWait("/web/rows");
+    using platform::ui::PageDocument;
+    ASSERT_GT(std::stoi(m_view->stringByEvaluatingJavaScript("document.getElementsByTagName('*').length") ), 15'000);
+    const char* const changes[] = {
+        "r0.className = 'blue'",
+        "r1.setAttribute('style', 'background:#00ff00')",
+        "r2.textContent = ''; r2.childNodes.length",
+        "document.getElementById('r-first').innerHTML = '<span style=\"background:#0000ff;color:#0000ff\">MMMM</span>'",
+        "document.body.removeChild(r5); r3.className = 'blue'",
+        "document.body.insertBefore(r5, r6); r5.style.background = '#00ff00'",
+        "r4.textContent = 'row 4'",
+    };
+    for (const char* change : changes) {
+        const std::string result =
+            m_view->stringByEvaluatingJavaScript(std::string("try { ") + change + " } catch (e) { e.name + ': ' + e.message; }");
+        EXPECT_EQ(result.find("Error"), std::string::npos) << change << ": " << result;
+    }
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("r2.childNodes.length + ' ' + r2.firstChild"), "0 null");
+    // Growth stays refused.
+    for (const char* growth : {"document.body.appendChild(document.createElement('p'))", "r7.innerHTML = '<b>row</b> 7'",
+                               "r8.appendChild(document.createTextNode('more'))"})
+        EXPECT_EQ(m_view->stringByEvaluatingJavaScript(std::string("try { ") + growth + "; 'grew' } catch (e) { e.name; }"),
+                  "RangeError")
+            << growth;
+    const auto image = picture("rows-past-the-limit");
+    const Rgba blue{0, 0, 255, 255}, green{0, 255, 0, 255}, white{255, 255, 255, 255};
+    struct Spot {
+        const char* what;
+        int x, y;
+        Rgba colour;
+    };
+    const Spot spots[] = {
+        {"innerHTML", 5, 10, blue},        {"className", 200, 30, blue},     {"setAttribute", 200, 50, green},
+        {"the emptied row", 5, 70, white}, {"after a removal", 200, 90, blue}, {"put back", 200, 130, green},
+    };
+    for (const Spot& spot : spots) {
+        const Rgba seen = pixel(*image, spot.x, spot.y);
+        EXPECT_TRUE(near(seen, spot.colour)) << spot.what << ": " << seen.r << "," << seen.g << "," << seen.b;
+    }
+    // The emptied row draws no text: no red in it.
+    for (int x = 0; x < 100; ++x)
+        EXPECT_FALSE(near(pixel(*image, x, 70), kRedPixel(), 60)) << x;
+}
+
 // Stopped at the time limit: a loop over the new calls, and listeners that click for ever (each
 // on a page of its own, as a page is stopped for good the third time).
 TEST_F(WebViewTest, ScriptsUsingTheDocumentCallsStopAtTheirTimeLimit)
