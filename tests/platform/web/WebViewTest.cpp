@@ -508,6 +508,42 @@ TEST_F(WebViewTest, PagesUseTheCommonDocumentCallsAndWhatTheyChangeIsDrawn)
               "cell good on true 3 true");
 }
 
+// What the document answers is what a browser answers: the document's own node type and name, the
+// root's parent being the document, node names of elements and texts, the last child, the
+// dataset's keys (a data attribute's dashes before small letters turned to capitals), an element
+// emptied by its text leaving no node; and a timer given code as text runs it (seen in what it
+// colours), one whose text does not compile logging the error.
+TEST_F(WebViewTest, TheDocumentAnswersAsABrowserDoes)
+{
+    openSession();
+    page("answers", R"(<html><head><title>Answers</title></head><body style="margin:0">
+        <div id="box" data-colour="red" data-foo-bar="1" data-x="2" data-a-1="3" style="width:60px;height:60px;background:#ff0000">text</div>
+        <ul id="list"><li>first</li><li id="last">last</li></ul></body></html>)");
+    loadAndWait("/web/answers");
+    struct Answer {
+        const char* script;
+        const char* expected;
+    };
+    const Answer answers[] = {
+        {"document.nodeType", "9"},
+        {"document.nodeName", "#document"},
+        {"document.documentElement.parentNode === document", "true"},
+        {"document.body.parentNode.parentNode === document", "true"},
+        {"document.documentElement.nodeName + ' ' + box.nodeName + ' ' + box.firstChild.nodeName", "HTML DIV #text"},
+        {"list.lastChild.id + ' ' + (box.lastChild === box.firstChild) + ' ' + box.lastChild.lastChild", "last true null"},
+        {"Object.keys(box.dataset).join(',')", "colour,fooBar,x,a-1"},
+        {"var keys = []; for (var key in box.dataset) keys.push(key); keys.join(',')", "colour,fooBar,x,a-1"},
+        {"box.textContent = ''; [box.childNodes.length, box.firstChild, box.lastChild, box.textContent].join()", "0,,,"},
+        {"typeof setTimeout(\"box.style.background = '#00ff00'\", 0)", "number"},
+        {"setTimeout('(', 0) > 0", "true"},
+    };
+    for (const Answer& answer : answers)
+        EXPECT_EQ(m_view->stringByEvaluatingJavaScript(answer.script), answer.expected) << answer.script;
+    ASSERT_TRUE(waitFor([&] { return m_view->scriptLog().size() == 1; }));
+    EXPECT_EQ(m_view->scriptLog().front().rfind("script error: SyntaxError", 0), 0u) << m_view->scriptLog().front();
+    EXPECT_TRUE(near(pixel(*picture("answers"), 30, 30), Rgba{0, 255, 0, 255})) << "the timer's text ran";
+}
+
 // A page's scripts share one budget of time per frame: an endless script is stopped when it is
 // used up, the page's later scripts run in the next frame, each frame gives time afresh, and a
 // page with a script stopped so in three frames in a row has its scripts stopped for good while
