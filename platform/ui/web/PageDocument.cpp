@@ -1,6 +1,7 @@
 // The page's document model over gumbo's parse tree.
 #include "ui/web/PageDocument.h"
 #include "ui/web/AsciiCase.h"
+#include "ui/web/CssNumbers.h"
 
 #include <gumbo.h>
 
@@ -107,7 +108,7 @@ struct Writer {
                 out += "<button data-vr-node=\"" + std::to_string(node.number()) + "\"";
                 if (const std::string* style = node.attribute("style")) {
                     out += " style=\"";
-                    escapeInto(out, *style, true);
+                    escapeInto(out, layoutCss(*style), true);
                     out += '"';
                 }
                 out += '>';
@@ -127,7 +128,8 @@ struct Writer {
             out += ' ';
             out += name;
             out += "=\"";
-            escapeInto(out, value, true);
+            // The layout is given CSS it can read (the page keeps its own text).
+            escapeInto(out, bNumbered && name == "style" ? layoutCss(value) : value, true);
             out += '"';
         }
         if (bNumbered) {
@@ -142,7 +144,7 @@ struct Writer {
         for (const auto& child : node.children()) {
             if (bRawChildren && !child->isElement()) {
                 // A raw text may not hold its own end tag; the parser ended it there.
-                std::string text = child->text();
+                std::string text = bNumbered && node.tag() == "style" ? layoutCss(child->text()) : child->text();
                 for (size_t at = 0; (at = asciiLowered(text).find("</" + node.tag(), at)) != std::string::npos;)
                     text.replace(at, 1, "&lt;");
                 out += text;
