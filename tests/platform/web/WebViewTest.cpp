@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <initializer_list>
 
 namespace webtest {
 namespace {
@@ -22,6 +23,21 @@ constexpr int kBack = static_cast<int>(WebNavigationType::BackForward);
 std::string ask(const std::string& url, int type)
 {
     return "ask " + url + " " + std::to_string(type);
+}
+
+// A pixel of a picture that shows what a change did, and its colour.
+struct Spot {
+    const char* what;
+    int x, y;
+    Rgba colour;
+};
+
+void expectSpots(const platform::ui::Image& image, std::initializer_list<Spot> spots)
+{
+    for (const Spot& spot : spots) {
+        const Rgba seen = pixel(image, spot.x, spot.y);
+        EXPECT_TRUE(near(seen, spot.colour)) << spot.what << ": " << seen.r << "," << seen.g << "," << seen.b;
+    }
 }
 
 TEST_F(WebViewTest, SignedFirstLoadSetsTheCookieThatOpensThePageFamily)
@@ -477,12 +493,7 @@ TEST_F(WebViewTest, PagesUseTheCommonDocumentCallsAndWhatTheyChangeIsDrawn)
     EXPECT_EQ(m_view->scriptLog(), std::vector<std::string>{});
     const auto image = picture("calls");
     const Rgba green{0, 255, 0, 255}, blue{0, 0, 255, 255}, white{255, 255, 255, 255};
-    struct Spot {
-        const char* what;
-        int x, y;
-        Rgba colour;
-    };
-    const Spot spots[] = {
+    expectSpots(*image, {
         {"className", 20, 15, green},
         {"a text node's text", 10, 45, green},
         {"its text changed", 50, 45, green},
@@ -498,11 +509,7 @@ TEST_F(WebViewTest, PagesUseTheCommonDocumentCallsAndWhatTheyChangeIsDrawn)
         {"the interval's first run", 20, 195, green},
         {"its third", 100, 195, green},
         {"no fourth, and no cleared timer", 140, 195, white},
-    };
-    for (const Spot& spot : spots) {
-        const Rgba seen = pixel(*image, spot.x, spot.y);
-        EXPECT_TRUE(near(seen, spot.colour)) << spot.what << ": " << seen.r << "," << seen.g << "," << seen.b;
-    }
+    });
     EXPECT_EQ(m_view->stringByEvaluatingJavaScript("[r0.className, r5b.getAttribute('data-state'), 'colour' in r5a.dataset,"
                                                    " r3.childNodes[1].nodeType, r3.firstChild.parentNode === r3].join(' ')"),
               "cell good on true 3 true");
@@ -746,19 +753,10 @@ TEST_F(WebViewTest, APageLoadedPastTheNodeLimitTakesChangesThatDoNotGrowIt)
             << growth;
     const auto image = picture("rows-past-the-limit");
     const Rgba blue{0, 0, 255, 255}, green{0, 255, 0, 255}, white{255, 255, 255, 255};
-    struct Spot {
-        const char* what;
-        int x, y;
-        Rgba colour;
-    };
-    const Spot spots[] = {
+    expectSpots(*image, {
         {"innerHTML", 5, 10, blue},        {"className", 200, 30, blue},     {"setAttribute", 200, 50, green},
         {"the emptied row", 5, 70, white}, {"after a removal", 200, 90, blue}, {"put back", 200, 130, green},
-    };
-    for (const Spot& spot : spots) {
-        const Rgba seen = pixel(*image, spot.x, spot.y);
-        EXPECT_TRUE(near(seen, spot.colour)) << spot.what << ": " << seen.r << "," << seen.g << "," << seen.b;
-    }
+    });
     // The emptied row draws no text: no red in it.
     for (int x = 0; x < 100; ++x)
         EXPECT_FALSE(near(pixel(*image, x, 70), kRedPixel(), 60)) << x;
