@@ -397,31 +397,47 @@ TEST_F(WebViewTest, AHostilePageNeverHoldsAFrameAndItsScriptsStopForGood)
     }
 }
 
-// A regular expression that backtracks (2^30 ways to fail) counts against the page's time as any
-// other script: the matcher looks at the clock every few thousand of its steps, so the frame it
-// runs in takes the budget and no more, its run is stopped for running too long, a catch around
-// it does not set it going again, and the page's next script runs in the next frame.
-TEST_F(WebViewTest, ABacktrackingRegularExpressionIsStoppedAtThePagesTime)
+// The regular-expression matcher's work counts against the page's time as any other script's:
+// a match that backtracks (2^30 ways to fail) and a replace of two million short matches. The
+// matcher looks at the clock every few thousand of its steps over all its matches, so the frame
+// it runs in takes the budget and no more, its run is stopped for running too long, a catch
+// around it does not set it going again, and the page's next script runs in the next frame.
+TEST_F(WebViewTest, LongRegularExpressionWorkIsStoppedAtThePagesTime)
 {
-    FrameLoop frames;
-    SteppingClock clock(1'000);
-    m_view->setScriptClock(clock);
-    m_view->loadHTMLString("<head><title>start</title></head><body><script>var caught = 0;"
-                           "for (var i = 0; i < 3; i++) {"
-                           "  try { /^(a+)+$/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!'); } catch (e) { caught++; } }"
-                           "</script><script>document.title = 'next ' + caught;</script></body>",
-                           "");
-    const int64_t before = clock.peek();
-    frames.frame();
-    const int64_t spent = clock.peek() - before;
-    EXPECT_GE(spent, HtmlWebView::kDefaultScriptBudget);
-    EXPECT_LT(spent, 2 * HtmlWebView::kDefaultScriptBudget);
-    EXPECT_EQ(m_view->title(), "start");
-    ASSERT_EQ(m_view->scriptLog().size(), 1u);
-    EXPECT_NE(m_view->scriptLog().front().find("(time limit)"), std::string::npos) << m_view->scriptLog().front();
-    frames.frame();
-    const std::string title = m_view->title();
-    EXPECT_TRUE(title == "next 0" || title == "next 1") << title;
+    struct MatcherWork {
+        const char* what;
+        const char* call;
+    };
+    const MatcherWork works[] = {
+        {"backtracking", "/^(a+)+$/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!')"},
+        {"many short matches", "many.replace(/a/g, '')"},
+    };
+    for (const MatcherWork& work : works) {
+        SCOPED_TRACE(work.what);
+        FrameLoop frames;
+        SteppingClock clock(1'000);
+        platform::Ref<HtmlWebView> view = platform::makeRef<HtmlWebView>();
+        view->setFrame({{0, 0}, {320, 480}});
+        view->setScriptClock(clock);
+        view->loadHTMLString(std::string("<head><title>start</title></head><body><script>var caught = 0;"
+                                         "var many = 'a'; while (many.length < (1 << 21)) many += many;</script><script>"
+                                         "for (var i = 0; i < 3; i++) { try { ") +
+                                 work.call +
+                                 "; } catch (e) { caught++; } }"
+                                 "</script><script>document.title = 'next ' + caught;</script></body>",
+                             "");
+        const int64_t before = clock.peek();
+        frames.frame();
+        const int64_t spent = clock.peek() - before;
+        EXPECT_GE(spent, HtmlWebView::kDefaultScriptBudget);
+        EXPECT_LT(spent, 2 * HtmlWebView::kDefaultScriptBudget);
+        EXPECT_EQ(view->title(), "start");
+        ASSERT_EQ(view->scriptLog().size(), 1u);
+        EXPECT_NE(view->scriptLog().front().find("(time limit)"), std::string::npos) << view->scriptLog().front();
+        frames.frame();
+        const std::string title = view->title();
+        EXPECT_TRUE(title == "next 0" || title == "next 1") << title;
+    }
 }
 
 // Timers that find the frame's time used up wait for the next frame and run then, in order; a
