@@ -126,6 +126,8 @@ struct Scanner {
             else
                 break;
         }
+        if (i == start)
+            ++i;  // a backslash that ends the text escapes nothing
         out.append(css.substr(start, i - start));
         lastName = asciiLowered(css.substr(start, i - start));
     }

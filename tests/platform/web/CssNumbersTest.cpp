@@ -10,6 +10,7 @@
 
 #include <clocale>
 #include <string>
+#include <string_view>
 
 namespace platform::ui {
 namespace {
@@ -51,10 +52,20 @@ TEST(CssNumbersTest, LengthsAreWrittenOutAndClampedAndNothingElseChanges)
         {"width: 1e", "width: 1e"},
         {"content: \"unclosed 1e9px", "content: \"unclosed 1e9px"},
         {"a\\31 e9px: 1e9", "a\\31 e9px: 16777216"},
+        {"width:1e1px\\", "width:10px\\"},
+        {"\\", "\\"},
         {"", ""},
     };
     for (const Rewrite& c : cases)
         EXPECT_EQ(layoutCss(c.css), c.expected) << c.css;
+    // Cut anywhere, a text with nothing to rewrite passes through as it is.
+    for (const Rewrite& c : cases) {
+        const std::string_view text = c.css;
+        if (text != c.expected)
+            continue;
+        for (size_t length = 0; length <= text.size(); ++length)
+            EXPECT_EQ(layoutCss(text.substr(0, length)), text.substr(0, length));
+    }
 }
 
 TEST(CssNumbersTest, NumbersAreReadAndWrittenAlikeUnderADecimalCommaLocale)
