@@ -39,8 +39,10 @@ struct HostileScript {
     const char* source;
 };
 
-// A timer re-armed from inside an endless loop, a storm of intervals, and an animation loop that
-// re-arms itself every 16 ms and then spins; each moves the element "box" if it can.
+// A timer re-armed from inside an endless loop, a storm of intervals, an animation loop that
+// re-arms itself every 16 ms and then spins, and an interval of 100 ms whose regular expression
+// backtracks through 2^30 ways (the engine's matcher runs natively, asking the clock only every
+// so many of its steps); each moves the element "box" if it can.
 inline std::vector<HostileScript> hostileScripts()
 {
     return {
@@ -50,6 +52,8 @@ inline std::vector<HostileScript> hostileScripts()
         {"animation-loop", 2'000, true,
          "var x = 0; function step() { setTimeout(step, 16); document.getElementById('box').style.left = (x++ % 8) + 'px';"
          " for (var i = 0; i < 1e12; i++) {} } step();"},
+        {"backtracking-regex", 1'000, true,
+         "setInterval(function () { /^(a+)+$/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!'); }, 100);"},
     };
 }
 

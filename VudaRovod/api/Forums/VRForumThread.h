@@ -5,6 +5,7 @@
 #include "Services/Bases/VRResource.h"
 #include "USer/VRUser.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -25,13 +26,13 @@ public:
     void setIsLocked(bool locked) { m_bIsLocked = locked; }
     void setIsSticky(bool sticky) { m_bIsSticky = sticky; }
     void setIsSubscribed(bool subscribed) { m_bIsSubscribed = subscribed; }
-    void setPostCount(int count) { m_nPostCount = count; }
+    void setPostCount(uint64_t count) { m_nPostCount = count; }
 
     std::optional<std::string> m_sTitle;    // "subject"
     platform::Ref<VRUser> m_pLastPostAuthor;  // "user"
     std::optional<double> m_date;           // "updated_at", seconds since 1970, Rails form
     bool m_bIsLocked = false;               // "locked", written "true" or "false"
-    int m_nPostCount = 0;                   // "posts_count"
+    uint64_t m_nPostCount = 0;              // "posts_count": a negative one reads as 0, a huge one as the largest
     bool m_bIsSticky = false;               // "sticky"
     bool m_bIsSubscribed = false;           // "subscribed"
 };

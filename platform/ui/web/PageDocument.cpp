@@ -1,6 +1,7 @@
 // The page's document model over gumbo's parse tree.
 #include "ui/web/PageDocument.h"
 #include "ui/web/AsciiCase.h"
+#include "ui/web/CssNumbers.h"
 
 #include <gumbo.h>
 
@@ -107,7 +108,7 @@ struct Writer {
                 out += "<button data-vr-node=\"" + std::to_string(node.number()) + "\"";
                 if (const std::string* style = node.attribute("style")) {
                     out += " style=\"";
-                    escapeInto(out, *style, true);
+                    escapeInto(out, layoutCss(*style), true);
                     out += '"';
                 }
                 out += '>';
@@ -127,7 +128,8 @@ struct Writer {
             out += ' ';
             out += name;
             out += "=\"";
-            escapeInto(out, value, true);
+            // The layout is given CSS it can read (the page keeps its own text).
+            escapeInto(out, bNumbered && name == "style" ? layoutCss(value) : value, true);
             out += '"';
         }
         if (bNumbered) {
@@ -142,7 +144,7 @@ struct Writer {
         for (const auto& child : node.children()) {
             if (bRawChildren && !child->isElement()) {
                 // A raw text may not hold its own end tag; the parser ended it there.
-                std::string text = child->text();
+                std::string text = bNumbered && node.tag() == "style" ? layoutCss(child->text()) : child->text();
                 for (size_t at = 0; (at = asciiLowered(text).find("</" + node.tag(), at)) != std::string::npos;)
                     text.replace(at, 1, "&lt;");
                 out += text;
@@ -224,7 +226,23 @@ size_t PageDocument::bytesOf(const PageNode& node)
 
 bool PageDocument::canGrow(size_t nNodes, size_t nBytes) const
 {
-    return m_nNodes + nNodes <= kMaxNodes && m_nBytes + nBytes <= kMaxBytes;
+    return (nNodes == 0 || m_nNodes + nNodes <= kMaxNodes) && (nBytes == 0 || m_nBytes + nBytes <= kMaxBytes);
+}
+
+PageDocument::SubtreeSize PageDocument::sizeBelow(const PageNode& node)
+{
+    SubtreeSize size;
+    for (const auto& child : node.m_children) {
+        const SubtreeSize below = sizeBelow(*child);
+        size.nodes += 1 + below.nodes;
+        size.bytes += bytesOf(*child) + below.bytes;
+    }
+    return size;
+}
+
+bool PageDocument::canReplace(const SubtreeSize& old, const SubtreeSize& made) const
+{
+    return canGrow(made.nodes > old.nodes ? made.nodes - old.nodes : 0, made.bytes > old.bytes ? made.bytes - old.bytes : 0);
 }
 
 PageNode* PageDocument::adopt(std::unique_ptr<PageNode> node, PageNode* parent)
@@ -429,7 +447,7 @@ std::string PageDocument::title() const
     return out;
 }
 
-void PageDocument::setTitle(std::string_view title)
+bool PageDocument::setTitle(std::string_view title)
 {
     std::vector<PageNode*> titles = elementsByTag("title");
     if (titles.empty()) {
@@ -438,9 +456,16 @@ void PageDocument::setTitle(std::string_view title)
             parent = m_root.get();
         auto node = std::make_unique<PageNode>();
         node->m_sTag = "title";
-        titles.push_back(adopt(std::move(node), parent));
+        std::unique_ptr<PageNode> text = title.empty() ? nullptr : makeText(title);
+        if (!canGrow(text != nullptr ? 2 : 1, bytesOf(*node) + (text != nullptr ? bytesOf(*text) : 0)))
+            return false;
+        PageNode* added = adopt(std::move(node), parent);
+        if (text != nullptr)
+            adopt(std::move(text), added);
+        ++m_nGeneration;
+        return true;
     }
-    setTextContent(*titles.front(), title);
+    return setTextContent(*titles.front(), title);
 }
 
 void PageDocument::setAttribute(PageNode& element, std::string_view name, std::string_view value)
@@ -471,21 +496,26 @@ bool PageDocument::removeAttribute(PageNode& element, std::string_view name)
     return true;
 }
 
-void PageDocument::setTextContent(PageNode& element, std::string_view text)
+bool PageDocument::setTextContent(PageNode& element, std::string_view text)
 {
     if (!element.isElement()) {
         const size_t before = bytesOf(element);
+        if (text.size() > element.m_sText.size() && !canGrow(0, text.size() - element.m_sText.size()))
+            return false;
         element.m_sText = text;
         resized(before, bytesOf(element));
         ++m_nGeneration;
-        return;
+        return true;
     }
+    std::unique_ptr<PageNode> node = text.empty() ? nullptr : makeText(text);
+    const SubtreeSize made = node != nullptr ? SubtreeSize{1, bytesOf(*node)} : SubtreeSize{};
+    if (!canReplace(sizeBelow(element), made))
+        return false;
     forgetChildren(element);
-    auto node = std::make_unique<PageNode>();
-    node->m_kind = PageNode::Kind::Text;
-    node->m_sText = text;
-    adopt(std::move(node), &element);
+    if (node != nullptr)
+        adopt(std::move(node), &element);
     ++m_nGeneration;
+    return true;
 }
 
 void PageDocument::setValue(PageNode& input, std::string value)
@@ -506,10 +536,15 @@ PageNode* PageDocument::createElement(std::string_view tag)
 
 PageNode* PageDocument::createText(std::string_view text)
 {
+    return keepDetached(makeText(text));
+}
+
+std::unique_ptr<PageNode> PageDocument::makeText(std::string_view text)
+{
     auto node = std::make_unique<PageNode>();
     node->m_kind = PageNode::Kind::Text;
     node->m_sText = text;
-    return keepDetached(std::move(node));
+    return node;
 }
 
 PageNode* PageDocument::keepDetached(std::unique_ptr<PageNode> node)
@@ -604,51 +639,25 @@ bool PageDocument::removeChild(PageNode& parent, PageNode& child)
     return true;
 }
 
-namespace {
-
-// The nodes and bytes of the subtrees of the node's children.
-struct SubtreeSize {
-    size_t nodes = 0;
-    size_t bytes = 0;
-};
-
-} // namespace
-
 bool PageDocument::setInnerHtml(PageNode& element, std::string_view html)
 {
     constexpr size_t kMaxFragmentTags = 20'000;
     if (!element.isElement() || &element == m_root.get())
         return false;
-    struct Sizer {
-        SubtreeSize size;
-        void add(const PageNode& node)
-        {
-            ++size.nodes;
-            size.bytes += bytesOf(node);
-            for (const auto& child : node.children())
-                add(*child);
-        }
-    };
-    Sizer old;
-    for (const auto& child : element.m_children)
-        old.add(*child);
+    const SubtreeSize old = sizeBelow(element);
     // The parser's time grows with the square of the nesting: a fragment of more tags than the
-    // document has room for, or than one change may bring, is refused before it is read.
+    // document has room for (at least those it replaces), or than one change may bring, is
+    // refused before it is read.
     const size_t tags = static_cast<size_t>(std::count(html.begin(), html.end(), '<'));
-    const size_t room = kMaxNodes - std::min(kMaxNodes, m_nNodes - old.size.nodes);
+    const size_t room = std::max(kMaxNodes, m_nNodes) - (m_nNodes - old.nodes);
     if (tags > std::min(room, kMaxFragmentTags) || html.size() > kMaxBytes)
         return false;
     PageNode holder;
     holder.m_pParent = element.m_pParent;
     holder.m_sTag = element.m_sTag;
     build(html, element.m_sTag, holder);
-    Sizer made;
-    for (const auto& child : holder.m_children)
-        made.add(*child);
     // Only growth past a limit is refused (a page loaded larger may still shrink).
-    const bool bTooMany = made.size.nodes > old.size.nodes && m_nNodes - old.size.nodes > kMaxNodes;
-    const bool bTooLarge = made.size.bytes > old.size.bytes && m_nBytes - old.size.bytes > kMaxBytes;
-    if (bTooMany || bTooLarge) {
+    if (!canReplace(old, sizeBelow(holder))) {
         forgetChildren(holder);
         return false;
     }

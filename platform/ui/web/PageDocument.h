@@ -83,23 +83,27 @@ public:
 
     // The text of the first title element, spaces collapsed.
     std::string title() const;
-    void setTitle(std::string_view title);
+    // As setTextContent on the first title element (made in the head when there is none).
+    bool setTitle(std::string_view title);
 
     // Changes that need the page laid out again.
     void setAttribute(PageNode& element, std::string_view name, std::string_view value);
     bool removeAttribute(PageNode& element, std::string_view name);
-    // Replaces the element's children with one text node.
-    void setTextContent(PageNode& element, std::string_view text);
+    // Replaces the element's children with one text node (with none for the empty text), or a
+    // text node's text. False, changing nothing, when that would grow the document past a limit.
+    bool setTextContent(PageNode& element, std::string_view text);
     void setValue(PageNode& input, std::string value);
 
     // What a document may grow to by scripts: a change that would pass a limit is refused. The
-    // page as loaded may be larger; only growth beyond a limit is refused. Elements nested deeper
-    // than kMaxDepth are parsed as siblings at that depth (as browsers' parsers do) and never
-    // made by a move.
+    // page as loaded may be larger; only growth beyond a limit is refused, so a page loaded
+    // larger still takes changes that leave a measure as it is or make it smaller. Elements
+    // nested deeper than kMaxDepth are parsed as siblings at that depth (as browsers' parsers do)
+    // and never made by a move.
     static constexpr size_t kMaxNodes = 20'000;
     static constexpr size_t kMaxBytes = 16u << 20;
     static constexpr int kMaxDepth = 512;
-    // True when nNodes more nodes and nBytes more bytes fit.
+    // True when nNodes more nodes and nBytes more bytes fit; a measure that does not grow (0)
+    // fits however large the document is.
     bool canGrow(size_t nNodes, size_t nBytes) const;
     size_t nodeCount() const { return m_nNodes; }
 
@@ -147,6 +151,16 @@ private:
     // into the children of holder.
     void build(std::string_view html, const std::string& contextTag, PageNode& holder);
     static size_t bytesOf(const PageNode& node);
+    static std::unique_ptr<PageNode> makeText(std::string_view text);
+    // The nodes below the node (not itself) and their bytes.
+    struct SubtreeSize {
+        size_t nodes = 0;
+        size_t bytes = 0;
+    };
+    static SubtreeSize sizeBelow(const PageNode& node);
+    // True when replacing what is below the element (its size below) with nodes of that size
+    // keeps every measure that grows within its limit.
+    bool canReplace(const SubtreeSize& old, const SubtreeSize& made) const;
     void resized(size_t before, size_t after) { m_nBytes = m_nBytes - before + after; }
 
     std::unique_ptr<PageNode> m_root;

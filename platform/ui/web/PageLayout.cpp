@@ -95,6 +95,7 @@ public:
         if (m_document == nullptr)
             return;
         m_pCairo = cr;
+        m_area = Rect{{clip.origin.x + origin.x, clip.origin.y + origin.y}, clip.size};
         const litehtml::position area(static_cast<int>(std::floor(clip.origin.x + origin.x)),
                                       static_cast<int>(std::floor(clip.origin.y + origin.y)),
                                       static_cast<int>(std::ceil(clip.size.width)) + 1,
@@ -166,6 +167,30 @@ public:
         return numbers;
     }
 
+    // The part of the rectangle inside the area being drawn, with a pixel around it; false when
+    // none. Cairo's paths hold about 8 million pixels either way, and a page's boxes may lie and
+    // reach far beyond (a length may be millions of pixels): what is drawn is cut to the area
+    // first.
+    bool inArea(double& x, double& y, double& w, double& h) const
+    {
+        const double left = std::max(x, m_area.origin.x - 1);
+        const double top = std::max(y, m_area.origin.y - 1);
+        const double right = std::min(x + w, m_area.origin.x + m_area.size.width + 1);
+        const double bottom = std::min(y + h, m_area.origin.y + m_area.size.height + 1);
+        if (!(right > left && bottom > top))
+            return false;
+        x = left;
+        y = top;
+        w = right - left;
+        h = bottom - top;
+        return true;
+    }
+    bool inArea(const litehtml::position& pos) const
+    {
+        double x = pos.x, y = pos.y, w = pos.width, h = pos.height;
+        return inArea(x, y, w, h);
+    }
+
     // litehtml::document_container
     litehtml::uint_ptr create_font(const litehtml::tchar_t*, int size, int weight, litehtml::font_style italic,
                                    unsigned int decoration, litehtml::font_metrics* fm) override
@@ -200,7 +225,7 @@ public:
                    litehtml::web_color colour, const litehtml::position& pos) override
     {
         const PageFont* f = font(handle);
-        if (f == nullptr || text == nullptr)
+        if (f == nullptr || text == nullptr || !inArea(pos))
             return;
         auto* cr = reinterpret_cast<cairo_t*>(hdc);
         const std::string clean = sanitizeUtf8(text);
@@ -232,6 +257,8 @@ public:
     {
         auto* cr = reinterpret_cast<cairo_t*>(hdc);
         const litehtml::position& pos = marker.pos;
+        if (!inArea(pos))
+            return;
         cairo_save(cr);
         setColour(cr, marker.color);
         switch (marker.marker_type) {
@@ -271,8 +298,11 @@ public:
     void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override
     {
         auto* cr = reinterpret_cast<cairo_t*>(hdc);
+        double clipX = bg.clip_box.x, clipY = bg.clip_box.y, clipW = bg.clip_box.width, clipH = bg.clip_box.height;
+        if (!inArea(clipX, clipY, clipW, clipH))
+            return;
         cairo_save(cr);
-        cairo_rectangle(cr, bg.clip_box.x, bg.clip_box.y, bg.clip_box.width, bg.clip_box.height);
+        cairo_rectangle(cr, clipX, clipY, clipW, clipH);
         cairo_clip(cr);
         if (bg.color.alpha > 0) {
             setColour(cr, bg.color);
@@ -284,8 +314,17 @@ public:
                 bg.image_size.height > 0) {
                 const double sx = static_cast<double>(bg.image_size.width) / image->width();
                 const double sy = static_cast<double>(bg.image_size.height) / image->height();
-                const double x = bg.position_x;  // already within the origin box
-                const double y = bg.position_y;
+                double x = bg.position_x;  // already within the origin box
+                double y = bg.position_y;
+                // A repeating picture starts a whole number of tiles before the part drawn, not
+                // millions of pixels away (the pattern's matrix holds less than Cairo's paths).
+                const auto nearClip = [](double at, double tile, double start) {
+                    return tile > 0 && at < start - tile ? at + std::floor((start - at) / tile) * tile : at;
+                };
+                if (bg.repeat == litehtml::background_repeat_repeat || bg.repeat == litehtml::background_repeat_repeat_x)
+                    x = nearClip(x, bg.image_size.width, clipX);
+                if (bg.repeat == litehtml::background_repeat_repeat || bg.repeat == litehtml::background_repeat_repeat_y)
+                    y = nearClip(y, bg.image_size.height, clipY);
                 cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image->surface());
                 cairo_matrix_t matrix;
                 cairo_matrix_init_scale(&matrix, 1 / sx, 1 / sy);
@@ -299,15 +338,15 @@ public:
                     break;
                 case litehtml::background_repeat_repeat_x:
                     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
-                    cairo_rectangle(cr, bg.clip_box.x, y, bg.clip_box.width, bg.image_size.height);
+                    cairo_rectangle(cr, clipX, y, clipW, bg.image_size.height);
                     break;
                 case litehtml::background_repeat_repeat_y:
                     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
-                    cairo_rectangle(cr, x, bg.clip_box.y, bg.image_size.width, bg.clip_box.height);
+                    cairo_rectangle(cr, x, clipY, bg.image_size.width, clipH);
                     break;
                 default:
                     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
-                    cairo_rectangle(cr, bg.clip_box.x, bg.clip_box.y, bg.clip_box.width, bg.clip_box.height);
+                    cairo_rectangle(cr, clipX, clipY, clipW, clipH);
                     break;
                 }
                 cairo_set_source(cr, pattern);
@@ -325,7 +364,7 @@ public:
             return b.width > 0 && b.style != litehtml::border_style_none && b.style != litehtml::border_style_hidden;
         };
         auto fill = [&](const litehtml::border& b, double x, double y, double w, double h) {
-            if (!visible(b) || w <= 0 || h <= 0)
+            if (!visible(b) || w <= 0 || h <= 0 || !inArea(x, y, w, h))
                 return;
             setColour(cr, b.color);
             cairo_rectangle(cr, x, y, w, h);
@@ -364,8 +403,11 @@ public:
     {
         if (m_pCairo == nullptr)
             return;
+        double x = pos.x, y = pos.y, w = pos.width, h = pos.height;
+        if (!inArea(x, y, w, h))
+            w = h = 0;  // clips everything
         cairo_save(m_pCairo);
-        cairo_rectangle(m_pCairo, pos.x, pos.y, pos.width, pos.height);
+        cairo_rectangle(m_pCairo, x, y, w, h);
         cairo_clip(m_pCairo);
         ++m_nClips;
     }
@@ -415,6 +457,7 @@ private:
     int m_nWidth = 1;
     int m_nViewportHeight = 1;
     cairo_t* m_pCairo = nullptr;  // while drawing
+    Rect m_area;                  // the part being drawn, in the drawing's coordinates (page plus origin)
     int m_nClips = 0;
 };
 

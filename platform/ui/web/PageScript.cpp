@@ -226,11 +226,9 @@ struct PageScriptBindings {
     static duk_ret_t setTitle(duk_context* ctx)
     {
         std::string title = safeString(ctx, 0);
-        if (!document(ctx).canGrow(1, title.size()))
-            return DUK_RET_RANGE_ERROR;
-        document(ctx).setTitle(title);
+        const bool bSet = document(ctx).setTitle(title);
         dropForgotten(ctx);
-        return 0;
+        return bSet ? 0 : DUK_RET_RANGE_ERROR;
     }
     static duk_ret_t getElementById(duk_context* ctx)
     {
@@ -365,9 +363,8 @@ struct PageScriptBindings {
     {
         std::string text = safeString(ctx, 0);
         if (PageNode* node = thisNode(ctx)) {
-            if (!document(ctx).canGrow(1, text.size()))
+            if (!document(ctx).setTextContent(*node, text))
                 return DUK_RET_RANGE_ERROR;
-            document(ctx).setTextContent(*node, text);
             dropForgotten(ctx);
         }
         return 0;
@@ -465,10 +462,25 @@ struct PageScriptBindings {
         duk_push_int(ctx, node == nullptr ? 0 : node->isElement() ? 1 : 3);
         return 1;
     }
+    static duk_ret_t getNodeName(duk_context* ctx)
+    {
+        PageNode* node = thisNode(ctx);
+        if (node != nullptr && !node->isElement()) {
+            duk_push_string(ctx, "#text");
+            return 1;
+        }
+        return getTagName(ctx);
+    }
     static duk_ret_t getFirstChild(duk_context* ctx)
     {
         PageNode* node = thisNode(ctx);
         pushNode(ctx, node != nullptr && !node->children().empty() ? node->children().front().get() : nullptr);
+        return 1;
+    }
+    static duk_ret_t getLastChild(duk_context* ctx)
+    {
+        PageNode* node = thisNode(ctx);
+        pushNode(ctx, node != nullptr && !node->children().empty() ? node->children().back().get() : nullptr);
         return 1;
     }
     static duk_ret_t getNextSibling(duk_context* ctx)
@@ -711,6 +723,35 @@ struct PageScriptBindings {
         duk_push_true(ctx);
         return 1;
     }
+    // The data attributes' names as properties: "data-foo-bar" is fooBar (a dash before a
+    // lower-case letter goes and the letter is raised); in the attributes' order. The engine
+    // lists only the keys the target has as enumerable properties of its own, so each is put
+    // there too (its value is never read: the get trap answers).
+    static duk_ret_t datasetTrapOwnKeys(duk_context* ctx)
+    {
+        PageNode* node = argNode(ctx, 0);
+        const duk_idx_t keys = duk_push_array(ctx);
+        duk_uarridx_t count = 0;
+        if (node == nullptr)
+            return 1;
+        for (const auto& attribute : node->attributes()) {
+            const std::string& name = attribute.first;
+            if (name.rfind("data-", 0) != 0)
+                continue;
+            std::string key;
+            for (size_t i = 5; i < name.size(); ++i) {
+                if (name[i] == '-' && i + 1 < name.size() && name[i + 1] >= 'a' && name[i + 1] <= 'z')
+                    key += static_cast<char>(name[++i] - 'a' + 'A');
+                else
+                    key += name[i];
+            }
+            duk_push_true(ctx);
+            duk_put_prop_lstring(ctx, 0, key.data(), key.size());
+            duk_push_lstring(ctx, key.data(), key.size());
+            duk_put_prop_index(ctx, keys, count++);
+        }
+        return 1;
+    }
     static duk_ret_t datasetTrapDelete(duk_context* ctx)
     {
         const std::string name = dataAttributeName(ctx, 1);
@@ -907,9 +948,16 @@ struct PageScriptBindings {
         duk_pop(ctx);
         return bSet;
     }
+    // The root's parent is the document.
     static duk_ret_t getParentNode(duk_context* ctx)
     {
         PageNode* node = thisNode(ctx);
+        if (node != nullptr && node == document(ctx).root()) {
+            duk_push_heap_stash(ctx);
+            duk_get_prop_string(ctx, -1, "document");
+            duk_remove(ctx, -2);
+            return 1;
+        }
         pushNode(ctx, node != nullptr ? node->parent() : nullptr);
         return 1;
     }
@@ -975,12 +1023,12 @@ struct PageScriptBindings {
     }
     static duk_ret_t setTimeout(duk_context* ctx) { return addTimer(ctx, false); }
     static duk_ret_t setInterval(duk_context* ctx) { return addTimer(ctx, true); }
+    // A timer's code is a function, or anything else as the text of a program run at the global
+    // level each time the timer fires (as browsers that allow it run it).
     static duk_ret_t addTimer(duk_context* ctx, bool bRepeat)
     {
-        if (!duk_is_function(ctx, 0)) {
-            duk_push_int(ctx, 0);
-            return 1;
-        }
+        if (!duk_is_function(ctx, 0))
+            duk_safe_to_string(ctx, 0);
         PageScript& script = self(ctx);
         if (script.m_timers.size() >= PageScript::kMaxTimers || script.m_nNextTimer == std::numeric_limits<int>::max())
             return DUK_RET_RANGE_ERROR;
@@ -1068,9 +1116,11 @@ struct PageScriptBindings {
         duk_push_object(ctx);
         const duk_idx_t node = duk_get_top_index(ctx);
         accessor(ctx, node, "nodeType", getNodeType, nullptr);
+        accessor(ctx, node, "nodeName", getNodeName, nullptr);
         accessor(ctx, node, "textContent", getTextContent, setTextContent);
         accessor(ctx, node, "parentNode", getParentNode, nullptr);
         accessor(ctx, node, "firstChild", getFirstChild, nullptr);
+        accessor(ctx, node, "lastChild", getLastChild, nullptr);
         accessor(ctx, node, "nextSibling", getNextSibling, nullptr);
         accessor(ctx, node, "childNodes", getChildNodes, nullptr);
         duk_push_object(ctx);
@@ -1128,6 +1178,7 @@ struct PageScriptBindings {
         function(ctx, -1, "has", datasetTrapHas, 2);
         function(ctx, -1, "set", datasetTrapSet, 4);
         function(ctx, -1, "deleteProperty", datasetTrapDelete, 2);
+        function(ctx, -1, "ownKeys", datasetTrapOwnKeys, 1);
         duk_put_prop_string(ctx, -2, "datasetHandler");
         // element.classList's methods.
         duk_push_object(ctx);
@@ -1153,6 +1204,10 @@ struct PageScriptBindings {
         duk_put_prop_string(ctx, -2, "window");
 
         duk_push_object(ctx);  // document
+        duk_push_int(ctx, 9);
+        duk_put_prop_string(ctx, -2, "nodeType");
+        duk_push_string(ctx, "#document");
+        duk_put_prop_string(ctx, -2, "nodeName");
         accessor(ctx, -1, "title", getTitle, setTitle);
         accessor(ctx, -1, "body", getBody, nullptr);
         accessor(ctx, -1, "documentElement", getDocumentElement, nullptr);
@@ -1514,7 +1569,14 @@ void PageScript::runTimer(int id)
     duk_get_prop_index(ctx, -1, static_cast<duk_uarridx_t>(id));
     if (!bRepeat)
         duk_del_prop_index(ctx, -2, static_cast<duk_uarridx_t>(id));
-    if (duk_is_function(ctx, -1) && duk_pcall(ctx, 0) != 0)
+    bool bFailed = false;
+    if (duk_is_string(ctx, -1)) {
+        duk_push_string(ctx, "timer");
+        bFailed = duk_pcompile(ctx, 0) != 0 || duk_pcall(ctx, 0) != 0;
+    } else if (duk_is_function(ctx, -1)) {
+        bFailed = duk_pcall(ctx, 0) != 0;
+    }
+    if (bFailed)
         m_host.scriptLog("script error: " + safeString(ctx, -1) + (m_budget->bTimedOut ? " (time limit)" : ""));
     duk_pop_3(ctx);
 }

@@ -1,12 +1,13 @@
-// A page's scripts, run by duktape over the page's document model: `document` (title, elements
-// by id, name and tag, body, createElement, createTextNode, querySelector(All)), nodes (nodeType,
-// parentNode, firstChild, nextSibling, childNodes, textContent), elements (id, tagName, className,
-// value, innerHTML, style, classList, dataset, children, getAttribute, setAttribute,
+// A page's scripts, run by duktape over the page's document model: `document` (nodeType,
+// nodeName, title, elements by id, name and tag, body, documentElement, createElement,
+// createTextNode, querySelector(All)), nodes (nodeType, nodeName, parentNode (the root's is the
+// document), firstChild, lastChild, nextSibling, childNodes, textContent), elements (id, tagName,
+// className, value, innerHTML, style, classList, dataset, children, getAttribute, setAttribute,
 // removeAttribute, appendChild, insertBefore, removeChild, querySelector(All), click, focus, blur,
 // submit, onclick), listeners on elements, the document and the window (click and submit bubble
 // up to the window), `location` (href, assign, replace, reload), `history.back()`, `alert`,
-// `console.log`, `setTimeout`, `setInterval` and their clears, and elements with an id as
-// globals. A page's scripts share one budget of time per frame (on the clock they are given):
+// `console.log`, `setTimeout`, `setInterval` (of a function or of code as text) and their clears,
+// and elements with an id as globals. A page's scripts share one budget of time per frame (on the clock they are given):
 // they may start while it lasts, and work that finds it used up waits for the next frame; a run
 // that goes on longer than the whole budget is stopped, and a page with a run stopped so in
 // kOverrunFrames frames in a row (frames it does not run in do not break the row) has its

@@ -5,6 +5,7 @@
 // the page strip.
 #include "FakeUiLoop.h"
 #include "HeadlessScreen.h"
+#include "LabelDrawing.h"
 
 #include "ControllerHelpers/VRDashboardScreen.h"
 #include "CustomViews/VRBadgeButton.h"
@@ -120,61 +121,32 @@ TEST_F(CustomControlsTest, ABadgeWidensAndNarrowsAboutItsCentreAndHidesAtZero)
     EXPECT_EQ(fromFile->rightCap()->frame().maxX(), 40);
 }
 
-// A view's own drawing, as bytes.
-std::vector<uint8_t> drawing(View& view)
-{
-    cairo_surface_t* surface = view.renderContent();
-    if (surface == nullptr)
-        return {};
-    cairo_surface_flush(surface);
-    const uint8_t* data = cairo_image_surface_get_data(surface);
-    std::vector<uint8_t> bytes(data, data + static_cast<size_t>(cairo_image_surface_get_stride(surface)) *
-                                                static_cast<size_t>(cairo_image_surface_get_height(surface)));
-    cairo_surface_destroy(surface);
-    return bytes;
-}
-
-// A label's own drawing with the text, and the same label drawing the text cut at its edge:
-// equal exactly when the text shows whole (no ellipsis, nothing cut).
-::testing::AssertionResult drawsWhole(Label& label, const std::string& text)
-{
-    if (label.text() != text)
-        return ::testing::AssertionFailure() << "shows \"" << label.text() << "\", not \"" << text << "\"";
-    Ref<Label> cut = View::make<Label>(label.frame());
-    cut->setFont(Ref<Font>(&label.font()));
-    cut->setTextAlignment(label.textAlignment());
-    cut->setTextColour(label.textColour());
-    cut->setBackgroundColour(Colour::clear());
-    cut->setOpaque(false);
-    cut->setLineBreakMode(LineBreakMode::Clip);
-    cut->setText(text);
-    if (drawing(label) != drawing(*cut))
-        return ::testing::AssertionFailure() << "\"" << text << "\" is shortened in " << label.bounds().size.width << " points";
-    return ::testing::AssertionSuccess();
-}
+using vrtest::drawsWhole;
 
 TEST(CountText, WholeWhereThereIsRoomElseAShortFormThatReadsAsANumber)
 {
     struct Case {
         uint64_t count;
         const char* abbreviated;
+        const char* units;
         const char* badge;
     };
     const Case cases[] = {
-        {0, "0", "0"},
-        {7, "7", "7"},
-        {99, "99", "99"},
-        {100, "100", "99+"},
-        {999, "999", "99+"},
-        {1'000, "1K", "99+"},
-        {1'250, "1.2K", "99+"},
-        {100'000, "100K", "99+"},
-        {999'999, "999K", "99+"},
-        {1'999'999, "1.9M", "99+"},
-        {2'147'483'647, "2.1B", "99+"},
-        {4'294'967'295, "4.2B", "99+"},
-        {9'223'372'036'854'775'807ull, "9.2Qi", "99+"},
-        {18'446'744'073'709'551'615ull, "18.4Qi", "99+"},
+        {0, "0", "0", "0"},
+        {7, "7", "7", "7"},
+        {99, "99", "99", "99"},
+        {100, "100", "100", "99+"},
+        {999, "999", "999", "99+"},
+        {1'000, "1K", "1K", "99+"},
+        {1'250, "1.2K", "1K", "99+"},
+        {99'950, "99.9K", "99K", "99+"},
+        {100'000, "100K", "100K", "99+"},
+        {999'999, "999K", "999K", "99+"},
+        {1'999'999, "1.9M", "1M", "99+"},
+        {2'147'483'647, "2.1B", "2B", "99+"},
+        {4'294'967'295, "4.2B", "4B", "99+"},
+        {9'223'372'036'854'775'807ull, "9.2Qi", "9Qi", "99+"},
+        {18'446'744'073'709'551'615ull, "18.4Qi", "18Qi", "99+"},
     };
     const Ref<Font> font = Font::boldSystemFont(12);
     for (const Case& c : cases) {
@@ -185,6 +157,9 @@ TEST(CountText, WholeWhereThereIsRoomElseAShortFormThatReadsAsANumber)
         // With room the whole number; without, the short form.
         EXPECT_EQ(VRCountText::fitting(c.count, *font, 1000), std::to_string(c.count));
         EXPECT_EQ(VRCountText::fitting(c.count, *font, font->lineExtent(c.abbreviated).width), c.abbreviated);
+        // Without room for the tenths, the whole units.
+        EXPECT_EQ(VRCountText::abbreviatedWhole(c.count), c.units);
+        EXPECT_EQ(VRCountText::fitting(c.count, *font, font->lineExtent(c.units).width), c.units);
         EXPECT_EQ(VRCountText::parse(std::to_string(c.count)), c.count);
     }
     EXPECT_EQ(VRCountText::parse("99999999999999999999999"), UINT64_MAX);

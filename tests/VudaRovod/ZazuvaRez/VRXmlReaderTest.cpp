@@ -17,40 +17,46 @@ struct NumberCase {
     int asInt;
     long long asLongLong;
     double asDouble;
+    unsigned long long asCount;  // no sign: a negative number is 0
     bool asBool;
 };
 
 TEST(VRXmlTextTest, NumbersAndTruthValues)
 {
     const NumberCase cases[] = {
-        {"42", 42, 42, 42.0, true},
-        {"  -17 apples", -17, -17, -17.0, true},
-        {"+3.75", 3, 3, 3.75, true},
-        {"0", 0, 0, 0.0, false},
-        {"007", 7, 7, 7.0, true},
-        {"", 0, 0, 0.0, false},
-        {"abc", 0, 0, 0.0, false},
-        {"true", 0, 0, 0.0, true},
-        {"YES", 0, 0, 0.0, true},
-        {"no", 0, 0, 0.0, false},
-        {"false", 0, 0, 0.0, false},
-        {"1e3", 1, 1, 1000.0, true},
-        {"99999999999", INT_MAX, 99999999999LL, 99999999999.0, true},
-        {"-99999999999", INT_MIN, -99999999999LL, -99999999999.0, true},
-        {"99999999999999999999", INT_MAX, LLONG_MAX, 1e20, true},
-        {"-9223372036854775808", INT_MIN, LLONG_MIN, -9223372036854775808.0, true},
-        {"\n\t 12", 12, 12, 12.0, true},
-        {".5", 0, 0, 0.5, false},
+        {"42", 42, 42, 42.0, 42, true},
+        {"  -17 apples", -17, -17, -17.0, 0, true},
+        {"+3.75", 3, 3, 3.75, 3, true},
+        {"0", 0, 0, 0.0, 0, false},
+        {"007", 7, 7, 7.0, 7, true},
+        {"", 0, 0, 0.0, 0, false},
+        {"abc", 0, 0, 0.0, 0, false},
+        {"true", 0, 0, 0.0, 0, true},
+        {"YES", 0, 0, 0.0, 0, true},
+        {"no", 0, 0, 0.0, 0, false},
+        {"false", 0, 0, 0.0, 0, false},
+        {"1e3", 1, 1, 1000.0, 1, true},
+        {"99999999999", INT_MAX, 99999999999LL, 99999999999.0, 99999999999, true},
+        {"-99999999999", INT_MIN, -99999999999LL, -99999999999.0, 0, true},
+        {"99999999999999999999", INT_MAX, LLONG_MAX, 1e20, ULLONG_MAX, true},
+        {"-9223372036854775808", INT_MIN, LLONG_MIN, -9223372036854775808.0, 0, true},
+        {"9223372036854775808", INT_MAX, LLONG_MAX, 9223372036854775808.0, 9223372036854775808ULL, true},
+        {"18446744073709551615", INT_MAX, LLONG_MAX, 18446744073709551615.0, ULLONG_MAX, true},
+        {"18446744073709551616", INT_MAX, LLONG_MAX, 18446744073709551616.0, ULLONG_MAX, true},
+        {"-0", 0, 0, -0.0, 0, false},
+        {"\n\t 12", 12, 12, 12.0, 12, true},
+        {".5", 0, 0, 0.5, 0, false},
         // One sign only: a second one makes the text no number at all.
-        {"--5", 0, 0, 0.0, false},
-        {"+-5", 0, 0, 0.0, false},
-        {"-+5", 0, 0, 0.0, false},
-        {"- 5", 0, 0, 0.0, false},
+        {"--5", 0, 0, 0.0, 0, false},
+        {"+-5", 0, 0, 0.0, 0, false},
+        {"-+5", 0, 0, 0.0, 0, false},
+        {"- 5", 0, 0, 0.0, 0, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(VRXmlText::intValue(c.text), c.asInt) << '"' << c.text << '"';
         EXPECT_EQ(VRXmlText::longLongValue(c.text), c.asLongLong) << '"' << c.text << '"';
         EXPECT_DOUBLE_EQ(VRXmlText::doubleValue(c.text), c.asDouble) << '"' << c.text << '"';
+        EXPECT_EQ(VRXmlText::unsignedLongLongValue(c.text), c.asCount) << '"' << c.text << '"';
         EXPECT_EQ(VRXmlText::boolValue(c.text), c.asBool) << '"' << c.text << '"';
     }
     EXPECT_TRUE(std::isinf(VRXmlText::doubleValue("1e999")));

@@ -120,7 +120,7 @@ TEST(CommunityResources, WrittenFormsOfNumbersTruthValuesDatesAndKinds)
     const std::string written = VRResource::resourcesToXml(thread->objects());
     EXPECT_NE(written.find("<locked>true</locked>"), std::string::npos) << written;
     EXPECT_NE(written.find("<sticky>false</sticky>"), std::string::npos) << written;
-    EXPECT_NE(written.find("<posts_count>-3</posts_count>"), std::string::npos) << written;
+    EXPECT_NE(written.find("<posts_count>0</posts_count>"), std::string::npos) << "a negative count reads as none: " << written;
     EXPECT_NE(written.find("<updated_at>2010-03-14T09:30:00Z</updated_at>"), std::string::npos) << written;
 
     const platform::Ref<VRPaginatedSeries> record = parse(

@@ -520,8 +520,9 @@ TEST_F(FBDialogTest, TheButtonShowsTheSessionsStateAndConnectsOrDisconnects)
 }
 
 // A login page that would keep every frame busy never holds a frame for 100 ms of script time
-// while the dialog grows in, and the close button, tapped, closes the dialog at once: the next
-// frame it is fading out, and the frames of the fade stay short too.
+// (though it uses a frame's whole time) while the dialog grows in, and the close button, tapped,
+// closes the dialog at once: the next frame it is fading out, and the frames of the fade stay
+// short too.
 TEST_F(FBDialogTest, ABusyLoginPageNeverHoldsTheFrameAndCloseAnswersAtOnce)
 {
     for (const testing_support::HostileScript& hostile : testing_support::hostileScripts()) {
@@ -544,6 +545,8 @@ TEST_F(FBDialogTest, ABusyLoginPageNeverHoldsTheFrameAndCloseAnswersAtOnce)
         platform::Ref<FBLoginDialog> dialog = showLogin();
         for (int i = 0; i < 16; ++i)  // the bounce takes half a second
             frame();
+        EXPECT_GE(*std::max_element(spent.begin(), spent.end()), platform::ui::HtmlWebView::kDefaultScriptBudget)
+            << "the page kept busy while the dialog showed";
         auto* page = dynamic_cast<platform::ui::HtmlWebView*>(&dialog->webView());
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->title(), "Busy");

@@ -4,6 +4,7 @@
 // post rows' author texts and heights, and the new-message form: the "Incomplete" alerts, the
 // requests it sends with the typed texts, and a refused post keeping them.
 #include "GamePagesTestSupport.h"
+#include "LabelDrawing.h"
 
 #include "PageControllers/Chat/VRSelectChatRoomDefinitionController.h"
 #include "PageControllers/Forums/VRForumCells.h"
@@ -25,11 +26,11 @@ using namespace platform::ui;
 using vrtest::xmlUser;
 
 std::string thread(const std::string& id, const std::string& subject, bool sticky, bool locked, bool subscribed,
-                   int posts)
+                   const std::string& posts)
 {
     return "<discussion><id>" + id + "</id><subject>" + subject + "</subject>" + xmlUser("77", "Bryn") +
            "<updated_at>2010-03-14T09:30:00Z</updated_at><locked>" + (locked ? "true" : "false") + "</locked><posts_count>" +
-           std::to_string(posts) + "</posts_count><sticky>" + (sticky ? "true" : "false") + "</sticky><subscribed>" +
+           posts + "</posts_count><sticky>" + (sticky ? "true" : "false") + "</sticky><subscribed>" +
            (subscribed ? "true" : "false") + "</subscribed></discussion>";
 }
 
@@ -137,7 +138,7 @@ TEST_F(ForumPagesTest, TheTopicListShowsEachTopicWithItsIconAndTheChatRowWithThe
 TEST_F(ForumPagesTest, TheThreadListShowsStickyLockedAndFollowedThreadsAndEmptyTopics)
 {
     answer("GET", "/topics/1/discussions.xml",
-           thread("5", "Best tower?", false, false, false, 3) + thread("6", "Rules", true, true, true, 12));
+           thread("5", "Best tower?", false, false, false, "3") + thread("6", "Rules", true, true, true, "12"));
     Ref<VRForumThreadListController> page = VRForumThreadListController::threadBrowser(topicOf("1", "General").get());
     show(page.get());
     runUntil([&] { return page->hasSections(); });
@@ -155,6 +156,9 @@ TEST_F(ForumPagesTest, TheThreadListShowsStickyLockedAndFollowedThreadsAndEmptyT
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(shown(cell->titleLabel()), expected[i].title);
         EXPECT_EQ(shown(cell->stickyLabel()), expected[i].sticky);
+        if (expected[i].sticky != "-") {
+            EXPECT_TRUE(vrtest::drawsWhole(*cell->stickyLabel(), expected[i].sticky));
+        }
         EXPECT_EQ(shown(cell->postsCountLabel()), expected[i].count);
         EXPECT_EQ(shown(cell->lastPostByLabel()), expected[i].last);
         EXPECT_EQ(!cell->threadStatusIcon()->isHidden(), expected[i].locked);
@@ -171,6 +175,51 @@ TEST_F(ForumPagesTest, TheThreadListShowsStickyLockedAndFollowedThreadsAndEmptyT
     show(empty.get());
     runUntil([&] { return empty->hasSections() || empty->emptyTableController() != nullptr; });
     EXPECT_TRUE(drawsNoDataText(*empty, "There are no discussions"));
+}
+
+// Post counts are counts as everywhere in the dashboard: whole where the label has room, else the
+// short form (without its tenths where even that is too wide), drawn whole; past 2^31, 2^32 and
+// 2^63 each is its own (they all drew as the largest int, shortened to "2.…"), a count past the
+// largest there is the largest, and a negative one (no count) 0. The thread keeps the count it was
+// sent and writes it back so.
+TEST_F(ForumPagesTest, ThreadRowsDrawHugeAndNegativePostCountsAsTheOtherCounts)
+{
+    struct Row {
+        const char* sent;
+        uint64_t count;
+        const char* drawn;
+    };
+    const Row expected[] = {
+        {"99950", 99'950, "99K"},
+        {"2147483648", 2'147'483'648ull, "2.1B"},
+        {"4294967296", 4'294'967'296ull, "4.2B"},
+        {"9223372036854775808", 9'223'372'036'854'775'808ull, "9.2Qi"},
+        {"18446744073709551615", 18'446'744'073'709'551'615ull, "18Qi"},
+        {"99999999999999999999999", 18'446'744'073'709'551'615ull, "18Qi"},
+        {"-5", 0, "0"},
+    };
+    std::string reply;
+    for (size_t i = 0; i < std::size(expected); ++i)
+        reply += thread(std::to_string(10 + i), "Thread", false, false, false, expected[i].sent);
+    answer("GET", "/topics/1/discussions.xml", reply);
+    Ref<VRForumThreadListController> page = VRForumThreadListController::threadBrowser(topicOf("1", "General").get());
+    show(page.get());
+    runUntil([&] { return page->hasSections(); });
+    const std::vector<TableViewCell*> rows = cells(*page);
+    ASSERT_EQ(rows.size(), std::size(expected));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(expected[i].sent);
+        auto* cell = dynamic_cast<VRForumThreadCell*>(rows[i]);
+        ASSERT_NE(cell, nullptr);
+        auto* thread = dynamic_cast<VRForumThread*>(cell->resource());
+        ASSERT_NE(thread, nullptr);
+        EXPECT_EQ(static_cast<uint64_t>(thread->m_nPostCount), expected[i].count);
+        const std::string written = VRResource::resourcesToXml({Ref<Object>(thread)});
+        EXPECT_NE(written.find("<posts_count>" + std::to_string(expected[i].count) + "</posts_count>"), std::string::npos)
+            << written;
+        EXPECT_FALSE(cell->postsCountLabel()->isHidden());
+        EXPECT_TRUE(vrtest::drawsWhole(*cell->postsCountLabel(), expected[i].drawn));
+    }
 }
 
 TEST_F(ForumPagesTest, EmptyTopicAndPostListsSayThereIsNothing)

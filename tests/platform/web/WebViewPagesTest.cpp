@@ -17,11 +17,12 @@ namespace {
 
 // What a page must show: pixels of the colour exactly filling the rectangle (kBox: its inside is
 // that colour and the pixels just around it are not; with bFreeY only its size and x are
-// checked, wherever it lies down the page), or lying only inside it (kText: some pixels of the
-// colour are there, none elsewhere, and they reach at least nMinHeight rows; kAbsent: no pixel of
-// the colour anywhere). The pages named script-* build what they show with their scripts.
+// checked, wherever it lies down the page; kFill: its inside is that colour, whatever lies
+// around it), or lying only inside it (kText: some pixels of the colour are there, none
+// elsewhere, and they reach at least nMinHeight rows; kAbsent: no pixel of the colour anywhere).
+// The pages named script-* build what they show with their scripts.
 struct Check {
-    enum Kind { kBox, kText, kAbsent } kind;
+    enum Kind { kBox, kFill, kText, kAbsent } kind;
     Rgba colour;
     int x = 0, y = 0, w = 0, h = 0;
     bool bFreeY = false;
@@ -74,6 +75,13 @@ const std::vector<PageCase>& pageCases()
          {{Check::kBox, kRed, 0, 0, 50, 30}, {Check::kBox, kBlue, 50, 0, 70, 30}, {Check::kBox, kGreen, 0, 30, 120, 20}}},
         {"forms",
          {{Check::kBox, kRed, 10, 20, 104, 2}, {Check::kText, kYellow, 10, 60, 80, 30, false, 5}}},
+        {"huge-offsets",
+         {{Check::kBox, kLime, 20, 20, 40, 40}, {Check::kAbsent, kRed}, {Check::kAbsent, kBlue}}},
+        {"huge-box",
+         {{Check::kFill, kRed, 0, 30, 320, 450}, {Check::kText, kBlue, 0, 0, 60, 30, false, 10},
+          {Check::kAbsent, kLime}, {Check::kAbsent, kYellow}}},
+        {"huge-picture",
+         {{Check::kBox, kRed, 0, 0, 320, 100}}},
         {"script-style",
          {{Check::kBox, kRed, 20, 0, 60, 40}, {Check::kBox, kLime, 100, 40, 30, 25}, {Check::kAbsent, kBlue}}},
         {"script-inner-html",
@@ -136,6 +144,10 @@ TEST_P(WebViewPagesTest, DrawsWhatTheCssFixes)
                                           << check.w << "x" << check.h);
         if (check.kind == Check::kAbsent) {
             EXPECT_EQ(find(*image, check.colour, 4).count, 0);
+        } else if (check.kind == Check::kFill) {
+            for (int y = check.y; y < check.y + check.h; ++y)
+                for (int x = check.x; x < check.x + check.w; ++x)
+                    ASSERT_TRUE(near(pixel(*image, x, y), check.colour, 4)) << "at " << x << "," << y;
         } else if (check.kind == Check::kBox) {
             // Everything of this colour in the box's column band (or the whole picture) is the box.
             const Found f = find(*image, check.colour, 4);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <initializer_list>
 
 namespace webtest {
 namespace {
@@ -22,6 +23,21 @@ constexpr int kBack = static_cast<int>(WebNavigationType::BackForward);
 std::string ask(const std::string& url, int type)
 {
     return "ask " + url + " " + std::to_string(type);
+}
+
+// A pixel of a picture that shows what a change did, and its colour.
+struct Spot {
+    const char* what;
+    int x, y;
+    Rgba colour;
+};
+
+void expectSpots(const platform::ui::Image& image, std::initializer_list<Spot> spots)
+{
+    for (const Spot& spot : spots) {
+        const Rgba seen = pixel(image, spot.x, spot.y);
+        EXPECT_TRUE(near(seen, spot.colour)) << spot.what << ": " << seen.r << "," << seen.g << "," << seen.b;
+    }
 }
 
 TEST_F(WebViewTest, SignedFirstLoadSetsTheCookieThatOpensThePageFamily)
@@ -326,10 +342,10 @@ private:
 };
 
 // Pages that would keep every frame busy (a timer re-armed from an endless loop, a storm of
-// intervals, an animation loop that spins) are held to the page's time in each frame, so no frame
-// takes 100 ms of script time; after the third frame in a row with a run stopped for running too
-// long, a page's scripts never run again, while what it drew stays and its link still answers a
-// tap. The storm, whose callbacks are short, goes on within its time.
+// intervals, an animation loop that spins, a regular expression that backtracks) are held to the
+// page's time in each frame, so no frame takes 100 ms of script time; after the third frame in a
+// row with a run stopped for running too long, a page's scripts never run again, while what it drew stays and its link still answers a tap. The storm,
+// whose callbacks are short, goes on within its time.
 TEST_F(WebViewTest, AHostilePageNeverHoldsAFrameAndItsScriptsStopForGood)
 {
     for (const testing_support::HostileScript& hostile : testing_support::hostileScripts()) {
@@ -344,23 +360,31 @@ TEST_F(WebViewTest, AHostilePageNeverHoldsAFrameAndItsScriptsStopForGood)
         recorder.m_decide = [](const UrlRequest&, WebNavigationType type) { return type != WebNavigationType::LinkClicked; };
         view->setDelegate(&recorder);
         view->loadHTMLString(testing_support::hostilePage(hostile, "http://127.0.0.1:9/elsewhere"), "http://127.0.0.1:9/busy");
-        std::vector<int> busyFrames;
-        for (int frame = 0; frame < 12; ++frame) {
+        constexpr int kFrames = 15;
+        std::vector<int> busyFrames, overrunFrames;
+        for (int frame = 0; frame < kFrames; ++frame) {
             const int64_t before = clock.peek();
+            const size_t logged = view->scriptLog().size();
             frames.frame();
             const int64_t spent = clock.peek() - before;
             EXPECT_LT(spent, 100'000) << "frame " << frame;
             if (spent > 0)
                 busyFrames.push_back(frame);
+            const auto& log = view->scriptLog();
+            if (std::any_of(log.begin() + static_cast<std::ptrdiff_t>(logged), log.end(),
+                            [](const std::string& line) { return line.find("(time limit)") != std::string::npos; }))
+                overrunFrames.push_back(frame);
         }
         EXPECT_EQ(recorder.m_nFinished, 1);
         if (hostile.bSpins) {
-            EXPECT_EQ(busyFrames, (std::vector<int>{0, 1, 2})) << "the page ran in three frames and none after";
+            ASSERT_EQ(overrunFrames.size(), 3u) << "a run was stopped in three frames";
+            EXPECT_EQ(busyFrames.back(), overrunFrames.back()) << "and ran in none after";
             ASSERT_FALSE(view->scriptLog().empty());
             EXPECT_EQ(view->scriptLog().back(), "scripts stopped: the page ran too long in 3 frames in a row");
             EXPECT_EQ(view->stringByEvaluatingJavaScript("'still ' + document.title"), "");
         } else {
-            EXPECT_EQ(busyFrames.size(), 12u) << "the page runs in every frame";
+            EXPECT_EQ(busyFrames.size(), static_cast<size_t>(kFrames)) << "the page runs in every frame";
+            EXPECT_EQ(overrunFrames, std::vector<int>{});
             EXPECT_EQ(view->scriptLog(), std::vector<std::string>{});
         }
         const auto image = view->snapshot();
@@ -370,6 +394,49 @@ TEST_F(WebViewTest, AHostilePageNeverHoldsAFrameAndItsScriptsStopForGood)
         view->tap({30, 90});
         EXPECT_EQ(recorder.m_events, std::vector<std::string>{ask("http://127.0.0.1:9/elsewhere", kLink)});
         view->setDelegate(nullptr);
+    }
+}
+
+// The regular-expression matcher's work counts against the page's time as any other script's:
+// a match that backtracks (2^30 ways to fail) and a replace of two million short matches. The
+// matcher looks at the clock every few thousand of its steps over all its matches, so the frame
+// it runs in takes the budget and no more, its run is stopped for running too long, a catch
+// around it does not set it going again, and the page's next script runs in the next frame.
+TEST_F(WebViewTest, LongRegularExpressionWorkIsStoppedAtThePagesTime)
+{
+    struct MatcherWork {
+        const char* what;
+        const char* call;
+    };
+    const MatcherWork works[] = {
+        {"backtracking", "/^(a+)+$/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!')"},
+        {"many short matches", "many.replace(/a/g, '')"},
+    };
+    for (const MatcherWork& work : works) {
+        SCOPED_TRACE(work.what);
+        FrameLoop frames;
+        SteppingClock clock(1'000);
+        platform::Ref<HtmlWebView> view = platform::makeRef<HtmlWebView>();
+        view->setFrame({{0, 0}, {320, 480}});
+        view->setScriptClock(clock);
+        view->loadHTMLString(std::string("<head><title>start</title></head><body><script>var caught = 0;"
+                                         "var many = 'a'; while (many.length < (1 << 21)) many += many;</script><script>"
+                                         "for (var i = 0; i < 3; i++) { try { ") +
+                                 work.call +
+                                 "; } catch (e) { caught++; } }"
+                                 "</script><script>document.title = 'next ' + caught;</script></body>",
+                             "");
+        const int64_t before = clock.peek();
+        frames.frame();
+        const int64_t spent = clock.peek() - before;
+        EXPECT_GE(spent, HtmlWebView::kDefaultScriptBudget);
+        EXPECT_LT(spent, 2 * HtmlWebView::kDefaultScriptBudget);
+        EXPECT_EQ(view->title(), "start");
+        ASSERT_EQ(view->scriptLog().size(), 1u);
+        EXPECT_NE(view->scriptLog().front().find("(time limit)"), std::string::npos) << view->scriptLog().front();
+        frames.frame();
+        const std::string title = view->title();
+        EXPECT_TRUE(title == "next 0" || title == "next 1") << title;
     }
 }
 
@@ -442,12 +509,7 @@ TEST_F(WebViewTest, PagesUseTheCommonDocumentCallsAndWhatTheyChangeIsDrawn)
     EXPECT_EQ(m_view->scriptLog(), std::vector<std::string>{});
     const auto image = picture("calls");
     const Rgba green{0, 255, 0, 255}, blue{0, 0, 255, 255}, white{255, 255, 255, 255};
-    struct Spot {
-        const char* what;
-        int x, y;
-        Rgba colour;
-    };
-    const Spot spots[] = {
+    expectSpots(*image, {
         {"className", 20, 15, green},
         {"a text node's text", 10, 45, green},
         {"its text changed", 50, 45, green},
@@ -463,14 +525,46 @@ TEST_F(WebViewTest, PagesUseTheCommonDocumentCallsAndWhatTheyChangeIsDrawn)
         {"the interval's first run", 20, 195, green},
         {"its third", 100, 195, green},
         {"no fourth, and no cleared timer", 140, 195, white},
-    };
-    for (const Spot& spot : spots) {
-        const Rgba seen = pixel(*image, spot.x, spot.y);
-        EXPECT_TRUE(near(seen, spot.colour)) << spot.what << ": " << seen.r << "," << seen.g << "," << seen.b;
-    }
+    });
     EXPECT_EQ(m_view->stringByEvaluatingJavaScript("[r0.className, r5b.getAttribute('data-state'), 'colour' in r5a.dataset,"
                                                    " r3.childNodes[1].nodeType, r3.firstChild.parentNode === r3].join(' ')"),
               "cell good on true 3 true");
+}
+
+// What the document answers is what a browser answers: the document's own node type and name, the
+// root's parent being the document, node names of elements and texts, the last child, the
+// dataset's keys (a data attribute's dashes before small letters turned to capitals), an element
+// emptied by its text leaving no node; and a timer given code as text runs it (seen in what it
+// colours), one whose text does not compile logging the error.
+TEST_F(WebViewTest, TheDocumentAnswersAsABrowserDoes)
+{
+    openSession();
+    page("answers", R"(<html><head><title>Answers</title></head><body style="margin:0">
+        <div id="box" data-colour="red" data-foo-bar="1" data-x="2" data-a-1="3" style="width:60px;height:60px;background:#ff0000">text</div>
+        <ul id="list"><li>first</li><li id="last">last</li></ul></body></html>)");
+    loadAndWait("/web/answers");
+    struct Answer {
+        const char* script;
+        const char* expected;
+    };
+    const Answer answers[] = {
+        {"document.nodeType", "9"},
+        {"document.nodeName", "#document"},
+        {"document.documentElement.parentNode === document", "true"},
+        {"document.body.parentNode.parentNode === document", "true"},
+        {"document.documentElement.nodeName + ' ' + box.nodeName + ' ' + box.firstChild.nodeName", "HTML DIV #text"},
+        {"list.lastChild.id + ' ' + (box.lastChild === box.firstChild) + ' ' + box.lastChild.lastChild", "last true null"},
+        {"Object.keys(box.dataset).join(',')", "colour,fooBar,x,a-1"},
+        {"var keys = []; for (var key in box.dataset) keys.push(key); keys.join(',')", "colour,fooBar,x,a-1"},
+        {"box.textContent = ''; [box.childNodes.length, box.firstChild, box.lastChild, box.textContent].join()", "0,,,"},
+        {"typeof setTimeout(\"box.style.background = '#00ff00'\", 0)", "number"},
+        {"setTimeout('(', 0) > 0", "true"},
+    };
+    for (const Answer& answer : answers)
+        EXPECT_EQ(m_view->stringByEvaluatingJavaScript(answer.script), answer.expected) << answer.script;
+    ASSERT_TRUE(waitFor([&] { return m_view->scriptLog().size() == 1; }));
+    EXPECT_EQ(m_view->scriptLog().front().rfind("script error: SyntaxError", 0), 0u) << m_view->scriptLog().front();
+    EXPECT_TRUE(near(pixel(*picture("answers"), 30, 30), Rgba{0, 255, 0, 255})) << "the timer's text ran";
 }
 
 // A page's scripts share one budget of time per frame: an endless script is stopped when it is
@@ -627,6 +721,61 @@ TEST_F(WebViewTest, AHostilePageCannotGrowItsDocumentWithoutBound)
     EXPECT_EQ(m_view->stringByEvaluatingJavaScript("try { document.querySelector('div[') } catch (e) { e.name; }"),
               "SyntaxError");
     EXPECT_TRUE(near(pixel(*picture("grows"), 25, 25), kRedPixel()));
+}
+
+// A page loaded with more nodes than scripts may grow a document to (15,000 rows, each a div, its
+// text and the line break after it) still takes the changes that do not grow it, each seen in what
+// is drawn: a class, an attribute, a text emptied (no text node left, as in a browser), content of
+// as many nodes put in through innerHTML, and after a row is removed, another's class and the
+// removed row put back. What would grow it is refused with a RangeError, the removed row being
+// kept for the page to put back.
+TEST_F(WebViewTest, APageLoadedPastTheNodeLimitTakesChangesThatDoNotGrowIt)
+{
+    SteppingClock clock(1);
+    m_view->setScriptClock(clock);
+    m_view->setScriptBudget(60'000'000);
+    std::string rows;
+    for (int i = 0; i < 15'000; ++i)
+        rows += "<div id=\"r" + std::to_string(i) + "\">row " + std::to_string(i) + "</div>\n";
+    openSession();
+    page("rows", R"(<html><head><style>
+        body { margin: 0 } div { height: 20px; font-size: 16px; color: #ff0000; background: #ffffff }
+        .blue { background: #0000ff }
+        </style></head><body><div id="r-first"><span style="background:#ff0000">MMMM</span></div>
+        )" + rows + "</body></html>");
+    loadAndWait("/web/rows");
+    using platform::ui::PageDocument;
+    ASSERT_GT(std::stoi(m_view->stringByEvaluatingJavaScript("document.getElementsByTagName('*').length") ), 15'000);
+    const char* const changes[] = {
+        "r0.className = 'blue'",
+        "r1.setAttribute('style', 'background:#00ff00')",
+        "r2.textContent = ''; r2.childNodes.length",
+        "document.getElementById('r-first').innerHTML = '<span style=\"background:#0000ff;color:#0000ff\">MMMM</span>'",
+        "document.body.removeChild(r5); r3.className = 'blue'",
+        "document.body.insertBefore(r5, r6); r5.style.background = '#00ff00'",
+        "r4.textContent = 'row 4'",
+    };
+    for (const char* change : changes) {
+        const std::string result =
+            m_view->stringByEvaluatingJavaScript(std::string("try { ") + change + " } catch (e) { e.name + ': ' + e.message; }");
+        EXPECT_EQ(result.find("Error"), std::string::npos) << change << ": " << result;
+    }
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("r2.childNodes.length + ' ' + r2.firstChild"), "0 null");
+    // Growth stays refused.
+    for (const char* growth : {"document.body.appendChild(document.createElement('p'))", "r7.innerHTML = '<b>row</b> 7'",
+                               "r8.appendChild(document.createTextNode('more'))"})
+        EXPECT_EQ(m_view->stringByEvaluatingJavaScript(std::string("try { ") + growth + "; 'grew' } catch (e) { e.name; }"),
+                  "RangeError")
+            << growth;
+    const auto image = picture("rows-past-the-limit");
+    const Rgba blue{0, 0, 255, 255}, green{0, 255, 0, 255}, white{255, 255, 255, 255};
+    expectSpots(*image, {
+        {"innerHTML", 5, 10, blue},        {"className", 200, 30, blue},     {"setAttribute", 200, 50, green},
+        {"the emptied row", 5, 70, white}, {"after a removal", 200, 90, blue}, {"put back", 200, 130, green},
+    });
+    // The emptied row draws no text: no red in it.
+    for (int x = 0; x < 100; ++x)
+        EXPECT_FALSE(near(pixel(*image, x, 70), kRedPixel(), 60)) << x;
 }
 
 // Stopped at the time limit: a loop over the new calls, and listeners that click for ever (each

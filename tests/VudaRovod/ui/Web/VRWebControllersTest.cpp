@@ -527,9 +527,9 @@ TEST_F(WebControllersTest, PushURLStringAsksThePageWithTheAddressEscaped)
 }
 
 // A page that would keep every frame busy (a timer re-armed from an endless loop, a storm of
-// intervals, a spinning animation loop) never holds a frame for 100 ms of script time, and Back,
-// tapped while it runs, has the page below on top in the next frame; the frames of the slide
-// back stay short too.
+// intervals, a spinning animation loop, a backtracking regular expression) never holds a frame
+// for 100 ms of script time, and Back, tapped once the page has used a frame's whole time, has
+// the page below on top in the next frame; the frames of the slide back stay short too.
 TEST_F(WebControllersTest, ABusyPageNeverHoldsTheFrameAndBackAnswersInTheNextFrame)
 {
     for (const testing_support::HostileScript& hostile : testing_support::hostileScripts()) {
@@ -552,8 +552,9 @@ TEST_F(WebControllersTest, ABusyPageNeverHoldsTheFrameAndBackAnswersInTheNextFra
         };
         Ref<WebTestIntroController> page = showIntro(0);
         ViewController* below = m_pStack->viewControllers().front().get();
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < 2 || (spent.back() < HtmlWebView::kDefaultScriptBudget && i < 10); ++i)
             frame();
+        EXPECT_GE(spent.back(), HtmlWebView::kDefaultScriptBudget) << "the page was busy";
         ASSERT_NE(dynamic_cast<HtmlWebView*>(page->webView()), nullptr);
         EXPECT_EQ(dynamic_cast<HtmlWebView*>(page->webView())->title(), "Busy");
         NavigationBar& bar = m_pStack->navigationBar();

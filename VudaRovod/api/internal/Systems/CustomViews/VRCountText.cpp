@@ -11,7 +11,9 @@ std::string whole(uint64_t count)
     return std::to_string(count);
 }
 
-std::string abbreviated(uint64_t count)
+namespace {
+
+std::string abbreviatedIn(uint64_t count, bool bTenths)
 {
     struct Unit {
         uint64_t size;
@@ -25,7 +27,7 @@ std::string abbreviated(uint64_t count)
             continue;
         const uint64_t units = count / unit.size;
         std::string text = std::to_string(units);
-        if (units < 100) {
+        if (bTenths && units < 100) {
             // Tenths, cut: 1,999,999 is "1.9M", never "2.0M".
             const uint64_t tenths = count % unit.size / (unit.size / 10);
             if (tenths != 0)
@@ -36,6 +38,18 @@ std::string abbreviated(uint64_t count)
     return whole(count);
 }
 
+} // namespace
+
+std::string abbreviated(uint64_t count)
+{
+    return abbreviatedIn(count, true);
+}
+
+std::string abbreviatedWhole(uint64_t count)
+{
+    return abbreviatedIn(count, false);
+}
+
 std::string badge(uint64_t count)
 {
     return count > kBadgeLimit ? whole(kBadgeLimit) + "+" : whole(count);
@@ -43,10 +57,10 @@ std::string badge(uint64_t count)
 
 std::string fitting(uint64_t count, const platform::ui::Font& font, double width)
 {
-    const std::string full = whole(count);
-    if (font.lineExtent(full).width <= width)
-        return full;
-    return abbreviated(count);
+    for (std::string text : {whole(count), abbreviated(count)})
+        if (font.lineExtent(text).width <= width)
+            return text;
+    return abbreviatedWhole(count);
 }
 
 void show(platform::ui::Label& label, uint64_t count)

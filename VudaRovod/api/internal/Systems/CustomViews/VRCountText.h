@@ -19,8 +19,11 @@ std::string abbreviated(uint64_t count);
 // A badge's text: the whole number up to kBadgeLimit, else "99+".
 constexpr uint64_t kBadgeLimit = 99;
 std::string badge(uint64_t count);
-// The whole number when it fits in width points in the font, else the abbreviated form (which
-// may still be wider: the label then shortens it as it does any text).
+// The same without the tenths: "1K", "12M", "18Qi".
+std::string abbreviatedWhole(uint64_t count);
+// The whole number when it fits in width points in the font, else the abbreviated form, else
+// that without its tenths (which may still be wider: the label then shortens it as it does any
+// text).
 std::string fitting(uint64_t count, const platform::ui::Font& font, double width);
 // The label shows the count as fits its width (fitting, in the label's font).
 void show(platform::ui::Label& label, uint64_t count);

@@ -68,7 +68,7 @@ void VRForumThreadCell::onResourceChanged(Object* resource)
         mLastPostByLabel->setText("Last post by " + (author != nullptr ? author->name().value_or("") : std::string()));
     }
     if (mPostsCountLabel) {
-        VRCountText::show(*mPostsCountLabel, static_cast<uint64_t>(std::max(0, thread->m_nPostCount)));
+        VRCountText::show(*mPostsCountLabel, thread->m_nPostCount);
         mPostsCountLabel->setHidden(thread->m_bIsLocked);
     }
     if (mThreadStatusIcon)

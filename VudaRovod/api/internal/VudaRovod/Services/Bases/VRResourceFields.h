@@ -102,13 +102,18 @@ void decimalGetter(platform::ClassInfo& cls, const char* getter)
     addGetter<Field>(cls, getter, [](V field) { return platform::Ref<platform::Object>(platform::String::make(std::to_string(field))); });
 }
 
-// Integers of any width: the text's value, saturated to the field's range (not a number: 0).
+// Integers of any width: the text's value, saturated to the field's range (not a number: 0; a
+// negative number in an unsigned field, a count: 0).
 template <auto Field>
 void integer(platform::ClassInfo& cls, const char* setter)
 {
     using V = typename MemberOf<decltype(Field)>::Value;
     addSetter<Field>(cls, setter, [](V& field, platform::Object* value) {
         const std::string* t = textOf(value);
+        if constexpr (std::is_unsigned_v<V> && sizeof(V) >= sizeof(long long)) {
+            field = static_cast<V>(t != nullptr ? VRXmlText::unsignedLongLongValue(*t) : 0);
+            return;
+        }
         const long long n = t != nullptr ? VRXmlText::longLongValue(*t) : 0;
         if constexpr (sizeof(V) >= sizeof(long long))
             field = static_cast<V>(n);

@@ -73,6 +73,26 @@ long long longLongValue(std::string_view text)
     return integerValue(text, LLONG_MIN, LLONG_MAX);
 }
 
+unsigned long long unsignedLongLongValue(std::string_view text)
+{
+    text = trimFront(text);
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        if (text[0] == '-')
+            return 0;
+        text.remove_prefix(1);
+    }
+    unsigned long long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            break;
+        const unsigned digit = static_cast<unsigned>(c - '0');
+        if (value > (ULLONG_MAX - digit) / 10)
+            return ULLONG_MAX;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
 double doubleValue(std::string_view text)
 {
     text = trimFront(text);

@@ -11,6 +11,8 @@ bool boolValue(std::string_view text);
 // Saturates at the type's limits.
 int intValue(std::string_view text);
 long long longLongValue(std::string_view text);
+// A count: saturates at the type's largest; a negative number reads as 0.
+unsigned long long unsignedLongLongValue(std::string_view text);
 // A decimal or exponent form; 0.0 when there is none.
 double doubleValue(std::string_view text);
 
