@@ -25,7 +25,6 @@ namespace platform::ui {
 namespace {
 
 constexpr int kMaxRedirects = 16;
-constexpr size_t kMaxPageBytes = 16u << 20;    // more of a page is not read
 constexpr size_t kMaxImageBytes = 8u << 20;
 constexpr double kDefaultWidth = 320;
 constexpr double kTapSlop = 10;                // points a tap may move
@@ -408,8 +407,8 @@ bool HtmlWebView::continueLoad(const UrlRequest& next, const std::string& source
 
 void HtmlWebView::didReceiveData(UrlConnection&, std::string_view bytes)
 {
-    if (m_load && m_sBody.size() + bytes.size() <= kMaxPageBytes)
-        m_sBody.append(bytes);
+    if (m_load && m_sBody.size() < kMaxPageBytes)
+        m_sBody.append(bytes.substr(0, kMaxPageBytes - m_sBody.size()));
 }
 
 void HtmlWebView::didFinishLoading(UrlConnection&)
@@ -500,7 +499,7 @@ void HtmlWebView::showPage(const std::string& html)
     m_fieldValues.clear();
     dropTimers();
     m_script.reset();
-    m_document = PageDocument::parse(html);
+    m_document = PageDocument::parse(std::string_view(html).substr(0, kMaxPageBytes));
     m_script = std::make_unique<PageScript>(*m_document, *m_host, *m_pClock, m_nScriptBudgetMicros);
     m_pScroll->setContentOffset({0, 0});
     relayout();
@@ -547,8 +546,53 @@ int HtmlWebView::layoutWidth() const
     return static_cast<int>(std::lround(width >= 1 ? width : kDefaultWidth));
 }
 
+void HtmlWebView::relayoutWithinBudget()
+{
+    if (m_document->generation() == m_nLaidOutGeneration)
+        return;
+    const int64_t cost = static_cast<int64_t>(m_document->nodeCount());
+    earnLayoutCredit(cost);
+    // A page within one frame's budget is laid out at once, as often as it changes.
+    if (m_nLayoutCredit >= cost || cost <= m_nLayoutBudget) {
+        relayout();
+        m_pCanvas->setNeedsDisplay();
+        return;
+    }
+    if (m_bBudgetedLayoutPosted)
+        return;
+    m_bBudgetedLayoutPosted = true;
+    RunLoop::current().callAfter(
+        0,
+        [this] {
+            m_bBudgetedLayoutPosted = false;
+            relayoutWithinBudget();
+        },
+        this);
+}
+
+void HtmlWebView::relayoutIfChanged()
+{
+    if (m_document->generation() != m_nLaidOutGeneration)
+        relayout();
+}
+
+void HtmlWebView::earnLayoutCredit(int64_t cost)
+{
+    const uint64_t pass = RunLoop::current().passes();
+    if (pass == m_nCreditedPass)
+        return;
+    // Frames left idle pay for one layout at most.
+    const int64_t frames = static_cast<int64_t>(std::min<uint64_t>(pass - m_nCreditedPass, 1'000));
+    m_nLayoutCredit = std::min(m_nLayoutCredit + m_nLayoutBudget * frames, std::max(m_nLayoutBudget, cost));
+    m_nCreditedPass = pass;
+}
+
 void HtmlWebView::relayout()
 {
+    const int64_t cost = static_cast<int64_t>(m_document->nodeCount());
+    earnLayoutCredit(cost);
+    m_nLayoutCredit -= cost;
+    m_nLayoutWork += static_cast<uint64_t>(cost);
     const int width = layoutWidth();
     const int height = std::max(1, static_cast<int>(std::lround(bounds().size.height)));
     m_layout->layout(m_document->html(true), m_sPageUrl, width, height);
@@ -654,7 +698,7 @@ void HtmlWebView::afterScripts()
     if (m_script != nullptr && m_script->stopped() && !m_timers.empty())
         dropTimers();
     if (m_document->generation() != m_nLaidOutGeneration)
-        relayout();
+        relayoutWithinBudget();
     else
         syncControls();
     m_pCanvas->setNeedsDisplay();
@@ -740,6 +784,7 @@ std::string HtmlWebView::stringByEvaluatingJavaScript(const std::string& script)
 void HtmlWebView::tap(Point point)
 {
     Ref<HtmlWebView> keep(this);
+    relayoutIfChanged();
     const Point offset = m_pScroll->contentOffset();
     const std::vector<int> numbers = m_layout->elementsAt({point.x + offset.x, point.y + offset.y});
     if (numbers.empty())
@@ -950,6 +995,7 @@ void HtmlWebView::scrollViewDidScroll(ScrollView& scrollView)
 Ref<Image> HtmlWebView::snapshot()
 {
     layoutIfNeeded();
+    relayoutIfChanged();
     const int width = std::max(1, static_cast<int>(std::lround(bounds().size.width)));
     const int height = std::max(1, static_cast<int>(std::lround(bounds().size.height)));
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);

@@ -59,6 +59,22 @@ public:
     void setScriptBudget(int64_t microsPerFrame) { m_nScriptBudgetMicros = microsPerFrame; }
     static constexpr int64_t kDefaultScriptBudget = 30'000;
 
+    // Laying the page out again after its scripts changed it counts into a budget of the page's
+    // nodes laid out per frame (a frame being a pass of the thread's run loop): a page larger
+    // than that is laid out again once the frames since its last layout have paid for it, so a
+    // page changing in every frame costs the frames its budget on average. The page's load, a
+    // change of width, a picture arriving, a snapshot and a tap lay it out at once (and are
+    // paid for by the frames after).
+    void setLayoutBudget(int64_t nodesPerFrame) { m_nLayoutBudget = std::max<int64_t>(1, nodesPerFrame); }
+    static constexpr int64_t kDefaultLayoutBudget = 4'000;
+    // The page's nodes laid out so far, all layouts counted.
+    uint64_t layoutWork() const { return m_nLayoutWork; }
+
+    // More of a page is not read: its layout takes about a hundred times its bytes of memory
+    // and a millisecond of a frame for each kilobyte, so a page at this size is laid out within
+    // a few frames and some 40 MB.
+    static constexpr size_t kMaxPageBytes = 256u << 10;
+
     // The page's address ("about:blank" for an HTML string without a base), its title.
     const std::string& pageUrl() const { return m_sPageUrl; }
     std::string title() const;
@@ -119,6 +135,13 @@ private:
     // Runs the page's inline scripts, then its load events, while this frame's script time lasts.
     void runLoadScripts();
     void relayout();
+    // Lays the page out again when it changed, now if the frames have paid for it, else once
+    // they have.
+    void relayoutWithinBudget();
+    // Lays out a change not laid out yet (before the page is drawn into a picture or tapped).
+    void relayoutIfChanged();
+    // Adds what the frames since the last call paid for; cost: the layout waiting for it.
+    void earnLayoutCredit(int64_t cost);
     void afterScripts();
     void syncControls();
     void pullFieldValues();
@@ -187,6 +210,12 @@ private:
     };
     std::map<std::string, ImageEntry> m_images;
     bool m_bRelayoutPosted = false;
+
+    int64_t m_nLayoutBudget = kDefaultLayoutBudget;
+    int64_t m_nLayoutCredit = 0;      // nodes the frames have paid for, negative while in debt
+    uint64_t m_nCreditedPass = 0;     // the run loop's pass credited last
+    uint64_t m_nLayoutWork = 0;
+    bool m_bBudgetedLayoutPosted = false;
 };
 
 } // namespace platform::ui

@@ -2,6 +2,7 @@
 #include "ui/web/PageDocument.h"
 #include "ui/web/AsciiCase.h"
 #include "ui/web/CssNumbers.h"
+#include "ui/web/NestingGuard.h"
 
 #include <gumbo.h>
 
@@ -295,11 +296,13 @@ struct PageDocument::Builder {
             const GumboNode* source;
             PageNode* parent;
             int depth;
+            int sourceDepth;  // in the parser's tree
         };
-        std::vector<Step> todo{{top, parent, depth}};
+        std::vector<Step> todo{{top, parent, depth, depth}};
         while (!todo.empty()) {
             const Step step = todo.back();
             todo.pop_back();
+            doc.m_nParsedDepth = std::max(doc.m_nParsedDepth, step.sourceDepth);
             switch (step.source->type) {
             case GUMBO_NODE_ELEMENT:
             case GUMBO_NODE_TEMPLATE: {
@@ -316,7 +319,8 @@ struct PageDocument::Builder {
                 const bool bInside = step.depth < kMaxDepth || step.parent == nullptr;
                 for (unsigned i = element.children.length; i-- > 0;)
                     todo.push_back({static_cast<const GumboNode*>(element.children.data[i]),
-                                    bInside ? added : step.parent, bInside ? step.depth + 1 : step.depth});
+                                    bInside ? added : step.parent, bInside ? step.depth + 1 : step.depth,
+                                    step.sourceDepth + 1});
                 break;
             }
             case GUMBO_NODE_TEXT:
@@ -346,10 +350,12 @@ void PageDocument::build(std::string_view html, const std::string& contextTag, P
         context = GUMBO_TAG_DIV;
     options.fragment_context = context;
     options.fragment_namespace = GUMBO_NAMESPACE_HTML;
-    GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
     int depth = 1;
     for (const PageNode* above = &holder; above->m_pParent != nullptr; above = above->m_pParent)
         ++depth;
+    const std::optional<std::string> bounded = boundNesting(html, std::max(1, kMaxDepth - depth - 3));
+    const std::string_view source = bounded ? std::string_view(*bounded) : html;
+    GumboOutput* output = gumbo_parse_with_options(&options, source.data(), source.size());
     // A fragment's nodes are the children of the html element gumbo makes around them.
     if (output->root != nullptr && output->root->type == GUMBO_NODE_ELEMENT) {
         const GumboVector& children = output->root->v.element.children;
@@ -365,7 +371,11 @@ std::unique_ptr<PageDocument> PageDocument::parse(std::string_view html)
     auto document = std::make_unique<PageDocument>();
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0;
-    GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
+    // Below html and body, and room for the parts a table adds: the parser's time stays linear
+    // in the page however deep it nests.
+    const std::optional<std::string> bounded = boundNesting(html, kMaxDepth - 5);
+    const std::string_view source = bounded ? std::string_view(*bounded) : html;
+    GumboOutput* output = gumbo_parse_with_options(&options, source.data(), source.size());
     if (output->root != nullptr && output->root->type == GUMBO_NODE_ELEMENT)
         Builder{*document}.add(output->root, nullptr, 1);
     gumbo_destroy_output(&options, output);

@@ -67,8 +67,12 @@ private:
 class PageDocument {
 public:
     // The HTML parsed as a browser parses it (missing html, head and body made up, stray tags
-    // mended); any bytes give a document.
+    // mended); any bytes give a document, in time linear in their size: elements that would
+    // nest deeper than kMaxDepth are placed beside the innermost open one instead.
     static std::unique_ptr<PageDocument> parse(std::string_view html);
+    // How deep the parser's own tree of the page nested (the root at 1): what each of its steps
+    // may have looked through.
+    int parsedDepth() const { return m_nParsedDepth; }
 
     PageNode* root() const { return m_root.get(); }  // the html element
     PageNode* head() const;
@@ -171,6 +175,7 @@ private:
     uint64_t m_nGeneration = 0;
     size_t m_nNodes = 0;  // nodes alive, in the tree or detached
     size_t m_nBytes = 0;  // their text, names and values, and a share for each node
+    int m_nParsedDepth = 0;
 };
 
 } // namespace platform::ui

@@ -440,6 +440,93 @@ TEST_F(WebViewTest, LongRegularExpressionWorkIsStoppedAtThePagesTime)
     }
 }
 
+// A page changing in every frame is laid out again within the frames' budget of layout: a page of
+// 2,000 rows whose bar grows a pixel every 16 ms is laid out once every few frames, the frames
+// together laying out no more nodes than their budget (and the one layout the load left them to
+// pay for), and what is drawn follows the bar.
+TEST_F(WebViewTest, APageChangingInEveryFrameIsLaidOutWithinTheFramesBudget)
+{
+    FrameLoop frames;
+    std::string rows;
+    for (int i = 0; i < 2'000; ++i)
+        rows += "<div>Row " + std::to_string(i) + "</div>";
+    constexpr uint64_t kBudget = 2'000;
+    m_view->setLayoutBudget(kBudget);
+    m_view->loadHTMLString("<body style=\"margin:0\"><div id=\"bar\" style=\"height:20px;width:1px;background:#ff0000\"></div>" +
+                               rows +
+                               "<script>var n = 1; setInterval(function () { n++;"
+                               " document.getElementById('bar').style.width = n + 'px'; }, 16);</script></body>",
+                           "");
+    const uint64_t before = m_view->layoutWork();
+    frames.frame();
+    const uint64_t page = m_view->layoutWork() - before;  // the load's layout: the page's nodes
+    ASSERT_GT(page, 2 * kBudget);
+    constexpr int kFrames = 40;
+    int laidOut = 0;
+    for (int i = 0; i < kFrames; ++i) {
+        const uint64_t start = m_view->layoutWork();
+        frames.frame();
+        const uint64_t work = m_view->layoutWork() - start;
+        EXPECT_TRUE(work == 0 || work == page) << "frame " << i << ": " << work;
+        laidOut += work > 0 ? 1 : 0;
+    }
+    EXPECT_LE(static_cast<uint64_t>(laidOut) * page, kBudget * kFrames + page);
+    const int framesPerLayout = static_cast<int>((page + kBudget - 1) / kBudget);
+    EXPECT_GE(laidOut, kFrames / framesPerLayout - 1) << "and laid out as often as paid for";
+    const int runs = std::stoi(m_view->stringByEvaluatingJavaScript("n"));
+    EXPECT_GT(runs, kFrames);
+    // The picture shows the bar as the page's scripts left it.
+    const auto image = picture("growing-bar");
+    EXPECT_TRUE(near(pixel(*image, runs - 2, 10), kRedPixel()));
+    EXPECT_FALSE(near(pixel(*image, runs + 2, 10), kRedPixel()));
+}
+
+// A page larger than the web view reads is cut there: its document holds no more text than that,
+// it is laid out once, and its start is drawn.
+TEST_F(WebViewTest, APageIsReadUpToTheLimit)
+{
+    openSession();
+    std::string big = "<body style=\"margin:0\"><div style=\"height:40px;background:#ff0000\"></div>";
+    while (big.size() < 3 * HtmlWebView::kMaxPageBytes)
+        big += "<p>Words of a paragraph on a page far larger than any the dashboard shows.</p>\n";
+    page("huge", big + "</body>");
+    const uint64_t before = m_view->layoutWork();
+    loadAndWait("/web/huge");
+    EXPECT_EQ(m_recorder.m_nFinished, 1) << events();
+    const size_t text = std::stoul(m_view->stringByEvaluatingJavaScript("document.body.textContent.length"));
+    EXPECT_LE(text, HtmlWebView::kMaxPageBytes);
+    EXPECT_GT(text, HtmlWebView::kMaxPageBytes / 2);
+    // One layout of the nodes of that much (a paragraph of 80 bytes is two nodes, and a line's
+    // end), no more than a few frames' budget.
+    EXPECT_LE(m_view->layoutWork() - before, 4 * static_cast<uint64_t>(HtmlWebView::kDefaultLayoutBudget));
+    EXPECT_TRUE(near(pixel(*picture("huge"), 100, 20), kRedPixel()));
+}
+
+// A page nested far deeper than the document's limit loads, is drawn (its innermost text at the
+// top left, as its elements past the limit stand beside each other), and the page before it is
+// back within a frame of asking.
+TEST_F(WebViewTest, ADeeplyNestedPageLoadsAndBackLeavesItAtOnce)
+{
+    FrameLoop frames;
+    m_view->loadHTMLString("<title>Before</title><p>before</p>", "http://127.0.0.1:9/before");
+    frames.frame();
+    std::string deep = "<title>Deep</title><body style=\"margin:0\">";
+    for (int i = 0; i < 5'000; ++i)
+        deep += "<div>";
+    deep += "<span style=\"display:inline-block;width:60px;height:60px;background:#ff0000\"></span>";
+    const uint64_t before = m_view->layoutWork();
+    m_view->loadHTMLString(deep, "http://127.0.0.1:9/deep");
+    frames.frame();
+    ASSERT_EQ(m_view->title(), "Deep");
+    EXPECT_EQ(m_recorder.m_nFinished, 2) << events();
+    EXPECT_LE(m_view->layoutWork() - before, 5'100u) << "the page's nodes, laid out once";
+    EXPECT_TRUE(near(pixel(*picture("deep"), 30, 30), kRedPixel()));
+    m_view->goBack();
+    frames.frame();
+    EXPECT_EQ(m_view->title(), "Before");
+    EXPECT_EQ(m_recorder.m_nFinished, 3) << events();
+}
+
 // Timers that find the frame's time used up wait for the next frame and run then, in order; a
 // page that only uses all its time is not stopped.
 TEST_F(WebViewTest, TimersThatFindNoTimeLeftRunInTheNextFrame)
@@ -734,9 +821,12 @@ TEST_F(WebViewTest, APageLoadedPastTheNodeLimitTakesChangesThatDoNotGrowIt)
     SteppingClock clock(1);
     m_view->setScriptClock(clock);
     m_view->setScriptBudget(60'000'000);
+    // More than 20,000 nodes within the bytes the view reads: the rows past the first few are short.
     std::string rows;
     for (int i = 0; i < 15'000; ++i)
-        rows += "<div id=\"r" + std::to_string(i) + "\">row " + std::to_string(i) + "</div>\n";
+        rows += i < 10 ? "<div id=\"r" + std::to_string(i) + "\">row " + std::to_string(i) + "</div>\n"
+                       : "<div>" + std::to_string(i) + "</div>";
+    ASSERT_LT(rows.size(), HtmlWebView::kMaxPageBytes - 1'000);
     openSession();
     page("rows", R"(<html><head><style>
         body { margin: 0 } div { height: 20px; font-size: 16px; color: #ff0000; background: #ffffff }

@@ -1,0 +1,126 @@
+// Loading the web view's pages of growing size and depth: the page read into the document model
+// and laid out by the layout engine at the dashboard's width (what a page's load costs the
+// frame), and laid out again after a change. Each reports vs_parser, its time against the peer
+// timed in the same run: the HTML parser alone over a plain page of the same bytes (paragraphs
+// side by side), which grows linearly; a steady ratio as the pages grow is a linear cost. Also
+// bytes, elements (the document's nodes) and depth (how deep the parser's own tree nested).
+#include "ui/web/PageDocument.h"
+#include "ui/web/PageLayout.h"
+
+#include <benchmark/benchmark.h>
+#include <gumbo.h>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+using platform::ui::PageDocument;
+using platform::ui::PageLayout;
+
+std::string deepDivs(int n)
+{
+    std::string html;
+    for (int i = 0; i < n; ++i)
+        html += "<div>";
+    return html + "deep";
+}
+
+std::string deepLists(int n)
+{
+    std::string html;
+    for (int i = 0; i < n; ++i)
+        html += "<ul><li>";
+    return html + "deep";
+}
+
+std::string paragraphs(int n)
+{
+    std::string html = "<html><body>";
+    for (int i = 0; i < n; ++i)
+        html += "<p>Paragraph " + std::to_string(i) + " of a long page, with words enough to fill a few lines of the "
+                "dashboard's narrow screen when it is laid out.</p>\n";
+    return html + "</body></html>";
+}
+
+std::string rows(int n)
+{
+    std::string html = "<html><head><style>.row { height: 20px } .n { color: #c00 }</style></head><body>";
+    for (int i = 0; i < n; ++i)
+        html += "<div class=\"row\">Row " + std::to_string(i) + " <span class=\"n\">0</span></div>";
+    return html + "</body></html>";
+}
+
+// A plain page of the same length: the parser's own linear time over it.
+double parserMillis(size_t bytes)
+{
+    std::string plain;
+    while (plain.size() < bytes)
+        plain += "<p>plain words of a paragraph</p>";
+    plain.resize(bytes);
+    constexpr int kRuns = 3;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRuns; ++i) {
+        GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, plain.data(), plain.size());
+        gumbo_destroy_output(&kGumboDefaultOptions, output);
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kRuns;
+}
+
+using PageMaker = std::string (*)(int);
+
+void load(benchmark::State& state, PageMaker make)
+{
+    const std::string html = make(static_cast<int>(state.range(0)));
+    const double peer = parserMillis(html.size());
+    double total = 0;
+    size_t elements = 0;
+    int depth = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<PageDocument> document = PageDocument::parse(html);
+        PageLayout layout([](const std::string&) { return platform::Ref<platform::ui::Image>(); });
+        layout.layout(document->html(true), "about:blank", 320, 480);
+        benchmark::DoNotOptimize(layout.contentSize());
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        elements = document->nodeCount();
+        depth = document->parsedDepth();
+    }
+    const double mean = total / static_cast<double>(state.iterations());
+    state.counters["vs_parser"] = peer > 0 ? mean / peer : 0.0;
+    state.counters["bytes"] = static_cast<double>(html.size());
+    state.counters["elements"] = static_cast<double>(elements);
+    state.counters["depth"] = depth;
+}
+
+// One counter's text changed, the page laid out again.
+void relayout(benchmark::State& state)
+{
+    const std::string html = rows(static_cast<int>(state.range(0)));
+    const double peer = parserMillis(html.size());
+    std::unique_ptr<PageDocument> document = PageDocument::parse(html);
+    PageLayout layout([](const std::string&) { return platform::Ref<platform::ui::Image>(); });
+    layout.layout(document->html(true), "about:blank", 320, 480);
+    platform::ui::PageNode* counter = document->elementsByTag("span").front();
+    double total = 0;
+    int n = 0;
+    for (auto _ : state) {
+        document->setTextContent(*counter, std::to_string(++n));
+        const auto start = std::chrono::steady_clock::now();
+        layout.layout(document->html(true), "about:blank", 320, 480);
+        benchmark::DoNotOptimize(layout.contentSize());
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double mean = total / static_cast<double>(state.iterations());
+    state.counters["vs_parser"] = peer > 0 ? mean / peer : 0.0;
+    state.counters["bytes"] = static_cast<double>(html.size());
+    state.counters["frame_share"] = mean / (1000.0 / 30.0);
+}
+
+BENCHMARK_CAPTURE(load, DeepDivs, deepDivs)->Arg(1'000)->Arg(4'000)->Arg(16'000)->Arg(64'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(load, DeepLists, deepLists)->Arg(1'000)->Arg(4'000)->Arg(16'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(load, Paragraphs, paragraphs)->Arg(100)->Arg(400)->Arg(1'600)->Arg(6'400)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(load, Rows, rows)->Arg(500)->Arg(2'000)->Arg(6'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(relayout)->Arg(500)->Arg(2'000)->Arg(6'000)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,108 @@
+// Pages nested far past the document's depth limit: the parser's own tree stays within the limit
+// (each of its steps looks through the elements it holds open, so its work is the page's tags
+// times that depth), every element of the page is still there, placed beside the innermost open
+// one; pages nested less deeply are read exactly as written.
+#include "ui/web/NestingGuard.h"
+#include "ui/web/PageDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using platform::ui::PageDocument;
+
+std::string repeated(const std::string& piece, int count)
+{
+    std::string out;
+    out.reserve(piece.size() * static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        out += piece;
+    return out;
+}
+
+std::string numbered(const std::string& before, const std::string& after, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += before + std::to_string(i) + after;
+    return out;
+}
+
+struct DeepPage {
+    const char* name;
+    std::string html;
+    const char* tag;    // an element the page has count of
+    size_t count;
+};
+
+constexpr int kLevels = 5'000;
+
+std::vector<DeepPage> deepPages()
+{
+    const int n = kLevels;
+    return {
+        {"divs", repeated("<div>", n) + "deep", "div", n},
+        {"list items", repeated("<ul><li>", n) + "deep", "li", n},
+        {"definition lists", repeated("<dl><dd>", n), "dd", n},
+        {"spans", repeated("<span>", n), "span", n},
+        {"bold", repeated("<b>", n) + "deep", "b", n},
+        {"bold, each different", numbered("<b id=", ">", n) + "x", "b", n},
+        {"tables", repeated("<table><td>", n), "td", n},
+        {"svg groups", "<svg>" + repeated("<g>", n) + "</svg>", "g", n},
+        {"svg and html", repeated("<svg><foreignObject><div>", n / 3), "div", n / 3},
+        {"math and html", repeated("<math><mi><span>", n / 3), "span", n / 3},
+        {"span ends stopped by a div", repeated("<span><div></span>", n), "div", n},
+        {"objects", repeated("<object>", n), "object", n},
+        {"templates", repeated("<template><section>", n), "section", n},
+        {"unclosed end tags in attributes", repeated("<div title=\"</div>\">", n), "div", n},
+        {"formatting closed and reopened in every paragraph",
+         "<div>" + numbered("<i class=c", ">", n) + "</div>" + repeated("<p>x</p>", 50), "p", 50},
+        {"tags after a comment and a script", "<!-- <div> --><script>'</div>'</script>" + repeated("<div>", n), "div", n},
+    };
+}
+
+TEST(PageNestingTest, ADeepPageIsReadWithinTheDepthLimitAndKeepsAllItsElements)
+{
+    for (const DeepPage& page : deepPages()) {
+        SCOPED_TRACE(page.name);
+        const std::unique_ptr<PageDocument> document = PageDocument::parse(page.html);
+        // The deepest element, and a text node below it.
+        EXPECT_LE(document->parsedDepth(), PageDocument::kMaxDepth + 1);
+        EXPECT_GE(document->parsedDepth(), PageDocument::kMaxDepth / 2) << "the page still nests deeply";
+        EXPECT_EQ(document->elementsByTag(page.tag).size(), page.count);
+    }
+}
+
+// Below the limit nothing is written into the page: its scripts, comments and markup as they were.
+TEST(PageNestingTest, PagesWithinTheLimitAreReadAsWritten)
+{
+    std::vector<std::pair<std::string, std::string>> pages = {
+        {"a nesting just within the limit", repeated("<div>", PageDocument::kMaxDepth - 3)},
+        {"unclosed paragraphs", repeated("<p>text", 3'000)},
+        {"unclosed list items", "<ul>" + repeated("<li>item", 3'000) + "</ul>"},
+        {"bold reopened in every paragraph", repeated("<p><b>bold</p>", 3'000)},
+        {"cells", "<table>" + repeated("<tr><td>a<td>b", 1'000) + "</table>"},
+        {"a script full of tags", "<script>var s = '" + repeated("<div>", 3'000) + "';</script><p>after</p>"},
+        {"a comment full of tags", "<!--" + repeated("<div>", 3'000) + "--><p>after</p>"},
+        {"a text area full of tags", "<textarea>" + repeated("<div>", 3'000) + "</textarea>"},
+    };
+    const std::filesystem::path folder = std::filesystem::path(RAVELMOOR_SOURCE_DIR) / "tests/platform/web/pages";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        pages.emplace_back(entry.path().filename().string(), text.str());
+    }
+    ASSERT_GT(pages.size(), 10u);
+    for (const auto& [name, html] : pages) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(platform::ui::boundNesting(html, PageDocument::kMaxDepth - 2).has_value());
+    }
+}
+
+} // namespace
