@@ -36,6 +36,12 @@ public:
     // Opens and starts capture. false with a reason when there is no input device.
     virtual bool openCapture(AudioFormat* format, Capture capture, void* user, std::string* error) = 0;
     virtual void closeCapture() = 0;
+
+    // What a thread of our own that opened or closed devices of this kind calls as it ends, to
+    // give back what the device's library kept for that thread; null when there is nothing.
+    // A plain function, so that it can be called once the device itself is gone.
+    using ThreadEnd = void (*)();
+    virtual ThreadEnd threadEnd() const { return nullptr; }
 };
 
 using AudioDeviceFactory = std::function<std::unique_ptr<AudioDevice>()>;

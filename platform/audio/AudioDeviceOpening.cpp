@@ -20,6 +20,7 @@ struct AudioDeviceOpening::Shared {
 void AudioDeviceOpening::run(const std::shared_ptr<Shared>& pShared, AudioDevice* pDevice, AudioFormat format,
                              AudioDevice::Render render, void* user)
 {
+    const AudioDevice::ThreadEnd threadEnd = pDevice->threadEnd();
     std::string error;
     const bool bOpen = pDevice->open(&format, render, user, &error);
     std::unique_ptr<AudioDevice> pLeft;
@@ -38,6 +39,9 @@ void AudioDeviceOpening::run(const std::shared_ptr<Shared>& pShared, AudioDevice
     // Closed here, outside the lock: nobody will start it, so its callback never runs.
     if (pLeft)
         pLeft->close();
+    pLeft.reset();
+    if (threadEnd)
+        threadEnd();
 }
 
 AudioDeviceOpening::AudioDeviceOpening(std::unique_ptr<AudioDevice> device, const AudioFormat& format,

@@ -44,6 +44,11 @@ bool SDLAudioDevice::startSubsystem(std::string* error)
     return true;
 }
 
+AudioDevice::ThreadEnd SDLAudioDevice::threadEnd() const
+{
+    return [] { SDL_TLSCleanup(); };
+}
+
 void SDLAudioDevice::playbackCallback(void* self, uint8_t* stream, int bytes)
 {
     auto* device = static_cast<SDLAudioDevice*>(self);

@@ -21,6 +21,8 @@ public:
 
     bool openCapture(AudioFormat* format, Capture capture, void* user, std::string* error) override;
     void closeCapture() override;
+    // SDL keeps per-thread data (its error text) that it frees only for threads it made.
+    ThreadEnd threadEnd() const override;
 
 private:
     static void playbackCallback(void* self, uint8_t* stream, int bytes);
