@@ -527,8 +527,9 @@ TEST_F(WebControllersTest, PushURLStringAsksThePageWithTheAddressEscaped)
 }
 
 // A page that would keep every frame busy (a timer re-armed from an endless loop, a storm of
-// intervals, a spinning animation loop, a backtracking regular expression) never holds a frame
-// for 100 ms of script time, and Back, tapped once the page has used a frame's whole time, has
+// intervals, a spinning animation loop, long native work of the engine's: a backtracking regular
+// expression, a join of a sparse array, a sort as strings) never holds a frame for 100 ms of
+// script time, and Back, tapped once the page has used a frame's whole time, has
 // the page below on top in the next frame; the frames of the slide back stay short too.
 TEST_F(WebControllersTest, ABusyPageNeverHoldsTheFrameAndBackAnswersInTheNextFrame)
 {
