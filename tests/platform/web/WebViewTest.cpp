@@ -807,9 +807,9 @@ TEST_F(WebViewTest, InnerHtmlReadsBackTheMarkupAndItsScriptsDoNotRun)
 }
 
 // A page's scripts cannot grow its document without bound: elements made in a loop stop at the
-// document's limit, nesting stops at its depth, attributes stop at its bytes, and a fragment
-// too large for the document is refused before it is parsed; each refusal is an error the
-// script can catch, and the page still draws.
+// document's limit, nesting stops at its depth, attributes stop at its bytes, and a fragment of
+// too many tags or bytes is refused before it is parsed; each refusal is an error the script can
+// catch, and the page still draws.
 TEST_F(WebViewTest, AHostilePageCannotGrowItsDocumentWithoutBound)
 {
     SteppingClock clock(1); // a microsecond a read: the limits, not the time, stop the script
@@ -833,10 +833,22 @@ TEST_F(WebViewTest, AHostilePageCannotGrowItsDocumentWithoutBound)
         "catch (e) { depth; }");
     EXPECT_GT(std::stoi(deep), 400);
     EXPECT_LT(std::stoi(deep), PageDocument::kMaxDepth);
+    // A fragment is parsed up to the size of a page the view reads, and refused past it.
+    const std::string fragment = std::to_string(PageDocument::kMaxFragmentBytes);
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("var text = 'y'.repeat(" + fragment + ");"
+                                                   "try { box.innerHTML = text + 'y'; 'parsed' } catch (e) { e.name + ' ' + box.textContent.length; }"),
+              "RangeError 0");
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("box.innerHTML = text; box.textContent.length"), fragment);
+    m_view->stringByEvaluatingJavaScript("box.innerHTML = ''");
+    // Attributes of 64 KB fit into what the document's bytes leave beside the nodes made above.
+    const size_t most = PageDocument::kMaxBytes >> 16, least = ((PageDocument::kMaxBytes - PageDocument::kMaxNodes * 128) >> 16) - 1;
     EXPECT_EQ(m_view->stringByEvaluatingJavaScript(
-                  "var big = 'x'; while (big.length < (1 << 20)) big += big; var n = 0;"
-                  "try { for (; n < 40; n++) box.setAttribute('data-' + n, big); } catch (e) {} n > 10 && n <= 16;"),
+                  "var big = 'x'; while (big.length < (1 << 16)) big += big; var n = 0;"
+                  "try { for (; n < 1000; n++) box.setAttribute('data-' + n, big); } catch (e) {} n > " +
+                  std::to_string(least) + " && n <= " + std::to_string(most) + " ? 'true' : n;"),
               "true");
+    // So a call that reads the whole document copies no more than 4 MB (at 16 MB, 100 ms).
+    EXPECT_LE(std::stoul(m_view->stringByEvaluatingJavaScript("document.documentElement.innerHTML.length")), 4u << 20);
     EXPECT_EQ(m_view->stringByEvaluatingJavaScript(
                   "try { box.innerHTML = new Array(100000).join('<div>'); 'parsed' } catch (e) { e instanceof RangeError; }"),
               "true");
