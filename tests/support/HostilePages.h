@@ -40,9 +40,11 @@ struct HostileScript {
 };
 
 // A timer re-armed from inside an endless loop, a storm of intervals, an animation loop that
-// re-arms itself every 16 ms and then spins, and an interval of 100 ms whose regular expression
-// backtracks through 2^30 ways (the engine's matcher runs natively, asking the clock only every
-// so many of its steps); each moves the element "box" if it can.
+// re-arms itself every 16 ms and then spins, and intervals of 100 ms whose work runs natively in
+// the engine, asking the clock only every so many of its steps: a regular expression that
+// backtracks through 2^30 ways, a join of a sparse array of 2^21 holes (its intermediate joins make
+// its work grow with the square of the length: 11 s) and a sort of 100,000 numbers as strings (a
+// minute); each moves the element "box" if it can.
 inline std::vector<HostileScript> hostileScripts()
 {
     return {
@@ -54,6 +56,10 @@ inline std::vector<HostileScript> hostileScripts()
          " for (var i = 0; i < 1e12; i++) {} } step();"},
         {"backtracking-regex", 1'000, true,
          "setInterval(function () { /^(a+)+$/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!'); }, 100);"},
+        {"sparse-join", 1'000, true, "setInterval(function () { new Array(1 << 21).join('a'); }, 100);"},
+        {"string-sort", 1'000, true,
+         "var numbers = []; for (var i = 0; i < 100000; i++) numbers.push((i * 7919) % 100000);"
+         " setInterval(function () { numbers.sort(); }, 100);"},
     };
 }
 

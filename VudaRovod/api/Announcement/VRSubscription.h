@@ -7,6 +7,7 @@
 #include "Services/Bases/VRResource.h"
 #include "USer/VRUser.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,7 +30,7 @@ public:
     bool isConversation() const { return m_nType == kConversation; }
 
     void setType(int type) { m_nType = type; }
-    void setUnreadCount(int count) { m_nUnreadCount = count; }
+    void setUnreadCount(uint64_t count) { m_nUnreadCount = count; }
 
     int m_nType = kForumThread;                     // "discussion_type", written "Forum" or "Conversation"
     std::optional<std::string> m_sDiscussionId;     // "discussion_id"
@@ -37,7 +38,7 @@ public:
     std::optional<std::string> m_sTitle;            // "title"
     std::optional<double> m_lastActivity;           // "updated_at", seconds since 1970, Rails form
     std::optional<double> m_lastViewed;             // "last_viewed_at", Rails form
-    int m_nUnreadCount = 0;                         // "unread_count"
+    uint64_t m_nUnreadCount = 0;                    // "unread_count": a negative one reads as 0, a huge one as the largest
     bool m_bLocked = false;                         // "locked", written "true" or "false"
     std::optional<std::string> m_sTopicId;          // "topic_id", the forum topic of a thread
     platform::Ref<VRUser> m_pOtherUser;             // "user", the other party of a conversation

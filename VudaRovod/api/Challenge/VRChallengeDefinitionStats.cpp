@@ -13,7 +13,7 @@ namespace {
 namespace F = VRResourceFields;
 
 // The count and the comparison flag: a count with a text makes the record a comparison.
-template <int VRChallengeDefinitionStats::*Field>
+template <uint64_t VRChallengeDefinitionStats::*Field>
 void comparedCount(platform::ClassInfo& cls, const char* setter)
 {
     cls.addAction(platform::Selector::named(setter), [](platform::Object& self, platform::Object* value, platform::Object*) {
@@ -21,7 +21,7 @@ void comparedCount(platform::ClassInfo& cls, const char* setter)
             const std::string* text = F::textOf(value);
             if (text != nullptr && !text->empty()) {
                 stats->m_bComparison = true;
-                stats->*Field = VRXmlText::intValue(*text);
+                stats->*Field = VRXmlText::unsignedLongLongValue(*text);
             } else {
                 stats->*Field = 0;
             }

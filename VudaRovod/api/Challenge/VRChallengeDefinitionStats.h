@@ -5,6 +5,7 @@
 #include "Challenge/VRChallengeDefinition.h"
 #include "Services/Bases/VRResource.h"
 
+#include <cstdint>
 #include <string>
 
 class VRChallengeDefinitionStats final : public VRResource {
@@ -18,11 +19,12 @@ public:
     std::string getResourceDiscoveredNotification() const override { return "vudarovod_challenge_definition_stats_discovered"; }
 
     platform::Ref<VRChallengeDefinition> m_pChallengeDefinition;  // "challenge_definition"
-    int m_nLocalUsersWins = 0;                                     // "local_users_wins"
-    int m_nLocalUsersLosses = 0;                                   // "local_users_losses"
-    int m_nLocalUsersTies = 0;                                     // "local_users_ties", one count for both users
-    int m_nComparedUsersWins = 0;                                  // "compared_users_wins"
-    int m_nComparedUsersLosses = 0;                                // "compared_users_losses"
+    // Counts: a negative one reads as 0, a huge one as the largest.
+    uint64_t m_nLocalUsersWins = 0;                                // "local_users_wins"
+    uint64_t m_nLocalUsersLosses = 0;                              // "local_users_losses"
+    uint64_t m_nLocalUsersTies = 0;                                // "local_users_ties", one count for both users
+    uint64_t m_nComparedUsersWins = 0;                             // "compared_users_wins"
+    uint64_t m_nComparedUsersLosses = 0;                           // "compared_users_losses"
     // Set by a compared-user count that has a text; an empty one stores 0 and leaves it.
     bool m_bComparison = false;
 };

@@ -5,6 +5,7 @@
 #include "Services/Bases/VRResource.h"
 #include "USer/VRUser.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -49,8 +50,9 @@ public:
     const platform::ClassInfo* getService() const override;
     std::string getResourceDiscoveredNotification() const override { return "vudarovod_chat_room_instance_discovered"; }
 
-    int m_nNumUsersInRoom = 0;     // "num_users_in_room"
-    int m_nMaxNumUsersInRoom = 0;  // "max_num_users_in_room"
+    // Counts: a negative one reads as 0, a huge one as the largest.
+    uint64_t m_nNumUsersInRoom = 0;     // "num_users_in_room"
+    uint64_t m_nMaxNumUsersInRoom = 0;  // "max_num_users_in_room"
 };
 
 class VRChatMessage final : public VRResource {

@@ -5,6 +5,7 @@
 #include "Services/Bases/VRResource.h"
 #include "USer/VRUser.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -24,7 +25,7 @@ public:
 
     std::optional<std::string> m_sSubject;  // "subject"
     std::optional<double> m_lastMessageAt;  // "updated_at", seconds since 1970, Rails form
-    int m_nMessageCount = 0;                // "posts_count"
+    uint64_t m_nMessageCount = 0;           // "posts_count": a negative one reads as 0, a huge one as the largest
     platform::Ref<VRUser> m_pOtherUser;     // "user" or "other_user"
 };
 

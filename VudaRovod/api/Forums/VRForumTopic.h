@@ -5,6 +5,7 @@
 
 #include "Services/Bases/VRResource.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,7 +41,7 @@ public:
 
     std::optional<std::string> m_sTitle;     // "name"
     std::optional<std::string> m_sParentId;  // "parent_id", empty for a top-level topic
-    int m_nThreadCount = 0;                  // "discussions_count"
+    uint64_t m_nThreadCount = 0;             // "discussions_count": a negative one reads as 0, a huge one as the largest
     bool m_bIsShowingChildren = false;       // a page shows the sub-topics
 
 private:

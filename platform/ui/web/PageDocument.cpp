@@ -660,7 +660,7 @@ bool PageDocument::setInnerHtml(PageNode& element, std::string_view html)
     // refused before it is read.
     const size_t tags = static_cast<size_t>(std::count(html.begin(), html.end(), '<'));
     const size_t room = std::max(kMaxNodes, m_nNodes) - (m_nNodes - old.nodes);
-    if (tags > std::min(room, kMaxFragmentTags) || html.size() > kMaxBytes)
+    if (tags > std::min(room, kMaxFragmentTags) || html.size() > kMaxFragmentBytes)
         return false;
     PageNode holder;
     holder.m_pParent = element.m_pParent;

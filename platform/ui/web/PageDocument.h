@@ -102,9 +102,14 @@ public:
     // page as loaded may be larger; only growth beyond a limit is refused, so a page loaded
     // larger still takes changes that leave a measure as it is or make it smaller. Elements
     // nested deeper than kMaxDepth are parsed as siblings at that depth (as browsers' parsers do)
-    // and never made by a move.
+    // and never made by a move. A script's call that reads or writes the whole document (its text,
+    // its markup) copies up to kMaxBytes in one go, and the parser reads a fragment given to
+    // innerHTML without a look at the clock: both are bounded so that one call stays well within
+    // a frame's script time (at 16 MB a document's textContent took 100 ms, a fragment of 2 MB
+    // was parsed in 150 ms). A fragment may be as large as a page the web view reads.
     static constexpr size_t kMaxNodes = 20'000;
-    static constexpr size_t kMaxBytes = 16u << 20;
+    static constexpr size_t kMaxBytes = 4u << 20;
+    static constexpr size_t kMaxFragmentBytes = 256u << 10;
     static constexpr int kMaxDepth = 512;
     // True when nNodes more nodes and nBytes more bytes fit; a measure that does not grow (0)
     // fits however large the document is.
@@ -129,7 +134,8 @@ public:
     // The element's children as HTML.
     std::string innerHtml(const PageNode& element) const;
     // Replaces the element's children with the HTML parsed as its content (scripts in it do not
-    // run). False, changing nothing, for the root or a text node or when the result would not fit.
+    // run). False, changing nothing, for the root or a text node, for HTML of more than
+    // kMaxFragmentBytes, or when the result would not fit.
     bool setInnerHtml(PageNode& element, std::string_view html);
     // The numbers of the nodes gone since the last call (their scripts' handles can go too).
     std::vector<int> takeForgotten();

@@ -4,6 +4,7 @@
 // either order), sending a challenge with the game's delegate told, the stalled refresh that
 // never reaches a freed page, and the requests the pages make.
 #include "GamePagesTestSupport.h"
+#include "LabelDrawing.h"
 
 #include "PageControllers/Challenges/VRChallengeCells.h"
 #include "PageControllers/Challenges/VRChallengeDetailController.h"
@@ -363,6 +364,48 @@ TEST_F(ChallengePagesTest, TheStatisticsRowMarksTheColumnWithMoreWins)
             EXPECT_EQ(cell->winnerIcon()->center().y, header->center().y);
         }
     }
+}
+
+// The statistics are counts as everywhere in the dashboard, read from the reply's text and drawn
+// whole or in the short form their columns have room for: past 2^31, 2^32 and 2^63 each is its
+// own (an int held them, so all three drew as the largest int, "2.1B"), a negative one is 0, and
+// of two huge win counts the larger wins (both were the largest int: a tie).
+TEST_F(ChallengePagesTest, TheStatisticsRowDrawsHugeAndNegativeCountsAsTheOtherCounts)
+{
+    struct Row {
+        const char* sent;  // every count of the local user
+        const char* drawn;
+    };
+    const Row rows[] = {
+        {"2147483648", "2.1B"},
+        {"4294967296", "4.2B"},
+        {"9223372036854775808", "9Qi"},
+        {"18446744073709551615", "18Qi"},
+        {"-5", "0"},
+    };
+    Ref<TableViewCell> loaded = VRControllerLoader::loadCell("ChallengeDefinitionStats", nullptr);
+    auto* cell = dynamic_cast<VRChallengeDefinitionStatsCell*>(loaded.get());
+    ASSERT_NE(cell, nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sent);
+        auto stats = makeRef<VRChallengeDefinitionStats>();
+        for (const char* setter : {"setLocalUsersWins:", "setLocalUsersLosses:", "setLocalUsersTies:"})
+            stats->perform(setter, String::make(row.sent).get());
+        cell->changeResource(stats.get());
+        for (Label* label : {cell->winsLabel(), cell->lossesOrComparisonLabel(), cell->tiesLabel()})
+            EXPECT_TRUE(vrtest::drawsWhole(*label, row.drawn));
+        EXPECT_TRUE(cell->winnerIcon()->isHidden());
+    }
+    // The compared user's 2^32 wins beat the local user's 2^31.
+    auto stats = makeRef<VRChallengeDefinitionStats>();
+    stats->perform("setLocalUsersWins:", String::make("2147483648").get());
+    stats->perform("setComparedUsersWins:", String::make("4294967296").get());
+    ASSERT_TRUE(stats->m_bComparison);
+    cell->changeResource(stats.get());
+    EXPECT_TRUE(vrtest::drawsWhole(*cell->winsLabel(), "4.2B"));
+    EXPECT_TRUE(vrtest::drawsWhole(*cell->lossesOrComparisonLabel(), "2.1B"));
+    EXPECT_FALSE(cell->winnerIcon()->isHidden());
+    EXPECT_EQ(cell->winsLabel()->textColour(), VRChallengeDefinitionStatsCell::winnerColour());
 }
 
 TEST_F(ChallengePagesTest, AReceivedChallengeStartsOnlyOnceTheWarningIsGoneAndItsDataIsIn)

@@ -8,6 +8,7 @@
 // service received; and a room that goes while its replies are on the way.
 #include "GamePagesTestSupport.h"
 #include "HeadlessScreen.h"
+#include "LabelDrawing.h"
 #include "WaitUntil.h"
 
 #include "PageControllers/Chat/VRChatRoomCells.h"
@@ -202,6 +203,38 @@ TEST_F(ChatPagesTest, ChoosingARoomGoesInDirectlyListsSeveralAndEndsFullOrEmptyR
     EXPECT_EQ(params(joins[joins.size() - 2])["chat_room_instance_id"], "i2");
     EXPECT_EQ(params(joins.back())["chat_room_instance_id"], "i3");
     EXPECT_EQ(requestLines(before), (Strings{"GET /chat_room_instances/join", "GET /chat_room_instances/join"}));
+}
+
+// A room's users and places are counts as everywhere in the dashboard, read from the reply's
+// text and drawn in the form the row has room for: past 2^31, 2^32 and 2^63 each is its own (an
+// int held them, so a room of 2^31 users and 2^32 places drew the largest int twice, cut with an
+// ellipsis, and counted as full), a negative one is 0; a room is full when the two are equal.
+TEST_F(ChatPagesTest, AnInstanceRowDrawsHugeAndNegativeCountsAsTheOtherCounts)
+{
+    struct Row {
+        const char* users;
+        const char* places;
+        const char* drawn;
+        bool bFull;
+    };
+    const Row rows[] = {
+        {"2147483648", "4294967296", "2.1B/4.2B", false},
+        {"4294967296", "4294967296", "4.2B/4.2B", true},
+        {"9223372036854775808", "18446744073709551615", "9Qi/18Qi", false},
+        {"-5", "20", "0/20", false},
+    };
+    Ref<TableViewCell> loaded = VRControllerLoader::loadCell("ChatRoomInstance", nullptr);
+    auto* cell = dynamic_cast<VRChatRoomInstanceCell*>(loaded.get());
+    ASSERT_NE(cell, nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.users) + "/" + row.places);
+        auto instance = makeRef<VRChatRoomInstance>();
+        instance->perform("setNumUsersInRoom:", String::make(row.users).get());
+        instance->perform("setMaxNumUsersInRoom:", String::make(row.places).get());
+        cell->changeResource(instance.get());
+        EXPECT_TRUE(vrtest::drawsWhole(*cell->countLabel(), row.drawn));
+        EXPECT_EQ(cell->countLabel()->textColour(), row.bFull ? (Colour{1, 0, 0, 1}) : Colour::grey(VRChatRoomInstanceCell::kCountGrey));
+    }
 }
 
 TEST_F(ChatPagesTest, TheRoomListAsksForTheKindsItWasOpenedFor)

@@ -4,8 +4,11 @@
 #include "Announcement/VRAnnouncementService.h"
 #include "Announcement/VRSubscription.h"
 #include "Challenge/VRChallengeDefinitionService.h"
+#include "Challenge/VRChallengeDefinitionStats.h"
 #include "Challenge/VRChallengeService.h"
+#include "Chat/VRChatRoom.h"
 #include "Chat/VRChatServices.h"
+#include "Conversation/VRConversation.h"
 #include "Conversation/VRConversationService.h"
 #include "Credential/VRUsersCredentialService.h"
 #include "Feeds/VRFeedServices.h"
@@ -108,6 +111,68 @@ TEST(CommunityResources, ResourcesWithGettersReadBackAsWritten)
         ASSERT_EQ(second->count(), 1u) << written;
         EXPECT_EQ(VRResource::resourcesToXml(second->objects()), written);
         EXPECT_EQ(second->objectAtIndex(0)->classInfo().name(), first->objectAtIndex(0)->classInfo().name());
+    }
+}
+
+// Counts the service sends are read as 64-bit counts, as a forum thread's post count is: past
+// 2^31, 2^32 and 2^63 each is its own (an int held them, so all three were the largest int), and
+// a negative one is none. A count with a getter is written back as read, so a saved negative
+// count reads as 0 and nothing stored becomes unreadable.
+TEST(CommunityResources, CountsAreReadAndWrittenAs64BitCounts)
+{
+    struct CountField {
+        std::string resource;  // the resource's element, holding only the count
+        std::string element;   // the count's
+        VRPointer<VRResourceNameMap> names;
+        std::function<uint64_t(platform::Object*)> read;
+        bool bWritten;  // it has a getter, and is written back
+    };
+    const auto countOf = []<class Resource>(const char* resource, const char* element, VRPointer<VRResourceNameMap> names,
+                                          uint64_t Resource::*count, bool bWritten) {
+        return CountField{resource, element, std::move(names),
+                          [count](platform::Object* o) { return dynamic_cast<Resource&>(*o).*count; }, bWritten};
+    };
+    using Stats = VRChallengeDefinitionStats;
+    const CountField fields[] = {
+        countOf("topic", "discussions_count", namesOf<VRForumService>(), &VRForumTopic::m_nThreadCount, true),
+        countOf("conversation", "posts_count", namesOf<VRConversationService>(), &VRConversation::m_nMessageCount, true),
+        countOf("subscription", "unread_count", namesOf<VRSubscriptionService>(), &VRSubscription::m_nUnreadCount, true),
+        countOf("chat_room_instance", "num_users_in_room", namesOf<VRChatRoomInstanceService>(), &VRChatRoomInstance::m_nNumUsersInRoom,
+              false),
+        countOf("chat_room_instance", "max_num_users_in_room", namesOf<VRChatRoomInstanceService>(),
+              &VRChatRoomInstance::m_nMaxNumUsersInRoom, false),
+        countOf("challenge_definition_stats", "local_users_wins", namesOf<VRChallengeDefinitionService>(), &Stats::m_nLocalUsersWins, false),
+        countOf("challenge_definition_stats", "local_users_losses", namesOf<VRChallengeDefinitionService>(), &Stats::m_nLocalUsersLosses,
+              false),
+        countOf("challenge_definition_stats", "local_users_ties", namesOf<VRChallengeDefinitionService>(), &Stats::m_nLocalUsersTies, false),
+        countOf("challenge_definition_stats", "compared_users_wins", namesOf<VRChallengeDefinitionService>(), &Stats::m_nComparedUsersWins,
+              false),
+        countOf("challenge_definition_stats", "compared_users_losses", namesOf<VRChallengeDefinitionService>(),
+              &Stats::m_nComparedUsersLosses, false),
+    };
+    const std::pair<const char*, uint64_t> counts[] = {
+        {"2147483648", 2'147'483'648ull},
+        {"4294967296", 4'294'967'296ull},
+        {"9223372036854775808", 9'223'372'036'854'775'808ull},
+        {"99999999999999999999999", 18'446'744'073'709'551'615ull},
+        {"-5", 0},
+    };
+    for (const CountField& field : fields) {
+        for (const auto& [sent, count] : counts) {
+            SCOPED_TRACE(field.element + " " + sent);
+            const std::string element = "<" + field.element + ">", end = "</" + field.element + ">";
+            const platform::Ref<VRPaginatedSeries> read =
+                parse("<resources><" + field.resource + ">" + element + sent + end + "</" + field.resource + "></resources>", *field.names);
+            ASSERT_EQ(read->count(), 1u);
+            EXPECT_EQ(field.read(read->objectAtIndex(0)), count);
+            if (!field.bWritten)
+                continue;
+            const std::string written = VRResource::resourcesToXml(read->objects());
+            EXPECT_NE(written.find(element + std::to_string(count) + end), std::string::npos) << written;
+            const platform::Ref<VRPaginatedSeries> again = parse(written, *field.names);
+            ASSERT_EQ(again->count(), 1u);
+            EXPECT_EQ(field.read(again->objectAtIndex(0)), count);
+        }
     }
 }
 

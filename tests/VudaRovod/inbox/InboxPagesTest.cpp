@@ -5,6 +5,7 @@
 // the list, a refusal changes nothing, rows that moved meanwhile); and starting a conversation
 // as the presence notices and the friend picker do.
 #include "InboxTestSupport.h"
+#include "LabelDrawing.h"
 
 #include "PageControllers/FanClub/VRFanClubController.h"
 #include "PageControllers/Inbox/VRConversationController.h"
@@ -12,6 +13,7 @@
 #include "PageControllers/Inbox/VRInboxController.h"
 #include "PageControllers/Inbox/VRInboxTopLevelController.h"
 
+#include "Announcement/VRSubscription.h"
 #include "ImageManagement/VRImageLoader.h"
 #include "Session/VRByName.h"
 #include "VudaRovod.h"
@@ -168,6 +170,47 @@ TEST_F(InboxPagesTest, TheListsKeepTheirOwnEntriesAndCountTheEntriesWithUnreadPo
     EXPECT_EQ(best->iconView()->image(), VRImageLoader::loadImage(VRInboxCell::kThreadIcon).get());
     EXPECT_EQ(old->iconView()->image(), VRImageLoader::loadImage(VRInboxCell::kThreadLockedIcon).get());
     EXPECT_EQ(best->iconView()->frame().size.width, VRInboxCell::kThreadIconWidth);
+}
+
+// Unread counts are counts as everywhere in the dashboard: past what a badge has room for, "99+"
+// drawn whole, whatever the count (2^31, 2^32 and 2^63 all drew as the largest int, ten digits in
+// a badge), the entry keeping the count it was sent; a negative one (no count) hides the badge as
+// none does (it showed "-5").
+TEST_F(InboxPagesTest, UnreadBadgesDrawHugeAndNegativeCountsAsTheOtherCounts)
+{
+    struct Entry {
+        vrtest::InboxCount sent;
+        uint64_t count;
+        const char* drawn;  // null: no badge
+    };
+    const Entry expected[] = {
+        {7, 7, "7"},
+        {"2147483648", 2'147'483'648ull, "99+"},
+        {"4294967296", 4'294'967'296ull, "99+"},
+        {"9223372036854775808", 9'223'372'036'854'775'808ull, "99+"},
+        {"-5", 0, nullptr},
+    };
+    std::vector<InboxConversation> conversations;
+    for (size_t i = 0; i < std::size(expected); ++i)
+        conversations.push_back({std::to_string(20 + i), "101", expected[i].sent, {{std::to_string(400 + i), "101", "Hello"}}});
+    world(conversations);
+    auto* page = openConversations();
+    ASSERT_NE(page, nullptr);
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(expected[i].sent.text);
+        VRInboxCell* entry = entryAt(*page, static_cast<int>(i));
+        ASSERT_NE(entry, nullptr);
+        auto* subscription = dynamic_cast<VRSubscription*>(entry->resource());
+        ASSERT_NE(subscription, nullptr);
+        EXPECT_EQ(static_cast<uint64_t>(subscription->m_nUnreadCount), expected[i].count);
+        VRBadgeView* badge = entry->unreadBadge();
+        ASSERT_NE(badge, nullptr);
+        EXPECT_EQ(badge->isHidden(), expected[i].drawn == nullptr);
+        if (expected[i].drawn != nullptr) {
+            ASSERT_NE(badge->valueLabel(), nullptr);
+            EXPECT_TRUE(vrtest::drawsWhole(*badge->valueLabel(), expected[i].drawn));
+        }
+    }
 }
 
 TEST_F(InboxPagesTest, AnEmptyInboxSaysHowToStartAConversation)

@@ -18,7 +18,7 @@ void InboxTest::world(const std::vector<InboxConversation>& conversations, const
     for (size_t c = 0; c < conversations.size(); ++c) {
         const InboxConversation& item = conversations[c];
         json += (c ? "," : "") + std::string(R"({"id": )") + jsonString(item.id) + R"(, "with": )" + jsonString(item.with) +
-                R"(, "unread": )" + std::to_string(item.unread) + R"(, "posts": [)";
+                R"(, "unread": )" + item.unread.text + R"(, "posts": [)";
         for (size_t p = 0; p < item.posts.size(); ++p)
             json += (p ? "," : "") + std::string(R"({"id": )") + jsonString(item.posts[p].id) + R"(, "author": )" +
                     jsonString(item.posts[p].author) + R"(, "body": )" + jsonString(item.posts[p].body) + "}";
@@ -27,7 +27,7 @@ void InboxTest::world(const std::vector<InboxConversation>& conversations, const
     json += R"(], "threads": [)";
     for (size_t t = 0; t < threads.size(); ++t)
         json += (t ? "," : "") + std::string(R"({"id": )") + jsonString(threads[t].id) + R"(, "title": )" +
-                jsonString(threads[t].title) + R"(, "unread": )" + std::to_string(threads[t].unread) + R"(, "locked": )" +
+                jsonString(threads[t].title) + R"(, "unread": )" + threads[t].unread.text + R"(, "locked": )" +
                 (threads[t].locked ? "true" : "false") + "}";
     json += "]}}";
     m_server.social(json);

@@ -21,17 +21,24 @@ struct InboxPost {
     std::string body;
 };
 
+// An unread count as the stand-in's world gives it: a number's digits of any size, or negative.
+struct InboxCount {
+    InboxCount(int count) : text(std::to_string(count)) {}
+    InboxCount(const char* digits) : text(digits) {}
+    std::string text;
+};
+
 struct InboxConversation {
     std::string id;
     std::string with;  // the other user's id
-    int unread = 0;
+    InboxCount unread = 0;
     std::vector<InboxPost> posts;
 };
 
 struct InboxThread {
     std::string id;
     std::string title;
-    int unread = 0;
+    InboxCount unread = 0;
     bool locked = false;
 };
 

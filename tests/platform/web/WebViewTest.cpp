@@ -342,10 +342,11 @@ private:
 };
 
 // Pages that would keep every frame busy (a timer re-armed from an endless loop, a storm of
-// intervals, an animation loop that spins, a regular expression that backtracks) are held to the
-// page's time in each frame, so no frame takes 100 ms of script time; after the third frame in a
-// row with a run stopped for running too long, a page's scripts never run again, while what it drew stays and its link still answers a tap. The storm,
-// whose callbacks are short, goes on within its time.
+// intervals, an animation loop that spins, native work of the engine's: a regular expression that
+// backtracks, a join of a sparse array, a sort as strings) are held to the page's time in each
+// frame, so no frame takes 100 ms of script time; after the third frame in a row with a run
+// stopped for running too long, a page's scripts never run again, while what it drew stays and
+// its link still answers a tap. The storm, whose callbacks are short, goes on within its time.
 TEST_F(WebViewTest, AHostilePageNeverHoldsAFrameAndItsScriptsStopForGood)
 {
     for (const testing_support::HostileScript& hostile : testing_support::hostileScripts()) {
@@ -397,32 +398,65 @@ TEST_F(WebViewTest, AHostilePageNeverHoldsAFrameAndItsScriptsStopForGood)
     }
 }
 
-// The regular-expression matcher's work counts against the page's time as any other script's:
-// a match that backtracks (2^30 ways to fail) and a replace of two million short matches. The
-// matcher looks at the clock every few thousand of its steps over all its matches, so the frame
-// it runs in takes the budget and no more, its run is stopped for running too long, a catch
-// around it does not set it going again, and the page's next script runs in the next frame.
-TEST_F(WebViewTest, LongRegularExpressionWorkIsStoppedAtThePagesTime)
+// The engine's native work counts against the page's time as a script's does: the matcher's (a
+// match that backtracks through 2^30 ways, a replace of two million short matches) and the
+// built-ins' (each row about a million steps of a built-in, or a loop of calls that each work
+// long natively). They look at the clock every few thousand of their steps, over all the thread's
+// native work, so the frame the work runs in takes the budget and no more (it took none: the work
+// ran natively to its end, for up to seconds, without the clock moving), its run is stopped for
+// running too long, a catch around it does not set it going again, and the page's next script
+// runs in the next frame.
+TEST_F(WebViewTest, LongNativeWorkIsStoppedAtThePagesTime)
 {
-    struct MatcherWork {
+    struct NativeWork {
         const char* what;
+        const char* setup;  // run first, in a script of its own
         const char* call;
     };
-    const MatcherWork works[] = {
-        {"backtracking", "/^(a+)+$/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!')"},
-        {"many short matches", "many.replace(/a/g, '')"},
+    // Inputs made by doubling, in few instructions and little native work.
+    constexpr const char* kHay = "var hay = 'a'; while (hay.length < (1 << 20)) hay += hay;";
+    constexpr const char* kNeedle = "var hay = 'a'; while (hay.length < (1 << 20)) hay += hay; var needle = hay.slice(0, 1023) + 'b';";
+    constexpr const char* kAccented = "var accented = '\\u00e9'; while (accented.length < (1 << 19)) accented += accented;";
+    constexpr const char* kNumbers = "var numbers = []; for (var i = 0; i < 20000; i++) numbers.push((i * 7919) % 20000);";
+    const NativeWork works[] = {
+        {"backtracking regular expression", "", "/^(a+)+$/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!')"},
+        {"many short matches", "var many = 'a'; while (many.length < (1 << 21)) many += many;", "many.replace(/a/g, '')"},
+        {"join of a sparse array", "", "new Array(1 << 19).join('a')"},
+        {"concat of a sparse array", "", "[].concat(new Array(1 << 20))"},
+        {"slice of a sparse array", "", "new Array(1 << 20).slice(0)"},
+        {"indexOf in a sparse array", "", "new Array(1 << 20).indexOf(1)"},
+        {"forEach over a sparse array", "", "new Array(1 << 20).forEach(function () {})"},
+        {"sort as strings", kNumbers, "numbers.sort()"},
+        {"sort with a comparator", kNumbers, "numbers.sort(function (a, b) { return a - b; })"},
+        {"string indexOf of a long needle", kNeedle, "hay.indexOf(needle)"},
+        {"string lastIndexOf of a long needle", kNeedle, "hay.lastIndexOf(needle)"},
+        {"string includes of a long needle", kNeedle, "hay.includes(needle)"},
+        {"split at a long needle", kNeedle, "hay.split(needle)"},
+        {"replace of a long needle", kNeedle, "hay.replace(needle, 'x')"},
+        {"split into characters", kHay, "hay.split('')"},
+        {"repeat, again and again", "", "for (var j = 0; j < 256; j++) 'ab'.repeat(1 << 20)"},
+        {"fromCharCode of half a million arguments", "", "String.fromCharCode.apply(null, {length: 500000})"},
+        {"encodeURIComponent", kAccented, "encodeURIComponent(accented)"},
+        {"case conversion", kHay, "hay.toUpperCase()"},
+        {"JSON.stringify", "", "JSON.stringify(new Array(1 << 19))"},
+        {"JSON.parse", "var text = '[' + '0,'.repeat(1 << 19) + '0]';", "JSON.parse(text)"},
+        {"hex encoding, again and again", kHay, "for (var j = 0; j < 256; j++) Duktape.enc('hex', hay)"},
+        {"typed array of an array-like", "", "new Uint8Array(new Array(1 << 20))"},
+        {"keys of a typed array", "", "Object.keys(new Uint8Array(1 << 18))"},
+        {"eval of a long program", "var program = 'x = 1;\\n'; while (program.length < (1 << 20)) program += program;", "eval(program)"},
+        {"charCodeAt far into a long non-ASCII string", kAccented,
+         "for (var j = 0; j < 20000; j++) accented.charCodeAt((j * 7919) % accented.length)"},
+        {"concatenation of a long string", kHay, "for (var j = 0; j < 4096; j++) hay + j"},
     };
-    for (const MatcherWork& work : works) {
+    for (const NativeWork& work : works) {
         SCOPED_TRACE(work.what);
         FrameLoop frames;
         SteppingClock clock(1'000);
         platform::Ref<HtmlWebView> view = platform::makeRef<HtmlWebView>();
         view->setFrame({{0, 0}, {320, 480}});
         view->setScriptClock(clock);
-        view->loadHTMLString(std::string("<head><title>start</title></head><body><script>var caught = 0;"
-                                         "var many = 'a'; while (many.length < (1 << 21)) many += many;</script><script>"
-                                         "for (var i = 0; i < 3; i++) { try { ") +
-                                 work.call +
+        view->loadHTMLString(std::string("<head><title>start</title></head><body><script>var caught = 0;") + work.setup +
+                                 "</script><script>for (var i = 0; i < 3; i++) { try { " + work.call +
                                  "; } catch (e) { caught++; } }"
                                  "</script><script>document.title = 'next ' + caught;</script></body>",
                              "");
@@ -432,8 +466,9 @@ TEST_F(WebViewTest, LongRegularExpressionWorkIsStoppedAtThePagesTime)
         EXPECT_GE(spent, HtmlWebView::kDefaultScriptBudget);
         EXPECT_LT(spent, 2 * HtmlWebView::kDefaultScriptBudget);
         EXPECT_EQ(view->title(), "start");
-        ASSERT_EQ(view->scriptLog().size(), 1u);
-        EXPECT_NE(view->scriptLog().front().find("(time limit)"), std::string::npos) << view->scriptLog().front();
+        const std::vector<std::string> log = view->scriptLog();
+        EXPECT_EQ(log.size(), 1u);
+        EXPECT_TRUE(!log.empty() && log.front().find("(time limit)") != std::string::npos) << (log.empty() ? "" : log.front());
         frames.frame();
         const std::string title = view->title();
         EXPECT_TRUE(title == "next 0" || title == "next 1") << title;
@@ -772,9 +807,9 @@ TEST_F(WebViewTest, InnerHtmlReadsBackTheMarkupAndItsScriptsDoNotRun)
 }
 
 // A page's scripts cannot grow its document without bound: elements made in a loop stop at the
-// document's limit, nesting stops at its depth, attributes stop at its bytes, and a fragment
-// too large for the document is refused before it is parsed; each refusal is an error the
-// script can catch, and the page still draws.
+// document's limit, nesting stops at its depth, attributes stop at its bytes, and a fragment of
+// too many tags or bytes is refused before it is parsed; each refusal is an error the script can
+// catch, and the page still draws.
 TEST_F(WebViewTest, AHostilePageCannotGrowItsDocumentWithoutBound)
 {
     SteppingClock clock(1); // a microsecond a read: the limits, not the time, stop the script
@@ -798,10 +833,22 @@ TEST_F(WebViewTest, AHostilePageCannotGrowItsDocumentWithoutBound)
         "catch (e) { depth; }");
     EXPECT_GT(std::stoi(deep), 400);
     EXPECT_LT(std::stoi(deep), PageDocument::kMaxDepth);
+    // A fragment is parsed up to the size of a page the view reads, and refused past it.
+    const std::string fragment = std::to_string(PageDocument::kMaxFragmentBytes);
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("var text = 'y'.repeat(" + fragment + ");"
+                                                   "try { box.innerHTML = text + 'y'; 'parsed' } catch (e) { e.name + ' ' + box.textContent.length; }"),
+              "RangeError 0");
+    EXPECT_EQ(m_view->stringByEvaluatingJavaScript("box.innerHTML = text; box.textContent.length"), fragment);
+    m_view->stringByEvaluatingJavaScript("box.innerHTML = ''");
+    // Attributes of 64 KB fit into what the document's bytes leave beside the nodes made above.
+    const size_t most = PageDocument::kMaxBytes >> 16, least = ((PageDocument::kMaxBytes - PageDocument::kMaxNodes * 128) >> 16) - 1;
     EXPECT_EQ(m_view->stringByEvaluatingJavaScript(
-                  "var big = 'x'; while (big.length < (1 << 20)) big += big; var n = 0;"
-                  "try { for (; n < 40; n++) box.setAttribute('data-' + n, big); } catch (e) {} n > 10 && n <= 16;"),
+                  "var big = 'x'; while (big.length < (1 << 16)) big += big; var n = 0;"
+                  "try { for (; n < 1000; n++) box.setAttribute('data-' + n, big); } catch (e) {} n > " +
+                  std::to_string(least) + " && n <= " + std::to_string(most) + " ? 'true' : n;"),
               "true");
+    // So a call that reads the whole document copies no more than 4 MB (at 16 MB, 100 ms).
+    EXPECT_LE(std::stoul(m_view->stringByEvaluatingJavaScript("document.documentElement.innerHTML.length")), 4u << 20);
     EXPECT_EQ(m_view->stringByEvaluatingJavaScript(
                   "try { box.innerHTML = new Array(100000).join('<div>'); 'parsed' } catch (e) { e instanceof RangeError; }"),
               "true");

@@ -7,9 +7,11 @@
 #include "Web/VRWebNavController.h"
 #include "Web/VRWebViewController.h"
 
+#include "HeadlessScreen.h"
 #include "LinkRequest.h"
 #include "ShellTestSupport.h"
 
+#include "Common/VRFramedNavigationController.h"
 #include "Common/VRRootController.h"
 #include "ControllerLoader/VRControllerLoader.h"
 #include "Kernel/Settings/VRSettings.h"
@@ -31,6 +33,8 @@
 #include "../../../support/HostilePages.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -526,9 +530,58 @@ TEST_F(WebControllersTest, PushURLStringAsksThePageWithTheAddressEscaped)
     EXPECT_EQ(web.evaluatedScripts().back(), "VR.navigateToUrl('https://api.vudarovod.example/web/x?q=\\'a\\'', {})");
 }
 
+// A page in the dashboard's frame shows whole: a 60-point red box at its top left is drawn 60
+// points high and wide, just inside the frame's border, below the navigation bar. The web view
+// was put into the frame's wrapper itself, over the whole area the frame draws its border on, so
+// the border hid the page's top 8 points (the box showed 52 high) and its left 6.
+TEST_F(WebControllersTest, APageInTheFrameShowsItsTopAndLeftEdge)
+{
+    vrtest::HeadlessScreen screen;
+    if (!screen.isReady())
+        GTEST_SKIP() << "no headless surface: " << screen.error();
+    FakeUrlLoader urls(m_loop.loop());
+    urls.setDefaultReply({200, {{"Content-Type", "text/html"}},
+                          "<html><body style=\"margin:0;background:#ffffff\">"
+                          "<div style=\"width:60px;height:60px;background:#ff0000\"></div></body></html>",
+                          {}, {}});
+    UrlLoader* previousLoader = UrlLoader::install(&urls);
+    const WebView::Factory previousFactory = WebView::install([] { return Ref<WebView>(makeRef<HtmlWebView>()); });
+    m_pWindow->setFrame({0, 0, 320, 480});
+    Ref<VRFramedNavigationController> frame = makeRef<VRFramedNavigationController>();
+    frame->pushViewController(makeRef<ViewController>().get(), false);
+    frame->showInWindow(*m_pWindow);
+    Ref<WebTestIntroController> page = makeRef<WebTestIntroController>();
+    frame->pushViewController(page.get(), false);
+    m_loop.run(1.0);
+    ASSERT_NE(dynamic_cast<HtmlWebView*>(page->webView()), nullptr);
+    ASSERT_FALSE(page->webView()->isLoading());
+    const gl::Picture picture = screen.draw(*m_pWindow);
+    // The red pixels' bounds.
+    int left = picture.nWidth, top = picture.nHeight, right = -1, bottom = -1;
+    for (int y = 0; y < picture.nHeight; ++y)
+        for (int x = 0; x < picture.nWidth; ++x)
+            if (vrtest::isNear(picture.at(x, y), 255, 0, 0, 8)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_EQ(right - left + 1, 60) << "the box's width as drawn";
+    EXPECT_EQ(bottom - top + 1, 60) << "the box's height as drawn";
+    const VREdgeInsets border = VRContentFrameView::getContentInsets();
+    const Rect area = frame->frameView()->convertRectTo(frame->frameView()->bounds(), m_pWindow.get());
+    EXPECT_EQ(left, static_cast<int>(area.origin.x + border.left));
+    EXPECT_EQ(top, static_cast<int>(area.origin.y + border.top));
+    EXPECT_GE(top, static_cast<int>(frame->navigationBar().frame().maxY())) << "below the bar";
+    frame->removeFromWindow();
+    WebView::install(previousFactory);
+    UrlLoader::install(previousLoader);
+}
+
 // A page that would keep every frame busy (a timer re-armed from an endless loop, a storm of
-// intervals, a spinning animation loop, a backtracking regular expression) never holds a frame
-// for 100 ms of script time, and Back, tapped once the page has used a frame's whole time, has
+// intervals, a spinning animation loop, long native work of the engine's: a backtracking regular
+// expression, a join of a sparse array, a sort as strings) never holds a frame for 100 ms of
+// script time, and Back, tapped once the page has used a frame's whole time, has
 // the page below on top in the next frame; the frames of the slide back stay short too.
 TEST_F(WebControllersTest, ABusyPageNeverHoldsTheFrameAndBackAnswersInTheNextFrame)
 {

@@ -55,12 +55,28 @@ std::string badge(uint64_t count)
     return count > kBadgeLimit ? whole(kBadgeLimit) + "+" : whole(count);
 }
 
+namespace {
+
+// The first of the forms (each writing a count) whose text fits, else the last form's.
+template <class Text>
+std::string firstFitting(const platform::ui::Font& font, double width, Text text)
+{
+    for (std::string (*form)(uint64_t) : {whole, abbreviated})
+        if (std::string written = text(form); font.lineExtent(written).width <= width)
+            return written;
+    return text(abbreviatedWhole);
+}
+
+} // namespace
+
 std::string fitting(uint64_t count, const platform::ui::Font& font, double width)
 {
-    for (std::string text : {whole(count), abbreviated(count)})
-        if (font.lineExtent(text).width <= width)
-            return text;
-    return abbreviatedWhole(count);
+    return firstFitting(font, width, [count](std::string (*form)(uint64_t)) { return form(count); });
+}
+
+std::string fittingOutOf(uint64_t count, uint64_t total, const platform::ui::Font& font, double width)
+{
+    return firstFitting(font, width, [count, total](std::string (*form)(uint64_t)) { return form(count) + "/" + form(total); });
 }
 
 void show(platform::ui::Label& label, uint64_t count)

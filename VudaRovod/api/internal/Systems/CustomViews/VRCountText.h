@@ -25,6 +25,9 @@ std::string abbreviatedWhole(uint64_t count);
 // that without its tenths (which may still be wider: the label then shortens it as it does any
 // text).
 std::string fitting(uint64_t count, const platform::ui::Font& font, double width);
+// "count/total" (users in a room of so many), both counts in the same form: whole when that fits
+// in width points in the font, else both abbreviated, else both without their tenths.
+std::string fittingOutOf(uint64_t count, uint64_t total, const platform::ui::Font& font, double width);
 // The label shows the count as fits its width (fitting, in the label's font).
 void show(platform::ui::Label& label, uint64_t count);
 // A count read from a text of digits (a badge's value as the service or a page gives it): 0 for

@@ -22,9 +22,9 @@ using namespace platform::ui;
 namespace {
 
 // A count of games as the label has room for (a negative one as 0).
-void showCount(Label& label, int count)
+void showCount(Label& label, uint64_t count)
 {
-    VRCountText::show(label, static_cast<uint64_t>(std::max(0, count)));
+    VRCountText::show(label, count);
 }
 
 template <class T>

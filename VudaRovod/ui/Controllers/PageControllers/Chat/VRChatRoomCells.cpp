@@ -5,6 +5,7 @@
 #include "PageControllers/GameProfile/VRGameProfileController.h"
 #include "PageControllers/Profile/VRProfileController.h"
 
+#include "CustomViews/VRCountText.h"
 #include "ImageManagement/VRImageLoader.h"
 
 #include "objects/ClassDefinition.h"
@@ -60,7 +61,8 @@ void VRChatRoomInstanceCell::onResourceChanged(Object* resource)
     if (mNameLabel)
         mNameLabel->setText(instance->m_sRoomName.value_or(""));
     if (mCountLabel) {
-        mCountLabel->setText(std::to_string(instance->m_nNumUsersInRoom) + "/" + std::to_string(instance->m_nMaxNumUsersInRoom));
+        mCountLabel->setText(VRCountText::fittingOutOf(instance->m_nNumUsersInRoom, instance->m_nMaxNumUsersInRoom,
+                                                        mCountLabel->font(), mCountLabel->bounds().size.width));
         mCountLabel->setTextColour(bFull ? Colour{1, 0, 0, 1} : Colour::grey(kCountGrey));
     }
     if (mIconView)

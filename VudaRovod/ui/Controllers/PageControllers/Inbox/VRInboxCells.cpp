@@ -115,7 +115,7 @@ void VRInboxCell::onResourceChanged(Object* resource)
         bottom = frame.maxY();
     }
     if (mUnreadBadge) {
-        mUnreadBadge->setValue(entry->m_nUnreadCount);
+        mUnreadBadge->setCount(entry->m_nUnreadCount);
         mUnreadBadge->setHidden(entry->m_nUnreadCount == 0);
     }
     Rect cellFrame = frame();
