@@ -2,6 +2,7 @@
 // with Cairo, pictures come from the web view's picture source.
 #include "ui/web/PageLayout.h"
 
+#include "runloop/RunLoop.h"
 #include "ui/Font.h"
 #include "ui/Utf8.h"
 #include "ui/web/PageDocument.h"
@@ -11,6 +12,7 @@
 #include <litehtml.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -23,6 +25,8 @@ void setColour(cairo_t* cr, const litehtml::web_color& colour)
 {
     cairo_set_source_rgba(cr, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, colour.alpha / 255.0);
 }
+
+std::atomic<uint64_t> s_nMainThreadElements{0};
 
 struct PageFont {
     Ref<Font> font;
@@ -71,6 +75,8 @@ public:
             return;
         m_document->render(m_nWidth);
         index(m_document->root());
+        if (RunLoop::isMainThread())
+            s_nMainThreadElements += m_elements.size();
     }
 
     void index(const litehtml::element::ptr& element)
@@ -493,6 +499,11 @@ std::optional<Rect> PageLayout::boxOf(int number) const
 std::vector<int> PageLayout::elementsAt(Point point) const
 {
     return m_container->elementsAt(point);
+}
+
+uint64_t PageLayout::mainThreadElements()
+{
+    return s_nMainThreadElements.load();
 }
 
 } // namespace platform::ui

@@ -6,6 +6,7 @@
 #include "ui/Geometry.h"
 #include "ui/Image.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -42,6 +43,10 @@ public:
     std::optional<Rect> boxOf(int number) const;
     // The numbers of the elements under the point, the innermost first.
     std::vector<int> elementsAt(Point point) const;
+
+    // The elements laid out so far on the process's main thread (the frames' thread), all
+    // layouts counted: a web view lays out on threads of its own.
+    static uint64_t mainThreadElements();
 
 private:
     class Container;

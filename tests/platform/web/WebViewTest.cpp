@@ -322,25 +322,6 @@ TEST_F(WebViewTest, HistoryBackReturnsToThePreviousPage)
 
 using testing_support::SteppingClock;
 
-// The main loop on a virtual clock for one test: frames move it by a thirtieth of a second.
-class FrameLoop {
-public:
-    FrameLoop() : m_pPrevious(platform::RunLoop::installMain(&m_loop)) {}
-    ~FrameLoop() { platform::RunLoop::installMain(m_pPrevious); }
-    FrameLoop(const FrameLoop&) = delete;
-    FrameLoop& operator=(const FrameLoop&) = delete;
-    void frame()
-    {
-        m_clock.advanceMicros(1'000'000 / 30);
-        m_loop.pump();
-    }
-
-private:
-    platform::FakeClock m_clock;
-    platform::RunLoop m_loop{m_clock};
-    platform::RunLoop* m_pPrevious;
-};
-
 // Pages that would keep every frame busy (a timer re-armed from an endless loop, a storm of
 // intervals, an animation loop that spins, a regular expression that backtracks) are held to the
 // page's time in each frame, so no frame takes 100 ms of script time; after the third frame in a
