@@ -10,7 +10,7 @@
 #include "ui/web/PageDocument.h"
 #include "ui/web/PageLayout.h"
 #include "ui/web/PageLayoutRunner.h"
-#include "ui/web/PageLayoutTask.h"
+#include "ui/web/PageTask.h"
 #include "ui/web/PageScript.h"
 #include "ui/web/WebUrl.h"
 #include "url/CookieStore.h"
@@ -230,9 +230,10 @@ HtmlWebView::HtmlWebView()
 
 HtmlWebView::~HtmlWebView()
 {
-    // A layout under way is not waited for: it ends on its thread and is thrown away there.
+    // Work under way is not waited for: it ends on its thread and is thrown away there.
+    m_parseTask.reset();
     m_layoutTask.reset();
-    PageLayoutTask::discard(std::move(m_layout));
+    PageTask::discard(std::move(m_layout));
     RunLoop::current().cancelCalls(this);
     for (auto& [number, field] : m_fields)
         field->setDelegate(nullptr);
@@ -350,6 +351,7 @@ void HtmlWebView::failLoad(const UrlError& error)
     Ref<HtmlWebView> keep(this);
     m_load.reset();
     ++m_nLoadSerial;
+    m_parseTask.reset();
     if (m_connection) {
         m_connection->cancel();
         // Destroyed later: this may run inside the connection's own callback.
@@ -438,6 +440,26 @@ void HtmlWebView::didFail(UrlConnection&, const UrlError& error)
 
 void HtmlWebView::finishDocument(const std::string& html, const std::string& url)
 {
+    const std::string_view page = std::string_view(html).substr(0, kMaxPageBytes);
+    if (page.size() <= kInlineParseBytes) {
+        showDocument(PageDocument::parse(page), url);
+        return;
+    }
+    const uint64_t serial = m_nLoadSerial;
+    HtmlWebView* self = this;  // only ever used by the hand-over, on this thread
+    m_parseTask = std::make_unique<PageTask>(m_pRunner, [self, serial, url, source = std::string(page)] {
+        auto document = std::make_shared<std::unique_ptr<PageDocument>>(PageDocument::parse(source));
+        return PageTask::HandOver([self, serial, url, document] {
+            Ref<HtmlWebView> keep(self);
+            const std::unique_ptr<PageTask> done = std::move(self->m_parseTask);
+            if (self->m_load && self->m_nLoadSerial == serial)
+                self->showDocument(std::move(*document), url);
+        });
+    });
+}
+
+void HtmlWebView::showDocument(std::unique_ptr<PageDocument> document, const std::string& url)
+{
     Ref<HtmlWebView> keep(this);
     const Load load = *m_load;
     const uint64_t serial = m_nLoadSerial;
@@ -451,7 +473,7 @@ void HtmlWebView::finishDocument(const std::string& html, const std::string& url
     m_sPageUrl = url;
     m_pendingNavigation.reset();
     m_bInPageLoad = true;
-    showPage(html);
+    showPage(std::move(document));
     m_bInPageLoad = false;
     if (!m_load || m_nLoadSerial != serial)
         return;
@@ -494,7 +516,7 @@ void HtmlWebView::scriptNavigation(const std::string& url)
 
 // ---- The page ----
 
-void HtmlWebView::showPage(const std::string& html)
+void HtmlWebView::showPage(std::unique_ptr<PageDocument> document)
 {
     ++m_nPageSerial;
     RunLoop::current().cancelCalls(this);
@@ -507,7 +529,8 @@ void HtmlWebView::showPage(const std::string& html)
     dropTimers();
     m_bBudgetedLayoutPosted = false;  // its call was cancelled above
     m_script.reset();
-    m_document = PageDocument::parse(std::string_view(html).substr(0, kMaxPageBytes));
+    PageTask::discard(std::move(m_document));
+    m_document = std::move(document);
     m_script = std::make_unique<PageScript>(*m_document, *m_host, *m_pClock, m_nScriptBudgetMicros);
     m_pScroll->setContentOffset({0, 0});
     // The page before goes on showing until this one's layout comes (never answering taps).
@@ -562,7 +585,7 @@ void HtmlWebView::setLayoutRunner(std::shared_ptr<PageLayoutRunner> runner)
 
 bool HtmlWebView::awaitLayouts(int64_t maxMicros)
 {
-    return PageLayoutTask::awaitAll(maxMicros);
+    return PageTask::awaitAll(maxMicros);
 }
 
 bool HtmlWebView::layoutUnderWay() const
@@ -640,23 +663,26 @@ void HtmlWebView::startLayout()
     m_nRequestedGeneration = generation;
     m_nRequestedWidth = width;
     m_bLayoutWanted = false;
-    m_layoutTask = std::make_unique<PageLayoutTask>(
-        m_pRunner, std::move(request), [this, page, generation, width](PageLayoutResult result) {
-            layoutArrived(std::move(result), page, generation, width);
+    HtmlWebView* self = this;  // only ever used by the hand-over, on this thread
+    m_layoutTask = std::make_unique<PageTask>(m_pRunner, [self, page, generation, width, request = std::move(request)]() mutable {
+        auto result = std::make_shared<PageLayoutResult>(PageLayout::make(std::move(request)));
+        return PageTask::HandOver([self, page, generation, width, result] {
+            self->layoutArrived(std::move(*result), page, generation, width);
         });
+    });
 }
 
 void HtmlWebView::layoutArrived(PageLayoutResult result, uint64_t page, uint64_t generation, int width)
 {
     Ref<HtmlWebView> keep(this);
     // This call is the task's last: it goes at the end of it.
-    const std::unique_ptr<PageLayoutTask> done = std::move(m_layoutTask);
+    const std::unique_ptr<PageTask> done = std::move(m_layoutTask);
     if (page != m_nPageSerial || result.layout == nullptr) {
-        PageLayoutTask::discard(std::move(result.layout));
+        PageTask::discard(std::move(result.layout));
         requestLayout();
         return;
     }
-    PageLayoutTask::discard(std::move(m_layout));
+    PageTask::discard(std::move(m_layout));
     m_layout = std::move(result.layout);
     m_nLayoutPage = page;
     // Pictures met for the first time are asked for now; each one that comes lays the page out again.

@@ -27,7 +27,7 @@ namespace platform::ui {
 class PageDocument;
 class PageLayout;
 class PageLayoutRunner;
-class PageLayoutTask;
+class PageTask;
 struct PageLayoutResult;
 class PageNode;
 class PageScript;
@@ -66,7 +66,10 @@ public:
     // unless a test gives its own): the view goes on drawing, and answering taps from, the last
     // layout that came back for the page shown (a new page shows the one before until its own
     // comes), and takes a new one in the first pass of its run loop after it came. Changes made
-    // while a layout is under way wait for it and are laid out together once it comes.
+    // while a layout is under way wait for it and are laid out together once it comes. A page
+    // larger than kInlineParseBytes is read by the runner too (the parser's time grows with the
+    // page's depth: a page of nested elements at the cap takes it most of a second), its load
+    // ending in the pass after it was read; a smaller one is read at once.
     void setLayoutRunner(std::shared_ptr<PageLayoutRunner> runner);
     // Whether the page shown is being laid out or waits to be (a change, a picture or a width not
     // laid out yet).
@@ -75,6 +78,7 @@ public:
     // come back to their run loops, whose next pass takes them; true when none is left. For a
     // host whose clock stands still between frames, so that a run repeats frame for frame.
     static bool awaitLayouts(int64_t maxMicros);
+    static constexpr size_t kInlineParseBytes = 8u << 10;
 
     // Laying the page out again after its scripts changed it counts into a budget of the page's
     // nodes laid out per frame (a frame being a pass of the thread's run loop): a page larger
@@ -130,7 +134,9 @@ private:
     bool navigate(Entry entry, WebNavigationType type, const std::string& sourceUrl, int nHistoryIndex = -1);
     void begin();
     void startConnection();
+    // The page came: it is read (here, or on the layout runner for a large page) and shown.
     void finishDocument(const std::string& html, const std::string& url);
+    void showDocument(std::unique_ptr<PageDocument> document, const std::string& url);
     void failLoad(const UrlError& error);
     // Asks the delegate whether the load under way may go on to the request (a redirect, a
     // location its page set), asked by sourceUrl (the redirecting reply, the page): refused, the
@@ -150,7 +156,7 @@ private:
     void runTimers();
 
     // The page.
-    void showPage(const std::string& html);
+    void showPage(std::unique_ptr<PageDocument> document);
     // Runs the page's inline scripts, then its load events, while this frame's script time lasts.
     void runLoadScripts();
     // Hands the page as it is now to a layout (a layout under way is dropped).
@@ -207,7 +213,8 @@ private:
     uint64_t m_nPageSerial = 0;        // a new page makes calls for the old one stale
     uint64_t m_nLayoutPage = 0;        // the page m_layout is of
     std::shared_ptr<PageLayoutRunner> m_pRunner;
-    std::unique_ptr<PageLayoutTask> m_layoutTask;  // the layout under way, null when none
+    std::unique_ptr<PageTask> m_layoutTask;  // the layout under way, null when none
+    std::unique_ptr<PageTask> m_parseTask;   // the loading page being read, null when none
     uint64_t m_nRequestedGeneration = 0;  // the document's generation handed to the last layout
     int m_nRequestedWidth = 0;            // points, the width of the last layout asked for
     bool m_bLayoutWanted = false;         // a layout to start once the one under way came

@@ -16,6 +16,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 
 namespace platform::ui {
 
@@ -470,6 +471,28 @@ private:
 PageLayout::PageLayout(ImageSource images) : m_container(std::make_unique<Container>(std::move(images))) {}
 
 PageLayout::~PageLayout() = default;
+
+PageLayoutResult PageLayout::make(PageLayoutRequest request)
+{
+    // The pictures known and those asked for beyond them: the layout's alone, read by its
+    // drawing later on the thread it is handed to.
+    struct Pictures {
+        std::map<std::string, Ref<Image>> known;
+        std::set<std::string> missing;
+    };
+    auto pictures = std::make_shared<Pictures>();
+    pictures->known = std::move(request.images);
+    PageLayoutResult result;
+    result.layout = std::make_unique<PageLayout>([pictures](const std::string& url) {
+        if (const auto it = pictures->known.find(url); it != pictures->known.end())
+            return it->second;
+        pictures->missing.insert(url);
+        return Ref<Image>();
+    });
+    result.layout->layout(request.html, request.baseUrl, request.width, request.viewportHeight);
+    result.missingImages.assign(pictures->missing.begin(), pictures->missing.end());
+    return result;
+}
 
 void PageLayout::layout(const std::string& html, const std::string& baseUrl, int width, int viewportHeight)
 {

@@ -124,10 +124,10 @@ const Rgba kBlue{0, 0, 255, 255};
 const Rgba kGreen{0, 255, 0, 255};
 const Rgba kWhite{255, 255, 255, 255};
 
-// While a page nested 100,000 deep (cut at the bytes the view reads) waits for its layout, the
-// frames come, doing no layout at all and writing the page out once; the page before is drawn
-// and answers no tap meant for the new one; Back brings the page before within a frame, its own
-// layout comes, and the deep page's layout, run after all, is never shown.
+// While a page nested 100,000 deep (cut at the bytes the view reads) is read, and then waits for
+// its layout, the frames come, doing no layout at all and writing the page out once; the page
+// before is drawn and answers no tap meant for the new one; Back brings the page before within a
+// frame, its own layout comes, and the deep page's layout, run after all, is never shown.
 TEST_F(WebViewLayoutTest, FramesComeAndBackActsWhileALayoutRuns)
 {
     FrameLoop frames;
@@ -140,6 +140,12 @@ TEST_F(WebViewLayoutTest, FramesComeAndBackActsWhileALayoutRuns)
     m_view->loadHTMLString(deepPage(100'000), "http://127.0.0.1:9/deep");
     const uint64_t elements = PageLayout::mainThreadElements();
     const uint64_t bytes = m_view->layoutBytes();
+    for (int frame = 0; frame < 5; ++frame) {
+        frames.frameAsItComes();
+        EXPECT_TRUE(m_view->isLoading()) << "read on the runner, frame " << frame;
+    }
+    ASSERT_EQ(m_runner->held(), 1u);
+    m_runner->runOne(0);
     frames.frameAsItComes();
     ASSERT_EQ(m_view->title(), "Deep");
     EXPECT_EQ(m_recorder.m_nFinished, 2) << "its load is over before its layout";
@@ -316,7 +322,8 @@ TEST_F(WebViewTest, LargePagesCostTheFramesNoLayout)
         m_view->loadHTMLString(page.html, "");
         const uint64_t elements = PageLayout::mainThreadElements();
         uint64_t bytes = m_view->layoutBytes();
-        frames.frame();
+        for (int frame = 0; frame < 3 && m_view->layoutBytes() == bytes; ++frame)
+            frames.frame();
         const uint64_t once = m_view->layoutBytes() - bytes;  // the load's writing out
         EXPECT_GT(once, 0u);
         for (int frame = 0; frame < 12; ++frame) {
