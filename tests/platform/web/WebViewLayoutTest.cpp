@@ -4,6 +4,7 @@
 // serialisation of the page at most.
 #include "WebViewTestSupport.h"
 
+#include "ui/web/PageDocument.h"
 #include "ui/web/PageLayout.h"
 #include "ui/web/PageLayoutRunner.h"
 
@@ -14,6 +15,7 @@
 namespace webtest {
 namespace {
 
+using platform::ui::PageDocument;
 using platform::ui::PageLayout;
 using platform::ui::PageLayoutRunner;
 
@@ -139,6 +141,7 @@ TEST_F(WebViewLayoutTest, FramesComeAndBackActsWhileALayoutRuns)
 
     m_view->loadHTMLString(deepPage(100'000), "http://127.0.0.1:9/deep");
     const uint64_t elements = PageLayout::mainThreadElements();
+    const uint64_t read = PageDocument::mainThreadBytes();
     const uint64_t bytes = m_view->layoutBytes();
     for (int frame = 0; frame < 5; ++frame) {
         frames.frameAsItComes();
@@ -163,6 +166,7 @@ TEST_F(WebViewLayoutTest, FramesComeAndBackActsWhileALayoutRuns)
     }
     EXPECT_TRUE(m_recorder.m_events.empty()) << events();
     EXPECT_EQ(PageLayout::mainThreadElements(), elements) << "no element laid out in a frame";
+    EXPECT_EQ(PageDocument::mainThreadBytes(), read) << "nor read";
 
     m_view->goBack();
     frames.frameAsItComes();
@@ -321,6 +325,7 @@ TEST_F(WebViewTest, LargePagesCostTheFramesNoLayout)
         FrameLoop frames;
         m_view->loadHTMLString(page.html, "");
         const uint64_t elements = PageLayout::mainThreadElements();
+        const uint64_t read = PageDocument::mainThreadBytes();
         uint64_t bytes = m_view->layoutBytes();
         for (int frame = 0; frame < 3 && m_view->layoutBytes() == bytes; ++frame)
             frames.frame();
@@ -332,6 +337,7 @@ TEST_F(WebViewTest, LargePagesCostTheFramesNoLayout)
             EXPECT_LE(m_view->layoutBytes() - bytes, once + 64) << "frame " << frame;
         }
         EXPECT_EQ(PageLayout::mainThreadElements(), elements) << "no element laid out in a frame";
+        EXPECT_EQ(PageDocument::mainThreadBytes(), read) << "the page read off the frame";
         const auto image = picture(std::string("large-") + page.name);
         EXPECT_TRUE(near(pixel(*image, 100, 20), kRedPixel()));
         if (page.name[0] == 'r') {
