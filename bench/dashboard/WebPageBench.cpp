@@ -1,6 +1,6 @@
 // Loading the web view's pages of growing size and depth: the page read into the document model
 // and laid out by the layout engine at the dashboard's width (what a page's load costs the
-// frame), and laid out again after a change. Each reports vs_parser, its time against the peer
+// layout threads), and laid out again after a change (frame_share: that time in frames). Each reports vs_parser, its time against the peer
 // timed in the same run: the HTML parser alone over a plain page of the same bytes (paragraphs
 // side by side), which grows linearly; a steady ratio as the pages grow is a linear cost. Also
 // bytes, elements (the document's nodes) and depth (how deep the parser's own tree nested).
