@@ -17,6 +17,7 @@
 #include "ui/UiClock.h"
 #include "ui/SheetMusicPicker.h"
 #include "ui/UiHost.h"
+#include "ui/web/HtmlWebView.h"
 #include "gl/Surface.h"
 #include "kvstore/SqliteKeyValueStore.h"
 #include "launcher/RecordingLauncher.h"
@@ -300,10 +301,13 @@ void AppDelegate::renderScene()
         const int64_t nFrame = m_nFrame;
         m_pVirtualClock->advanceMicros(nFrame * 1'000'000 / 30 - (nFrame - 1) * 1'000'000 / 30);
     }
-    // On the virtual clock the social client's requests under way are waited for (in real time,
-    // with a safety net) before the frame, so that a run against a server repeats frame for frame.
-    if (m_pVirtualClock)
+    // On the virtual clock the social client's requests under way, then the web pages' layouts
+    // under way, are waited for (in real time, with a safety net) before the frame, so that a run
+    // against a server repeats frame for frame.
+    if (m_pVirtualClock) {
         platform::UrlLoader::awaitRunningConnections(REPLY_WAIT_MICROS);
+        platform::ui::HtmlWebView::awaitLayouts(REPLY_WAIT_MICROS);
+    }
     // Whatever is ready on the main loop (replies, posted calls, due timers) runs before the
     // frame, never blocking it.
     platform::RunLoop::main().pump();

@@ -51,7 +51,8 @@ public:
     static constexpr int SCREEN_WIDTH = 480;
     static constexpr int SCREEN_HEIGHT = 320;
     static constexpr int64_t VIRTUAL_START = 1'767'268'800'000'000; // 2026-01-01 12:00 UTC, microseconds
-    // On the virtual clock, how long a frame waits at most for requests under way (real microseconds).
+    // On the virtual clock, how long a frame waits at most for requests, and then for web page
+    // layouts, under way (real microseconds).
     static constexpr int64_t REPLY_WAIT_MICROS = 10'000'000;
     // Frames between two tries to write saved data the store could not take (30 frames: a second).
     static constexpr int SAVE_RETRY_FRAMES = 30;

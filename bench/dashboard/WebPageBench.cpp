@@ -1,17 +1,25 @@
 // Loading the web view's pages of growing size and depth: the page read into the document model
 // and laid out by the layout engine at the dashboard's width (what a page's load costs the
-// frame), and laid out again after a change. Each reports vs_parser, its time against the peer
+// layout threads), and laid out again after a change (frame_share: that time in frames). Each reports vs_parser, its time against the peer
 // timed in the same run: the HTML parser alone over a plain page of the same bytes (paragraphs
 // side by side), which grows linearly; a steady ratio as the pages grow is a linear cost. Also
 // bytes, elements (the document's nodes) and depth (how deep the parser's own tree nested).
+// The web view lays pages out on threads of its own: frames/ shows what the frame's thread still
+// pays, frame by frame at 30 frames a second, while a large page loads and is laid out (and while
+// a page changing every 16 ms is laid out again and again), against the same page's layout timed
+// whole on one thread in the same run (what a frame cost when pages were laid out in it).
+#include "runloop/RunLoop.h"
+#include "ui/web/HtmlWebView.h"
 #include "ui/web/PageDocument.h"
 #include "ui/web/PageLayout.h"
 
 #include <benchmark/benchmark.h>
 #include <gumbo.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -117,10 +125,79 @@ void relayout(benchmark::State& state)
     state.counters["frame_share"] = mean / (1000.0 / 30.0);
 }
 
+// Rows whose first counter changes every 16 ms; the script first, as a page at the cap is cut.
+std::string animatedRows(int n)
+{
+    std::string html = rows(n);
+    html.insert(html.find("<body>") + 6,
+                "<script>var k = 0; setInterval(function () { document.getElementsByTagName('span')[0].textContent = ++k; }, 16);"
+                "</script>");
+    return html;
+}
+
+// Frames at 30 a second on the frame's thread (each a pass of its run loop) from the page's load
+// until its first layout has come, then for a second more (an animated page is laid out again
+// all along): the longest frame and the mean, against the page's layout timed whole.
+void frames(benchmark::State& state, PageMaker make)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::string html = make(static_cast<int>(state.range(0)));
+    double whole = 0;
+    {
+        std::unique_ptr<PageDocument> document =
+            PageDocument::parse(std::string_view(html).substr(0, platform::ui::HtmlWebView::kMaxPageBytes));
+        PageLayout layout([](const std::string&) { return platform::Ref<platform::ui::Image>(); });
+        const auto start = Clock::now();
+        layout.layout(document->html(true), "about:blank", 320, 480);
+        whole = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    }
+    platform::RunLoop& loop = platform::RunLoop::current();
+    double longest = 0, sum = 0, firstLayout = 0;
+    int64_t count = 0;
+    for (auto _ : state) {
+        auto view = platform::makeRef<platform::ui::HtmlWebView>();
+        view->setFrame({{0, 0}, {320, 480}});
+        view->loadHTMLString(html, "");
+        const uint64_t work = view->layoutWork();
+        uint64_t first = 0;  // the nodes of the load's layout
+        const auto start = Clock::now();
+        auto end = Clock::time_point::max();
+        for (auto frame = start; frame < end; frame += std::chrono::microseconds(1'000'000 / 30)) {
+            std::this_thread::sleep_until(frame);
+            const auto begin = Clock::now();
+            loop.pump();
+            const double spent = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+            longest = std::max(longest, spent);
+            sum += spent;
+            ++count;
+            // The first layout came: nothing is left to lay out, or (a page changing all along)
+            // the next one started.
+            const uint64_t done = view->layoutWork() - work;
+            if (first == 0)
+                first = done;
+            if (end == Clock::time_point::max() && first > 0 && (!view->isLayingOut() || done > first)) {
+                firstLayout += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+                end = Clock::now() + std::chrono::seconds(1);
+            }
+        }
+        view = nullptr;
+        platform::ui::HtmlWebView::awaitLayouts(60'000'000);
+        loop.pump();
+    }
+    state.counters["longest_ms"] = longest;
+    state.counters["mean_ms"] = count > 0 ? sum / static_cast<double>(count) : 0.0;
+    state.counters["first_layout_ms"] = firstLayout / static_cast<double>(state.iterations());
+    state.counters["whole_layout_ms"] = whole;
+    state.counters["vs_whole_layout"] = whole > 0 ? longest / whole : 0.0;
+}
+
 BENCHMARK_CAPTURE(load, DeepDivs, deepDivs)->Arg(1'000)->Arg(4'000)->Arg(16'000)->Arg(64'000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(load, DeepLists, deepLists)->Arg(1'000)->Arg(4'000)->Arg(16'000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(load, Paragraphs, paragraphs)->Arg(100)->Arg(400)->Arg(1'600)->Arg(6'400)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(load, Rows, rows)->Arg(500)->Arg(2'000)->Arg(6'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(relayout)->Arg(500)->Arg(2'000)->Arg(6'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, DeepDivs, deepDivs)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, Paragraphs, paragraphs)->Arg(28'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(frames, AnimatedRows, animatedRows)->Arg(2'000)->Arg(6'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -38,6 +38,7 @@
 #include "ui/NavigationController.h"
 #include "ui/ScreenWatch.h"
 #include "ui/UiHost.h"
+#include "ui/web/HtmlWebView.h"
 #include "url/UrlLoader.h"
 #include "url/FakeUrlLoader.h"
 
@@ -290,6 +291,7 @@ int run(const Options& options)
                 if (nFrame > 0)  // frame n happens at exactly n / 30 s
                     screen.advance(int64_t(nFrame) * 1'000'000 / 30 - int64_t(nFrame - 1) * 1'000'000 / 30);
                 platform::UrlLoader::awaitRunningConnections(kReplyWait);
+                platform::ui::HtmlWebView::awaitLayouts(kReplyWait);  // pages laid out as they come
                 if (facebook)
                     facebook->tick(nFrame / 30.0);
                 screen.pumpAndDraw();

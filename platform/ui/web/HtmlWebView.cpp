@@ -9,6 +9,8 @@
 #include "ui/Responder.h"
 #include "ui/web/PageDocument.h"
 #include "ui/web/PageLayout.h"
+#include "ui/web/PageLayoutRunner.h"
+#include "ui/web/PageTask.h"
 #include "ui/web/PageScript.h"
 #include "ui/web/WebUrl.h"
 #include "url/CookieStore.h"
@@ -210,10 +212,11 @@ const ClassInfo& HtmlWebView::staticClass()
     return platform::defineClassOnce<HtmlWebView, WebView>("HtmlWebView");
 }
 
-HtmlWebView::HtmlWebView() : m_pClock(&ThreadTimeClock::instance()), m_host(std::make_unique<Host>(*this))
+HtmlWebView::HtmlWebView()
+    : m_pClock(&ThreadTimeClock::instance()), m_host(std::make_unique<Host>(*this)), m_pRunner(PageLayoutRunner::shared())
 {
     setClipsToBounds(true);
-    m_layout = std::make_unique<PageLayout>([this](const std::string& url) { return image(url); });
+    m_layout = std::make_unique<PageLayout>([](const std::string&) { return Ref<Image>(); });
     m_pScroll = makeRef<ScrollView>();
     m_pScroll->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     m_pScroll->setDelegate(this);
@@ -221,11 +224,16 @@ HtmlWebView::HtmlWebView() : m_pClock(&ThreadTimeClock::instance()), m_host(std:
     m_pScroll->addSubview(m_pCanvas.get());
     addSubview(m_pScroll.get());
     m_document = PageDocument::parse("");
+    m_nRequestedGeneration = m_document->generation();
     m_script = std::make_unique<PageScript>(*m_document, *m_host, *m_pClock, m_nScriptBudgetMicros);
 }
 
 HtmlWebView::~HtmlWebView()
 {
+    // Work under way is not waited for: it ends on its thread and is thrown away there.
+    m_parseTask.reset();
+    m_layoutTask.reset();
+    PageTask::discard(std::move(m_layout));
     RunLoop::current().cancelCalls(this);
     for (auto& [number, field] : m_fields)
         field->setDelegate(nullptr);
@@ -343,6 +351,7 @@ void HtmlWebView::failLoad(const UrlError& error)
     Ref<HtmlWebView> keep(this);
     m_load.reset();
     ++m_nLoadSerial;
+    m_parseTask.reset();
     if (m_connection) {
         m_connection->cancel();
         // Destroyed later: this may run inside the connection's own callback.
@@ -431,6 +440,26 @@ void HtmlWebView::didFail(UrlConnection&, const UrlError& error)
 
 void HtmlWebView::finishDocument(const std::string& html, const std::string& url)
 {
+    const std::string_view page = std::string_view(html).substr(0, kMaxPageBytes);
+    if (page.size() <= kInlineParseBytes) {
+        showDocument(PageDocument::parse(page), url);
+        return;
+    }
+    const uint64_t serial = m_nLoadSerial;
+    HtmlWebView* self = this;  // only ever used by the hand-over, on this thread
+    m_parseTask = std::make_unique<PageTask>(m_pRunner, [self, serial, url, source = std::string(page)] {
+        auto document = std::make_shared<std::unique_ptr<PageDocument>>(PageDocument::parse(source));
+        return PageTask::HandOver([self, serial, url, document] {
+            Ref<HtmlWebView> keep(self);
+            const std::unique_ptr<PageTask> done = std::move(self->m_parseTask);
+            if (self->m_load && self->m_nLoadSerial == serial)
+                self->showDocument(std::move(*document), url);
+        });
+    });
+}
+
+void HtmlWebView::showDocument(std::unique_ptr<PageDocument> document, const std::string& url)
+{
     Ref<HtmlWebView> keep(this);
     const Load load = *m_load;
     const uint64_t serial = m_nLoadSerial;
@@ -444,7 +473,7 @@ void HtmlWebView::finishDocument(const std::string& html, const std::string& url
     m_sPageUrl = url;
     m_pendingNavigation.reset();
     m_bInPageLoad = true;
-    showPage(html);
+    showPage(std::move(document));
     m_bInPageLoad = false;
     if (!m_load || m_nLoadSerial != serial)
         return;
@@ -487,7 +516,7 @@ void HtmlWebView::scriptNavigation(const std::string& url)
 
 // ---- The page ----
 
-void HtmlWebView::showPage(const std::string& html)
+void HtmlWebView::showPage(std::unique_ptr<PageDocument> document)
 {
     ++m_nPageSerial;
     RunLoop::current().cancelCalls(this);
@@ -498,11 +527,14 @@ void HtmlWebView::showPage(const std::string& html)
     m_fields.clear();
     m_fieldValues.clear();
     dropTimers();
+    m_bBudgetedLayoutPosted = false;  // its call was cancelled above
     m_script.reset();
-    m_document = PageDocument::parse(std::string_view(html).substr(0, kMaxPageBytes));
+    PageTask::discard(std::move(m_document));
+    m_document = std::move(document);
     m_script = std::make_unique<PageScript>(*m_document, *m_host, *m_pClock, m_nScriptBudgetMicros);
     m_pScroll->setContentOffset({0, 0});
-    relayout();
+    // The page before goes on showing until this one's layout comes (never answering taps).
+    startLayout();
     m_script->exposeIds();
     const std::vector<std::string> scripts = m_document->inlineScripts();
     m_loadScripts.assign(scripts.begin(), scripts.end());
@@ -546,16 +578,37 @@ int HtmlWebView::layoutWidth() const
     return static_cast<int>(std::lround(width >= 1 ? width : kDefaultWidth));
 }
 
+void HtmlWebView::setLayoutRunner(std::shared_ptr<PageLayoutRunner> runner)
+{
+    m_pRunner = runner != nullptr ? std::move(runner) : PageLayoutRunner::shared();
+}
+
+bool HtmlWebView::awaitLayouts(int64_t maxMicros)
+{
+    return PageTask::awaitAll(maxMicros);
+}
+
+bool HtmlWebView::layoutUnderWay() const
+{
+    return m_layoutTask != nullptr && !m_layoutTask->isLost();
+}
+
+bool HtmlWebView::isLayingOut() const
+{
+    return layoutUnderWay() || m_bLayoutWanted || m_bRelayoutPosted || m_document->generation() != m_nRequestedGeneration ||
+           layoutWidth() != m_nRequestedWidth;
+}
+
 void HtmlWebView::relayoutWithinBudget()
 {
-    if (m_document->generation() == m_nLaidOutGeneration)
+    // A change made while a layout is under way is looked at when that one comes.
+    if (m_document->generation() == m_nRequestedGeneration || layoutUnderWay())
         return;
     const int64_t cost = static_cast<int64_t>(m_document->nodeCount());
     earnLayoutCredit(cost);
-    // A page within one frame's budget is laid out at once, as often as it changes.
+    // A page within one frame's budget is laid out as often as it changes.
     if (m_nLayoutCredit >= cost || cost <= m_nLayoutBudget) {
-        relayout();
-        m_pCanvas->setNeedsDisplay();
+        startLayout();
         return;
     }
     if (m_bBudgetedLayoutPosted)
@@ -570,12 +623,6 @@ void HtmlWebView::relayoutWithinBudget()
         this);
 }
 
-void HtmlWebView::relayoutIfChanged()
-{
-    if (m_document->generation() != m_nLaidOutGeneration)
-        relayout();
-}
-
 void HtmlWebView::earnLayoutCredit(int64_t cost)
 {
     const uint64_t pass = RunLoop::current().passes();
@@ -587,21 +634,68 @@ void HtmlWebView::earnLayoutCredit(int64_t cost)
     m_nCreditedPass = pass;
 }
 
-void HtmlWebView::relayout()
+void HtmlWebView::requestLayout()
+{
+    if (layoutUnderWay())
+        m_bLayoutWanted = true;
+    else
+        startLayout();
+}
+
+void HtmlWebView::startLayout()
 {
     const int64_t cost = static_cast<int64_t>(m_document->nodeCount());
     earnLayoutCredit(cost);
     m_nLayoutCredit -= cost;
     m_nLayoutWork += static_cast<uint64_t>(cost);
-    const int width = layoutWidth();
-    const int height = std::max(1, static_cast<int>(std::lround(bounds().size.height)));
-    m_layout->layout(m_document->html(true), m_sPageUrl, width, height);
-    m_nLaidOutGeneration = m_document->generation();
-    m_nLaidOutWidth = width;
+    PageLayoutRequest request;
+    // Written out here, in time linear in the page: the document is this thread's.
+    request.html = m_document->html(true);
+    m_nLayoutBytes += request.html.size();
+    request.baseUrl = m_sPageUrl;
+    request.width = layoutWidth();
+    request.viewportHeight = std::max(1, static_cast<int>(std::lround(bounds().size.height)));
+    for (const auto& [url, entry] : m_images)
+        request.images.emplace(url, entry.image);
+    const uint64_t page = m_nPageSerial;
+    const uint64_t generation = m_document->generation();
+    const int width = request.width;
+    m_nRequestedGeneration = generation;
+    m_nRequestedWidth = width;
+    m_bLayoutWanted = false;
+    HtmlWebView* self = this;  // only ever used by the hand-over, on this thread
+    m_layoutTask = std::make_unique<PageTask>(m_pRunner, [self, page, generation, width, request = std::move(request)]() mutable {
+        auto result = std::make_shared<PageLayoutResult>(PageLayout::make(std::move(request)));
+        return PageTask::HandOver([self, page, generation, width, result] {
+            self->layoutArrived(std::move(*result), page, generation, width);
+        });
+    });
+}
+
+void HtmlWebView::layoutArrived(PageLayoutResult result, uint64_t page, uint64_t generation, int width)
+{
+    Ref<HtmlWebView> keep(this);
+    // This call is the task's last: it goes at the end of it.
+    const std::unique_ptr<PageTask> done = std::move(m_layoutTask);
+    if (page != m_nPageSerial || result.layout == nullptr) {
+        PageTask::discard(std::move(result.layout));
+        requestLayout();
+        return;
+    }
+    PageTask::discard(std::move(m_layout));
+    m_layout = std::move(result.layout);
+    m_nLayoutPage = page;
+    // Pictures met for the first time are asked for now; each one that comes lays the page out again.
+    for (const std::string& url : result.missingImages)
+        image(url);
     const Size content = m_layout->contentSize();
     m_pScroll->setContentSize({std::max<double>(width, content.width), content.height});
     syncControls();
     scrollViewDidScroll(*m_pScroll);
+    if (m_bLayoutWanted || layoutWidth() != width)
+        startLayout();
+    else if (m_document->generation() != generation)
+        relayoutWithinBudget();
 }
 
 // ---- Timers ----
@@ -697,7 +791,7 @@ void HtmlWebView::afterScripts()
 {
     if (m_script != nullptr && m_script->stopped() && !m_timers.empty())
         dropTimers();
-    if (m_document->generation() != m_nLaidOutGeneration)
+    if (m_document->generation() != m_nRequestedGeneration)
         relayoutWithinBudget();
     else
         syncControls();
@@ -707,10 +801,12 @@ void HtmlWebView::afterScripts()
 void HtmlWebView::syncControls()
 {
     std::map<int, Ref<TextField>> kept;
+    // Only a layout of this page places its fields: another numbers other elements.
+    const bool bCurrent = m_nLayoutPage == m_nPageSerial;
     for (PageNode* node : m_document->elementsByTag("input")) {
         if (!isTextInput(*node))
             continue;
-        const std::optional<Rect> box = m_layout->boxOf(node->number());
+        const std::optional<Rect> box = bCurrent ? m_layout->boxOf(node->number()) : std::nullopt;
         if (!box || box->size.width <= 0 || box->size.height <= 0)
             continue;
         Ref<TextField> field;
@@ -784,7 +880,9 @@ std::string HtmlWebView::stringByEvaluatingJavaScript(const std::string& script)
 void HtmlWebView::tap(Point point)
 {
     Ref<HtmlWebView> keep(this);
-    relayoutIfChanged();
+    // Against what is shown; nothing of the page before answers for this one.
+    if (m_nLayoutPage != m_nPageSerial)
+        return;
     const Point offset = m_pScroll->contentOffset();
     const std::vector<int> numbers = m_layout->elementsAt({point.x + offset.x, point.y + offset.y});
     if (numbers.empty())
@@ -958,8 +1056,7 @@ void HtmlWebView::imageArrived(const std::string& url, Ref<Image> picture)
         m_bRelayoutPosted = true;
         post([this, done] {
             m_bRelayoutPosted = false;
-            relayout();
-            m_pCanvas->setNeedsDisplay();
+            requestLayout();
         });
     } else {
         post([done] {});
@@ -981,8 +1078,8 @@ void HtmlWebView::drawPage(cairo_t* cr, Point offset, Size size)
 void HtmlWebView::layoutSubviews()
 {
     m_pScroll->setFrame(bounds());
-    if (layoutWidth() != m_nLaidOutWidth)
-        relayout();
+    if (layoutWidth() != m_nRequestedWidth)
+        requestLayout();
     scrollViewDidScroll(*m_pScroll);
 }
 
@@ -995,7 +1092,6 @@ void HtmlWebView::scrollViewDidScroll(ScrollView& scrollView)
 Ref<Image> HtmlWebView::snapshot()
 {
     layoutIfNeeded();
-    relayoutIfChanged();
     const int width = std::max(1, static_cast<int>(std::lround(bounds().size.width)));
     const int height = std::max(1, static_cast<int>(std::lround(bounds().size.height)));
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);

@@ -26,6 +26,9 @@ namespace platform::ui {
 
 class PageDocument;
 class PageLayout;
+class PageLayoutRunner;
+class PageTask;
+struct PageLayoutResult;
 class PageNode;
 class PageScript;
 
@@ -59,20 +62,40 @@ public:
     void setScriptBudget(int64_t microsPerFrame) { m_nScriptBudgetMicros = microsPerFrame; }
     static constexpr int64_t kDefaultScriptBudget = 30'000;
 
+    // The page is laid out off this thread, by the layout runner (the process's layout threads
+    // unless a test gives its own): the view goes on drawing, and answering taps from, the last
+    // layout that came back for the page shown (a new page shows the one before until its own
+    // comes), and takes a new one in the first pass of its run loop after it came. Changes made
+    // while a layout is under way wait for it and are laid out together once it comes. A page
+    // larger than kInlineParseBytes is read by the runner too (the parser's time grows with the
+    // page's depth: a page of nested elements at the cap takes it most of a second), its load
+    // ending in the pass after it was read; a smaller one is read at once.
+    void setLayoutRunner(std::shared_ptr<PageLayoutRunner> runner);
+    // Whether the page shown is being laid out or waits to be (a change, a picture or a width not
+    // laid out yet).
+    bool isLayingOut() const;
+    // Waits in real time (maxMicros at most) until the layouts under way in every web view have
+    // come back to their run loops, whose next pass takes them; true when none is left. For a
+    // host whose clock stands still between frames, so that a run repeats frame for frame.
+    static bool awaitLayouts(int64_t maxMicros);
+    static constexpr size_t kInlineParseBytes = 8u << 10;
+
     // Laying the page out again after its scripts changed it counts into a budget of the page's
     // nodes laid out per frame (a frame being a pass of the thread's run loop): a page larger
     // than that is laid out again once the frames since its last layout have paid for it, so a
-    // page changing in every frame costs the frames its budget on average. The page's load, a
-    // change of width, a picture arriving, a snapshot and a tap lay it out at once (and are
-    // paid for by the frames after).
+    // page changing in every frame costs the layout threads its budget on average. The page's
+    // load, a change of width and a picture arriving start a layout at once (and are paid for
+    // by the frames after).
     void setLayoutBudget(int64_t nodesPerFrame) { m_nLayoutBudget = std::max<int64_t>(1, nodesPerFrame); }
     static constexpr int64_t kDefaultLayoutBudget = 4'000;
-    // The page's nodes laid out so far, all layouts counted.
+    // The page's nodes handed to layouts so far, all layouts counted.
     uint64_t layoutWork() const { return m_nLayoutWork; }
+    // The bytes of HTML written out for layouts so far: the page's own cost to this thread.
+    uint64_t layoutBytes() const { return m_nLayoutBytes; }
 
     // More of a page is not read: its layout takes about a hundred times its bytes of memory
-    // and a millisecond of a frame for each kilobyte, so a page at this size is laid out within
-    // a few frames and some 40 MB.
+    // and, on a layout thread, up to a millisecond for each kilobyte (some seconds for a page
+    // nested hundreds deep), so a page at this size is laid out in some 40 MB.
     static constexpr size_t kMaxPageBytes = 256u << 10;
 
     // The page's address ("about:blank" for an HTML string without a base), its title.
@@ -111,7 +134,9 @@ private:
     bool navigate(Entry entry, WebNavigationType type, const std::string& sourceUrl, int nHistoryIndex = -1);
     void begin();
     void startConnection();
+    // The page came: it is read (here, or on the layout runner for a large page) and shown.
     void finishDocument(const std::string& html, const std::string& url);
+    void showDocument(std::unique_ptr<PageDocument> document, const std::string& url);
     void failLoad(const UrlError& error);
     // Asks the delegate whether the load under way may go on to the request (a redirect, a
     // location its page set), asked by sourceUrl (the redirecting reply, the page): refused, the
@@ -131,15 +156,19 @@ private:
     void runTimers();
 
     // The page.
-    void showPage(const std::string& html);
+    void showPage(std::unique_ptr<PageDocument> document);
     // Runs the page's inline scripts, then its load events, while this frame's script time lasts.
     void runLoadScripts();
-    void relayout();
+    // Hands the page as it is now to a layout (a layout under way is dropped).
+    void startLayout();
+    // A layout as soon as may be: now, or once the one under way came.
+    void requestLayout();
+    bool layoutUnderWay() const;
     // Lays the page out again when it changed, now if the frames have paid for it, else once
-    // they have.
+    // they have; after the layout under way when there is one.
     void relayoutWithinBudget();
-    // Lays out a change not laid out yet (before the page is drawn into a picture or tapped).
-    void relayoutIfChanged();
+    // A layout came back: for the page of that serial, as it was at that generation and width.
+    void layoutArrived(PageLayoutResult result, uint64_t page, uint64_t generation, int width);
     // Adds what the frames since the last call paid for; cost: the layout waiting for it.
     void earnLayoutCredit(int64_t cost);
     void afterScripts();
@@ -180,10 +209,15 @@ private:
     std::unique_ptr<Host> m_host;
     std::unique_ptr<PageDocument> m_document;
     std::unique_ptr<PageScript> m_script;
-    std::unique_ptr<PageLayout> m_layout;
+    std::unique_ptr<PageLayout> m_layout;  // the last layout that came: drawn, tapped
     uint64_t m_nPageSerial = 0;        // a new page makes calls for the old one stale
-    uint64_t m_nLaidOutGeneration = 0;
-    int m_nLaidOutWidth = 0;
+    uint64_t m_nLayoutPage = 0;        // the page m_layout is of
+    std::shared_ptr<PageLayoutRunner> m_pRunner;
+    std::unique_ptr<PageTask> m_layoutTask;  // the layout under way, null when none
+    std::unique_ptr<PageTask> m_parseTask;   // the loading page being read, null when none
+    uint64_t m_nRequestedGeneration = 0;  // the document's generation handed to the last layout
+    int m_nRequestedWidth = 0;            // points, the width of the last layout asked for
+    bool m_bLayoutWanted = false;         // a layout to start once the one under way came
     bool m_bInPageLoad = false;
     std::optional<std::string> m_pendingNavigation;  // set by a script while its page loads
     std::deque<std::string> m_loadScripts;           // the page's inline scripts not run yet
@@ -215,6 +249,7 @@ private:
     int64_t m_nLayoutCredit = 0;      // nodes the frames have paid for, negative while in debt
     uint64_t m_nCreditedPass = 0;     // the run loop's pass credited last
     uint64_t m_nLayoutWork = 0;
+    uint64_t m_nLayoutBytes = 0;
     bool m_bBudgetedLayoutPosted = false;
 };
 

@@ -4,9 +4,12 @@
 #include "ui/web/CssNumbers.h"
 #include "ui/web/NestingGuard.h"
 
+#include "runloop/RunLoop.h"
+
 #include <gumbo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 
 namespace platform::ui {
@@ -366,8 +369,19 @@ void PageDocument::build(std::string_view html, const std::string& contextTag, P
     gumbo_destroy_output(&options, output);
 }
 
+namespace {
+std::atomic<uint64_t> s_nMainThreadBytes{0};
+}
+
+uint64_t PageDocument::mainThreadBytes()
+{
+    return s_nMainThreadBytes.load();
+}
+
 std::unique_ptr<PageDocument> PageDocument::parse(std::string_view html)
 {
+    if (RunLoop::isMainThread())
+        s_nMainThreadBytes += html.size();
     auto document = std::make_unique<PageDocument>();
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0;

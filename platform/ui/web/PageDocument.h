@@ -70,6 +70,9 @@ public:
     // mended); any bytes give a document, in time linear in their size: elements that would
     // nest deeper than kMaxDepth are placed beside the innermost open one instead.
     static std::unique_ptr<PageDocument> parse(std::string_view html);
+    // The bytes of pages read so far on the process's main thread (the frames' thread), all pages
+    // counted: a web view reads a large page on a thread of its own.
+    static uint64_t mainThreadBytes();
     // How deep the parser's own tree of the page nested (the root at 1): what each of its steps
     // may have looked through.
     int parsedDepth() const { return m_nParsedDepth; }

@@ -2,6 +2,7 @@
 // with Cairo, pictures come from the web view's picture source.
 #include "ui/web/PageLayout.h"
 
+#include "runloop/RunLoop.h"
 #include "ui/Font.h"
 #include "ui/Utf8.h"
 #include "ui/web/PageDocument.h"
@@ -11,9 +12,11 @@
 #include <litehtml.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 
 namespace platform::ui {
 
@@ -23,6 +26,8 @@ void setColour(cairo_t* cr, const litehtml::web_color& colour)
 {
     cairo_set_source_rgba(cr, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, colour.alpha / 255.0);
 }
+
+std::atomic<uint64_t> s_nMainThreadElements{0};
 
 struct PageFont {
     Ref<Font> font;
@@ -71,6 +76,8 @@ public:
             return;
         m_document->render(m_nWidth);
         index(m_document->root());
+        if (RunLoop::isMainThread())
+            s_nMainThreadElements += m_elements.size();
     }
 
     void index(const litehtml::element::ptr& element)
@@ -465,6 +472,28 @@ PageLayout::PageLayout(ImageSource images) : m_container(std::make_unique<Contai
 
 PageLayout::~PageLayout() = default;
 
+PageLayoutResult PageLayout::make(PageLayoutRequest request)
+{
+    // The pictures known and those asked for beyond them: the layout's alone, read by its
+    // drawing later on the thread it is handed to.
+    struct Pictures {
+        std::map<std::string, Ref<Image>> known;
+        std::set<std::string> missing;
+    };
+    auto pictures = std::make_shared<Pictures>();
+    pictures->known = std::move(request.images);
+    PageLayoutResult result;
+    result.layout = std::make_unique<PageLayout>([pictures](const std::string& url) {
+        if (const auto it = pictures->known.find(url); it != pictures->known.end())
+            return it->second;
+        pictures->missing.insert(url);
+        return Ref<Image>();
+    });
+    result.layout->layout(request.html, request.baseUrl, request.width, request.viewportHeight);
+    result.missingImages.assign(pictures->missing.begin(), pictures->missing.end());
+    return result;
+}
+
 void PageLayout::layout(const std::string& html, const std::string& baseUrl, int width, int viewportHeight)
 {
     m_container->layout(html, baseUrl, width, viewportHeight);
@@ -493,6 +522,11 @@ std::optional<Rect> PageLayout::boxOf(int number) const
 std::vector<int> PageLayout::elementsAt(Point point) const
 {
     return m_container->elementsAt(point);
+}
+
+uint64_t PageLayout::mainThreadElements()
+{
+    return s_nMainThreadElements.load();
 }
 
 } // namespace platform::ui

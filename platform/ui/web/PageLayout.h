@@ -6,6 +6,7 @@
 #include "ui/Geometry.h"
 #include "ui/Image.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +18,25 @@ typedef struct _cairo cairo_t;
 
 namespace platform::ui {
 
+class PageLayout;
+
+// What a page's layout on another thread needs: the page and what it asks of the web view.
+struct PageLayoutRequest {
+    std::string html;     // the page as serialised, its elements numbered
+    std::string baseUrl;  // relative picture addresses are read against it
+    int width = 1;        // points
+    int viewportHeight = 1;
+    // The pictures the page had asked for so far, by absolute URL (null: failed, or still on
+    // its way); the layout asks nothing else, so it may run on any thread.
+    std::map<std::string, Ref<Image>> images;
+};
+
+struct PageLayoutResult {
+    std::unique_ptr<PageLayout> layout;  // finished; drawn and asked on one thread at a time
+    // The pictures the page asked for that were not among those known, in address order.
+    std::vector<std::string> missingImages;
+};
+
 class PageLayout {
 public:
     // The picture at an absolute URL: null while it is not there (asked for once, then the
@@ -24,6 +44,8 @@ public:
     using ImageSource = std::function<Ref<Image>(const std::string& url)>;
 
     explicit PageLayout(ImageSource images);
+    // The page laid out with the pictures known, on the calling thread (any thread).
+    static PageLayoutResult make(PageLayoutRequest request);
     ~PageLayout();
     PageLayout(const PageLayout&) = delete;
     PageLayout& operator=(const PageLayout&) = delete;
@@ -42,6 +64,10 @@ public:
     std::optional<Rect> boxOf(int number) const;
     // The numbers of the elements under the point, the innermost first.
     std::vector<int> elementsAt(Point point) const;
+
+    // The elements laid out so far on the process's main thread (the frames' thread), all
+    // layouts counted: a web view lays out on threads of its own.
+    static uint64_t mainThreadElements();
 
 private:
     class Container;

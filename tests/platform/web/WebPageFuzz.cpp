@@ -45,20 +45,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     view->setScriptBudget(20'000);
     view->loadHTMLString(page, "http://page.test/dir/index.html");
     platform::RunLoop& loop = platform::RunLoop::current();
-    for (int i = 0; i < 8; ++i)
+    // A frame as the game makes it on its virtual clock: the layouts under way come back first,
+    // so that each input is laid out, drawn and tapped the same way every run.
+    const auto frame = [&loop] {
+        platform::ui::HtmlWebView::awaitLayouts(60'000'000);
         loop.pump();
+    };
+    for (int i = 0; i < 8; ++i)
+        frame();
     view->snapshot();
     // Taps where the input's first bytes say, then whatever they started.
     for (size_t i = 0; i + 1 < size && i < 6; i += 2) {
         view->tap({static_cast<double>(data[i] % 160), static_cast<double>(data[i + 1] % 240)});
         for (int j = 0; j < 4; ++j)
-            loop.pump();
+            frame();
     }
     view->stringByEvaluatingJavaScript("document.title + document.body");
+    frame();
     view->scrollView().setContentOffset({0, 200});
     view->snapshot();
     view->stopLoading();
     view->goBack();
-    loop.pump();
+    frame();
     return 0;
 }

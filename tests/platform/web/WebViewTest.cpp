@@ -322,25 +322,6 @@ TEST_F(WebViewTest, HistoryBackReturnsToThePreviousPage)
 
 using testing_support::SteppingClock;
 
-// The main loop on a virtual clock for one test: frames move it by a thirtieth of a second.
-class FrameLoop {
-public:
-    FrameLoop() : m_pPrevious(platform::RunLoop::installMain(&m_loop)) {}
-    ~FrameLoop() { platform::RunLoop::installMain(m_pPrevious); }
-    FrameLoop(const FrameLoop&) = delete;
-    FrameLoop& operator=(const FrameLoop&) = delete;
-    void frame()
-    {
-        m_clock.advanceMicros(1'000'000 / 30);
-        m_loop.pump();
-    }
-
-private:
-    platform::FakeClock m_clock;
-    platform::RunLoop m_loop{m_clock};
-    platform::RunLoop* m_pPrevious;
-};
-
 // Pages that would keep every frame busy (a timer re-armed from an endless loop, a storm of
 // intervals, an animation loop that spins, native work of the engine's: a regular expression that
 // backtracks, a join of a sparse array, a sort as strings) are held to the page's time in each
@@ -478,7 +459,8 @@ TEST_F(WebViewTest, LongNativeWorkIsStoppedAtThePagesTime)
 // A page changing in every frame is laid out again within the frames' budget of layout: a page of
 // 2,000 rows whose bar grows a pixel every 16 ms is laid out once every few frames, the frames
 // together laying out no more nodes than their budget (and the one layout the load left them to
-// pay for), and what is drawn follows the bar.
+// pay for), and what is drawn follows the bar. (The page is large enough to be read off the
+// frame: its load ends in its second frame.)
 TEST_F(WebViewTest, APageChangingInEveryFrameIsLaidOutWithinTheFramesBudget)
 {
     FrameLoop frames;
@@ -493,6 +475,8 @@ TEST_F(WebViewTest, APageChangingInEveryFrameIsLaidOutWithinTheFramesBudget)
                                " document.getElementById('bar').style.width = n + 'px'; }, 16);</script></body>",
                            "");
     const uint64_t before = m_view->layoutWork();
+    frames.frame();
+    EXPECT_EQ(m_view->layoutWork(), before) << "read first";
     frames.frame();
     const uint64_t page = m_view->layoutWork() - before;  // the load's layout: the page's nodes
     ASSERT_GT(page, 2 * kBudget);
@@ -537,9 +521,9 @@ TEST_F(WebViewTest, APageIsReadUpToTheLimit)
     EXPECT_TRUE(near(pixel(*picture("huge"), 100, 20), kRedPixel()));
 }
 
-// A page nested far deeper than the document's limit loads, is drawn (its innermost text at the
-// top left, as its elements past the limit stand beside each other), and the page before it is
-// back within a frame of asking.
+// A page nested far deeper than the document's limit loads (read off the frame, in its second
+// frame), is drawn (its innermost text at the top left, as its elements past the limit stand
+// beside each other), and the page before it is back within a frame of asking.
 TEST_F(WebViewTest, ADeeplyNestedPageLoadsAndBackLeavesItAtOnce)
 {
     FrameLoop frames;
@@ -551,6 +535,8 @@ TEST_F(WebViewTest, ADeeplyNestedPageLoadsAndBackLeavesItAtOnce)
     deep += "<span style=\"display:inline-block;width:60px;height:60px;background:#ff0000\"></span>";
     const uint64_t before = m_view->layoutWork();
     m_view->loadHTMLString(deep, "http://127.0.0.1:9/deep");
+    frames.frame();
+    EXPECT_EQ(m_view->title(), "Before");
     frames.frame();
     ASSERT_EQ(m_view->title(), "Deep");
     EXPECT_EQ(m_recorder.m_nFinished, 2) << events();

@@ -1,7 +1,7 @@
 // What the web view's tests share: the stand-in service with a page session opened by a signed
 // first load, a web view of 320 x 480 on this thread's run loop, a delegate writing down what it
-// is asked and told, waits on the run loop, and pictures read back by pixel (and written out for
-// a person to look at).
+// is asked and told, waits on the run loop (for a load, for the page's layouts off the thread),
+// and pictures read back by pixel (and written out for a person to look at).
 #pragma once
 
 #include "../../support/WaitUntil.h"
@@ -9,6 +9,7 @@
 #include "ServiceFixture.h"
 
 #include "Kernel/Settings/VRSettings.h"
+#include "clock/Clock.h"
 #include "runloop/RunLoop.h"
 #include "ui/web/HtmlWebView.h"
 #include "url/CookieStore.h"
@@ -70,6 +71,32 @@ public:
         m_asked.clear();
         m_nFinished = m_nFailed = 0;
     }
+};
+
+// The main loop on a virtual clock for one test: frames move it by a thirtieth of a second.
+class FrameLoop {
+public:
+    FrameLoop() : m_pPrevious(platform::RunLoop::installMain(&m_loop)) {}
+    ~FrameLoop() { platform::RunLoop::installMain(m_pPrevious); }
+    FrameLoop(const FrameLoop&) = delete;
+    FrameLoop& operator=(const FrameLoop&) = delete;
+    // As the game's frame on its virtual clock: the layouts under way come back first.
+    void frame()
+    {
+        EXPECT_TRUE(HtmlWebView::awaitLayouts(60'000'000));
+        frameAsItComes();
+    }
+    // A frame that takes only what has come back by then.
+    void frameAsItComes()
+    {
+        m_clock.advanceMicros(1'000'000 / 30);
+        m_loop.pump();
+    }
+
+private:
+    platform::FakeClock m_clock;
+    platform::RunLoop m_loop{m_clock};
+    platform::RunLoop* m_pPrevious;
 };
 
 struct Rgba {
@@ -149,13 +176,17 @@ protected:
     {
         return testing_support::waitUntil(done, [this] { pump(); });
     }
-    // Loads and waits for the end of the load and of the pictures it asked for.
+    // Whether the view shows its page as it is: laid out, and every picture it asked for in.
+    static bool settled(const HtmlWebView& view) { return !view.isLayingOut() && view.pendingImages() == 0; }
+    // Waits until the view shows the page as it is now.
+    bool settle() { return waitFor([&] { return settled(*m_view); }); }
+    // Loads and waits for the end of the load, of its layout and of the pictures it asked for.
     void loadAndWait(const UrlRequest& request)
     {
         const int ended = m_recorder.m_nFinished + m_recorder.m_nFailed;
         m_view->loadRequest(request);
         ASSERT_TRUE(waitFor([&] { return m_recorder.m_nFinished + m_recorder.m_nFailed > ended; })) << events();
-        ASSERT_TRUE(waitFor([&] { return m_view->pendingImages() == 0; }));
+        ASSERT_TRUE(settle());
     }
     void loadAndWait(const std::string& path)
     {
@@ -164,7 +195,7 @@ protected:
         loadAndWait(request);
     }
     // Waits until a load ends after the recorder was cleared.
-    bool waitForEnd() { return waitFor([&] { return m_recorder.ended() && m_view->pendingImages() == 0; }); }
+    bool waitForEnd() { return waitFor([&] { return m_recorder.ended() && settled(*m_view); }); }
 
     std::string events() const
     {
@@ -173,10 +204,11 @@ protected:
             out += e + "\n";
         return out;
     }
-    // The snapshot, also written as webview-NAME.png to the test folder, or to the folder named
-    // by RAVELMOOR_TEST_PICTURES (kept there for a person to look at).
+    // The snapshot once the page is shown as it is, also written as webview-NAME.png to the test
+    // folder, or to the folder named by RAVELMOOR_TEST_PICTURES (kept there for a person to look at).
     platform::Ref<platform::ui::Image> picture(const std::string& name)
     {
+        EXPECT_TRUE(settle()) << name;
         platform::Ref<platform::ui::Image> image = m_view->snapshot();
         const char* keep = std::getenv("RAVELMOOR_TEST_PICTURES");
         const std::string folder = keep != nullptr && *keep != 0 ? std::string(keep) + "/" : ::testing::TempDir();

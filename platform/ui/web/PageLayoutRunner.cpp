@@ -1,0 +1,104 @@
+// The shared layout threads: a queue and up to two detached threads that take from it and end
+// when it is empty. At the process's end the queue is dropped and the work running is waited for
+// a while, before the statics it may touch are destroyed.
+#include "ui/web/PageLayoutRunner.h"
+
+#include "ui/Font.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace platform::ui {
+
+namespace {
+
+// How long the process's end waits for a layout running then (a page nested hundreds deep may
+// take seconds more; its thread is then left to the end).
+constexpr auto kExitWait = std::chrono::seconds(2);
+
+class ThreadLayoutRunner final : public PageLayoutRunner {
+public:
+    void start(std::function<void()> work) override
+    {
+        std::call_once(m_exitHook, [] {
+            // The statics the work touches are made before the hook is set, so that they are
+            // destroyed after it has run.
+            Font::hasFallbackFace();
+            std::atexit([] { static_cast<ThreadLayoutRunner&>(*shared()).close(); });
+        });
+        std::unique_lock lock(m_mutex);
+        if (m_bClosed) {
+            lock.unlock();
+            return;  // the work goes here, unrun
+        }
+        m_queue.push_back(std::move(work));
+        if (m_nThreads >= kThreads || m_nThreads >= static_cast<int>(m_queue.size()) + m_nBusy)
+            return;
+        try {
+            std::thread([this] { serve(); }).detach();
+            ++m_nThreads;
+        } catch (const std::system_error& e) {
+            // The threads that run take the work; with none, the next start tries again.
+            std::fprintf(stderr, "web: no thread to lay pages out on: %s\n", e.what());
+        }
+    }
+
+private:
+    void serve()
+    {
+        // Layouts give way to the frame's thread on a machine with few cores.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+        std::unique_lock lock(m_mutex);
+        while (!m_queue.empty()) {
+            std::function<void()> work = std::move(m_queue.front());
+            m_queue.pop_front();
+            ++m_nBusy;
+            lock.unlock();
+            work();
+            work = nullptr;  // what it held goes here, off the frame's thread
+            lock.lock();
+            --m_nBusy;
+        }
+        --m_nThreads;
+        m_idle.notify_all();
+    }
+
+    // The process ends: nothing more runs, and the work running is waited for a while.
+    void close()
+    {
+        std::deque<std::function<void()>> dropped;
+        std::unique_lock lock(m_mutex);
+        m_bClosed = true;
+        dropped.swap(m_queue);
+        m_idle.wait_for(lock, kExitWait, [this] { return m_nBusy == 0; });
+    }
+
+    std::once_flag m_exitHook;
+    std::mutex m_mutex;  // guards everything below
+    std::condition_variable m_idle;  // a thread ended
+    bool m_bClosed = false;
+    std::deque<std::function<void()>> m_queue;
+    int m_nThreads = 0;  // threads started and not ended
+    int m_nBusy = 0;     // of them, those running a work
+};
+
+} // namespace
+
+std::shared_ptr<PageLayoutRunner> PageLayoutRunner::shared()
+{
+    // Never destroyed: detached threads may still be serving when the process ends, and views
+    // destroyed by the statics' destructors still hand their layouts over.
+    static const auto* const s_pShared = new std::shared_ptr<PageLayoutRunner>(std::make_shared<ThreadLayoutRunner>());
+    return *s_pShared;
+}
+
+} // namespace platform::ui

@@ -1,0 +1,350 @@
+// The web view lays its pages out off the frames' thread: frames go on and Back acts while a
+// layout runs, changes made meanwhile are laid out together once it comes, a layout of a page
+// left is never shown, a view may go while its layout runs, and a frame's own work stays a
+// serialisation of the page at most.
+#include "WebViewTestSupport.h"
+
+#include "ui/web/PageDocument.h"
+#include "ui/web/PageLayout.h"
+#include "ui/web/PageLayoutRunner.h"
+
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace webtest {
+namespace {
+
+using platform::ui::PageDocument;
+using platform::ui::PageLayout;
+using platform::ui::PageLayoutRunner;
+
+// A layout runner the test holds: the work waits until the test runs it, on a thread of the
+// runner's own, in the order the test picks.
+class GateRunner final : public PageLayoutRunner {
+public:
+    ~GateRunner() override { join(); }
+    void start(std::function<void()> work) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_held.push_back(std::move(work));
+        ++m_nStarted;
+    }
+    size_t held() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_held.size();
+    }
+    int started() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_nStarted;
+    }
+    // Runs the held work at that place (0 the oldest) on the runner's thread and waits for it.
+    void runOne(size_t index)
+    {
+        release(index);
+        join();
+    }
+    // Runs all that is held, oldest first, and waits for it.
+    void runAll()
+    {
+        while (held() > 0)
+            runOne(0);
+    }
+    // Starts the held work at that place on the runner's thread without waiting for it.
+    void release(size_t index)
+    {
+        std::function<void()> work;
+        {
+            std::lock_guard lock(m_mutex);
+            ASSERT_LT(index, m_held.size());
+            work = std::move(m_held[index]);
+            m_held.erase(m_held.begin() + static_cast<std::ptrdiff_t>(index));
+        }
+        join();
+        m_thread = std::thread([work = std::move(work)]() mutable {
+            work();
+            work = nullptr;
+        });
+    }
+    void join()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::deque<std::function<void()>> m_held;
+    int m_nStarted = 0;
+    std::thread m_thread;
+};
+
+std::string boxPage(const char* title, const char* colour)
+{
+    return std::string("<title>") + title + "</title><body style=\"margin:0\"><a id=\"box\" href=\"#\" style=\"display:block;"
+           "width:100px;height:100px;background:" + colour + "\"></a></body>";
+}
+
+// Nested far past the document's depth: its elements past the limit stand side by side.
+std::string deepPage(int depth)
+{
+    std::string html = "<title>Deep</title><body style=\"margin:0\">";
+    for (int i = 0; i < depth; ++i)
+        html += "<div>";
+    return html + "<span style=\"display:inline-block;width:60px;height:60px;background:#0000ff\"></span>";
+}
+
+class WebViewLayoutTest : public WebViewTest {
+protected:
+    void SetUp() override
+    {
+        WebViewTest::SetUp();
+        m_runner = std::make_shared<GateRunner>();
+        m_view->setLayoutRunner(m_runner);
+    }
+    void TearDown() override
+    {
+        // The view goes first: what it left with the runner then runs and is thrown away.
+        WebViewTest::TearDown();
+        m_runner->runAll();
+    }
+    // Runs every layout held and the frame that takes them.
+    void layOutHeld(FrameLoop& frames)
+    {
+        m_runner->runAll();
+        frames.frameAsItComes();
+    }
+    Rgba shown(int x, int y) { return pixel(*m_view->snapshot(), x, y); }
+
+    std::shared_ptr<GateRunner> m_runner;
+};
+
+const Rgba kRed{255, 0, 0, 255};
+const Rgba kBlue{0, 0, 255, 255};
+const Rgba kGreen{0, 255, 0, 255};
+const Rgba kWhite{255, 255, 255, 255};
+
+// While a page nested 100,000 deep (cut at the bytes the view reads) is read, and then waits for
+// its layout, the frames come, doing no layout at all and writing the page out once; the page
+// before is drawn and answers no tap meant for the new one; Back brings the page before within a
+// frame, its own layout comes, and the deep page's layout, run after all, is never shown.
+TEST_F(WebViewLayoutTest, FramesComeAndBackActsWhileALayoutRuns)
+{
+    FrameLoop frames;
+    m_view->loadHTMLString(boxPage("Before", "#ff0000"), "http://127.0.0.1:9/before");
+    frames.frameAsItComes();
+    layOutHeld(frames);
+    ASSERT_EQ(m_recorder.m_nFinished, 1) << events();
+    EXPECT_TRUE(near(shown(50, 50), kRed));
+
+    m_view->loadHTMLString(deepPage(100'000), "http://127.0.0.1:9/deep");
+    const uint64_t elements = PageLayout::mainThreadElements();
+    const uint64_t read = PageDocument::mainThreadBytes();
+    const uint64_t bytes = m_view->layoutBytes();
+    for (int frame = 0; frame < 5; ++frame) {
+        frames.frameAsItComes();
+        EXPECT_TRUE(m_view->isLoading()) << "read on the runner, frame " << frame;
+    }
+    ASSERT_EQ(m_runner->held(), 1u);
+    m_runner->runOne(0);
+    frames.frameAsItComes();
+    ASSERT_EQ(m_view->title(), "Deep");
+    EXPECT_EQ(m_recorder.m_nFinished, 2) << "its load is over before its layout";
+    const uint64_t written = m_view->layoutBytes() - bytes;
+    // Each element written out with its number: some six times the bytes of a bare <div>.
+    EXPECT_GT(written, 0u);
+    EXPECT_LE(written, 8 * HtmlWebView::kMaxPageBytes);
+    m_recorder.clear();
+    for (int frame = 0; frame < 10; ++frame) {
+        frames.frameAsItComes();
+        EXPECT_TRUE(m_view->isLayingOut());
+        EXPECT_EQ(m_view->layoutBytes() - bytes, written) << "written out once, frame " << frame;
+        EXPECT_TRUE(near(shown(50, 50), kRed)) << "the page before still shows, frame " << frame;
+        m_view->tap({50, 50});
+    }
+    EXPECT_TRUE(m_recorder.m_events.empty()) << events();
+    EXPECT_EQ(PageLayout::mainThreadElements(), elements) << "no element laid out in a frame";
+    EXPECT_EQ(PageDocument::mainThreadBytes(), read) << "nor read";
+
+    m_view->goBack();
+    frames.frameAsItComes();
+    EXPECT_EQ(m_view->title(), "Before");
+    EXPECT_EQ(m_recorder.m_events, (std::vector<std::string>{"ask http://127.0.0.1:9/before 2", "start", "finish"}));
+    // The deep page's layout and the page before's, run in that order: only the latter shows.
+    ASSERT_EQ(m_runner->held(), 2u);
+    m_runner->runOne(0);
+    frames.frameAsItComes();
+    EXPECT_TRUE(m_view->isLayingOut());
+    m_runner->runOne(0);
+    frames.frameAsItComes();
+    EXPECT_FALSE(m_view->isLayingOut());
+    EXPECT_TRUE(near(shown(50, 50), kRed));
+    EXPECT_TRUE(near(shown(150, 50), kWhite));
+    EXPECT_EQ(PageLayout::mainThreadElements(), elements);
+}
+
+// A layout of a page left is never shown, whether its result was on its way when the page
+// changed or its work ran after the new page's layout came: the page asked for last shows, and
+// its links answer.
+TEST_F(WebViewLayoutTest, ALayoutOfAPageLeftIsNeverShown)
+{
+    FrameLoop frames;
+    for (const bool bOnItsWay : {true, false}) {
+        SCOPED_TRACE(bOnItsWay ? "the stale result on its way" : "the stale work run last");
+        m_view->loadHTMLString(boxPage("Left", "#00ff00"), "http://127.0.0.1:9/left");
+        frames.frameAsItComes();
+        ASSERT_EQ(m_runner->held(), 1u);
+        m_view->loadHTMLString(boxPage("Kept", "#0000ff"), "http://127.0.0.1:9/kept");
+        if (bOnItsWay) {
+            // The left page's layout comes after the kept page took its place.
+            m_runner->runOne(0);
+            frames.frameAsItComes();
+            ASSERT_EQ(m_runner->held(), 1u);
+            m_runner->runOne(0);
+        } else {
+            frames.frameAsItComes();
+            ASSERT_EQ(m_runner->held(), 2u);
+            m_runner->runOne(1);
+            frames.frameAsItComes();
+            m_runner->runOne(0);
+        }
+        frames.frameAsItComes();
+        ASSERT_EQ(m_view->title(), "Kept");
+        EXPECT_FALSE(m_view->isLayingOut());
+        EXPECT_TRUE(near(shown(50, 50), kBlue));
+        m_view->stringByEvaluatingJavaScript("box.setAttribute('href', 'http://127.0.0.1:9/next')");
+        layOutHeld(frames);
+        m_recorder.clear();
+        m_recorder.m_decide = [](const UrlRequest&, WebNavigationType) { return false; };
+        m_view->tap({50, 50});
+        EXPECT_EQ(m_recorder.m_events, std::vector<std::string>{"ask http://127.0.0.1:9/next 0"});
+        m_recorder.m_decide = nullptr;
+    }
+}
+
+// Changes made while a layout runs are laid out together in one layout once it comes, never
+// queued: however many frames change the page meanwhile, one layout waits, and what is drawn in
+// the end is the page as the last change left it.
+TEST_F(WebViewLayoutTest, ChangesDuringALayoutAreLaidOutTogetherOnceItComes)
+{
+    FrameLoop frames;
+    m_view->loadHTMLString("<body style=\"margin:0\"><div id=\"bar\" style=\"height:20px;width:10px;background:#ff0000\"></div>"
+                           "<script>var n = 10; var t = setInterval(function () { n += 10; bar.style.width = n + 'px'; }, 16);"
+                           "</script></body>",
+                           "");
+    frames.frameAsItComes();
+    ASSERT_EQ(m_runner->held(), 1u);
+    const int started = m_runner->started();
+    for (int frame = 0; frame < 8; ++frame) {
+        frames.frameAsItComes();
+        EXPECT_EQ(m_runner->held(), 1u) << "frame " << frame;
+    }
+    EXPECT_EQ(m_runner->started(), started) << "nothing started behind the layout under way";
+    layOutHeld(frames);
+    EXPECT_EQ(m_runner->started(), started + 1) << "the changes since, in one layout";
+    EXPECT_GT(std::stoi(m_view->stringByEvaluatingJavaScript("n")), 80);
+    const int drawn = std::stoi(m_view->stringByEvaluatingJavaScript("clearInterval(t); bar.style.width = n + 'px'; n"));
+    for (int i = 0; i < 4 && m_view->isLayingOut(); ++i)
+        layOutHeld(frames);
+    EXPECT_FALSE(m_view->isLayingOut());
+    const auto image = m_view->snapshot();
+    EXPECT_TRUE(near(pixel(*image, drawn - 2, 10), kRed)) << drawn;
+    EXPECT_TRUE(near(pixel(*image, drawn + 2, 10), kWhite)) << drawn;
+}
+
+// A view may go while its layout waits or runs: its destructor waits for neither (the runner's
+// work is held until after it), and the work ends on its own thread, its result thrown away.
+TEST_F(WebViewLayoutTest, AViewGoneDoesNotWaitForItsLayout)
+{
+    for (const bool bRunning : {false, true}) {
+        SCOPED_TRACE(bRunning ? "running" : "held");
+        FrameLoop frames;
+        auto runner = std::make_shared<GateRunner>();
+        {
+            platform::Ref<HtmlWebView> view = platform::makeRef<HtmlWebView>();
+            view->setLayoutRunner(runner);
+            view->setFrame({{0, 0}, {320, 480}});
+            view->loadHTMLString(deepPage(2'000), "http://127.0.0.1:9/deep");
+            frames.frameAsItComes();
+            ASSERT_GE(runner->held(), 1u);
+            if (bRunning)
+                runner->release(runner->held() - 1);
+        }
+        runner->join();
+        runner->runAll();
+        frames.frameAsItComes();
+        EXPECT_TRUE(HtmlWebView::awaitLayouts(60'000'000)) << "no layout is left to come";
+    }
+}
+
+// The bound of the wait for layouts: a layout held never comes, and the wait says so when the
+// bound is over; run, it comes at the next frame.
+TEST_F(WebViewLayoutTest, TheWaitForLayoutsIsBounded)
+{
+    FrameLoop frames;
+    m_view->loadHTMLString(boxPage("Held", "#0000ff"), "");
+    frames.frameAsItComes();
+    EXPECT_FALSE(HtmlWebView::awaitLayouts(50'000));
+    EXPECT_TRUE(m_view->isLayingOut());
+    m_runner->runAll();
+    EXPECT_TRUE(HtmlWebView::awaitLayouts(60'000'000));
+    frames.frameAsItComes();
+    EXPECT_FALSE(m_view->isLayingOut());
+    EXPECT_TRUE(near(shown(50, 50), kBlue));
+}
+
+// On the process's own layout threads, large pages cost their frames no layout and at most one
+// writing out of the page each: a page of 28,000 paragraphs (cut at the bytes the view reads),
+// one nested far past the document's depth, and pages of 2,000 and 6,000 rows whose counter
+// changes every 16 ms (laid out again in every frame, as the frames wait for their layouts),
+// which are drawn as they are in the end.
+TEST_F(WebViewTest, LargePagesCostTheFramesNoLayout)
+{
+    struct Case {
+        const char* name;
+        std::string html;
+    };
+    const std::string top = "<body style=\"margin:0\"><div style=\"height:40px;background:#ff0000\"><span id=\"n\">0</span></div>";
+    std::string paragraphs = top;
+    for (int i = 0; i < 28'000; ++i)
+        paragraphs += "<p>Paragraph " + std::to_string(i) + " of a long page, with words enough to fill a few lines.</p>\n";
+    const auto rows = [&top](int count) {
+        std::string html = top;
+        for (int i = 0; i < count; ++i)
+            html += "<div>Row " + std::to_string(i) + "</div>";
+        return html + "<script>var k = 0; setInterval(function () { n.textContent = ++k; }, 16);</script></body>";
+    };
+    std::string deep = top;
+    for (int i = 0; i < 5'000; ++i)
+        deep += "<div>";
+    const Case cases[] = {{"paragraphs", paragraphs}, {"deep", deep}, {"rows-2000", rows(2'000)}, {"rows-6000", rows(6'000)}};
+    for (const Case& page : cases) {
+        SCOPED_TRACE(page.name);
+        FrameLoop frames;
+        m_view->loadHTMLString(page.html, "");
+        const uint64_t elements = PageLayout::mainThreadElements();
+        const uint64_t read = PageDocument::mainThreadBytes();
+        uint64_t bytes = m_view->layoutBytes();
+        for (int frame = 0; frame < 3 && m_view->layoutBytes() == bytes; ++frame)
+            frames.frame();
+        const uint64_t once = m_view->layoutBytes() - bytes;  // the load's writing out
+        EXPECT_GT(once, 0u);
+        for (int frame = 0; frame < 12; ++frame) {
+            bytes = m_view->layoutBytes();
+            frames.frame();
+            EXPECT_LE(m_view->layoutBytes() - bytes, once + 64) << "frame " << frame;
+        }
+        EXPECT_EQ(PageLayout::mainThreadElements(), elements) << "no element laid out in a frame";
+        EXPECT_EQ(PageDocument::mainThreadBytes(), read) << "the page read off the frame";
+        const auto image = picture(std::string("large-") + page.name);
+        EXPECT_TRUE(near(pixel(*image, 100, 20), kRedPixel()));
+        if (page.name[0] == 'r') {
+            EXPECT_GE(std::stoi(m_view->stringByEvaluatingJavaScript("k")), 12) << "and the page went on changing";
+        }
+    }
+}
+
+} // namespace
+} // namespace webtest
