@@ -553,8 +553,15 @@ TEST_F(WebControllersTest, APageInTheFrameShowsItsTopAndLeftEdge)
     Ref<WebTestIntroController> page = makeRef<WebTestIntroController>();
     frame->pushViewController(page.get(), false);
     m_loop.run(1.0);
-    ASSERT_NE(dynamic_cast<HtmlWebView*>(page->webView()), nullptr);
-    ASSERT_FALSE(page->webView()->isLoading());
+    HtmlWebView* htmlView = dynamic_cast<HtmlWebView*>(page->webView());
+    ASSERT_NE(htmlView, nullptr);
+    ASSERT_FALSE(htmlView->isLoading());
+    // The page is laid out on a layout thread: draw once its layout is back.
+    for (int pass = 0; pass < 100 && htmlView->isLayingOut(); ++pass) {
+        ASSERT_TRUE(HtmlWebView::awaitLayouts(60'000'000));
+        m_loop.run(0.1);
+    }
+    ASSERT_FALSE(htmlView->isLayingOut());
     const gl::Picture picture = screen.draw(*m_pWindow);
     // The red pixels' bounds.
     int left = picture.nWidth, top = picture.nHeight, right = -1, bottom = -1;
