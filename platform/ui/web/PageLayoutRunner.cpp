@@ -1,6 +1,6 @@
 // The shared layout threads: a queue and up to two detached threads that take from it and end
 // when it is empty. At the process's end the queue is dropped and the work running is waited for
-// a while, before the statics it may touch are destroyed.
+// to its end, before the statics it touches (the fonts', the layout engine's) are destroyed.
 #include "ui/web/PageLayoutRunner.h"
 
 #include "ui/Font.h"
@@ -21,9 +21,9 @@ namespace platform::ui {
 
 namespace {
 
-// How long the process's end waits for a layout running then (a page nested hundreds deep may
-// take seconds more; its thread is then left to the end).
-constexpr auto kExitWait = std::chrono::seconds(2);
+// How long the process's end waits for a layout running then before it says why it is waiting
+// (a page nested hundreds deep takes seconds; every layout ends, as pages are bounded).
+constexpr auto kExitNotice = std::chrono::seconds(2);
 
 class ThreadLayoutRunner final : public PageLayoutRunner {
 public:
@@ -72,14 +72,20 @@ private:
         m_idle.notify_all();
     }
 
-    // The process ends: nothing more runs, and the work running is waited for a while.
+    // The process ends: nothing more runs, and the work running is waited for. Left running, it
+    // would go on into the statics the process's end destroys next and could crash the process
+    // as it ends.
     void close()
     {
         std::deque<std::function<void()>> dropped;
         std::unique_lock lock(m_mutex);
         m_bClosed = true;
         dropped.swap(m_queue);
-        m_idle.wait_for(lock, kExitWait, [this] { return m_nBusy == 0; });
+        const auto idle = [this] { return m_nBusy == 0; };
+        if (m_idle.wait_for(lock, kExitNotice, idle))
+            return;
+        std::fprintf(stderr, "web: waiting for a page's layout to end before exiting\n");
+        m_idle.wait(lock, idle);
     }
 
     std::once_flag m_exitHook;

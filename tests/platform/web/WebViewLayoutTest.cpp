@@ -8,6 +8,10 @@
 #include "ui/web/PageLayout.h"
 #include "ui/web/PageLayoutRunner.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -293,6 +297,28 @@ TEST_F(WebViewLayoutTest, TheWaitForLayoutsIsBounded)
     frames.frameAsItComes();
     EXPECT_FALSE(m_view->isLayingOut());
     EXPECT_TRUE(near(shown(50, 50), kBlue));
+}
+
+// A program that ends while one of the process's layout threads still works waits for that work
+// before it destroys the statics the work touches (the fonts', the layout engine's): a layout
+// longer than a while (the end waited 2 s and then went on, so a page nested deep enough could
+// crash the program as it ended) ends whole, and the program exits as it asked.
+TEST(PageLayoutRunnerTest, TheProcessEndsOnlyOnceTheLayoutRunningHasEnded)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::atomic<bool> s_bRunning{false};
+            PageLayoutRunner::shared()->start([] {
+                s_bRunning = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2'500));
+                std::fputs("the layout ended\n", stderr);
+            });
+            while (!s_bRunning)
+                std::this_thread::yield();
+            std::exit(3);
+        },
+        testing::ExitedWithCode(3), "waiting for a page's layout to end(.|\n)*the layout ended");
 }
 
 // On the process's own layout threads, large pages cost their frames no layout and at most one
