@@ -116,12 +116,25 @@ void FfmpegMoviePlayer::prepare()
 
 void FfmpegMoviePlayer::openSound()
 {
-    m_pDevice = createAudioDevice();
-    std::string error;
-    if (!m_pDevice || !m_pDevice->open(&m_SoundFormat, &FfmpegMoviePlayer::renderSound, this, &error)) {
-        m_pDevice.reset();  // no device: the movie plays without its sound
+    m_pSoundOpening = std::make_unique<AudioDeviceOpening>(createAudioDevice(), m_SoundFormat,
+                                                           &FfmpegMoviePlayer::renderSound, this);
+    takeSound();
+}
+
+bool FfmpegMoviePlayer::isSoundOpening() const
+{
+    return m_pSoundOpening && m_pSoundOpening->state() == AudioDeviceOpening::State::Opening;
+}
+
+void FfmpegMoviePlayer::takeSound()
+{
+    if (!m_pSoundOpening || m_pSoundOpening->state() == AudioDeviceOpening::State::Opening)
         return;
-    }
+    m_pDevice = m_pSoundOpening->take(&m_SoundFormat);
+    m_pSoundOpening.reset();  // a failed open: the movie plays without its sound
+    if (!m_pDevice)
+        return;
+    std::string error;
     auto pAudio = std::make_unique<MovieAudioReader>();
     if (!pAudio->open(contentPath(), m_SoundFormat.rate, m_SoundFormat.channels, &error)) {
         closeSound();  // a movie without sound, or with sound we cannot read, plays silent
@@ -129,11 +142,30 @@ void FfmpegMoviePlayer::openSound()
     }
     m_pAudio = std::move(pAudio);
     m_Ring.reset(static_cast<size_t>(m_SoundFormat.rate) * m_SoundFormat.channels);  // one second
+    if (m_eState == State::Playing) {
+        // The device came late: the sound joins the pictures where they are.
+        const size_t nChannels = static_cast<size_t>(m_SoundFormat.channels);
+        int64_t nSkip = static_cast<int64_t>(currentTime() * m_SoundFormat.rate);
+        int16_t chunk[1024 * 2];
+        const int nChunkFrames = static_cast<int>(sizeof chunk / sizeof chunk[0] / nChannels);
+        while (nSkip > 0) {
+            const int nWanted = static_cast<int>(std::min<int64_t>(nSkip, nChunkFrames));
+            const int nFrames = m_pAudio->read(chunk, nWanted);
+            nSkip -= nFrames;
+            if (nFrames < nWanted) {
+                m_bSoundEnded = true;
+                break;
+            }
+        }
+    }
     feedSound();
+    if (m_eState == State::Playing)
+        m_pDevice->start();
 }
 
 void FfmpegMoviePlayer::closeSound()
 {
+    m_pSoundOpening.reset();  // an open still under way is closed by its thread
     if (m_pDevice) {
         m_pDevice->stop();
         m_pDevice->close();
@@ -166,6 +198,8 @@ void FfmpegMoviePlayer::startPlaying()
     m_pView->setProgress(0.0, m_fDuration);
     if (m_pDevice)
         m_pDevice->start();
+    else
+        takeSound();
     m_nTimer = m_pLoop->addTimer(TICK_MICROS, [this] { tick(); }, this);
 }
 
@@ -196,6 +230,7 @@ void FfmpegMoviePlayer::tick()
     while (m_bHasPending && m_fPendingStart <= fNow)
         showPending();  // a late turn shows the pictures it missed in passing; the latest stays
     m_pView->setProgress(fNow, m_fDuration > 0 ? m_fDuration : m_fEnd);
+    takeSound();
     feedSound();
     if (m_Video.failed())
         finish(MovieFinishReason::PlaybackError, m_Video.error());

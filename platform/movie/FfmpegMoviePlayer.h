@@ -1,6 +1,8 @@
 // The movie player on FFmpeg's libraries. Made for a file, it prepares on the main run loop's
-// next turn (opens the file, reads the first picture, opens the sound) and posts the preload
-// notification, or the finish notification with the reason when the file cannot be played.
+// next turn (opens the file, reads the first picture, starts opening the sound device on a thread
+// of its own) and posts the preload notification, or the finish notification with the reason
+// when the file cannot be played. The movie never waits for its sound: it joins once the device
+// has opened.
 // Playing shows its MovieView in the toolkit's window over the game (the game keeps running
 // below) and advances on the main loop's clock: each turn shows the picture due, keeps the sound
 // on the audio device a little ahead, and at the end of the pictures (or on Done, stop() or a
@@ -9,6 +11,7 @@
 #pragma once
 
 #include "audio/AudioDevice.h"
+#include "audio/AudioDeviceOpening.h"
 #include "movie/MoviePlayer.h"
 #include "movie/MovieReader.h"
 #include "movie/MovieView.h"
@@ -49,6 +52,9 @@ public:
     int picturesShown() const { return m_nPicturesShown; }
     // The length of the movie in seconds as the file gives it (0 when unknown).
     double duration() const { return m_fDuration; }
+    // Whether the sound device is still opening (on a thread of its own: a sound server may take
+    // half a minute to answer). The movie plays meanwhile, its sound joining where the movie is.
+    bool isSoundOpening() const;
 
 private:
     // Sound samples between the main thread (writing) and the device's thread (reading).
@@ -67,6 +73,9 @@ private:
 
     void prepare();
     void openSound();
+    // Takes the sound device once its opening has ended: the movie's sound from where the
+    // movie is, started if it plays; a failed open leaves the movie silent.
+    void takeSound();
     void startPlaying();
     void tick();
     // Shows the picture read ahead and reads the next one; false when there is none.
@@ -94,6 +103,7 @@ private:
     bool m_bHasPending = false;
     double m_fEnd = 0.0;              // the end of the last picture read, seconds from the first
 
+    std::unique_ptr<AudioDeviceOpening> m_pSoundOpening;  // null once taken, failed or closed
     std::unique_ptr<AudioDevice> m_pDevice;
     std::unique_ptr<MovieAudioReader> m_pAudio;  // null: no sound
     AudioFormat m_SoundFormat;

@@ -3,6 +3,8 @@
 // upright and letterboxed, the sound on the device, the controls and the end.
 #include "MovieSupport.h"
 
+#include "../../support/WaitUntil.h"
+
 #include "movie/FfmpegMoviePlayer.h"
 #include "movie/MovieView.h"
 #include "ui/UiHost.h"
@@ -168,14 +170,32 @@ TEST(FfmpegMoviePlayerTest, TheViewCoversTheWindowUprightAndTheEndTakesItAway)
     EXPECT_EQ(heard.m_Lines.size(), 2u);  // said once
 }
 
+// Waits (on the wall clock, as the device opens on a thread of its own) until the player's sound
+// device has ended its opening.
+bool waitForSound(const FfmpegMoviePlayer& player)
+{
+    return testing_support::waitUntil([&] { return !player.isSoundOpening(); },
+                                      [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+}
+
+// Zero crossings upward of the left channel of interleaved stereo samples.
+int crossings(const std::vector<int16_t>& samples)
+{
+    int n = 0;
+    for (size_t k = 2; k < samples.size(); k += 2)
+        n += samples[k - 2] < 0 && samples[k] >= 0 ? 1 : 0;
+    return n;
+}
+
 TEST(FfmpegMoviePlayerTest, TheSoundGoesToTheDeviceWhilePlayingAndTheDeviceGoesAtTheEnd)
 {
     FakeMainLoop loop;
     movietest::ScopedCountedDevices devices;
     auto player = platform::makeRef<FfmpegMoviePlayer>(movietest::testMovie(), true);
     loop.pump();
+    ASSERT_TRUE(waitForSound(*player));
     ASSERT_EQ(movietest::CountedDevice::s_nAlive, 1);
-    platform::FakeAudioDevice& device = movietest::CountedDevice::s_pLatest->m_Fake;
+    platform::FakeAudioDevice& device = movietest::CountedDevice::s_pLatest.load()->m_Fake;
     EXPECT_TRUE(device.isOpen());
     EXPECT_FALSE(device.isStarted());  // silent until it plays
     player->play();
@@ -213,6 +233,70 @@ TEST(FfmpegMoviePlayerTest, TheSoundGoesToTheDeviceWhilePlayingAndTheDeviceGoesA
         loop.advance(100);
     EXPECT_EQ(player->state(), FfmpegMoviePlayer::State::Finished);
     EXPECT_EQ(movietest::CountedDevice::s_nAlive, 0);
+}
+
+// A sound server that accepts and never answers holds the device's open for half a minute: the
+// movie plays on meanwhile, picture after picture on the clock, and its sound joins where the
+// movie has got to once the device opens. (The player opened its device on the frame's thread,
+// so the first picture stayed until the server gave up.) A movie that ends, or is stopped, while
+// its device still opens lets the device go once the open returns.
+TEST(FfmpegMoviePlayerTest, ASoundDeviceSlowToOpenNeverHoldsThePictures)
+{
+    for (const bool bPlayToTheEnd : {false, true}) {
+        SCOPED_TRACE(bPlayToTheEnd ? "the device opens while the movie plays" : "stopped while the device opens");
+        FakeMainLoop loop;
+        movietest::ScopedCountedDevices devices;
+        const auto gate = std::make_shared<platform::AudioOpenGate>();
+        movietest::CountedDevice::s_pOpenGate = gate;
+        auto player = platform::makeRef<FfmpegMoviePlayer>(movietest::testMovie(), true);
+        Heard heard(player.get());
+        loop.pump();
+        player->play();
+        ASSERT_TRUE(testing_support::waitUntil([&] { return gate->arrived() == 1; },
+                                               [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }));
+        for (int i = 0; i < 20; i++)
+            loop.advance(50);  // one second with the device still opening
+        EXPECT_EQ(player->state(), FfmpegMoviePlayer::State::Playing);
+        EXPECT_GE(player->picturesShown(), 28) << "the pictures of the first second";
+        EXPECT_TRUE(player->isSoundOpening());
+        if (!bPlayToTheEnd) {
+            player->stop();
+            EXPECT_EQ(heard.m_Lines, (std::vector<std::string>{"preload", "finish 2"}));
+            gate->release();
+            EXPECT_TRUE(testing_support::waitUntil([] { return movietest::CountedDevice::s_nAlive == 0; },
+                                                   [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }))
+                << "the device opened after the stop is closed and let go";
+            continue;
+        }
+        gate->release();
+        ASSERT_TRUE(waitForSound(*player));
+        loop.advance(10);  // the next turn takes the device
+        ASSERT_EQ(movietest::CountedDevice::s_nAlive, 1);
+        platform::FakeAudioDevice& device = movietest::CountedDevice::s_pLatest.load()->m_Fake;
+        ASSERT_TRUE(device.isStarted());
+        // The sound joined at the movie's 1.01 s: what is left of the 4 s tone is under 3 s of
+        // it. Taken faster than the clock moves (a quarter of a second at every 10 ms turn, the
+        // player keeping that much ahead), it ends where the movie's sound ends.
+        std::vector<int16_t> heardSamples;
+        const int nRate = device.getFormat().rate;
+        for (int i = 0; i < 20; i++) {
+            const std::vector<int16_t> samples = device.pull(nRate / 4);
+            heardSamples.insert(heardSamples.end(), samples.begin(), samples.end());
+            loop.advance(10);
+        }
+        size_t nLastLoud = 0;
+        for (size_t k = 0; k < heardSamples.size(); k += 2)
+            if (std::abs(heardSamples[k]) > 1000)
+                nLastLoud = k / 2;
+        EXPECT_NEAR(static_cast<double>(nLastLoud) / nRate, movietest::kSeconds - 1.01, 0.06)
+            << "seconds of the tone heard";
+        const std::vector<int16_t> first(heardSamples.begin(), heardSamples.begin() + 2 * nRate);
+        EXPECT_NEAR(crossings(first), movietest::kToneHz, 3);
+        for (int i = 0; i < 40; i++)
+            loop.advance(100);
+        EXPECT_EQ(heard.m_Lines, (std::vector<std::string>{"preload", "finish 0"}));
+        EXPECT_EQ(movietest::CountedDevice::s_nAlive, 0);
+    }
 }
 
 TEST(FfmpegMoviePlayerTest, OnSdlsOwnDeviceTheSoundPlaysAlongAndTheDeviceIsLetGo)

@@ -12,11 +12,13 @@
 
 namespace movietest {
 
-int CountedDevice::s_nAlive = 0;
-CountedDevice* CountedDevice::s_pLatest = nullptr;
+std::atomic<int> CountedDevice::s_nAlive{0};
+std::atomic<CountedDevice*> CountedDevice::s_pLatest{nullptr};
+std::shared_ptr<platform::AudioOpenGate> CountedDevice::s_pOpenGate;
 
 CountedDevice::CountedDevice()
 {
+    m_Fake.m_pOpenGate = s_pOpenGate;
     s_nAlive++;
     s_pLatest = this;
 }
@@ -24,8 +26,8 @@ CountedDevice::CountedDevice()
 CountedDevice::~CountedDevice()
 {
     s_nAlive--;
-    if (s_pLatest == this)
-        s_pLatest = nullptr;
+    CountedDevice* self = this;
+    s_pLatest.compare_exchange_strong(self, nullptr);
 }
 
 ScopedCountedDevices::ScopedCountedDevices()
@@ -35,6 +37,7 @@ ScopedCountedDevices::ScopedCountedDevices()
 
 ScopedCountedDevices::~ScopedCountedDevices()
 {
+    CountedDevice::s_pOpenGate = nullptr;
     platform::setAudioDeviceFactory(nullptr);
 }
 

@@ -9,6 +9,8 @@
 #include "notify/NotificationCenter.h"
 #include "runloop/RunLoop.h"
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,7 +62,8 @@ public:
 };
 
 // A sound device behind the fake one that counts the devices alive, so that a test sees the
-// player let its device go. The latest device made is reachable while it lives.
+// player let its device go. The latest device made is reachable while it lives. Devices are
+// opened, and may be closed and destroyed, on the player's opening thread.
 class CountedDevice final : public platform::AudioDevice {
 public:
     CountedDevice();
@@ -77,8 +80,10 @@ public:
     void closeCapture() override {}
 
     platform::FakeAudioDevice m_Fake;
-    static int s_nAlive;
-    static CountedDevice* s_pLatest;  // borrowed; null once it is gone
+    static std::atomic<int> s_nAlive;
+    static std::atomic<CountedDevice*> s_pLatest;  // borrowed; null once it is gone
+    // Where the devices made from now on hold their open (null: they open at once).
+    static std::shared_ptr<platform::AudioOpenGate> s_pOpenGate;
 };
 
 // Installs the counted device as the one createAudioDevice() makes, for a scope.
