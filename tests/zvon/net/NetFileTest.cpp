@@ -239,6 +239,60 @@ TEST(NetFileTest, AProxyIsAskedForTheWholeUrlWithItsCredentials)
     EXPECT_EQ(ZVON::netSetProxy("h", 70000, nullptr), ZVON_ERR_INVALID_PARAM);
 }
 
+// The user name and password written in a URL go to its server in the Authorization header
+// only: never into the log (a status, a redirect loop, a reply that is not HTTP, a body cut
+// short), nor into the request line a proxy is asked (it takes the URL without them).
+TEST(NetFileTest, CredentialsInTheUrlAreNeitherLoggedNorAskedOfAProxy)
+{
+    const char* const url = "http://us er:p@ss:w@127.0.0.1:8123/radio/live.mp3";
+    std::vector<std::string> loops;
+    for (int i = 0; i < 20; ++i) {
+        loops.push_back("HTTP/1.1 302 Found\r\nLocation: http://listener:secret@127.0.0.1:8123/again\r\n\r\n");
+    }
+    struct Case {
+        const char* sName;
+        std::vector<std::string> aReplies;
+        const char* sLogged;  // what the log says of the URL
+        bool bRead;           // the open succeeds and the body is read through
+    };
+    const Case cases[] = {
+        {"a status", {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"},
+         "http://127.0.0.1:8123/radio/live.mp3: HTTP status 404", false},
+        {"a redirect loop", loops, "http://127.0.0.1:8123/radio/live.mp3: too many redirects", false},
+        {"not HTTP", {"SSH-2.0-x\r\n\r\n"}, "http://127.0.0.1:8123/radio/live.mp3: not an HTTP reply", false},
+        {"cut short", {ok("Content-Length: 100\r\n", "only ten b")},
+         "http://127.0.0.1:8123/radio/live.mp3: the connection closed after 10 of 100 bytes", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sName);
+        FakeConnection file;
+        file.aReplies = c.aReplies;
+        testing::internal::CaptureStderr();
+        const ZVON_RESULT opened = file.open(url, 0, false, nullptr);
+        if (opened == ZVON_OK && c.bRead) {
+            ZVON_RESULT last = ZVON_OK;
+            readAll(file, &last);
+            EXPECT_EQ(last, ZVON_ERR_NET_SOCKET);
+        }
+        const std::string logged = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(opened == ZVON_OK, c.bRead);
+        EXPECT_NE(logged.find(c.sLogged), std::string::npos) << logged;
+        EXPECT_EQ(logged.find("p@ss"), std::string::npos) << logged;
+        EXPECT_EQ(logged.find("secret"), std::string::npos) << logged;
+        file.close();
+    }
+    ASSERT_EQ(ZVON::netSetProxy("10.1.2.3", 3128, nullptr), ZVON_OK);
+    FakeConnection proxied;
+    proxied.aReplies = {ok("", "x")};
+    const ZVON_RESULT opened = proxied.open(url, 0, false, nullptr);
+    ZVON::netSetProxy(nullptr, 0, nullptr);
+    ASSERT_EQ(opened, ZVON_OK);
+    EXPECT_EQ(proxied.aRequests[0].substr(0, proxied.aRequests[0].find("\r\n")),
+              "GET http://127.0.0.1:8123/radio/live.mp3 HTTP/1.1");
+    EXPECT_NE(proxied.aRequests[0].find("\r\nAuthorization: Basic "), std::string::npos);
+    proxied.close();
+}
+
 TEST(NetFileTest, StatusesGiveTheirResults)
 {
     struct Case {

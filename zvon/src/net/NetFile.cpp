@@ -49,6 +49,30 @@ bool startsWith(const char* text, const char* prefix)
     return ZVON_strnicmp(text, prefix, int(std::strlen(prefix))) == 0;
 }
 
+// The URL as it is logged or asked of a proxy: without the user name and password written in it
+// (they go to the server in its Authorization header only).
+void copyWithoutCredentials(const char* url, char* out, size_t size)
+{
+    const char* start = std::strchr(url, ':');
+    if (start) {
+        ++start;
+        for (int i = 0; i < 2 && (*start == '/' || *start == '\\'); ++i) {
+            ++start;
+        }
+        const char* at = nullptr;
+        for (const char* c = start; *c && *c != '/'; ++c) {
+            if (*c == '@') {
+                at = c;
+            }
+        }
+        if (at) {
+            std::snprintf(out, size, "%.*s%s", int(start - url), url, at + 1);
+            return;
+        }
+    }
+    std::snprintf(out, size, "%s", url);
+}
+
 // A decimal value of at most 32 bits; false for no digits, other characters or overflow.
 bool parseDecimal(const char* text, uint64_t limit, uint64_t* value)
 {
@@ -391,8 +415,10 @@ ZVON_RESULT NetFile::openAsHTTP(const char* url, char* host, char* path, const c
     std::snprintf(agent, sizeof agent, "ZVON/%x.%02x.%02x", 4, 0x24, 0x10);
     int redirects = 0;
     bool retried403 = false;
-    char currentUrl[kNameLength + 16];
-    std::snprintf(currentUrl, sizeof currentUrl, "%s", url);
+    char currentUrl[kNameLength + 16];  // without credentials
+    copyWithoutCredentials(url, currentUrl, sizeof currentUrl);
+    char firstUrl[kNameLength + 16];
+    copyWithoutCredentials(url, firstUrl, sizeof firstUrl);
     for (;;) {
         char proxyHost[kHostSize + 1];
         char proxyAuth[kCredentialsSize];
@@ -450,7 +476,7 @@ ZVON_RESULT NetFile::openAsHTTP(const char* url, char* host, char* path, const c
         }
         if (m_nStatus == 301 || m_nStatus == 302 || m_nStatus == 303 || m_nStatus == 305 || m_nStatus == 307) {
             if (++redirects > kMaxRedirects) {
-                ZVON_OS_Log("ZVON: %s: too many redirects", url);
+                ZVON_OS_Log("ZVON: %s: too many redirects", firstUrl);
                 return ZVON_ERR_HTTP;
             }
             const char* location = nullptr;
@@ -485,7 +511,7 @@ ZVON_RESULT NetFile::openAsHTTP(const char* url, char* host, char* path, const c
             std::snprintf(host, kHostSize, "%s", newHost);
             std::snprintf(path, kPathSize, "%s", newPath);
             port = newPort;
-            std::snprintf(currentUrl, sizeof currentUrl, "%s", next);
+            copyWithoutCredentials(next, currentUrl, sizeof currentUrl);
             disconnect();
             continue;
         }
@@ -779,7 +805,9 @@ ZVON_RESULT NetFile::readSome(unsigned char* buffer, unsigned int bytes, unsigne
         }
         if (result == ZVON_ERR_FILE_END && m_nLength != kUnknownLength && !m_nMetaInterval &&
             m_nStreamPosition < m_nLength) {
-            ZVON_OS_Log("ZVON: %s: the connection closed after %llu of %u bytes", m_sName,
+            char shown[kNameLength];
+            copyWithoutCredentials(m_sName, shown, sizeof shown);
+            ZVON_OS_Log("ZVON: %s: the connection closed after %llu of %u bytes", shown,
                         static_cast<unsigned long long>(m_nStreamPosition), m_nLength);
             m_nCutShort = ZVON_ERR_NET_SOCKET;
             return m_nCutShort;
