@@ -15,32 +15,32 @@ SDLAudioDevice::~SDLAudioDevice()
 
 namespace {
 
-// SDL's audio subsystem is started once for the process and then kept. Starting it probes the
+// SDL's audio driver is started once for the process and then kept. Starting it probes the
 // drivers, which waits as long as a sound server takes to answer, so it is not done again for
 // every device: closing a device leaves it up. A start that failed is tried again at the next
 // open. One device opens at a time: the lock is held across the start and the open, which run
 // on the threads devices are opened on (AudioDeviceOpening), never across a close.
+// The driver alone is started, not SDL's audio subsystem: SDL_InitSubSystem would also start and
+// count SDL's events, which the frame's thread starts and stops itself (the window, the game
+// controllers), and SDL keeps those counts without a lock. SDL_Quit stops the driver too.
 std::mutex& openingLock()
 {
     static auto* pLock = new std::mutex;  // never destroyed: an opening thread may outlive main
     return *pLock;
 }
-bool gAudioStarted = false;  // guarded by openingLock()
-
 } // namespace
 
-bool SDLAudioDevice::startSubsystem(std::string* error)
+bool SDLAudioDevice::startDriver(std::string* error)
 {
-    if (gAudioStarted) {
+    if (SDL_GetCurrentAudioDriver() != nullptr) {
         return true;
     }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (SDL_AudioInit(nullptr) != 0) {  // the driver SDL_AUDIODRIVER names, else the first that works
         if (error) {
             *error = SDL_GetError();
         }
         return false;
     }
-    gAudioStarted = true;
     return true;
 }
 
@@ -67,7 +67,7 @@ uint32_t SDLAudioDevice::openDevice(bool capture, AudioFormat* format, void (*ca
                                     std::string* error)
 {
     std::lock_guard<std::mutex> lock(openingLock());
-    if (!startSubsystem(error)) {
+    if (!startDriver(error)) {
         return 0;
     }
     if (capture && SDL_GetNumAudioDevices(1) <= 0) {

@@ -29,8 +29,8 @@ private:
     static void captureCallback(void* self, uint8_t* stream, int bytes);
     // Opens an SDL device paused (0 on failure, with the reason); format->frames becomes its slice.
     uint32_t openDevice(bool capture, AudioFormat* format, void (*callback)(void*, uint8_t*, int), std::string* error);
-    // Starts SDL's audio subsystem unless it is up; the caller holds the opening lock.
-    static bool startSubsystem(std::string* error);
+    // Starts SDL's audio driver unless it is up; the caller holds the opening lock.
+    static bool startDriver(std::string* error);
 
     uint32_t m_nDevice = 0;         // SDL playback device id, 0 when closed
     uint32_t m_nCaptureDevice = 0;  // SDL capture device id, 0 when closed
