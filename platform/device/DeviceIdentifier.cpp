@@ -5,6 +5,7 @@
 #include "files/WholeFile.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <sys/random.h>
@@ -25,7 +26,7 @@ std::map<std::string, std::string>& unkept()
 std::string readKept(const std::string& path)
 {
     std::string text;
-    if (!WholeFile::read(path, text, nullptr))
+    if (!WholeFile::readRegular(path, text, nullptr))
         return {};
     const size_t end = text.find('\n');
     return end == std::string::npos ? text : text.substr(0, end);
@@ -85,8 +86,14 @@ std::string DeviceIdentifier::inDirectory(const std::string& directory)
     const std::string identifier = makeIdentifier();
     if (identifier.empty())
         return identifier;
-    // Readable by the user alone. A damaged file is replaced only by a whole identifier.
-    if (bPrivate && WholeFile::write(path, identifier + "\n", &reason, 0600))
+    // Readable by the user alone. A damaged file is replaced only by a whole identifier; a pipe or
+    // a device put in its place is left alone (writing to a pipe would wait for a reader).
+    std::error_code unknown;
+    const std::filesystem::file_status status = std::filesystem::status(path, unknown);
+    const bool bReplaceable = !std::filesystem::exists(status) || std::filesystem::is_regular_file(status);
+    if (bPrivate && !bReplaceable)
+        reason = path + " is not a regular file";
+    if (bPrivate && bReplaceable && WholeFile::write(path, identifier + "\n", &reason, 0600))
         return identifier;
     std::fprintf(stderr, "device identifier: not kept: %s; this run uses one of its own\n", reason.c_str());
     unkept()[directory] = identifier;

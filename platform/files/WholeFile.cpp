@@ -162,6 +162,16 @@ bool WholeFile::write(const std::string& path, const void* pData, size_t nSize, 
 
 bool WholeFile::read(const std::string& path, std::string& bytes, std::string* pError)
 {
+    return read(path, bytes, pError, false);
+}
+
+bool WholeFile::readRegular(const std::string& path, std::string& bytes, std::string* pError)
+{
+    return read(path, bytes, pError, true);
+}
+
+bool WholeFile::read(const std::string& path, std::string& bytes, std::string* pError, bool bRegularOnly)
+{
     const auto fail = [&](const std::string& text) {
         if (pError != nullptr)
             *pError = text;
@@ -169,15 +179,18 @@ bool WholeFile::read(const std::string& path, std::string& bytes, std::string* p
     };
     if (path.empty())
         return fail("no file named");
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking where only a regular file will do: opening a pipe waits for its writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (bRegularOnly ? O_NONBLOCK : 0));
     if (fd < 0)
         return fail("cannot read " + path + ": " + reason(errno));
     struct stat status{};
-    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode) || (bRegularOnly && !S_ISREG(status.st_mode))) {
         const int nErrno = errno;
-        const bool bFolder = S_ISDIR(status.st_mode);
         ::close(fd);
-        return fail(bFolder ? path + " is a folder" : "cannot read " + path + ": " + reason(nErrno));
+        if (S_ISDIR(status.st_mode))
+            return fail(path + " is a folder");
+        return fail(S_ISREG(status.st_mode) || !bRegularOnly ? "cannot read " + path + ": " + reason(nErrno)
+                                                              : path + " is not a regular file");
     }
     std::string content;
     if (S_ISREG(status.st_mode) && status.st_size > 0)

@@ -47,8 +47,14 @@ public:
     // Everything the path holds, read to its end; false with the reason naming the path (a folder,
     // a missing or unreadable file), `bytes` then untouched.
     static bool read(const std::string& path, std::string& bytes, std::string* pError);
+    // As read(), for a file the program keeps itself: anything but a regular file there (a pipe,
+    // which would hold the reader until a writer comes, a device such as /dev/zero, which never
+    // ends, a socket) is refused without waiting, "PATH is not a regular file".
+    static bool readRegular(const std::string& path, std::string& bytes, std::string* pError);
 
 private:
+    static bool read(const std::string& path, std::string& bytes, std::string* pError, bool bRegularOnly);
+
     std::string m_sPath;
     mode_t m_nNewFileMode;    // permissions of a file made new, before the umask
     std::string m_sTarget;    // the regular file the name stands for (a link followed)

@@ -84,12 +84,17 @@ bool isNumber(const std::string& text, bool allowSign)
 }
 
 // Writes the file whole (platform::WholeFile) unless it already holds these bytes, so that a
-// second run starting beside this one never reads it half written. False with the reason.
+// second run starting beside this one never reads it half written. False with the reason, and
+// nothing written, where something else than a regular file stands (a pipe, a device, a folder).
 bool writeWhenChanged(const std::filesystem::path& path, const std::string& bytes, std::string& error)
 {
     std::string current;
-    if (platform::WholeFile::read(path.string(), current, nullptr) && current == bytes)
-        return true;
+    if (platform::WholeFile::readRegular(path.string(), current, &error)) {
+        if (current == bytes)
+            return true;
+    } else if (std::error_code unknown; std::filesystem::exists(path, unknown)) {
+        return false;
+    }
     return platform::WholeFile::write(path.string(), bytes, &error);
 }
 
@@ -281,27 +286,18 @@ int main(int argc, char** argv)
         std::string reason;
         const std::filesystem::file_time_type time = std::filesystem::last_write_time(*config, failure);
         // A pipe or a device is refused rather than read: one with no writer would hold the run.
-        std::error_code unknown;
-        const std::filesystem::file_type type = std::filesystem::status(*config, unknown).type();
-        if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::directory &&
-            type != std::filesystem::file_type::not_found)
-            reason = *config + " is not a regular file";
-        if (!reason.empty() || !platform::WholeFile::read(*config, bytes, &reason) || failure) {
+        if (!platform::WholeFile::readRegular(*config, bytes, &reason) || failure) {
             std::fprintf(stderr, "vudarovod-offline: cannot read %s: %s\n", config->c_str(),
                          !reason.empty() ? reason.c_str() : failure.message().c_str());
             return 1;
         }
-        // The store loads the file again whenever its time changes: the copy keeps the original's.
-        std::string current;
-        const bool same = platform::WholeFile::read(installed.string(), current, nullptr) && current == bytes &&
-                          std::filesystem::last_write_time(installed, failure) == time && !failure;
-        if (!same) {
-            if (!platform::WholeFile::write(installed.string(), bytes, &error)) {
-                std::fprintf(stderr, "vudarovod-offline: the data folder cannot be used: %s\n", error.c_str());
-                return 1;
-            }
-            std::filesystem::last_write_time(installed, time, failure);
+        if (!writeWhenChanged(installed, bytes, error)) {
+            std::fprintf(stderr, "vudarovod-offline: the data folder cannot be used: %s\n", error.c_str());
+            return 1;
         }
+        // The store loads the file again whenever its time changes: the copy keeps the original's.
+        if (std::filesystem::last_write_time(installed, failure) != time || failure)
+            std::filesystem::last_write_time(installed, time, failure);
     } else {
         std::filesystem::remove(installed, failure);
     }

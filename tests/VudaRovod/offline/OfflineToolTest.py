@@ -273,6 +273,33 @@ class OfflineToolTest(unittest.TestCase):
                 self.assertIn("vudarovod-offline: cannot read %s: " % config, result.stderr)
                 self.assertIn(reason, result.stderr)
 
+    def test_a_bundle_file_that_is_no_regular_file_fails_the_run_without_waiting(self):
+        # The tool's own copies in the bundle folder: a pipe there (no writer: reading it waited for
+        # good) or a link to a device that never ends (read until memory ran out) is neither read
+        # nor written over; the run fails and names it.
+        config = os.path.join(self.dir, "config.xml")
+        with open(config, "w") as out:
+            out.write(CONFIG)
+        bundle = os.path.join(self.dir, "bundle")
+        for name in ("vudarovod_internal_settings.xml", "vudarovod_offline_config.xml"):
+            for kind in ("pipe", "link to /dev/zero"):
+                with self.subTest(name=name, kind=kind):
+                    os.makedirs(bundle, exist_ok=True)
+                    path = os.path.join(bundle, name)
+                    if os.path.lexists(path):
+                        os.remove(path)
+                    if kind == "pipe":
+                        os.mkfifo(path)
+                    else:
+                        os.symlink("/dev/zero", path)
+                    result = subprocess.run([TOOL, "--data-dir", self.dir, "--config", config, "open"],
+                                            capture_output=True, text=True, timeout=60)
+                    self.assertEqual((result.returncode, result.stdout), (1, ""), result.stderr)
+                    self.assertIn("vudarovod-offline: the data folder cannot be used: %s is not a regular file" % path,
+                                  result.stderr)
+                    self.assertFalse(os.path.isfile(path) and not os.path.islink(path), "written over")
+                    os.remove(path)
+
     def test_bad_command_lines_are_refused(self):
         for args in ([], ["open"], ["--data-dir"], ["--data-dir", self.dir], ["--data-dir", self.dir, "fly"],
                      ["--data-dir", self.dir, "score", "7"], ["--data-dir", self.dir, "score", "x", "1"],

@@ -12,8 +12,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -86,6 +88,32 @@ TEST(DeviceIdentifierTest, AFullDiskLeavesTheFileAsItWasAndTheRunKeepsOneIdentif
     EXPECT_EQ(platform::DeviceIdentifier::inDirectory(damaged.m_sPath), made);
     EXPECT_EQ(platform::DeviceIdentifier::inDirectory(fresh.m_sPath), madeFresh);
     EXPECT_NE(made, madeFresh);
+}
+
+// Something else than a file where the identifier is kept (a pipe with no writer, a link to a
+// device that never ends, a folder) is neither read nor written over: the run makes an identifier
+// of its own, says so, and does not wait. Reading a pipe waited for a writer for good, and a link
+// to /dev/zero was read until memory ran out.
+TEST(DeviceIdentifierTest, APipeOrADeviceInItsPlaceIsLeftAloneAndTheRunKeepsOneOfItsOwn)
+{
+    const std::pair<const char*, std::function<void(const std::string&)>> cases[] = {
+        {"pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"link to /dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+        {"folder", [](const std::string& path) { std::filesystem::create_directory(path); }},
+    };
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        DataFolder folder;
+        const std::string path = folder.m_sPath + "/device-identifier";
+        make(path);
+        testing::internal::CaptureStderr();
+        const std::string made = platform::DeviceIdentifier::inDirectory(folder.m_sPath);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(platform::DeviceIdentifier::isWellFormed(made)) << made;
+        EXPECT_NE(said.find("not kept: " + path), std::string::npos) << said;
+        EXPECT_EQ(platform::DeviceIdentifier::inDirectory(folder.m_sPath), made);
+        EXPECT_FALSE(std::filesystem::is_regular_file(path)) << "left as it was";
+    }
 }
 
 // A folder another user owns or may write is neither read (an identifier put there is not taken)
