@@ -12,6 +12,8 @@ namespace platform::ui {
 
 namespace {
 
+thread_local size_t t_nSearched = 0;  // bytes this thread's guards searched through
+
 bool isAmong(std::string_view name, std::initializer_list<std::string_view> names)
 {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -105,7 +107,7 @@ public:
     {
         size_t at = 0;
         while (at < m_html.size()) {
-            const size_t lt = m_html.find('<', at);
+            const size_t lt = find('<', at);
             if (lt == std::string_view::npos) {
                 text();
                 break;
@@ -156,13 +158,18 @@ private:
                     return lt + 5;
                 if (rest.substr(4, 2) == "->")
                     return lt + 6;
-                size_t end = m_html.size();
-                for (const std::string_view close : {std::string_view("-->"), std::string_view("--!>")}) {
-                    const size_t found = m_html.find(close, lt + 4);
-                    if (found != std::string_view::npos)
-                        end = std::min(end, found + close.size());
+                // It ends at the first "-->" or "--!>", found in one pass.
+                for (size_t at = lt + 4;;) {
+                    const size_t dashes = find("--", at);
+                    if (dashes == std::string_view::npos)
+                        return m_html.size();
+                    const std::string_view after = m_html.substr(dashes + 2, 2);
+                    if (after.substr(0, 1) == ">")
+                        return dashes + 3;
+                    if (after == "!>")
+                        return dashes + 4;
+                    at = dashes + 1;
                 }
-                return end;
             }
             return bogusComment(lt);
         }
@@ -198,8 +205,18 @@ private:
 
     size_t bogusComment(size_t lt)
     {
-        const size_t end = m_html.find('>', lt);
+        const size_t end = find('>', lt);
         return end == std::string_view::npos ? m_html.size() : end + 1;
+    }
+
+    // m_html.find, with the bytes searched through counted for the tests: what the guard searches
+    // through stays a small multiple of the page.
+    template <class What>
+    size_t find(What what, size_t from) const
+    {
+        const size_t found = m_html.find(what, from);
+        t_nSearched += (found == std::string_view::npos ? m_html.size() : found) - std::min(from, m_html.size());
+        return found;
     }
 
     std::string readName(size_t& at) const
@@ -240,7 +257,7 @@ private:
             while (at < size && isTagSpace(m_html[at]))
                 ++at;
             if (at < size && (m_html[at] == '"' || m_html[at] == '\'')) {
-                const size_t close = m_html.find(m_html[at], at + 1);
+                const size_t close = find(m_html[at], at + 1);
                 if (close == std::string_view::npos)
                     return std::string_view::npos;
                 at = close + 1;
@@ -452,7 +469,7 @@ private:
             makeRoom(lt, 1);
             const std::string close = "</" + name;
             for (size_t at = end; at < m_html.size();) {
-                const size_t found = m_html.find("</", at);
+                const size_t found = find("</", at);
                 if (found == std::string_view::npos)
                     break;
                 const size_t after = found + close.size();
@@ -521,6 +538,11 @@ private:
 std::optional<std::string> boundNesting(std::string_view html, int maxOpen)
 {
     return Guard(html, maxOpen).run();
+}
+
+size_t nestingGuardBytesSearched()
+{
+    return t_nSearched;
 }
 
 } // namespace platform::ui

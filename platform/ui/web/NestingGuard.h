@@ -7,6 +7,7 @@
 // becomes its sibling, as browsers place elements past their depth limit.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,5 +18,9 @@ namespace platform::ui {
 // and the table parts the parser adds itself) would be open; nullopt when it needs none, as
 // every page nested less deeply than that. Time and the result's size are linear in the page.
 std::optional<std::string> boundNesting(std::string_view html, int maxOpen);
+
+// The bytes the guards run on this thread have searched through so far, for tests counting the
+// guard's work.
+size_t nestingGuardBytesSearched();
 
 } // namespace platform::ui

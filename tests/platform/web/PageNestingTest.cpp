@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -102,6 +103,28 @@ TEST(PageNestingTest, PagesWithinTheLimitAreReadAsWritten)
     for (const auto& [name, html] : pages) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(platform::ui::boundNesting(html, PageDocument::kMaxDepth - 2).has_value());
+    }
+}
+
+// What the guard searches through stays a small multiple of the page whatever it holds: each
+// comment's end was looked for as "-->" and as "--!>", and a page without the second searched to
+// its end for every comment (20,000 comments took seconds, the parser itself milliseconds).
+TEST(PageNestingTest, TheGuardSearchesThroughAFewTimesThePageAtMost)
+{
+    const std::pair<const char*, std::string> pages[] = {
+        {"comments", repeated("<!-------->", 20'000)},
+        {"comments ending in --!>", repeated("<!-- a --!>", 20'000)},
+        {"comments full of dashes", repeated("<!-- - -- --- -->", 10'000)},
+        {"an unended comment full of dashes", "<!--" + repeated("- -- ", 40'000)},
+        {"bogus comments", repeated("<!x>", 40'000)},
+        {"a script full of end tags", "<script>" + repeated("</scrip", 20'000)},
+        {"quoted attributes", repeated("<a title=\"x > y\">", 20'000)},
+    };
+    for (const auto& [name, html] : pages) {
+        SCOPED_TRACE(name);
+        const size_t before = platform::ui::nestingGuardBytesSearched();
+        platform::ui::boundNesting(html, PageDocument::kMaxDepth - 2);
+        EXPECT_LE(platform::ui::nestingGuardBytesSearched() - before, 3 * html.size()) << "bytes searched";
     }
 }
 
