@@ -16,6 +16,8 @@ namespace platform::ui {
 
 namespace {
 
+thread_local uint64_t t_nRawTextScanned = 0;  // bytes of raw texts this thread wrote out, looked through
+
 std::string tagName(const GumboElement& element)
 {
     if (element.tag != GUMBO_TAG_UNKNOWN)
@@ -147,11 +149,19 @@ struct Writer {
         const bool bRawChildren = isRawText(node.tag());
         for (const auto& child : node.children()) {
             if (bRawChildren && !child->isElement()) {
-                // A raw text may not hold its own end tag; the parser ended it there.
-                std::string text = bNumbered && node.tag() == "style" ? layoutCss(child->text()) : child->text();
-                for (size_t at = 0; (at = asciiLowered(text).find("</" + node.tag(), at)) != std::string::npos;)
-                    text.replace(at, 1, "&lt;");
-                out += text;
+                // A raw text may not hold its own end tag; the parser ended it there. One pass: the
+                // "&lt;" written makes no new end tag.
+                const std::string text = bNumbered && node.tag() == "style" ? layoutCss(child->text()) : child->text();
+                const std::string lowered = asciiLowered(text);
+                const std::string endTag = "</" + node.tag();
+                t_nRawTextScanned += lowered.size();
+                size_t from = 0;
+                for (size_t at = lowered.find(endTag); at != std::string::npos; at = lowered.find(endTag, at + 1)) {
+                    out.append(text, from, at - from);
+                    out += "&lt;";
+                    from = at + 1;
+                }
+                out.append(text, from);
             } else {
                 write(*child, bRawChildren);
             }
@@ -376,6 +386,11 @@ std::atomic<uint64_t> s_nMainThreadBytes{0};
 uint64_t PageDocument::mainThreadBytes()
 {
     return s_nMainThreadBytes.load();
+}
+
+uint64_t PageDocument::rawTextBytesScanned()
+{
+    return t_nRawTextScanned;
 }
 
 std::unique_ptr<PageDocument> PageDocument::parse(std::string_view html)

@@ -73,6 +73,9 @@ public:
     // The bytes of pages read so far on the process's main thread (the frames' thread), all pages
     // counted: a web view reads a large page on a thread of its own.
     static uint64_t mainThreadBytes();
+    // The bytes of script and style texts that pages written out on this thread looked through
+    // for their end tags, for tests counting the writer's work.
+    static uint64_t rawTextBytesScanned();
     // How deep the parser's own tree of the page nested (the root at 1): what each of its steps
     // may have looked through.
     int parsedDepth() const { return m_nParsedDepth; }

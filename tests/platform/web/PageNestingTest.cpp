@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 namespace {
 
 using platform::ui::PageDocument;
+using platform::ui::PageNode;
 
 std::string repeated(const std::string& piece, int count)
 {
@@ -126,6 +128,25 @@ TEST(PageNestingTest, TheGuardSearchesThroughAFewTimesThePageAtMost)
         platform::ui::boundNesting(html, PageDocument::kMaxDepth - 2);
         EXPECT_LE(platform::ui::nestingGuardBytesSearched() - before, 3 * html.size()) << "bytes searched";
     }
+}
+
+// A style or script text that holds its own end tag (a script may set one) is written out with
+// each "</style" made "&lt;/style", in one pass over the text: the text was lowered again after
+// every end tag replaced, so 64 KB of them took seconds, in the frame, at every layout.
+TEST(PageWritingTest, ARawTextFullOfItsEndTagIsWrittenInOnePass)
+{
+    std::unique_ptr<PageDocument> document = PageDocument::parse("<html><head><style></style></head><body></body></html>");
+    ASSERT_TRUE(document);
+    PageNode* head = document->root()->children().front().get();
+    ASSERT_EQ(head->tag(), "head");
+    PageNode* style = head->children().front().get();
+    ASSERT_EQ(style->tag(), "style");
+    const std::string text = repeated("a</STYLE b</style", 5'000);
+    ASSERT_TRUE(document->setTextContent(*style, text));
+    const uint64_t before = PageDocument::rawTextBytesScanned();
+    const std::string written = document->innerHtml(*head);
+    EXPECT_LE(PageDocument::rawTextBytesScanned() - before, 2 * text.size()) << "bytes looked through";
+    EXPECT_EQ(written, "<style>" + repeated("a&lt;/STYLE b&lt;/style", 5'000) + "</style>");
 }
 
 } // namespace
