@@ -142,25 +142,36 @@ void FfmpegMoviePlayer::takeSound()
     }
     m_pAudio = std::move(pAudio);
     m_Ring.reset(static_cast<size_t>(m_SoundFormat.rate) * m_SoundFormat.channels);  // one second
-    if (m_eState == State::Playing) {
-        // The device came late: the sound joins the pictures where they are.
-        const size_t nChannels = static_cast<size_t>(m_SoundFormat.channels);
-        int64_t nSkip = static_cast<int64_t>(currentTime() * m_SoundFormat.rate);
-        int16_t chunk[1024 * 2];
-        const int nChunkFrames = static_cast<int>(sizeof chunk / sizeof chunk[0] / nChannels);
-        while (nSkip > 0) {
-            const int nWanted = static_cast<int>(std::min<int64_t>(nSkip, nChunkFrames));
-            const int nFrames = m_pAudio->read(chunk, nWanted);
-            nSkip -= nFrames;
-            if (nFrames < nWanted) {
-                m_bSoundEnded = true;
-                break;
-            }
+    m_nSoundFramesRead = 0;
+    m_bSoundCatchingUp = m_eState == State::Playing;  // else it starts with the movie
+    feedSound();
+}
+
+void FfmpegMoviePlayer::catchUpSound()
+{
+    if (!m_bSoundCatchingUp || !m_pAudio || !m_pDevice)
+        return;
+    const int64_t nAt = static_cast<int64_t>(currentTime() * m_SoundFormat.rate);
+    int64_t nSkip = std::min(nAt - m_nSoundFramesRead, static_cast<int64_t>(SOUND_CATCH_UP_SECONDS * m_SoundFormat.rate));
+    const size_t nChannels = static_cast<size_t>(m_SoundFormat.channels);
+    int16_t chunk[1024 * 2];
+    const int nChunkFrames = static_cast<int>(sizeof chunk / sizeof chunk[0] / nChannels);
+    while (nSkip > 0) {
+        const int nWanted = static_cast<int>(std::min<int64_t>(nSkip, nChunkFrames));
+        const int nFrames = m_pAudio->read(chunk, nWanted);
+        nSkip -= nFrames;
+        m_nSoundFramesRead += nFrames;
+        if (nFrames < nWanted) {
+            m_bSoundEnded = true;  // the movie's sound ended before the place the movie is at
+            m_bSoundCatchingUp = false;
+            return;
         }
     }
+    if (m_nSoundFramesRead < nAt)
+        return;  // further at the next turn
+    m_bSoundCatchingUp = false;
     feedSound();
-    if (m_eState == State::Playing)
-        m_pDevice->start();
+    m_pDevice->start();
 }
 
 void FfmpegMoviePlayer::closeSound()
@@ -196,10 +207,12 @@ void FfmpegMoviePlayer::startPlaying()
         window->addSubview(m_pView.get());
     showPending();
     m_pView->setProgress(0.0, m_fDuration);
-    if (m_pDevice)
+    if (m_pDevice) {
         m_pDevice->start();
-    else
+    } else {
         takeSound();
+        catchUpSound();
+    }
     m_nTimer = m_pLoop->addTimer(TICK_MICROS, [this] { tick(); }, this);
 }
 
@@ -231,6 +244,7 @@ void FfmpegMoviePlayer::tick()
         showPending();  // a late turn shows the pictures it missed in passing; the latest stays
     m_pView->setProgress(fNow, m_fDuration > 0 ? m_fDuration : m_fEnd);
     takeSound();
+    catchUpSound();
     feedSound();
     if (m_Video.failed())
         finish(MovieFinishReason::PlaybackError, m_Video.error());
@@ -240,7 +254,7 @@ void FfmpegMoviePlayer::tick()
 
 void FfmpegMoviePlayer::feedSound()
 {
-    if (!m_pAudio || m_bSoundEnded)
+    if (!m_pAudio || m_bSoundEnded || m_bSoundCatchingUp)
         return;
     const size_t nChannels = static_cast<size_t>(m_SoundFormat.channels);
     const size_t nAhead = static_cast<size_t>(SOUND_AHEAD_SECONDS * m_SoundFormat.rate) * nChannels;

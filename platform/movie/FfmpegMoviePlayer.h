@@ -30,6 +30,7 @@ class FfmpegMoviePlayer final : public MoviePlayer {
 public:
     static constexpr int64_t TICK_MICROS = 10'000;     // how often the player looks at the clock
     static constexpr double SOUND_AHEAD_SECONDS = 0.25; // sound handed to the device ahead of time
+    static constexpr double SOUND_CATCH_UP_SECONDS = 0.5; // the most sound passed over in one turn
     static constexpr double MAX_GAP_SECONDS = 1.0;      // the longest a picture stays before the next
     // The screen the picture is fitted to when no window shows the view.
     static constexpr double SCREEN_WIDTH = 480.0;
@@ -76,6 +77,9 @@ private:
     // Takes the sound device once its opening has ended: the movie's sound from where the
     // movie is, started if it plays; a failed open leaves the movie silent.
     void takeSound();
+    // A device that came while the movie played: the sound is read up to where the movie is, a
+    // bounded part each turn, and the device starts once it is there.
+    void catchUpSound();
     void startPlaying();
     void tick();
     // Shows the picture read ahead and reads the next one; false when there is none.
@@ -109,6 +113,8 @@ private:
     AudioFormat m_SoundFormat;
     SampleRing m_Ring;
     bool m_bSoundEnded = false;
+    bool m_bSoundCatchingUp = false;   // read up to the movie's time before the device starts
+    int64_t m_nSoundFramesRead = 0;    // frames of sound read (played or passed over)
 };
 
 } // namespace platform

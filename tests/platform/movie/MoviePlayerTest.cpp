@@ -270,11 +270,18 @@ TEST(FfmpegMoviePlayerTest, ASoundDeviceSlowToOpenNeverHoldsThePictures)
         }
         gate->release();
         ASSERT_TRUE(waitForSound(*player));
-        loop.advance(10);  // the next turn takes the device
+        // The next turn takes the device and passes over the sound up to where the movie is, half
+        // a second of it a turn (a device half a minute late would otherwise cost one frame half
+        // a minute of decoding): at 1.01, 1.02 and 1.03 s, when it is there and starts.
+        loop.advance(10);
         ASSERT_EQ(movietest::CountedDevice::s_nAlive, 1);
         platform::FakeAudioDevice& device = movietest::CountedDevice::s_pLatest.load()->m_Fake;
+        int nTurns = 1;
+        for (; !device.isStarted() && nTurns < 10; ++nTurns)
+            loop.advance(10);
         ASSERT_TRUE(device.isStarted());
-        // The sound joined at the movie's 1.01 s: what is left of the 4 s tone is under 3 s of
+        EXPECT_EQ(nTurns, 3) << "turns to catch up";
+        // The sound joined at the movie's 1.03 s: what is left of the 4 s tone is under 3 s of
         // it. Taken faster than the clock moves (a quarter of a second at every 10 ms turn, the
         // player keeping that much ahead), it ends where the movie's sound ends.
         std::vector<int16_t> heardSamples;
@@ -288,7 +295,7 @@ TEST(FfmpegMoviePlayerTest, ASoundDeviceSlowToOpenNeverHoldsThePictures)
         for (size_t k = 0; k < heardSamples.size(); k += 2)
             if (std::abs(heardSamples[k]) > 1000)
                 nLastLoud = k / 2;
-        EXPECT_NEAR(static_cast<double>(nLastLoud) / nRate, movietest::kSeconds - 1.01, 0.06)
+        EXPECT_NEAR(static_cast<double>(nLastLoud) / nRate, movietest::kSeconds - 1.03, 0.06)
             << "seconds of the tone heard";
         const std::vector<int16_t> first(heardSamples.begin(), heardSamples.begin() + 2 * nRate);
         EXPECT_NEAR(crossings(first), movietest::kToneHz, 3);
