@@ -49,6 +49,19 @@ bool startsWith(const char* text, const char* prefix)
     return ZVON_strnicmp(text, prefix, int(std::strlen(prefix))) == 0;
 }
 
+// The "@" that ends the user name and password written after a URL's scheme (start: the host's
+// place): the last one before the path, as a password may hold one; null when there is none.
+const char* credentialsEnd(const char* start)
+{
+    const char* at = nullptr;
+    for (const char* c = start; *c && *c != '/'; ++c) {
+        if (*c == '@') {
+            at = c;
+        }
+    }
+    return at;
+}
+
 // The URL as it is logged or asked of a proxy: without the user name and password written in it
 // (they go to the server in its Authorization header only).
 void copyWithoutCredentials(const char* url, char* out, size_t size)
@@ -59,13 +72,7 @@ void copyWithoutCredentials(const char* url, char* out, size_t size)
         for (int i = 0; i < 2 && (*start == '/' || *start == '\\'); ++i) {
             ++start;
         }
-        const char* at = nullptr;
-        for (const char* c = start; *c && *c != '/'; ++c) {
-            if (*c == '@') {
-                at = c;
-            }
-        }
-        if (at) {
+        if (const char* at = credentialsEnd(start)) {
             std::snprintf(out, size, "%.*s%s", int(start - url), url, at + 1);
             return;
         }
@@ -294,14 +301,7 @@ ZVON_RESULT NetFile::parseUrl(const char* url, char* host, int hostSize, char* c
         return ZVON_ERR_INVALID_PARAM;
     }
     const char* start = url + skip;
-    const char* slash = std::strchr(start, '/');
-    // Credentials end at the last "@" before the path: a password may hold one.
-    const char* at = nullptr;
-    for (const char* c = start; *c && c != slash; ++c) {
-        if (*c == '@') {
-            at = c;
-        }
-    }
+    const char* at = credentialsEnd(start);
     const char* userInfo = nullptr;
     size_t userInfoLength = 0;
     if (at) {
@@ -401,6 +401,7 @@ ZVON_RESULT NetFile::reallyOpen(const void* name, unsigned int* deviceLength)
     }
     m_nStreamPosition = 0;
     m_bEnded = false;
+    m_nCutShort = ZVON_OK;
     result = openAsHTTP(url, host, path, credentials, port, deviceLength);
     if (result != ZVON_OK) {
         disconnect();
