@@ -4,7 +4,7 @@
 #include "Web/VRPageBridge.h"
 #include "Web/VRWebPageTexts.h"
 
-#include "Common/VRFrameViews.h"
+#include "ControllerHelpers/VRViewHelper.h"
 #include "ControllerLoader/VRControllerLoader.h"
 #include "Kernel/Settings/VRSettings.h"
 #include "Provider/VRProvider.h"
@@ -139,9 +139,7 @@ void VRWebViewController::viewWillAppear(bool bAnimated)
     setTitle(getTitle());
     // The screen's own view: in the dashboard's frame the page's view is a wrapper whose whole
     // area the frame draws its border over, and which places this view inside the border.
-    View* root = view();
-    if (auto* wrapper = dynamic_cast<VRFramedContentWrapperView*>(root); wrapper != nullptr && wrapper->wrappedView() != nullptr)
-        root = wrapper->wrappedView();
+    View* root = VRViewHelper::framedPageView(view());
     mWebView->setFrame(root->bounds());
     mWebView->setAlpha(1.0);
     root->addSubview(mWebView.get());

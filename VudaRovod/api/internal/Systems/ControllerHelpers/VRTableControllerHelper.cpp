@@ -73,11 +73,7 @@ void VRTableControllerHelper::forgotToOverride(const char* hook) const
 
 View* VRTableControllerHelper::ownView()
 {
-    View* page = view();
-    if (VRByName::isKindOf(page, "VRFramedContentWrapperView") && page->respondsTo(Selector::named("wrappedView")))
-        if (auto* wrapped = dynamic_cast<View*>(page->perform("wrappedView").get()))
-            return wrapped;
-    return page;
+    return VRViewHelper::framedPageView(view());
 }
 
 // The hooks a page must fill.

@@ -1,6 +1,9 @@
 // View tree walks.
 #include "ControllerHelpers/VRViewHelper.h"
 
+#include "Session/VRByName.h"
+#include "objects/Selector.h"
+
 #include <algorithm>
 
 using namespace platform::ui;
@@ -100,6 +103,15 @@ Size sizeThatFitsTight(const View* view)
         size.height = std::max(size.height, frame.origin.y + frame.size.height);
     }
     return size;
+}
+
+View* framedPageView(View* view)
+{
+    // By name: the frame's views belong to the dashboard's screens, above this library.
+    if (VRByName::isKindOf(view, "VRFramedContentWrapperView") && view->respondsTo(platform::Selector::named("wrappedView")))
+        if (auto* wrapped = dynamic_cast<View*>(view->perform("wrappedView").get()))
+            return wrapped;
+    return view;
 }
 
 } // namespace VRViewHelper

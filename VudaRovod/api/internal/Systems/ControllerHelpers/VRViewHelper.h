@@ -29,5 +29,8 @@ void setAsDelegateForAllTextFields(platform::ui::TextFieldDelegate* fieldDelegat
 void setReturnKeyForAllTextFields(platform::ui::ReturnKeyType returnKeyType, platform::ui::View* view);
 // The largest x + width and y + height over the direct subviews (zero for none or null).
 platform::ui::Size sizeThatFitsTight(const platform::ui::View* view);
+// A page's own view: in the dashboard's frame a page's view is the frame's wrapper, whose whole
+// area the frame draws its border over, around the view the page made; else the view itself.
+platform::ui::View* framedPageView(platform::ui::View* view);
 
 } // namespace VRViewHelper

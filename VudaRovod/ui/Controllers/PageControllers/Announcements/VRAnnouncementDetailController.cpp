@@ -1,7 +1,6 @@
 // The announcement page.
 #include "PageControllers/Announcements/VRAnnouncementDetailController.h"
 
-#include "Common/VRFrameViews.h"
 
 #include "Announcement/VRAnnouncementService.h"
 #include "ControllerLoader/VRControllerLoader.h"
@@ -123,9 +122,7 @@ void VRAnnouncementDetailController::onTableHeaderCreated(ViewController*)
     View* page = view();
     if (header == nullptr || page == nullptr)
         return;
-    double width = page->frame().size.width;
-    if (auto* wrapper = dynamic_cast<VRFramedContentWrapperView*>(page); wrapper != nullptr && wrapper->wrappedView() != nullptr)
-        width = wrapper->wrappedView()->frame().size.width;
+    const double width = ownView()->frame().size.width;
     if (mTitleLabel)
         mTitleLabel->setText(thread() != nullptr ? thread()->m_sTitle.value_or("") : "");
     const std::string body = mFirstPost ? mFirstPost->body().value_or("") : "";
