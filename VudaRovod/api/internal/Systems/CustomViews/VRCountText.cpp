@@ -1,8 +1,7 @@
 // Counts as drawn.
 #include "CustomViews/VRCountText.h"
 
-#include <cctype>
-#include <limits>
+#include "Kernel/Xml/VRXmlText.h"
 
 namespace VRCountText {
 
@@ -86,16 +85,7 @@ void show(platform::ui::Label& label, uint64_t count)
 
 uint64_t parse(const std::string& text)
 {
-    uint64_t count = 0;
-    for (const char ch : text) {
-        if (!std::isdigit(static_cast<unsigned char>(ch)))
-            break;
-        const uint64_t digit = static_cast<uint64_t>(ch - '0');
-        if (count > (std::numeric_limits<uint64_t>::max() - digit) / 10)
-            return std::numeric_limits<uint64_t>::max();
-        count = count * 10 + digit;
-    }
-    return count;
+    return VRXmlText::unsignedLongLongValue(text);
 }
 
 } // namespace VRCountText

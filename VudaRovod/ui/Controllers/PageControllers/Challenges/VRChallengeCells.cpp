@@ -21,12 +21,6 @@ using namespace platform::ui;
 
 namespace {
 
-// A count of games as the label has room for (a negative one as 0).
-void showCount(Label& label, uint64_t count)
-{
-    VRCountText::show(label, count);
-}
-
 template <class T>
 T* tagged(View* root, int tag)
 {
@@ -207,7 +201,7 @@ void VRChallengeDefinitionStatsCell::onResourceChanged(Object* resource)
     if (mTitleLabel)
         mTitleLabel->setText(definition != nullptr ? definition->m_sTitle.value_or("") : "");
     if (mTiesLabel)
-        showCount(*mTiesLabel, stats->m_nLocalUsersTies);
+        VRCountText::show(*mTiesLabel, stats->m_nLocalUsersTies);
 
     // Every row starts from the plain layout: a reused cell may have shown a winner.
     if (mWinnerIcon)
@@ -221,19 +215,19 @@ void VRChallengeDefinitionStatsCell::onResourceChanged(Object* resource)
 
     if (!stats->m_bComparison) {
         if (mWinsLabel)
-            showCount(*mWinsLabel, stats->m_nLocalUsersWins);
+            VRCountText::show(*mWinsLabel, stats->m_nLocalUsersWins);
         if (mLossesOrComparisonHeader)
             mLossesOrComparisonHeader->setText("Losses");
         if (mLossesOrComparisonLabel)
-            showCount(*mLossesOrComparisonLabel, stats->m_nLocalUsersLosses);
+            VRCountText::show(*mLossesOrComparisonLabel, stats->m_nLocalUsersLosses);
         return;
     }
     if (mWinsLabel)
-        showCount(*mWinsLabel, stats->m_nComparedUsersWins);
+        VRCountText::show(*mWinsLabel, stats->m_nComparedUsersWins);
     if (mLossesOrComparisonHeader)
         mLossesOrComparisonHeader->setText("Wins");
     if (mLossesOrComparisonLabel)
-        showCount(*mLossesOrComparisonLabel, stats->m_nLocalUsersWins);
+        VRCountText::show(*mLossesOrComparisonLabel, stats->m_nLocalUsersWins);
     if (stats->m_nComparedUsersWins == stats->m_nLocalUsersWins)
         return;  // a tie has no winner
     const bool comparedUserWins = stats->m_nComparedUsersWins > stats->m_nLocalUsersWins;
