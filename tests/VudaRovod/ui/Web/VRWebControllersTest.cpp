@@ -95,6 +95,27 @@ const ClassInfo& WebTestProbeController::staticClass()
     });
 }
 
+// A URL loader and a web view factory installed for a scope: what was there before comes back
+// however the test ends (a failed assertion included).
+class ScopedWebParts {
+public:
+    ScopedWebParts(UrlLoader& loader, WebView::Factory factory)
+        : m_pPreviousLoader(UrlLoader::install(&loader)), m_previousFactory(WebView::install(std::move(factory)))
+    {
+    }
+    ~ScopedWebParts()
+    {
+        WebView::install(m_previousFactory);
+        UrlLoader::install(m_pPreviousLoader);
+    }
+    ScopedWebParts(const ScopedWebParts&) = delete;
+    ScopedWebParts& operator=(const ScopedWebParts&) = delete;
+
+private:
+    UrlLoader* m_pPreviousLoader;
+    WebView::Factory m_previousFactory;
+};
+
 class WebControllersTest : public ShellTest {
 protected:
     void SetUp() override
@@ -544,8 +565,7 @@ TEST_F(WebControllersTest, APageInTheFrameShowsItsTopAndLeftEdge)
                           "<html><body style=\"margin:0;background:#ffffff\">"
                           "<div style=\"width:60px;height:60px;background:#ff0000\"></div></body></html>",
                           {}, {}});
-    UrlLoader* previousLoader = UrlLoader::install(&urls);
-    const WebView::Factory previousFactory = WebView::install([] { return Ref<WebView>(makeRef<HtmlWebView>()); });
+    const ScopedWebParts parts(urls, [] { return Ref<WebView>(makeRef<HtmlWebView>()); });
     m_pWindow->setFrame({0, 0, 320, 480});
     Ref<VRFramedNavigationController> frame = makeRef<VRFramedNavigationController>();
     frame->pushViewController(makeRef<ViewController>().get(), false);
@@ -581,8 +601,6 @@ TEST_F(WebControllersTest, APageInTheFrameShowsItsTopAndLeftEdge)
     EXPECT_EQ(top, static_cast<int>(area.origin.y + border.top));
     EXPECT_GE(top, static_cast<int>(frame->navigationBar().frame().maxY())) << "below the bar";
     frame->removeFromWindow();
-    WebView::install(previousFactory);
-    UrlLoader::install(previousLoader);
 }
 
 // A page that would keep every frame busy (a timer re-armed from an endless loop, a storm of
@@ -597,8 +615,7 @@ TEST_F(WebControllersTest, ABusyPageNeverHoldsTheFrameAndBackAnswersInTheNextFra
         testing_support::SteppingClock clock(hostile.nClockStepMicros);
         FakeUrlLoader urls(m_loop.loop());
         urls.setDefaultReply({200, {{"Content-Type", "text/html"}}, testing_support::hostilePage(hostile, "/elsewhere"), {}, {}});
-        UrlLoader* previousLoader = UrlLoader::install(&urls);
-        const WebView::Factory previousFactory = WebView::install([&clock] {
+        const ScopedWebParts parts(urls, [&clock] {
             Ref<HtmlWebView> view = makeRef<HtmlWebView>();
             view->setScriptClock(clock);
             return Ref<WebView>(view);
@@ -632,8 +649,6 @@ TEST_F(WebControllersTest, ABusyPageNeverHoldsTheFrameAndBackAnswersInTheNextFra
         m_pStack->view()->removeFromSuperview();
         m_pStack = nullptr;
         page = nullptr;
-        WebView::install(previousFactory);
-        UrlLoader::install(previousLoader);
     }
 }
 
