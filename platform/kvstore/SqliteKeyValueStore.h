@@ -2,7 +2,8 @@
 // (blob). Every write is one transaction, so a block is either wholly stored or not at all. A
 // write the file does not take (another program holds it longer than the store waits, a full
 // disk) is kept in memory, seen by reads, and written with the next write or flush; whatever is
-// still kept when the store closes is said on stderr, naming the keys lost.
+// still kept when the store closes is said on stderr, naming the keys lost. A store is used from
+// one thread at a time (the game's main thread).
 #pragma once
 
 #include "kvstore/KeyValueStore.h"
