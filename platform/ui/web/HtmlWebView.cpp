@@ -677,7 +677,7 @@ void HtmlWebView::layoutArrived(PageLayoutResult result, uint64_t page, uint64_t
     Ref<HtmlWebView> keep(this);
     // This call is the task's last: it goes at the end of it.
     const std::unique_ptr<PageTask> done = std::move(m_layoutTask);
-    if (page != m_nPageSerial || result.layout == nullptr) {
+    if (page != m_nPageSerial) {  // a dropped task hands nothing over: a guard only
         PageTask::discard(std::move(result.layout));
         requestLayout();
         return;

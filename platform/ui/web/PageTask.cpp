@@ -155,10 +155,4 @@ bool PageTask::awaitAll(int64_t maxMicros)
                                    [] { return s_nRunning == 0; });
 }
 
-int PageTask::running()
-{
-    std::lock_guard lock(s_countMutex);
-    return s_nRunning;
-}
-
 } // namespace platform::ui

@@ -37,8 +37,6 @@ public:
     // left. For a host whose clock stands still between frames: a page is then drawn at the same
     // frame whatever the machine's speed.
     static bool awaitAll(int64_t maxMicros);
-    // Tasks started and neither finished nor dropped.
-    static int running();
 
     // Destroys an object on the process's layout threads (a large page's document or layout
     // takes a while to go).
