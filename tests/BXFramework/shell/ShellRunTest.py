@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Runs the ravelmoor executable headless and checks what a person or a script can see of it:
 the screenshot, saved data across two runs (read back with the sqlite3 tool), scripted input
-reaching the widgets in order, an unwritable data folder, the run's sound file on a full disk,
-and bad command lines."""
+reaching the widgets in order, a data folder that cannot be made, a windowed start without a
+display, the run's sound file on a full disk, and bad command lines."""
 import os
 import resource
 import shutil
@@ -108,17 +108,44 @@ class ShellRunTest(unittest.TestCase):
             kept = db.execute("SELECT hex(value) FROM entries WHERE key = 'standin_runs.damaged'").fetchone()
         self.assertEqual(kept, ("00112233445566778899AABB",))
 
-    def test_an_unwritable_data_folder_is_said_once_and_the_game_goes_on(self):
+    def test_a_data_folder_that_cannot_be_made_is_said_and_the_lost_progress_fails_the_run(self):
         blocker = os.path.join(self.work, "file")
         with open(blocker, "w") as f:
             f.write("not a folder")
-        result = run(["--headless", "--virtual-clock", "--frames", "30", "--data-dir",
-                      os.path.join(blocker, "ravelmoor")], self.work)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertIn("run 1 (not saved)", result.stdout)
-        lines = [line for line in result.stderr.splitlines() if line]
-        self.assertEqual(len(lines), 1, result.stderr)
-        self.assertIn("nothing will be saved", lines[0])
+        nowhere = os.path.join(self.work, "nowhere")
+        os.symlink(os.path.join(self.work, "gone"), nowhere)
+        # A plain file on the way, and a link pointing nowhere (said as such, not as "File exists").
+        cases = [(os.path.join(blocker, "ravelmoor"), "Not a directory"),
+                 (nowhere, nowhere + " is a symbolic link to " + os.path.join(self.work, "gone") +
+                  ", which does not exist")]
+        for folder, reason in cases:
+            with self.subTest(folder=folder):
+                result = run(["--headless", "--virtual-clock", "--frames", "30", "--data-dir", folder], self.work)
+                # The game goes on, and ends saying what it could not keep, with status 1.
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn("run 1 (not saved)", result.stdout)
+                lines = [line for line in result.stderr.splitlines() if line]
+                self.assertIn("nothing will be saved", lines[0])
+                self.assertIn(reason, lines[0])
+                self.assertNotIn("File exists", result.stderr)
+                self.assertEqual(lines[1:], ["ravelmoor: the saved data could not all be written",
+                                             "saved data: there was no store to save to, so 1 value(s) are lost: "
+                                             "\"standin_runs\""])
+
+    def test_a_windowed_start_without_a_display_is_refused_and_headless_runs(self):
+        full_env = dict(os.environ)
+        full_env.pop("RAVELMOOR_STORE_POLICY", None)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
+            full_env.pop(name, None)
+        full_env["SDL_AUDIODRIVER"] = "dummy"
+        windowed = subprocess.run([PROGRAM, "--frames", "3", "--data-dir", self.data], cwd=self.work,
+                                  capture_output=True, text=True, timeout=60, env=full_env)
+        self.assertNotEqual(windowed.returncode, 0, windowed.stderr)
+        self.assertIn("there is no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                      "--headless runs without one", windowed.stderr)
+        headless = subprocess.run([PROGRAM] + self.base(3), cwd=self.work, capture_output=True, text=True,
+                                  timeout=60, env=full_env)
+        self.assertEqual(headless.returncode, 0, headless.stderr)
 
     def test_scripted_touches_reach_the_widgets_in_order(self):
         result = run(self.base() + ["--input", os.path.join(HERE, "scripted-input.txt")], self.work)
