@@ -205,6 +205,8 @@ class BattleRunTest(unittest.TestCase):
         held = [True]
 
         def let_go():
+            if any("saved data is off" in line for line in self.said):
+                return True  # the game gave up on the store: nothing to wait for
             if held[0] and any("is held by another program" in line for line in self.said):
                 holder.close()  # its transaction ends with it
                 held[0] = False
