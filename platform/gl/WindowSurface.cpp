@@ -181,7 +181,34 @@ private:
 
     // Turns the window to the portrait screen, or back to where and how large it was before.
     void turnWindow();
+    // The desktop may frame the window only after it opened (the frame's size is then unknown at
+    // the open): once the frame is known, the landscape window is fitted into the usable area with
+    // its frame, as at the open, and never again, so that the player's own sizes stand.
+    void fitFrameOnce();
+    bool m_bFrameFitted = false;
 };
+
+void WindowSurface::fitFrameOnce()
+{
+    if (m_bFrameFitted || m_bWindowPortrait)
+        return;
+    int nTop = 0, nLeft = 0, nBottom = 0, nRight = 0;
+    if (SDL_GetWindowBordersSize(m_pWindow, &nTop, &nLeft, &nBottom, &nRight) != 0 ||
+        nTop + nLeft + nBottom + nRight == 0)
+        return;
+    m_bFrameFitted = true;
+    SDL_Rect area {};
+    if (!usableArea(m_pWindow, area))
+        return;
+    SDL_Rect opened {};
+    SDL_GetWindowPosition(m_pWindow, &opened.x, &opened.y);
+    SDL_GetWindowSize(m_pWindow, &opened.w, &opened.h);
+    const SDL_Rect framed = placeInArea(&area, screenWidth(), screenHeight(), m_nScale, opened);
+    if (framed.w != opened.w || framed.h != opened.h)
+        SDL_SetWindowSize(m_pWindow, framed.w, framed.h);
+    if (framed.x != opened.x || framed.y != opened.y)
+        SDL_SetWindowPosition(m_pWindow, framed.x, framed.y);
+}
 
 Letterbox WindowSurface::letterbox() const
 {
@@ -243,6 +270,7 @@ bool WindowSurface::present()
     glGetFloatv(GL_CURRENT_COLOR, colour);
 
     m_calls.bind(GL_FRAMEBUFFER_OES, 0);
+    fitFrameOnce();
     if (m_bPortraitScreen != m_bWindowPortrait) {
         turnWindow();
         m_bWindowPortrait = m_bPortraitScreen;

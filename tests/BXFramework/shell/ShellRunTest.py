@@ -2,7 +2,8 @@
 """Runs the ravelmoor executable headless and checks what a person or a script can see of it:
 the screenshot, saved data across two runs (read back with the sqlite3 tool), scripted input
 reaching the widgets in order, a data folder that cannot be made, a windowed start without a
-display, the run's sound file on a full disk, and bad command lines."""
+display, a window framed after it opens on a small display, the run's sound file on a full disk,
+and bad command lines."""
 import os
 import resource
 import shutil
@@ -12,6 +13,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import wave
 
@@ -146,6 +148,71 @@ class ShellRunTest(unittest.TestCase):
         headless = subprocess.run([PROGRAM] + self.base(3), cwd=self.work, capture_output=True, text=True,
                                   timeout=60, env=full_env)
         self.assertEqual(headless.returncode, 0, headless.stderr)
+
+    def test_a_window_framed_after_it_opens_is_fitted_into_a_small_display(self):
+        if not all(shutil.which(tool) for tool in ("Xvfb", "xprop", "xwininfo")):
+            self.skipTest("Xvfb, xprop or xwininfo is not installed")
+        # A 400 x 300 display with no window manager; the frame a desktop would put round the
+        # window (30 pixels of title above, 2 round the rest) is announced once the window is
+        # open, as desktops do, by the property a window manager sets.
+        read_end, write_end = os.pipe()
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "400x300x24", "-nolisten",
+                                   "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        game = None
+        try:
+            with os.fdopen(read_end) as f:
+                display = ":" + f.readline().strip()
+            env = dict(os.environ)
+            env.pop("RAVELMOOR_STORE_POLICY", None)
+            env.pop("WAYLAND_DISPLAY", None)
+            env.update({"DISPLAY": display, "SDL_VIDEODRIVER": "x11", "SDL_AUDIODRIVER": "dummy"})
+            game = subprocess.Popen([PROGRAM, "--frames", "100000", "--data-dir", self.data], cwd=self.work,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, env=env)
+
+            def tool(*args):
+                return subprocess.run(args, capture_output=True, text=True, env=env, timeout=30).stdout
+
+            def window():
+                for line in tool("xwininfo", "-root", "-tree").splitlines():
+                    if '"Ravelmoor"' in line:
+                        return line.split()[0]
+                return None
+
+            def geometry(window_id):
+                info = tool("xwininfo", "-id", window_id)
+                values = {}
+                for line in info.splitlines():
+                    name, _, value = line.strip().partition(":")
+                    values[name] = value.strip()
+                return (int(values["Absolute upper-left Y"]), int(values["Width"]), int(values["Height"]))
+
+            deadline = time.monotonic() + 60
+            window_id = None
+            while window_id is None and game.poll() is None and time.monotonic() < deadline:
+                window_id = window()
+                time.sleep(0.05)
+            self.assertIsNotNone(window_id, "the window never opened")
+            self.assertEqual(geometry(window_id)[1:], (400, 266), "shrunk to the display as it opens")
+            tool("xprop", "-id", window_id, "-f", "_NET_FRAME_EXTENTS", "32c", "-set", "_NET_FRAME_EXTENTS", "2,2,30,2")
+            # The frame and the window in it fit the display: 396 x 264 inside 400 x 300 less the frame.
+            while geometry(window_id)[1:] != (396, 264) and game.poll() is None and time.monotonic() < deadline:
+                time.sleep(0.05)
+            y, width, height = geometry(window_id)
+            self.assertEqual((width, height), (396, 264))
+            # Without a window manager the window lies where its frame would begin.
+            self.assertGreaterEqual(y, 0)
+            self.assertLessEqual(y + 30 + height + 2, 300)
+        finally:
+            if game is not None:
+                game.send_signal(signal.SIGTERM)
+                try:
+                    game.communicate(timeout=60)
+                except subprocess.TimeoutExpired:
+                    game.kill()
+                    game.communicate()
+            server.terminate()
+            server.wait(30)
 
     def test_scripted_touches_reach_the_widgets_in_order(self):
         result = run(self.base() + ["--input", os.path.join(HERE, "scripted-input.txt")], self.work)
