@@ -302,10 +302,12 @@ void Game::onSuspend()
 
 void Game::onDestroy()
 {
-    install(std::unique_ptr<BXSoundEngine>());
     if (m_BattleStart.bReport && m_pData != nullptr && getCurrentForm() == getForm(FORM_GAME))
         std::printf("%s\n", describeBattle().c_str());
+    // Saved before the sound engine goes: taking the sound system down may wait on the sound
+    // server, and a player who ends a run that seems to hang must not lose the battle.
     saveBattleInProgress();
+    install(std::unique_ptr<BXSoundEngine>());
     if (m_pData != nullptr)
         m_pData->destroy();
     delete m_pData;

@@ -4,7 +4,11 @@
 #include "BXApp.h"
 #include "GLBundle.h"
 
+#include "audio/AudioDeviceClosing.h"
+
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 int runHost(int argc, char** argv, AppDelegate::AppFactory factory)
 {
@@ -34,5 +38,13 @@ int runHost(int argc, char** argv, OptionsAppFactory optionsFactory, SocialFacto
     // Every resource the run asked for and did not find, for the scripts and tests that run us.
     for (const std::string& name : GLBundle::missingNames())
         std::fprintf(stderr, "bundle: missing %s\n", name.c_str());
+    // A sound device whose close a sound server that stopped answering holds must not hold the end
+    // either: after a moment the process ends without the exit handlers, which could wait on what
+    // that close holds (a stream its driver writes, flushed at exit).
+    if (!platform::awaitAudioDeviceCloses(std::chrono::seconds(1))) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(nStatus);
+    }
     return nStatus;
 }

@@ -442,6 +442,12 @@ int AppDelegate::run()
             break;
         waitForNextFrame();
     }
+    return finishRun();
+}
+
+int AppDelegate::finishRun()
+{
+    std::string error;
     int nStatus = m_bScreenshotFailed ? 1 : 0;
     for (const auto& [nAt, file] : m_Options.m_ScreenshotsAt) {
         if (m_Written.count(file) == 0 && nAt >= m_nFrame) {
@@ -459,7 +465,8 @@ int AppDelegate::run()
     }
     applicationWillTerminate();
     // The last saves, and whatever the store kept for later, are tried once more, waiting for the
-    // store; what is still unwritten fails the run (the store names it as it closes).
+    // store; what is still unwritten fails the run (the store names it as it closes, the system
+    // object when there was no store).
     if (GLSystem* pSystem = InterfaceCPP::getSystem(); pSystem != nullptr && !pSystem->flushSavedData(true)) {
         std::fprintf(stderr, "ravelmoor: the saved data could not all be written\n");
         nStatus = 1;

@@ -66,6 +66,9 @@ public:
 
     // The whole run; the process's exit status.
     int run();
+    // The end of a run after its last frame (run() calls it): the screenshots, the application's
+    // end, the last saves and the release of the application; the process's exit status.
+    int finishRun();
 
     // Start-up: surface, services, the application's init and the first frame. False, with
     // the reason in error, when there is nothing to draw on or the input cannot be read.

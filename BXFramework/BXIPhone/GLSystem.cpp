@@ -55,6 +55,13 @@ GLSystem::GLSystem(std::unique_ptr<BXApp> pApp, int nMode, GLSystemServices serv
 
 GLSystem::~GLSystem()
 {
+    if (!m_LostKeys.empty()) {
+        std::string keys;
+        for (const std::string& key : m_LostKeys)
+            keys += (keys.empty() ? "\"" : ", \"") + key + "\"";
+        std::fprintf(stderr, "saved data: there was no store to save to, so %zu value(s) are lost: %s\n", m_LostKeys.size(),
+                     keys.c_str());
+    }
     for (const auto& held : m_HeldBlocks)
         std::fprintf(stderr, "saved data: \"%s\" is lost: the block it replaces could never be read to keep it aside\n",
                      held.first.c_str());
@@ -232,8 +239,10 @@ bool GLSystem::saveData(const char* pKey, const uint8_t* pBytes, int nSize, bool
 {
     if (pKey == nullptr || pBytes == nullptr || nSize < 0)
         return false;
-    if (m_pStore == nullptr)
-        return false; // the shell said once why there is no store
+    if (m_pStore == nullptr) {
+        m_LostKeys.insert(pKey); // the shell said once why there is no store; the end names what it lost
+        return false;
+    }
     if (bScramble && (nSize < SCRAMBLE_MIN || nSize > SCRAMBLE_MAX)) {
         // The scrambling names record positions in 16 bits: a record it cannot take (a long
         // battle's queue of commands) is stored as it is, which loadData hands back as stored;
@@ -279,7 +288,7 @@ void GLSystem::storeHeldBlocks()
 bool GLSystem::flushSavedData(bool bWait)
 {
     if (m_pStore == nullptr)
-        return true;
+        return m_LostKeys.empty();
     if (bWait)
         storeHeldBlocks(); // reading a key back may wait for the store
     return m_pStore->flush(bWait) && m_HeldBlocks.empty();
@@ -287,7 +296,9 @@ bool GLSystem::flushSavedData(bool bWait)
 
 bool GLSystem::hasUnsavedData() const
 {
-    return m_pStore != nullptr && (!m_HeldBlocks.empty() || !m_pStore->unwrittenKeys().empty());
+    if (m_pStore == nullptr)
+        return !m_LostKeys.empty();
+    return !m_HeldBlocks.empty() || !m_pStore->unwrittenKeys().empty();
 }
 
 std::unique_ptr<uint8_t[]> GLSystem::loadData(const char* pKey, int& nSize, bool bScramble)

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 
 namespace platform {
@@ -95,6 +96,7 @@ public:
     // Writes the saved data that still waits: blocks held back while their key could not be read
     // (bWait only) and what the store kept for later (another program held it). True when nothing
     // waits. bWait as KeyValueStore::flush: without it nothing waits for the store, for the frame loop.
+    // Without a store, false once anything was saved: that progress is lost (named at the end).
     bool flushSavedData(bool bWait);
     bool hasUnsavedData() const;
 
@@ -195,4 +197,6 @@ private:
     // the key's block reads and is kept aside (the next save or flush tries). Said when the run
     // ends with one still held.
     std::map<std::string, std::vector<uint8_t>> m_HeldBlocks;
+    // Keys saved while there was no store: lost, named when the system object goes.
+    std::set<std::string> m_LostKeys;
 };

@@ -30,7 +30,13 @@ public:
     virtual bool open(AudioFormat* format, Render render, void* user, std::string* error) = 0;
     virtual bool start() = 0;
     virtual void stop() = 0;
+    // Closes playback (and capture). May wait as long as a sound server takes to answer, or for
+    // ever: close devices through closeAudioDeviceLater, which calls it on a thread of its own.
     virtual void close() = 0;
+    // Pauses playback and capture so that neither callback runs once it returns: it waits for a
+    // callback under way, never for a sound server. What a caller does before it lets the device
+    // go, so that the device's callbacks no longer reach what they fill.
+    virtual void stopCallbacks() = 0;
     virtual bool isOpen() const = 0;
 
     // Opens and starts capture. false with a reason when there is no input device.

@@ -2,6 +2,8 @@
 // gave, so that state() and take() never wait on the device.
 #include "audio/AudioDeviceOpening.h"
 
+#include "audio/AudioDeviceClosing.h"
+
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -76,8 +78,7 @@ AudioDeviceOpening::~AudioDeviceOpening()
         if (m_pShared->m_eState == State::Open)
             pOpen = std::move(m_pShared->m_pDevice);
     }
-    if (pOpen)
-        pOpen->close();
+    closeAudioDeviceLater(std::move(pOpen));
 }
 
 AudioDeviceOpening::State AudioDeviceOpening::state() const

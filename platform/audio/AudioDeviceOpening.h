@@ -1,7 +1,8 @@
 // Opening a sound device on a thread of its own. Opening may wait as long as a sound server
 // takes to answer (half a minute for one that accepts and never answers), so the caller does
 // not wait: it asks whether the device is open yet, and takes it once it is. Dropping an opening
-// still under way never waits either: its thread closes the device when open returns.
+// never waits either: its thread closes the device when open returns, and a device open and never
+// taken is closed on a thread of its own (closeAudioDeviceLater).
 #pragma once
 
 #include "audio/AudioDevice.h"

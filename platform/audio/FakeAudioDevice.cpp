@@ -56,10 +56,20 @@ bool FakeAudioDevice::start()
 
 void FakeAudioDevice::close()
 {
+    if (m_pCloseGate)
+        m_pCloseGate->pass();
     if (m_bOpen && m_pJournal)
         m_pJournal->m_nClosed.fetch_add(1);
     m_bOpen = false;
     m_bStarted = false;
+}
+
+void FakeAudioDevice::stopCallbacks()
+{
+    m_bStarted = false;
+    m_bCaptureOpen = false;
+    if (m_pJournal)
+        m_pJournal->m_nCallbacksStopped.fetch_add(1);
 }
 
 bool FakeAudioDevice::openCapture(AudioFormat* format, Capture capture, void* user, std::string* error)

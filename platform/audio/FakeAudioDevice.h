@@ -12,7 +12,7 @@
 
 namespace platform {
 
-// Holds a fake device's open() until the test releases it, as a sound server that accepts and
+// Holds a fake device's open() (or close()) until the test releases it, as a sound server that accepts and
 // does not answer holds the thread that opens. The wait ends by itself after the safety net, so
 // that code which waits on the open stops a test instead of hanging it; the test then sees that
 // the net, not the test, ended it.
@@ -44,6 +44,7 @@ struct FakeAudioDeviceJournal {
     std::atomic<int> m_nOpened{0};
     std::atomic<int> m_nStarted{0};
     std::atomic<int> m_nClosed{0};     // close() of an open device
+    std::atomic<int> m_nCallbacksStopped{0};  // stopCallbacks() calls
     std::atomic<int> m_nDestroyed{0};
 };
 
@@ -54,7 +55,9 @@ public:
     bool open(AudioFormat* format, Render render, void* user, std::string* error) override;
     bool start() override;
     void stop() override { m_bStarted = false; }
+    // Waits at m_pCloseGate first, when there is one.
     void close() override;
+    void stopCallbacks() override;
     bool isOpen() const override { return m_bOpen; }
     bool openCapture(AudioFormat* format, Capture capture, void* user, std::string* error) override;
     void closeCapture() override { m_bCaptureOpen = false; }
@@ -71,6 +74,8 @@ public:
     bool m_bFailOpen = false;
     bool m_bHasCapture = false;
     std::shared_ptr<AudioOpenGate> m_pOpenGate;           // open() waits at it; null: no wait
+    // close() waits at it, as at a sound server that stopped answering; null: no wait.
+    std::shared_ptr<AudioOpenGate> m_pCloseGate;
     std::shared_ptr<FakeAudioDeviceJournal> m_pJournal;   // null: nothing recorded
 
 private:
@@ -82,7 +87,7 @@ private:
     AudioFormat m_oCaptureFormat;
     std::atomic<bool> m_bOpen{false};     // set on the thread that opens, read by the test's
     std::atomic<bool> m_bStarted{false};
-    bool m_bCaptureOpen = false;
+    std::atomic<bool> m_bCaptureOpen{false};
 };
 
 } // namespace platform

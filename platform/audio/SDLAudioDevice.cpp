@@ -131,9 +131,19 @@ void SDLAudioDevice::stop()
 void SDLAudioDevice::close()
 {
     if (m_nDevice != 0) {
-        SDL_CloseAudioDevice(m_nDevice);  // waits for a running callback to return
+        SDL_CloseAudioDevice(m_nDevice);  // joins SDL's audio thread, which may wait on the server
         m_nDevice = 0;
     }
+}
+
+void SDLAudioDevice::stopCallbacks()
+{
+    // A paused device's thread plays silence without calling back; pausing takes the lock SDL
+    // holds only around a callback, never while its thread waits on the server.
+    if (m_nDevice != 0)
+        SDL_PauseAudioDevice(m_nDevice, 1);
+    if (m_nCaptureDevice != 0)
+        SDL_PauseAudioDevice(m_nCaptureDevice, 1);
 }
 
 bool SDLAudioDevice::openCapture(AudioFormat* format, Capture capture, void* user, std::string* error)

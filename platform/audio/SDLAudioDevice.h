@@ -17,6 +17,7 @@ public:
     bool start() override;
     void stop() override;
     void close() override;
+    void stopCallbacks() override;
     bool isOpen() const override { return m_nDevice != 0; }
 
     bool openCapture(AudioFormat* format, Capture capture, void* user, std::string* error) override;

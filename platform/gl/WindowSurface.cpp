@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace platform::gl {
 
@@ -36,6 +38,32 @@ struct FramebufferCalls {
         return gen && del && bind && attachTexture && status;
     }
 };
+
+// Whether a window on SDL's video driver is seen: the drivers that show nothing (off-screen,
+// dummy) count only when SDL_VIDEODRIVER asks for them by name, as tests do.
+bool isShownDriver(const char* pDriver)
+{
+    const std::string driver = pDriver ? pDriver : "";
+    if (driver != "offscreen" && driver != "dummy")
+        return true;
+    const char* pAsked = std::getenv("SDL_VIDEODRIVER");
+    return pAsked != nullptr && driver == pAsked;
+}
+
+std::string noDisplayReason()
+{
+    const char* pX = std::getenv("DISPLAY");
+    const char* pWayland = std::getenv("WAYLAND_DISPLAY");
+    std::string reason = "there is no display to open the window on";
+    if ((pX == nullptr || *pX == '\0') && (pWayland == nullptr || *pWayland == '\0'))
+        reason += " (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    else
+        reason += std::string(" (") + (pX && *pX ? "DISPLAY=" + std::string(pX) : std::string()) +
+                  (pX && *pX && pWayland && *pWayland ? ", " : "") +
+                  (pWayland && *pWayland ? "WAYLAND_DISPLAY=" + std::string(pWayland) : std::string()) +
+                  " does not answer)";
+    return reason + "; --headless runs without one";
+}
 
 // The display's usable area (without panels and docks) less the window's frame, where the
 // desktop says; false when it says nothing. Before a window exists (pWindow null), the area of the
@@ -153,7 +181,34 @@ private:
 
     // Turns the window to the portrait screen, or back to where and how large it was before.
     void turnWindow();
+    // The desktop may frame the window only after it opened (the frame's size is then unknown at
+    // the open): once the frame is known, the landscape window is fitted into the usable area with
+    // its frame, as at the open, and never again, so that the player's own sizes stand.
+    void fitFrameOnce();
+    bool m_bFrameFitted = false;
 };
+
+void WindowSurface::fitFrameOnce()
+{
+    if (m_bFrameFitted || m_bWindowPortrait)
+        return;
+    int nTop = 0, nLeft = 0, nBottom = 0, nRight = 0;
+    if (SDL_GetWindowBordersSize(m_pWindow, &nTop, &nLeft, &nBottom, &nRight) != 0 ||
+        nTop + nLeft + nBottom + nRight == 0)
+        return;
+    m_bFrameFitted = true;
+    SDL_Rect area {};
+    if (!usableArea(m_pWindow, area))
+        return;
+    SDL_Rect opened {};
+    SDL_GetWindowPosition(m_pWindow, &opened.x, &opened.y);
+    SDL_GetWindowSize(m_pWindow, &opened.w, &opened.h);
+    const SDL_Rect framed = placeInArea(&area, screenWidth(), screenHeight(), m_nScale, opened);
+    if (framed.w != opened.w || framed.h != opened.h)
+        SDL_SetWindowSize(m_pWindow, framed.w, framed.h);
+    if (framed.x != opened.x || framed.y != opened.y)
+        SDL_SetWindowPosition(m_pWindow, framed.x, framed.y);
+}
 
 Letterbox WindowSurface::letterbox() const
 {
@@ -215,6 +270,7 @@ bool WindowSurface::present()
     glGetFloatv(GL_CURRENT_COLOR, colour);
 
     m_calls.bind(GL_FRAMEBUFFER_OES, 0);
+    fitFrameOnce();
     if (m_bPortraitScreen != m_bWindowPortrait) {
         turnWindow();
         m_bWindowPortrait = m_bPortraitScreen;
@@ -296,6 +352,12 @@ std::unique_ptr<Surface> createWindowSurface(int nWidth, int nHeight, int nScale
         return fail("window size and scale must be positive");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return fail(std::string("SDL video: ") + SDL_GetError());
+    if (!isShownDriver(SDL_GetCurrentVideoDriver())) {
+        // SDL falls back to a driver that shows nothing when no display answers: a window there
+        // would run unseen until killed.
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return fail(noDisplayReason());
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);

@@ -49,20 +49,23 @@ bool isForeignTable(sqlite3* pDatabase)
     return nResult == SQLITE_DONE && !(bKey && bValue && nColumns == 2);
 }
 
-// Opens the file and makes the table. SQLITE_OK and the database, or the failure; pDamage names
-// what is wrong when the failure is the file's own (not a database, failing its integrity check,
-// or holding another program's table where ours belongs), else null.
-int openDatabase(const std::string& path, sqlite3*& pDatabase, const char*& pDamage)
+// Another program holds the file (a lock it keeps longer than the store waits): a store to wait
+// for, not a failure.
+bool isBusyCode(int nResult)
 {
-    pDatabase = nullptr;
+    const int nPrimary = nResult & 0xFF;
+    return nPrimary == SQLITE_BUSY || nPrimary == SQLITE_LOCKED;
+}
+
+// Makes the table on an open connection and checks the file. SQLITE_OK, or the failure; pDamage
+// names what is wrong when the failure is the file's own (not a database, failing its integrity
+// check, or holding another program's table where ours belongs), else null.
+int setUpDatabase(sqlite3* pDatabase, const char*& pDamage)
+{
     pDamage = nullptr;
-    int nResult = sqlite3_open_v2(path.c_str(), &pDatabase, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (nResult == SQLITE_OK) {
-        sqlite3_busy_timeout(pDatabase, SqliteKeyValueStore::BUSY_TIMEOUT_MS);
-        // Stated rather than left to SQLite's defaults: a rollback journal deleted at each
-        // commit and a full sync, so a saved record survives a kill or a power cut whole.
-        nResult = sqlite3_exec(pDatabase, "PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
-    }
+    // Stated rather than left to SQLite's defaults: a rollback journal deleted at each commit and
+    // a full sync, so a saved record survives a kill or a power cut whole.
+    int nResult = sqlite3_exec(pDatabase, "PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
     if (nResult == SQLITE_OK) {
         // The table is made on first use; a folder we may not write fails here.
         nResult = sqlite3_exec(pDatabase, "CREATE TABLE IF NOT EXISTS entries (key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL)",
@@ -76,7 +79,36 @@ int openDatabase(const std::string& path, sqlite3*& pDatabase, const char*& pDam
         pDamage = "holds another program's table of entries";
         nResult = SQLITE_CORRUPT;
     }
+    // The judgements above read the file: one that could not be read now is not judged.
+    if (nResult == SQLITE_OK && sqlite3_errcode(pDatabase) != SQLITE_OK && isBusyCode(sqlite3_errcode(pDatabase)))
+        nResult = sqlite3_errcode(pDatabase);
     return nResult;
+}
+
+// Opens the file and sets it up (setUpDatabase). SQLITE_OK and the database, or the failure with
+// the database when SQLite made one.
+int openDatabase(const std::string& path, sqlite3*& pDatabase, const char*& pDamage)
+{
+    pDatabase = nullptr;
+    pDamage = nullptr;
+    int nResult = sqlite3_open_v2(path.c_str(), &pDatabase, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (nResult != SQLITE_OK)
+        return nResult;
+    sqlite3_busy_timeout(pDatabase, SqliteKeyValueStore::BUSY_TIMEOUT_MS);
+    return setUpDatabase(pDatabase, pDamage);
+}
+
+// A damaged file is kept whole beside a fresh one, said once; the fresh one is opened in its place.
+int startAfresh(const std::string& path, sqlite3*& pDatabase, const char*& pDamage)
+{
+    sqlite3_close(pDatabase);
+    pDatabase = nullptr;
+    std::string aside;
+    if (!DamagedDatabase::setAside(path, &aside))
+        return SQLITE_CORRUPT;
+    std::fprintf(stderr, "saved data: %s %s; it is kept as %s and a fresh store is started\n", path.c_str(), pDamage,
+                 aside.c_str());
+    return openDatabase(path, pDatabase, pDamage);
 }
 
 } // namespace
@@ -86,18 +118,17 @@ std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::string
     sqlite3* pDatabase = nullptr;
     const char* pDamage = nullptr;
     int nResult = openDatabase(path, pDatabase, pDamage);
-    if (pDamage != nullptr) {
-        // Saving must go on: the damaged file is kept whole beside a fresh one.
-        sqlite3_close(pDatabase);
-        pDatabase = nullptr;
-        std::string aside;
-        if (DamagedDatabase::setAside(path, &aside)) {
-            std::fprintf(stderr, "saved data: %s %s; it is kept as %s and a fresh store is started\n", path.c_str(),
-                         pDamage, aside.c_str());
-            nResult = openDatabase(path, pDatabase, pDamage);
-        } else {
-            nResult = SQLITE_CORRUPT;
-        }
+    if (pDamage != nullptr)
+        nResult = startAfresh(path, pDatabase, pDamage);
+    if (pDatabase != nullptr && isBusyCode(nResult)) {
+        // Another program holds the file for now: the store opens, and its set-up (and every
+        // read and write) waits until the file is free, as a write another program holds does.
+        std::fprintf(stderr, "saved data: %s is held by another program (%s); it is read and written once it is free\n",
+                     path.c_str(), sqlite3_errmsg(pDatabase));
+        auto pStore = std::unique_ptr<SqliteKeyValueStore>(new SqliteKeyValueStore(pDatabase, path));
+        pStore->m_bSetUp = false;
+        pStore->m_sWriteFailure = sqlite3_errmsg(pDatabase);
+        return pStore;
     }
     if (nResult != SQLITE_OK) {
         if (pError != nullptr)
@@ -107,6 +138,53 @@ std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::string
     }
     return std::unique_ptr<SqliteKeyValueStore>(new SqliteKeyValueStore(pDatabase, path));
 }
+
+bool SqliteKeyValueStore::finishSetUp(bool bWait)
+{
+    if (m_bSetUp)
+        return true;
+    if (m_pDatabase == nullptr &&
+        sqlite3_open_v2(m_sPath.c_str(), &m_pDatabase, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        m_sWriteFailure = m_pDatabase != nullptr ? sqlite3_errmsg(m_pDatabase) : "out of memory";
+        sqlite3_close(m_pDatabase);
+        m_pDatabase = nullptr;
+        return false;
+    }
+    sqlite3_busy_timeout(m_pDatabase, bWait ? BUSY_TIMEOUT_MS : 0);
+    const char* pDamage = nullptr;
+    int nResult = setUpDatabase(m_pDatabase, pDamage);
+    if (pDamage != nullptr) {
+        // When nothing could be set aside the connection is gone: the next try opens the file again.
+        nResult = startAfresh(m_sPath, m_pDatabase, pDamage);
+    }
+    if (m_pDatabase != nullptr)
+        sqlite3_busy_timeout(m_pDatabase, BUSY_TIMEOUT_MS);
+    m_bSetUp = nResult == SQLITE_OK;
+    if (!m_bSetUp)
+        m_sWriteFailure = m_pDatabase != nullptr ? sqlite3_errmsg(m_pDatabase) : sqlite3_errstr(nResult);
+    return m_bSetUp;
+}
+
+namespace {
+// The first folder on the way to the directory (itself included) that is a symbolic link pointing
+// nowhere, with where it points: the folder cannot be made, and the system's own words for that
+// ("File exists") would send the player looking for a file. Empty when there is none.
+std::string danglingLink(const std::filesystem::path& directory)
+{
+    for (std::filesystem::path at = directory; !at.empty(); at = at.parent_path()) {
+        std::error_code error;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(at, error)) &&
+            !std::filesystem::exists(std::filesystem::status(at, error))) {
+            const std::filesystem::path target = std::filesystem::read_symlink(at, error);
+            return at.string() + " is a symbolic link to " + (error ? std::string("a place") : target.string()) +
+                   ", which does not exist";
+        }
+        if (at == at.parent_path())
+            break;
+    }
+    return {};
+}
+} // namespace
 
 std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::openInDirectory(const std::string& directory, std::string* pError)
 {
@@ -118,8 +196,9 @@ std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::openInDirectory(const 
     std::error_code error;
     std::filesystem::create_directories(directory, error);
     if (error) {
+        const std::string link = danglingLink(directory);
         if (pError != nullptr)
-            *pError = "cannot create " + directory + ": " + error.message();
+            *pError = "cannot create " + directory + ": " + (link.empty() ? error.message() : link);
         return nullptr;
     }
     return open(directory + "/" + FILE_NAME, pError);
@@ -153,6 +232,10 @@ std::optional<std::vector<uint8_t>> SqliteKeyValueStore::read(const std::string&
         return kept->second;
     }
     bFailed = true;
+    if (!finishSetUp(true)) {
+        report("read");
+        return std::nullopt;
+    }
     Statement statement(m_pDatabase, "SELECT value FROM entries WHERE key = ?1");
     if (!statement) {
         report("read");
@@ -228,11 +311,13 @@ bool SqliteKeyValueStore::writeUnwritten(bool bWait)
     m_Dropped.clear();
     if (m_Unwritten.empty())
         return true;
-    if (!bWait)
+    // A store opened while another program held it is set up first; until then all is kept.
+    const bool bSetUp = finishSetUp(bWait);
+    if (!bWait && bSetUp)
         sqlite3_busy_timeout(m_pDatabase, 0);
     // One transaction for all of them: the file holds every kept write or none. IMMEDIATE takes
     // the write lock at once, so a busy file fails here, before anything is half done.
-    int nResult = sqlite3_exec(m_pDatabase, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    int nResult = bSetUp ? sqlite3_exec(m_pDatabase, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) : SQLITE_BUSY;
     bool bBegun = nResult == SQLITE_OK;
     for (auto it = m_Unwritten.begin(); nResult == SQLITE_OK && it != m_Unwritten.end();) {
         nResult = writeOne(it->first, it->second);
@@ -253,12 +338,12 @@ bool SqliteKeyValueStore::writeUnwritten(bool bWait)
     if (nResult == SQLITE_OK) {
         bBegun = false;
         m_Unwritten.clear();
-    } else {
-        m_sWriteFailure = sqlite3_errmsg(m_pDatabase);
+    } else if (bSetUp) {
+        m_sWriteFailure = sqlite3_errmsg(m_pDatabase);  // else the set-up said why
     }
     if (bBegun)
         sqlite3_exec(m_pDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
-    if (!bWait)
+    if (!bWait && bSetUp)
         sqlite3_busy_timeout(m_pDatabase, BUSY_TIMEOUT_MS);
     if (m_Unwritten.empty()) {
         if (m_bReportedWrite)
@@ -278,8 +363,9 @@ bool SqliteKeyValueStore::writeUnwritten(bool bWait)
 std::vector<std::string> SqliteKeyValueStore::keys()
 {
     std::set<std::string> result;
-    Statement statement(m_pDatabase, "SELECT key FROM entries ORDER BY key");
-    if (!statement) {
+    if (!finishSetUp(true)) {
+        report("read");
+    } else if (Statement statement(m_pDatabase, "SELECT key FROM entries ORDER BY key"); !statement) {
         report("read");
     } else {
         int nResult;

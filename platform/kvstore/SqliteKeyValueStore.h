@@ -25,9 +25,13 @@ public:
 
     // Opens or creates the database file at the path. A file that is no database, fails the
     // integrity check or holds another program's table of entries (other columns) is moved aside
-    // (DamagedDatabase) and a fresh one started, said once on stderr. Null, with the reason in pError, when the file cannot be opened or created.
+    // (DamagedDatabase) and a fresh one started, said once on stderr. A file another program holds
+    // (longer than the store waits) still opens, said once: its set-up, reads and writes wait until
+    // it is free, writes kept as when it is held after the open. Null, with the reason in pError,
+    // when the file cannot be opened or created.
     static std::unique_ptr<SqliteKeyValueStore> open(const std::string& path, std::string* pError = nullptr);
-    // Creates the folder (and its parents) when missing and opens FILE_NAME in it.
+    // Creates the folder (and its parents) when missing and opens FILE_NAME in it. A symbolic link
+    // on the way that points nowhere is named as such.
     static std::unique_ptr<SqliteKeyValueStore> openInDirectory(const std::string& directory,
                                                                 std::string* pError = nullptr);
     ~SqliteKeyValueStore() override;
@@ -48,6 +52,9 @@ public:
 
 private:
     SqliteKeyValueStore(sqlite3* pDatabase, std::string path) : m_pDatabase(pDatabase), m_sPath(std::move(path)) {}
+    // Makes the table and checks the file, once, when the open could not (another program held
+    // it); true once done. Without bWait it does not wait for the file.
+    bool finishSetUp(bool bWait);
     // Logs an SQLite read failure once.
     void report(const char* pWhat);
     // Writes every kept put and remove in one transaction; true when none is left. A block the
@@ -57,6 +64,7 @@ private:
     int writeOne(const std::string& key, const std::optional<std::vector<uint8_t>>& block);
 
     sqlite3* m_pDatabase; // owned; closed by the destructor
+    bool m_bSetUp = true; // the table is made and the file checked (false: another program held it)
     std::string m_sPath;
     // Writes the file has not taken yet, by key: the block to store, or none for a remove. Only
     // the last one of each key is kept, as only the last one would remain in the file.

@@ -8,6 +8,7 @@
 #include "OutputDevice.h"
 #include "SystemTestSupport.h"
 #include "ZvonOS.h"
+#include "audio/AudioDeviceClosing.h"
 #include "audio/FakeAudioDevice.h"
 #include "clock/Clock.h"
 
@@ -34,6 +35,7 @@ protected:
             device->m_bHasCapture = m_bHasCapture;
             device->m_bFailOpen = m_bFailOpen;
             device->m_pOpenGate = m_pGate;
+            device->m_pCloseGate = m_pCloseGate;
             device->m_pJournal = m_pJournal;
             m_pFake = device.get();
             return device;
@@ -44,6 +46,10 @@ protected:
         platform::setAudioDeviceFactory(nullptr);
         if (m_pGate)
             m_pGate->release();
+        if (m_pCloseGate)
+            m_pCloseGate->release();
+        EXPECT_TRUE(testing_support::waitUntil([] { return platform::audioDeviceClosesUnderWay() == 0; },
+                                               [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }));
         ZVON_OS_Time_SetClock(nullptr);
     }
 
@@ -82,6 +88,7 @@ protected:
     bool m_bHasCapture = false;
     bool m_bFailOpen = false;
     std::shared_ptr<platform::AudioOpenGate> m_pGate;  // null: the fake opens at once
+    std::shared_ptr<platform::AudioOpenGate> m_pCloseGate;  // null: the fake closes at once
     std::shared_ptr<platform::FakeAudioDeviceJournal> m_pJournal = std::make_shared<platform::FakeAudioDeviceJournal>();
 };
 
@@ -215,6 +222,44 @@ TEST_F(OutputDeviceTest, ADeviceThatDoesNotAnswerHoldsUpNeitherInitNorUpdatesNor
     EXPECT_EQ(m_pJournal->m_nClosed.load(), 1);
     EXPECT_EQ(m_pJournal->m_nStarted.load(), 0);
     EXPECT_FALSE(m_pGate->endedBySafetyNet());
+}
+
+// A sound server that stops answering mid-run holds a device's close for as long as it is
+// stopped: neither the output's close (a focus change takes the audio down) nor the system's
+// release waits for it. The device's callbacks are stopped first, so the device, closed later on
+// a thread of its own, never mixes into the system that is gone.
+TEST_F(OutputDeviceTest, ACloseTheDeviceNeverAnswersHoldsUpNeitherTheCloseNorTheRelease)
+{
+    m_pCloseGate = std::make_shared<platform::AudioOpenGate>(std::chrono::seconds(10));
+    for (const bool bRelease : {false, true}) {
+        SCOPED_TRACE(bRelease ? "release" : "close");
+        const int nArrived = m_pCloseGate->arrived();
+        auto system = open();
+        platform::FakeAudioDevice* pFake = m_pFake;
+        ASSERT_TRUE(pFake->isStarted());
+        zvontest::addConstantSource(**system, 0.25f);
+        ASSERT_EQ(pFake->pull(256)[0], 8192);
+        if (bRelease)
+            system.reset();
+        else
+            ASSERT_EQ((*system)->close(), ZVON_OK);
+        EXPECT_EQ(m_pCloseGate->passed(), 0) << "the frame's thread waited for the device to close";
+        EXPECT_FALSE(m_pCloseGate->endedBySafetyNet());
+        ASSERT_TRUE(testing_support::waitUntil([&] { return m_pCloseGate->arrived() == nArrived + 1; },
+                                               [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }))
+            << "the device is closed on a thread of its own";
+        EXPECT_EQ(platform::audioDeviceClosesUnderWay(), nArrived + 1);
+        // Still closing, the device calls back no more.
+        EXPECT_FALSE(pFake->isStarted());
+        EXPECT_EQ(pFake->pull(256)[0], 0x7777) << "the callback still mixed";
+    }
+    EXPECT_EQ(m_pJournal->m_nDestroyed.load(), 0);
+    m_pCloseGate->release();
+    ASSERT_TRUE(testing_support::waitUntil([this] { return m_pJournal->m_nDestroyed.load() == 2; },
+                                           [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }));
+    EXPECT_EQ(m_pJournal->m_nClosed.load(), 2);
+    EXPECT_EQ(platform::audioDeviceClosesUnderWay(), 0);
+    EXPECT_FALSE(m_pCloseGate->endedBySafetyNet());
 }
 
 // A device that opens late is started by the first update after, and from then on its callback

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs the ravelmoor executable headless and checks what a person or a script can see of it:
 the screenshot, saved data across two runs (read back with the sqlite3 tool), scripted input
-reaching the widgets in order, an unwritable data folder, the run's sound file on a full disk,
+reaching the widgets in order, a data folder that cannot be made, a windowed start without a
+display, a window framed after it opens on a small display, the run's sound file on a full disk,
 and bad command lines."""
 import os
 import resource
@@ -12,6 +13,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import wave
 
@@ -108,17 +110,109 @@ class ShellRunTest(unittest.TestCase):
             kept = db.execute("SELECT hex(value) FROM entries WHERE key = 'standin_runs.damaged'").fetchone()
         self.assertEqual(kept, ("00112233445566778899AABB",))
 
-    def test_an_unwritable_data_folder_is_said_once_and_the_game_goes_on(self):
+    def test_a_data_folder_that_cannot_be_made_is_said_and_the_lost_progress_fails_the_run(self):
         blocker = os.path.join(self.work, "file")
         with open(blocker, "w") as f:
             f.write("not a folder")
-        result = run(["--headless", "--virtual-clock", "--frames", "30", "--data-dir",
-                      os.path.join(blocker, "ravelmoor")], self.work)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertIn("run 1 (not saved)", result.stdout)
-        lines = [line for line in result.stderr.splitlines() if line]
-        self.assertEqual(len(lines), 1, result.stderr)
-        self.assertIn("nothing will be saved", lines[0])
+        nowhere = os.path.join(self.work, "nowhere")
+        os.symlink(os.path.join(self.work, "gone"), nowhere)
+        # A plain file on the way, and a link pointing nowhere (said as such, not as "File exists").
+        cases = [(os.path.join(blocker, "ravelmoor"), "Not a directory"),
+                 (nowhere, nowhere + " is a symbolic link to " + os.path.join(self.work, "gone") +
+                  ", which does not exist")]
+        for folder, reason in cases:
+            with self.subTest(folder=folder):
+                result = run(["--headless", "--virtual-clock", "--frames", "30", "--data-dir", folder], self.work)
+                # The game goes on, and ends saying what it could not keep, with status 1.
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn("run 1 (not saved)", result.stdout)
+                lines = [line for line in result.stderr.splitlines() if line]
+                self.assertIn("nothing will be saved", lines[0])
+                self.assertIn(reason, lines[0])
+                self.assertNotIn("File exists", result.stderr)
+                self.assertEqual(lines[1:], ["ravelmoor: the saved data could not all be written",
+                                             "saved data: there was no store to save to, so 1 value(s) are lost: "
+                                             "\"standin_runs\""])
+
+    def test_a_windowed_start_without_a_display_is_refused_and_headless_runs(self):
+        full_env = dict(os.environ)
+        full_env.pop("RAVELMOOR_STORE_POLICY", None)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
+            full_env.pop(name, None)
+        full_env["SDL_AUDIODRIVER"] = "dummy"
+        windowed = subprocess.run([PROGRAM, "--frames", "3", "--data-dir", self.data], cwd=self.work,
+                                  capture_output=True, text=True, timeout=60, env=full_env)
+        self.assertNotEqual(windowed.returncode, 0, windowed.stderr)
+        self.assertIn("there is no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                      "--headless runs without one", windowed.stderr)
+        headless = subprocess.run([PROGRAM] + self.base(3), cwd=self.work, capture_output=True, text=True,
+                                  timeout=60, env=full_env)
+        self.assertEqual(headless.returncode, 0, headless.stderr)
+
+    def test_a_window_framed_after_it_opens_is_fitted_into_a_small_display(self):
+        if not all(shutil.which(tool) for tool in ("Xvfb", "xprop", "xwininfo")):
+            self.skipTest("Xvfb, xprop or xwininfo is not installed")
+        # A 400 x 300 display with no window manager; the frame a desktop would put round the
+        # window (30 pixels of title above, 2 round the rest) is announced once the window is
+        # open, as desktops do, by the property a window manager sets.
+        read_end, write_end = os.pipe()
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "400x300x24", "-nolisten",
+                                   "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        game = None
+        try:
+            with os.fdopen(read_end) as f:
+                display = ":" + f.readline().strip()
+            env = dict(os.environ)
+            env.pop("RAVELMOOR_STORE_POLICY", None)
+            env.pop("WAYLAND_DISPLAY", None)
+            env.update({"DISPLAY": display, "SDL_VIDEODRIVER": "x11", "SDL_AUDIODRIVER": "dummy"})
+            game = subprocess.Popen([PROGRAM, "--frames", "100000", "--data-dir", self.data], cwd=self.work,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, env=env)
+
+            def tool(*args):
+                return subprocess.run(args, capture_output=True, text=True, env=env, timeout=30).stdout
+
+            def window():
+                for line in tool("xwininfo", "-root", "-tree").splitlines():
+                    if '"Ravelmoor"' in line:
+                        return line.split()[0]
+                return None
+
+            def geometry(window_id):
+                info = tool("xwininfo", "-id", window_id)
+                values = {}
+                for line in info.splitlines():
+                    name, _, value = line.strip().partition(":")
+                    values[name] = value.strip()
+                return (int(values["Absolute upper-left Y"]), int(values["Width"]), int(values["Height"]))
+
+            deadline = time.monotonic() + 60
+            window_id = None
+            while window_id is None and game.poll() is None and time.monotonic() < deadline:
+                window_id = window()
+                time.sleep(0.05)
+            self.assertIsNotNone(window_id, "the window never opened")
+            self.assertEqual(geometry(window_id)[1:], (400, 266), "shrunk to the display as it opens")
+            tool("xprop", "-id", window_id, "-f", "_NET_FRAME_EXTENTS", "32c", "-set", "_NET_FRAME_EXTENTS", "2,2,30,2")
+            # The frame and the window in it fit the display: 396 x 264 inside 400 x 300 less the frame.
+            while geometry(window_id)[1:] != (396, 264) and game.poll() is None and time.monotonic() < deadline:
+                time.sleep(0.05)
+            y, width, height = geometry(window_id)
+            self.assertEqual((width, height), (396, 264))
+            # Without a window manager the window lies where its frame would begin.
+            self.assertGreaterEqual(y, 0)
+            self.assertLessEqual(y + 30 + height + 2, 300)
+        finally:
+            if game is not None:
+                game.send_signal(signal.SIGTERM)
+                try:
+                    game.communicate(timeout=60)
+                except subprocess.TimeoutExpired:
+                    game.kill()
+                    game.communicate()
+            server.terminate()
+            server.wait(30)
 
     def test_scripted_touches_reach_the_widgets_in_order(self):
         result = run(self.base() + ["--input", os.path.join(HERE, "scripted-input.txt")], self.work)

@@ -2,16 +2,22 @@
 """Runs the game's executable headless on the virtual clock straight into a battle (--battle):
 three scripted taps build a guild, the same run twice gives the same battle line, screenshot and
 stored game byte for byte, --tutorial holds the battle in step 1 with its box and arrow drawn, a
-run ended by SIGTERM saves its battle, damaged enemy sheets are said once and the battle starts,
+run ended by SIGTERM saves its battle (also with a store another program held as the game started,
+and with a sound server that stopped answering), damaged enemy sheets are said once and the battle starts,
 a malformed map script is said with its line, and bad values or options without --battle are
 refused with the usage and exit status 2."""
+import array
+import fcntl
 import os
 import re
 import shutil
 import signal
+import sqlite3
 import subprocess
 import sys
 import tempfile
+import termios
+import threading
 import time
 import unittest
 
@@ -159,6 +165,96 @@ class BattleRunTest(unittest.TestCase):
         # The game in progress was stored, not the scrambled flag of no game (24 bytes): the
         # record with its one command (the archers) is 96 bytes, 392 scrambled.
         self.assertEqual(len(self.stored_game(data)) // 2, 392)
+
+    def run_until_photographed_then_term(self, args, marker, env, until=None):
+        """Runs the game until the marker picture exists (and until() holds, when given), ends it with
+        SIGTERM and returns the process with its output; stderr is read as it comes (self.said)."""
+        self.said = []
+        game = subprocess.Popen([PROGRAM] + args, cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                text=True, env=env)
+        reader = threading.Thread(target=lambda: self.said.extend(iter(game.stderr.readline, "")), daemon=True)
+        reader.start()
+        try:
+            deadline = time.monotonic() + 300
+            while ((not os.path.exists(marker) or (until and not until())) and game.poll() is None
+                   and time.monotonic() < deadline):
+                time.sleep(0.05)
+            self.assertTrue(os.path.exists(marker), "the marker frame was never photographed: " + "".join(self.said))
+            game.send_signal(signal.SIGTERM)
+            out, _ = game.communicate(timeout=120)
+        finally:
+            if game.poll() is None:
+                game.kill()
+                game.communicate()
+        reader.join(10)
+        return game, out
+
+    def test_a_store_another_program_holds_as_the_game_starts_takes_the_battle_once_it_lets_go(self):
+        data = os.path.join(self.work, "held-data")
+        env = dict(os.environ)
+        env.pop("RAVELMOOR_AUDIO_OUTPUT", None)
+        first = subprocess.run([PROGRAM, "--headless", "--virtual-clock", "--frames", "1", "--data-dir", data],
+                               cwd=self.work, capture_output=True, text=True, timeout=120, env=env)
+        self.assertEqual(first.returncode, 0, first.stderr)
+        script = self.write_taps("held", START + BUILD_ARCHERS)
+        marker = os.path.join(self.work, "held-400.png")
+        # Another program holds the whole file as the game opens it, and lets go once the game
+        # has said so.
+        holder = sqlite3.connect(os.path.join(data, "userdefaults.sqlite"), isolation_level=None)
+        holder.execute("BEGIN EXCLUSIVE")
+        held = [True]
+
+        def let_go():
+            if any("saved data is off" in line for line in self.said):
+                return True  # the game gave up on the store: nothing to wait for
+            if held[0] and any("is held by another program" in line for line in self.said):
+                holder.close()  # its transaction ends with it
+                held[0] = False
+            return not held[0]
+
+        try:
+            game, _ = self.run_until_photographed_then_term(
+                ["--headless", "--virtual-clock", "--seed", "5", "--battle", "0", "--input", script, "--data-dir", data,
+                 "--screenshot-at", "400=" + marker], marker, env, until=let_go)
+        finally:
+            if held[0]:
+                holder.close()
+        said = "".join(self.said)
+        self.assertFalse(held[0], said)
+        self.assertEqual(game.returncode, 0, said)
+        self.assertNotIn("saved data is off", said)
+        # The battle with its one command (the archers) is stored: 392 bytes scrambled.
+        self.assertEqual(len(self.stored_game(data)) // 2, 392, said)
+
+    def test_a_sound_server_that_stops_answering_holds_up_neither_the_end_nor_its_save(self):
+        # SDL's file-writing sound driver, writing into a pipe nobody reads once it is full, stands
+        # in for a sound server that stopped answering: its thread waits in its write, and closing
+        # the device waits for that thread.
+        fifo = os.path.join(self.work, "sound.fifo")
+        os.mkfifo(fifo)
+        reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        try:
+            fcntl.fcntl(reader, 1031, 4096)  # F_SETPIPE_SZ: the pipe fills with a few blocks
+            script = self.write_taps("quiet", START + BUILD_ARCHERS)
+            data = os.path.join(self.work, "quiet-data")
+            marker = os.path.join(self.work, "quiet-400.png")
+            env = dict(os.environ)
+            env.update({"RAVELMOOR_AUDIO_OUTPUT": "device", "SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": fifo})
+
+            def pipe_full():
+                waiting = array.array("i", [0])
+                fcntl.ioctl(reader, termios.FIONREAD, waiting)
+                return waiting[0] >= 4096
+
+            game, _ = self.run_until_photographed_then_term(
+                ["--headless", "--virtual-clock", "--seed", "5", "--battle", "0", "--input", script, "--data-dir", data,
+                 "--screenshot-at", "400=" + marker], marker, env, until=pipe_full)
+        finally:
+            os.close(reader)
+        said = "".join(self.said)
+        self.assertEqual(game.returncode, 0, said)
+        self.assertNotIn("did not open", said)
+        self.assertEqual(len(self.stored_game(data)) // 2, 392, said)
 
     def test_an_enemy_sheet_that_cannot_load_is_said_once_and_the_battle_starts(self):
         resources = os.path.join(self.work, "resources")

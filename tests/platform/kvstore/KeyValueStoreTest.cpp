@@ -336,6 +336,65 @@ TEST(SqliteKeyValueStoreTest, AWriteTheFileCannotTakeIsKeptSeenAndWrittenWhenItF
     EXPECT_EQ(inFile(file, "game_campaign"), "03\n");
 }
 
+// Another program holding the file as the store opens (when its table is made and the file
+// checked) loses nothing for the run: the store opens, saying so once; while the file is held its
+// reads fail (told apart from a missing key) and its writes are kept; once the other program lets
+// go, the store reads the file and writes what it kept.
+TEST(SqliteKeyValueStoreTest, AFileHeldAsTheStoreOpensIsWaitedForAndWrittenOnceFree)
+{
+    TempDir dir;
+    const fs::path file = dir.m_path / SqliteKeyValueStore::FILE_NAME;
+    ASSERT_TRUE(SqliteKeyValueStore::open(file.string())->put("profile", std::vector<uint8_t>{1}));
+
+    sqlite3* pOther = nullptr;
+    ASSERT_EQ(sqlite3_open(file.string().c_str(), &pOther), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(pOther, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    testing::internal::CaptureStderr();
+    std::string error;
+    auto pStore = SqliteKeyValueStore::openInDirectory(dir.m_path.string(), &error);
+    bool bFailed = false;
+    const bool bOpened = pStore != nullptr;
+    if (bOpened) {
+        EXPECT_FALSE(pStore->read("profile", bFailed).has_value());
+        EXPECT_TRUE(bFailed);
+        EXPECT_FALSE(pStore->put("game_campaign", std::vector<uint8_t>{3}));
+        EXPECT_FALSE(pStore->flush(false));
+        EXPECT_EQ(pStore->unwrittenKeys(), std::vector<std::string>{"game_campaign"});
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    sqlite3_exec(pOther, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(pOther);
+    ASSERT_TRUE(bOpened) << error;
+    EXPECT_NE(said.find(file.string() + " is held by another program (database is locked)"), std::string::npos) << said;
+    EXPECT_EQ(inFile(file, "game_campaign"), "");
+
+    EXPECT_EQ(pStore->read("profile", bFailed), (std::vector<uint8_t>{1}));
+    EXPECT_FALSE(bFailed);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(pStore->flush(false));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("written now"), std::string::npos);
+    EXPECT_EQ(inFile(file, "game_campaign"), "03\n");
+    EXPECT_EQ(pStore->keys(), (std::vector<std::string>{"game_campaign", "profile"}));
+}
+
+// A data folder that is a symbolic link pointing nowhere is named as such, not as "File exists".
+TEST(SqliteKeyValueStoreTest, ADataFolderLinkedToNowhereIsSaidToPointNowhere)
+{
+    TempDir dir;
+    for (const fs::path& link : {dir.m_path / "ravelmoor", dir.m_path / "home"}) {
+        SCOPED_TRACE(link.string());
+        fs::create_directory_symlink(dir.m_path / "gone", link);
+        std::string error;
+        const fs::path data = link.filename() == "home" ? link / "share" / "ravelmoor" : link;
+        EXPECT_EQ(SqliteKeyValueStore::openInDirectory(data.string(), &error), nullptr);
+        EXPECT_NE(error.find(link.string() + " is a symbolic link to " + (dir.m_path / "gone").string() +
+                             ", which does not exist"),
+                  std::string::npos)
+            << error;
+        EXPECT_EQ(error.find("File exists"), std::string::npos) << error;
+    }
+}
+
 // The next write takes the kept ones along; what is still kept when the store closes is named on
 // stderr as lost, and the file keeps what it had.
 TEST(SqliteKeyValueStoreTest, KeptWritesGoWithTheNextOneAndThoseLeftAtTheEndAreNamed)

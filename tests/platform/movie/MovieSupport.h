@@ -75,6 +75,7 @@ public:
     bool start() override { return m_Fake.start(); }
     void stop() override { m_Fake.stop(); }
     void close() override { m_Fake.close(); }
+    void stopCallbacks() override { m_Fake.stopCallbacks(); }
     bool isOpen() const override { return m_Fake.isOpen(); }
     bool openCapture(platform::AudioFormat*, Capture, void*, std::string*) override { return false; }
     void closeCapture() override {}

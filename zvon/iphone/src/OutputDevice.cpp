@@ -7,6 +7,7 @@
 #include "SystemI.h"
 #include "ZvonOS.h"
 #include "audio/AudioDevice.h"
+#include "audio/AudioDeviceClosing.h"
 #include "audio/AudioDeviceOpening.h"
 #include "zvon.h"
 
@@ -29,10 +30,7 @@ OutputDevice::OutputDevice() = default;
 OutputDevice::~OutputDevice()
 {
     m_pOpening.reset();  // an open still under way is left to its thread, never waited for
-    if (m_pDevice) {
-        m_pDevice->closeCapture();
-        m_pDevice->close();
-    }
+    platform::closeAudioDeviceLater(std::move(m_pDevice));
     freeRecordBuffers();
     ZVON_Memory_FreeAndClear(m_pSilence);
 }
@@ -114,11 +112,9 @@ ZVON_RESULT OutputDevice::close(ZVON_OUTPUT_STATE* state)
 {
     OutputDevice* out = self<OutputDevice>(state);
     out->m_pOpening.reset();
-    if (out->m_pDevice) {
-        out->m_pDevice->closeCapture();
-        out->m_pDevice->close();
-        out->m_pDevice.reset();
-    }
+    // A sound server that stopped answering holds a close for as long as it is stopped: the
+    // callbacks stop here, and the device is closed on a thread of its own, never waited for.
+    platform::closeAudioDeviceLater(std::move(out->m_pDevice));
     out->m_bStarted = false;
     out->freeRecordBuffers();
     ZVON_Memory_FreeAndClear(out->m_pSilence);

@@ -5,7 +5,8 @@
 // or never answer), so init returns at once. Until the device is open, and for good when it
 // does not open, each system update mixes the time that passed on the engine's clock (half a
 // second at most) into a block nobody hears, so sounds play and end silently; the first update after the device opened
-// takes it over and starts it, and from then on its callback mixes.
+// takes it over and starts it, and from then on its callback mixes. Closing never waits on the
+// device either: its callbacks stop at once and it is closed on a thread of its own.
 #pragma once
 
 #include "Output.h"
