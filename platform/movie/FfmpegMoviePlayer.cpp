@@ -177,11 +177,8 @@ void FfmpegMoviePlayer::catchUpSound()
 void FfmpegMoviePlayer::closeSound()
 {
     m_pSoundOpening.reset();  // an open still under way is closed by its thread
-    if (m_pDevice) {
-        m_pDevice->stop();
-        m_pDevice->close();
-        m_pDevice.reset();
-    }
+    // A sound server that stopped answering holds a close: the frame's thread never waits for it.
+    closeAudioDeviceLater(std::move(m_pDevice));
     m_pAudio.reset();
 }
 

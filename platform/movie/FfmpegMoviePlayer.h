@@ -11,6 +11,7 @@
 #pragma once
 
 #include "audio/AudioDevice.h"
+#include "audio/AudioDeviceClosing.h"
 #include "audio/AudioDeviceOpening.h"
 #include "movie/MoviePlayer.h"
 #include "movie/MovieReader.h"

@@ -232,6 +232,7 @@ TEST(FfmpegMoviePlayerTest, TheSoundGoesToTheDeviceWhilePlayingAndTheDeviceGoesA
     for (int i = 0; i < static_cast<int>(movietest::kSeconds * 10); i++)
         loop.advance(100);
     EXPECT_EQ(player->state(), FfmpegMoviePlayer::State::Finished);
+    EXPECT_TRUE(platform::awaitAudioDeviceCloses(std::chrono::seconds(10))) << "the device is closed on a thread of its own";
     EXPECT_EQ(movietest::CountedDevice::s_nAlive, 0);
 }
 
@@ -302,8 +303,40 @@ TEST(FfmpegMoviePlayerTest, ASoundDeviceSlowToOpenNeverHoldsThePictures)
         for (int i = 0; i < 40; i++)
             loop.advance(100);
         EXPECT_EQ(heard.m_Lines, (std::vector<std::string>{"preload", "finish 0"}));
+        EXPECT_TRUE(platform::awaitAudioDeviceCloses(std::chrono::seconds(10)));
         EXPECT_EQ(movietest::CountedDevice::s_nAlive, 0);
     }
+}
+
+// A sound server that stops answering mid-movie holds the device's close for as long as it does
+// not answer: stopping the movie (as a minimise or a tap on Done does) never waits for it, and the
+// device is let go once the server answers again. (The player closed its device on the frame's
+// thread, so the stop, and the game, waited for the server.)
+TEST(FfmpegMoviePlayerTest, ASoundServerThatStopsAnsweringNeverHoldsTheStop)
+{
+    FakeMainLoop loop;
+    movietest::ScopedCountedDevices devices;
+    const auto gate = std::make_shared<platform::AudioOpenGate>(std::chrono::seconds(5));
+    movietest::CountedDevice::s_pCloseGate = gate;
+    auto player = platform::makeRef<FfmpegMoviePlayer>(movietest::testMovie(), true);
+    Heard heard(player.get());
+    loop.pump();
+    player->play();
+    ASSERT_TRUE(waitForSound(*player));
+    for (int i = 0; i < 10; i++)
+        loop.advance(50);
+    ASSERT_EQ(movietest::CountedDevice::s_nAlive, 1);
+    ASSERT_TRUE(movietest::CountedDevice::s_pLatest.load()->m_Fake.isStarted());
+
+    player->stop();  // on the old code this waited at the gate until its safety net
+    EXPECT_EQ(heard.m_Lines, (std::vector<std::string>{"preload", "finish 2"}));
+    EXPECT_EQ(gate->passed(), 0) << "the stop waited for the device to close";
+    EXPECT_FALSE(gate->endedBySafetyNet());
+    gate->release();  // the server answers again
+    EXPECT_TRUE(testing_support::waitUntil([] { return movietest::CountedDevice::s_nAlive == 0; },
+                                           [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }))
+        << "the device is closed and let go once the server answers";
+    EXPECT_TRUE(platform::awaitAudioDeviceCloses(std::chrono::seconds(10)));
 }
 
 TEST(FfmpegMoviePlayerTest, OnSdlsOwnDeviceTheSoundPlaysAlongAndTheDeviceIsLetGo)

@@ -15,10 +15,12 @@ namespace movietest {
 std::atomic<int> CountedDevice::s_nAlive{0};
 std::atomic<CountedDevice*> CountedDevice::s_pLatest{nullptr};
 std::shared_ptr<platform::AudioOpenGate> CountedDevice::s_pOpenGate;
+std::shared_ptr<platform::AudioOpenGate> CountedDevice::s_pCloseGate;
 
 CountedDevice::CountedDevice()
 {
     m_Fake.m_pOpenGate = s_pOpenGate;
+    m_Fake.m_pCloseGate = s_pCloseGate;
     s_nAlive++;
     s_pLatest = this;
 }
@@ -38,6 +40,7 @@ ScopedCountedDevices::ScopedCountedDevices()
 ScopedCountedDevices::~ScopedCountedDevices()
 {
     CountedDevice::s_pOpenGate = nullptr;
+    CountedDevice::s_pCloseGate = nullptr;
     platform::setAudioDeviceFactory(nullptr);
 }
 

@@ -85,6 +85,8 @@ public:
     static std::atomic<CountedDevice*> s_pLatest;  // borrowed; null once it is gone
     // Where the devices made from now on hold their open (null: they open at once).
     static std::shared_ptr<platform::AudioOpenGate> s_pOpenGate;
+    // Where the devices made from now on hold their close (null: they close at once).
+    static std::shared_ptr<platform::AudioOpenGate> s_pCloseGate;
 };
 
 // Installs the counted device as the one createAudioDevice() makes, for a scope.
