@@ -1402,8 +1402,15 @@ void PageScript::endRun()
     if (--m_nDepth > 0)
         return;
     Budget& budget = *m_budget;
-    budget.nUsedMicros += std::max<int64_t>(0, budget.clock->monotonicMicros() - budget.nRunStart);
-    if (budget.bTimedOut)
+    const int64_t ran = std::max<int64_t>(0, budget.clock->monotonicMicros() - budget.nRunStart);
+    budget.nUsedMicros += ran;
+    // The run's own time decides, not only the hook: the engine asks it between instructions and
+    // from the native work it counts, and work it does not count (or counts too coarsely) runs on
+    // past the deadline without being stopped.
+    if (!budget.bTimedOut && ran > budget.nFrameMicros && !budget.bFrameOverrun)
+        m_host.scriptLog("script overran: " + std::to_string(ran / 1000) + " ms of its " +
+                         std::to_string(budget.nFrameMicros / 1000) + " ms (time limit)");
+    if (budget.bTimedOut || ran > budget.nFrameMicros)
         overran();
 }
 
