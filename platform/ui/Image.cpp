@@ -14,6 +14,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <new>
 
 extern "C" {
 #include <jpeglib.h>
@@ -59,6 +61,55 @@ void storeRgba(cairo_surface_t* surface, const uint8_t* pRgba, int w, int h)
     cairo_surface_mark_dirty(surface);
 }
 
+// The least whole factor that takes a picture of w x h to at most maxPixels (0: no limit).
+int reduction(int64_t w, int64_t h, int64_t maxPixels)
+{
+    int factor = 1;
+    while (maxPixels > 0 && ((w + factor - 1) / factor) * ((h + factor - 1) / factor) > maxPixels)
+        ++factor;
+    return factor;
+}
+
+// Straight RGBA of w x h reduced by the factor in both directions (a block at the right or bottom
+// edge may be smaller): each pixel the mean of its block, colours weighted by their alpha.
+std::vector<uint8_t> reduced(const uint8_t* pRgba, int w, int h, int factor, int& outW, int& outH)
+{
+    outW = (w + factor - 1) / factor;
+    outH = (h + factor - 1) / factor;
+    std::vector<uint8_t> out(static_cast<size_t>(outW) * outH * 4);
+    std::vector<uint64_t> sums(static_cast<size_t>(outW) * 4);
+    std::vector<uint32_t> counts(static_cast<size_t>(outW));
+    for (int oy = 0; oy < outH; ++oy) {
+        std::fill(sums.begin(), sums.end(), 0);
+        std::fill(counts.begin(), counts.end(), 0);
+        for (int y = oy * factor; y < std::min(h, (oy + 1) * factor); ++y) {
+            const uint8_t* p = pRgba + static_cast<size_t>(y) * w * 4;
+            for (int x = 0, ox = 0, left = factor; x < w; ++x, p += 4) {
+                const uint64_t a = p[3];
+                uint64_t* sum = &sums[static_cast<size_t>(ox) * 4];
+                sum[0] += p[0] * a;
+                sum[1] += p[1] * a;
+                sum[2] += p[2] * a;
+                sum[3] += a;
+                ++counts[static_cast<size_t>(ox)];
+                if (--left == 0) {
+                    left = factor;
+                    ++ox;
+                }
+            }
+        }
+        uint8_t* q = &out[static_cast<size_t>(oy) * outW * 4];
+        for (int ox = 0; ox < outW; ++ox, q += 4) {
+            const uint64_t* sum = &sums[static_cast<size_t>(ox) * 4];
+            const uint64_t n = std::max<uint32_t>(1, counts[static_cast<size_t>(ox)]);
+            q[3] = static_cast<uint8_t>((sum[3] + n / 2) / n);
+            for (int i = 0; i < 3; ++i)
+                q[i] = sum[3] == 0 ? 0 : static_cast<uint8_t>((sum[i] + sum[3] / 2) / sum[3]);
+        }
+    }
+    return out;
+}
+
 struct JpegError {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
@@ -100,7 +151,7 @@ Ref<Image> Image::fromRgba(int nWidth, int nHeight, const uint8_t* pRgba)
     return wrap(surface);
 }
 
-Ref<Image> Image::fromPng(std::string_view bytes)
+Ref<Image> Image::fromPng(std::string_view bytes, int64_t maxPixels)
 {
     png_image image;
     std::memset(&image, 0, sizeof image);
@@ -112,15 +163,25 @@ Ref<Image> Image::fromPng(std::string_view bytes)
         return nullptr;
     }
     image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+    // Not cleared first: the reader writes every byte (clearing 64 MB took as long as reading).
+    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[PNG_IMAGE_SIZE(image)]);
+    if (pixels == nullptr || !png_image_finish_read(&image, nullptr, pixels.get(), 0, nullptr)) {
         png_image_free(&image);
         return nullptr;
     }
-    return fromRgba(static_cast<int>(image.width), static_cast<int>(image.height), pixels.data());
+    const int w = static_cast<int>(image.width);
+    const int h = static_cast<int>(image.height);
+    const int factor = reduction(w, h, maxPixels);
+    if (factor == 1)
+        return fromRgba(w, h, pixels.get());
+    int outW = 0;
+    int outH = 0;
+    std::vector<uint8_t> smaller = reduced(pixels.get(), w, h, factor, outW, outH);
+    pixels.reset();  // the whole goes before the smaller is stored
+    return fromRgba(outW, outH, smaller.data());
 }
 
-Ref<Image> Image::fromJpeg(std::string_view bytes)
+Ref<Image> Image::fromJpeg(std::string_view bytes, int64_t maxPixels)
 {
     jpeg_decompress_struct info;
     JpegError error;
@@ -140,6 +201,14 @@ Ref<Image> Image::fromJpeg(std::string_view bytes)
         return nullptr;
     }
     info.out_color_space = JCS_EXT_RGBA;
+    // The library decodes at an eighth, a quarter or a half of the size far faster than whole.
+    const int factor = reduction(info.image_width, info.image_height, maxPixels);
+    for (unsigned denom = 8; denom > 1; denom /= 2)
+        if (static_cast<unsigned>(factor) >= denom) {
+            info.scale_num = 1;
+            info.scale_denom = denom;
+            break;
+        }
     jpeg_start_decompress(&info);
     const int w = static_cast<int>(info.output_width);
     const int h = static_cast<int>(info.output_height);
@@ -156,17 +225,28 @@ Ref<Image> Image::fromJpeg(std::string_view bytes)
     jpeg_destroy_decompress(&info);
     if (!bComplete)
         return nullptr;
-    return fromRgba(w, h, rgba.data());
+    const int rest = reduction(w, h, maxPixels);
+    if (rest == 1)
+        return fromRgba(w, h, rgba.data());
+    int outW = 0;
+    int outH = 0;
+    const std::vector<uint8_t> smaller = reduced(rgba.data(), w, h, rest, outW, outH);
+    return fromRgba(outW, outH, smaller.data());
 }
 
 Ref<Image> Image::fromBytes(std::string_view bytes)
 {
+    return fromBytes(bytes, 0);
+}
+
+Ref<Image> Image::fromBytes(std::string_view bytes, int64_t maxPixels)
+{
     static const unsigned char s_png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (bytes.size() >= 8 && std::memcmp(bytes.data(), s_png, 8) == 0)
-        return fromPng(bytes);
+        return fromPng(bytes, maxPixels);
     if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xD8 && static_cast<unsigned char>(bytes[2]) == 0xFF)
-        return fromJpeg(bytes);
+        return fromJpeg(bytes, maxPixels);
     return nullptr;
 }
 

@@ -26,6 +26,9 @@ public:
 
     // PNG or JPEG, told apart by their signatures.
     static Ref<Image> fromBytes(std::string_view bytes);
+    // The same, reduced while it is decoded to at most maxPixels pixels when it has more: by the
+    // least whole factor in both directions that does it, each pixel the mean of its block.
+    static Ref<Image> fromBytes(std::string_view bytes, int64_t maxPixels);
     static Ref<Image> fromFile(const std::string& path);
     // A picture of the bundle ("name.png", or the name with its type), or null.
     static Ref<Image> named(const std::string& name);
@@ -51,8 +54,9 @@ public:
     void pixel(int x, int y, uint8_t rgba[4]) const;
 
 private:
-    static Ref<Image> fromPng(std::string_view bytes);
-    static Ref<Image> fromJpeg(std::string_view bytes);
+    // maxPixels: as fromBytes; 0 for no limit.
+    static Ref<Image> fromPng(std::string_view bytes, int64_t maxPixels);
+    static Ref<Image> fromJpeg(std::string_view bytes, int64_t maxPixels);
     static Ref<Image> wrap(cairo_surface_t* surface);
 
     cairo_surface_t* m_pSurface = nullptr;  // owned

@@ -75,6 +75,29 @@ DUK_LOCAL DUK_INLINE void ravelmoor_duk_count(duk_hthread *thr, duk_size_t units
 		thr->interrupt_counter = 0;
 	}
 }
+
+/* Bytes a native loop handles between two counts: 1024 units, so the hook is asked every
+ * 256 KB (a millisecond or so of zeroing or copying fresh memory).
+ */
+#define RAVELMOOR_DUK_CHUNK 65536U
+
+/* Zeroes a buffer already on the value stack (an error thrown between chunks frees it), asking
+ * the hook as it goes.
+ */
+DUK_LOCAL void ravelmoor_duk_zero(duk_hthread *thr, void *data, duk_size_t size) {
+	duk_uint8_t *p = (duk_uint8_t *) data;
+	while (size > 0) {
+		duk_size_t now = size > RAVELMOOR_DUK_CHUNK ? RAVELMOOR_DUK_CHUNK : size;
+		duk_memzero((void *) p, now);
+		p += now;
+		size -= now;
+		ravelmoor_duk_work(thr, now >> 6);
+	}
+}
+
+/* A fixed buffer large enough to be zeroed in chunks once it is on the value stack. */
+#define RAVELMOOR_DUK_ZERO_LATER(flags, size) \
+	(((flags) & (DUK_BUF_FLAG_NOZERO | DUK_BUF_FLAG_DYNAMIC | DUK_BUF_FLAG_EXTERNAL)) == 0 && (size) > RAVELMOOR_DUK_CHUNK)
 ]=])
 
 # The regular-expression matcher: a step a unit, over all the thread's matches (a replace of two
@@ -159,10 +182,26 @@ duk_native_patch([=[	for (;;) {
 		/*
 		 *  The specification uses RegExp [[Match]] to attempt match at specific
 ]=])
-# repeat: the bytes it makes.
-duk_native_work_before([=[	/* Temporary fixed buffer, later converted to string. */
-	buf = (duk_uint8_t *) duk_push_fixed_buffer_nozero(thr, result_len);
-]=] thr "result_len >> 6")
+# repeat: the bytes it copies, 64 KB at a time ('xy'.repeat(2.5e7) copied 50 MB in one go, and
+# the hook was asked once, before it began).
+duk_native_patch([=[			duk_memcpy((void *) p, (const void *) src, copy_size);
+			p += copy_size;
+		}
+
+		src = (const duk_uint8_t *) buf; /* Use buf as source for larger copies. */
+		copy_size = (duk_size_t) (p - buf);
+]=] [=[			duk_memcpy((void *) p, (const void *) src, copy_size);
+			p += copy_size;
+			ravelmoor_duk_work(thr, copy_size >> 6);
+		}
+
+		src = (const duk_uint8_t *) buf; /* Use buf as source for larger copies. */
+		copy_size = (duk_size_t) (p - buf);
+		/* A whole number of the input's copies, so the pattern goes on. */
+		if (copy_size > RAVELMOOR_DUK_CHUNK && input_blen <= RAVELMOOR_DUK_CHUNK) {
+			copy_size = RAVELMOOR_DUK_CHUNK - RAVELMOOR_DUK_CHUNK % input_blen;
+		}
+]=])
 # String.fromCharCode and fromCodePoint: each argument (up to the value stack's million).
 duk_native_work_before([=[		/* XXX: could improve bufwriter handling to write multiple codepoints
 		 * with one ensure call but the relative benefit would be quite small.
@@ -216,3 +255,67 @@ duk_native_patch([=[	strhash = duk_heap_hashstring(heap, str, (duk_size_t) blen)
 
 	/* String table lookup. */
 ]=])
+
+# Buffers (an ArrayBuffer, a typed array or a Node.js Buffer of a length): zeroed 64 KB at a time
+# once on the value stack, each piece counted (new Uint8Array(6e7) zeroed 60 MB, a third of a
+# second, between two asks of the hook).
+duk_native_patch([=[	h = duk_hbuffer_alloc(thr->heap, size, flags, &buf_data);
+	if (DUK_UNLIKELY(h == NULL)) {
+		DUK_ERROR_ALLOC_FAILED(thr);
+		DUK_WO_NORETURN(return NULL;);
+	}
+
+	tv_slot = thr->valstack_top;
+	DUK_TVAL_SET_BUFFER(tv_slot, h);
+	DUK_HBUFFER_INCREF(thr, h);
+	thr->valstack_top++;
+
+	return (void *) buf_data;
+]=] [=[	h = duk_hbuffer_alloc(thr->heap,
+	                      size,
+	                      RAVELMOOR_DUK_ZERO_LATER(flags, size) ? (flags | DUK_BUF_FLAG_NOZERO) : flags,
+	                      &buf_data);
+	if (DUK_UNLIKELY(h == NULL)) {
+		DUK_ERROR_ALLOC_FAILED(thr);
+		DUK_WO_NORETURN(return NULL;);
+	}
+
+	tv_slot = thr->valstack_top;
+	DUK_TVAL_SET_BUFFER(tv_slot, h);
+	DUK_HBUFFER_INCREF(thr, h);
+	thr->valstack_top++;
+
+	if (RAVELMOOR_DUK_ZERO_LATER(flags, size)) {
+		ravelmoor_duk_zero(thr, buf_data, size);
+	}
+	return (void *) buf_data;
+]=])
+
+# The regular-expression compiler's case folding: each piece of a class's range it canonicalizes
+# under the i flag (about half a microsecond each: a class of [\u0000-\uffff] took 1.7 ms, and a
+# pattern of 20,000 of them half a minute in one look at the source).
+duk_native_patch([=[	for (i = r1 + 1; i <= r2;) {
+		/* Input codepoint space processed up to i-1, and
+]=] [=[	for (i = r1 + 1; i <= r2;) {
+		ravelmoor_duk_work(re_ctx->thr, 16);
+		/* Input codepoint space processed up to i-1, and
+]=])
+
+# Counted only, as a backstop for any native work that fills what it allocates (a copy, a slice, a
+# string made): each allocation's bytes, so a loop of large allocations has its next instruction
+# ask the hook.
+foreach(duk_alloc_entry IN ITEMS
+    [=[DUK_INTERNAL DUK_INLINE_PERF DUK_HOT void *duk_heap_mem_alloc(duk_heap *heap, duk_size_t size) {
+	void *res;
+]=]
+    [=[DUK_INTERNAL DUK_INLINE_PERF DUK_HOT void *duk_heap_mem_realloc(duk_heap *heap, void *ptr, duk_size_t newsize) {
+	void *res;
+]=])
+  string(FIND "${duk_alloc_entry}" "newsize" duk_is_realloc)
+  if(duk_is_realloc EQUAL -1)
+    set(duk_alloc_size size)
+  else()
+    set(duk_alloc_size newsize)
+  endif()
+  duk_native_patch("${duk_alloc_entry}" "${duk_alloc_entry}\n\travelmoor_duk_count(heap->curr_thread, ${duk_alloc_size} >> 6);\n")
+endforeach()

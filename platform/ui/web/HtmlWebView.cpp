@@ -18,9 +18,12 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
+#include <utility>
 
 namespace platform::ui {
 
@@ -30,6 +33,57 @@ constexpr int kMaxRedirects = 16;
 constexpr size_t kMaxImageBytes = 8u << 20;
 constexpr double kDefaultWidth = 320;
 constexpr double kTapSlop = 10;                // points a tap may move
+
+std::atomic<uint64_t> s_nMainThreadPictureBytes{0};
+
+// The picture's bytes decoded, reduced to at most kMaxPicturePixels; null when they are not a
+// picture. Any thread.
+Ref<Image> decodePicture(const std::string& bytes)
+{
+    if (RunLoop::isMainThread())
+        s_nMainThreadPictureBytes += bytes.size();
+    return Image::fromBytes(bytes, HtmlWebView::kMaxPicturePixels);
+}
+
+size_t decodedBytes(const Image& image)
+{
+    return static_cast<size_t>(image.width()) * static_cast<size_t>(image.height()) * 4;
+}
+
+uint32_t bigEndian(std::string_view bytes, size_t at, int count)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < count; ++i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+    return value;
+}
+
+// The pixels a PNG or JPEG says it has, read from its header; 0 when they cannot be told.
+uint64_t statedPixels(std::string_view bytes)
+{
+    if (bytes.size() >= 24 && bytes.substr(1, 3) == "PNG" && bytes.substr(12, 4) == "IHDR")
+        return static_cast<uint64_t>(bigEndian(bytes, 16, 4)) * bigEndian(bytes, 20, 4);
+    if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xD8)
+        return 0;
+    // The JPEG's segments up to its frame header (a start-of-frame marker other than C4, C8, CC).
+    size_t at = 2;
+    while (at + 9 <= bytes.size() && static_cast<unsigned char>(bytes[at]) == 0xFF) {
+        const unsigned char marker = static_cast<unsigned char>(bytes[at + 1]);
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return static_cast<uint64_t>(bigEndian(bytes, at + 5, 2)) * bigEndian(bytes, at + 7, 2);
+        at += 2 + bigEndian(bytes, at + 2, 2);
+    }
+    return 0;
+}
+
+// The bytes a picture of those bytes will hold once decoded (scaled down when huge); the most
+// any picture holds when its header does not tell.
+size_t expectedBytes(std::string_view bytes)
+{
+    const uint64_t pixels = statedPixels(bytes);
+    const uint64_t most = static_cast<uint64_t>(HtmlWebView::kMaxPicturePixels);
+    return static_cast<size_t>((pixels == 0 || pixels > most ? most : pixels) * 4);
+}
 
 bool isHttp(const std::string& url)
 {
@@ -196,9 +250,9 @@ private:
     }
     void didFinishLoading(UrlConnection&) override
     {
-        m_owner.imageArrived(m_sUrl, m_nStatus == 200 ? Image::fromBytes(m_sBody) : nullptr);
+        m_owner.imageFetched(m_sUrl, m_nStatus == 200 ? std::move(m_sBody) : std::string());
     }
-    void didFail(UrlConnection&, const UrlError&) override { m_owner.imageArrived(m_sUrl, nullptr); }
+    void didFail(UrlConnection&, const UrlError&) override { m_owner.imageFetched(m_sUrl, std::string()); }
 
     HtmlWebView& m_owner;
     std::string m_sUrl;
@@ -528,6 +582,10 @@ void HtmlWebView::showPage(std::unique_ptr<PageDocument> document)
     m_fieldValues.clear();
     dropTimers();
     m_bBudgetedLayoutPosted = false;  // its call was cancelled above
+    // The page before's pictures go with it (what its layout, shown until this one's comes, draws
+    // stays with that layout); their fetches and decodes are dropped.
+    m_images.clear();
+    m_nPictureBytes = 0;
     m_script.reset();
     PageTask::discard(std::move(m_document));
     m_document = std::move(document);
@@ -1026,8 +1084,24 @@ bool HtmlWebView::textFieldShouldReturn(TextField& field)
 size_t HtmlWebView::pendingImages() const
 {
     return static_cast<size_t>(std::count_if(m_images.begin(), m_images.end(),
-                                             [](const auto& entry) { return entry.second.fetch != nullptr; })) +
+                                             [](const auto& entry) {
+                                                 return entry.second.fetch != nullptr || entry.second.decode != nullptr;
+                                             })) +
            (m_bRelayoutPosted ? 1 : 0);
+}
+
+size_t HtmlWebView::pictureBytes() const
+{
+    size_t bytes = 0;
+    for (const auto& [url, entry] : m_images)
+        if (entry.image != nullptr)
+            bytes += decodedBytes(*entry.image);
+    return bytes;
+}
+
+uint64_t HtmlWebView::mainThreadPictureBytes()
+{
+    return s_nMainThreadPictureBytes.load();
 }
 
 Ref<Image> HtmlWebView::image(const std::string& url)
@@ -1040,27 +1114,53 @@ Ref<Image> HtmlWebView::image(const std::string& url)
     return nullptr;
 }
 
+void HtmlWebView::imageFetched(const std::string& url, std::string bytes)
+{
+    const auto it = m_images.find(url);
+    if (it == m_images.end())
+        return;
+    // The fetch is inside its own callback: it goes later.
+    std::shared_ptr<ImageFetch> done(std::move(it->second.fetch));
+    post([done] {});
+    // A picture that would not fit in what the page may hold is not decoded; one that may holds
+    // its place in the total while it is decoded.
+    const size_t expected = expectedBytes(bytes);
+    if (bytes.empty() || m_nPictureBytes + expected > kMaxPagePictureBytes) {
+        imageArrived(url, nullptr);
+        return;
+    }
+    m_nPictureBytes += expected;
+    it->second.nReserved = expected;
+    HtmlWebView* self = this;  // only ever used by the hand-over, on this thread
+    it->second.decode = std::make_unique<PageTask>(m_pRunner, [self, url, bytes = std::move(bytes)] {
+        Ref<Image> picture = decodePicture(bytes);
+        return PageTask::HandOver([self, url, picture] { self->imageArrived(url, picture); });
+    });
+}
+
 void HtmlWebView::imageArrived(const std::string& url, Ref<Image> picture)
 {
     const auto it = m_images.find(url);
     if (it == m_images.end())
         return;
+    // Called by the decoding's hand-over, its last call: the task goes at the end of it.
+    const std::unique_ptr<PageTask> decoded = std::move(it->second.decode);
+    m_nPictureBytes -= std::exchange(it->second.nReserved, 0);
+    if (picture != nullptr) {
+        const size_t bytes = decodedBytes(*picture);
+        if (m_nPictureBytes + bytes > kMaxPagePictureBytes)
+            picture = nullptr;
+        else
+            m_nPictureBytes += bytes;
+    }
     it->second.image = std::move(picture);
-    // The fetch is inside its own callback: it goes later.
-    std::shared_ptr<ImageFetch> done(std::move(it->second.fetch));
-    if (it->second.image == nullptr) {
-        post([done] {});
+    if (it->second.image == nullptr || m_bRelayoutPosted)
         return;
-    }
-    if (!m_bRelayoutPosted) {
-        m_bRelayoutPosted = true;
-        post([this, done] {
-            m_bRelayoutPosted = false;
-            requestLayout();
-        });
-    } else {
-        post([done] {});
-    }
+    m_bRelayoutPosted = true;
+    post([this] {
+        m_bRelayoutPosted = false;
+        requestLayout();
+    });
 }
 
 // ---- Drawing and geometry ----

@@ -108,8 +108,20 @@ public:
     TextField* textFieldForElement(const std::string& id) const;
     // A tap at the point (this view's coordinates), as a finger's.
     void tap(Point point);
-    // Pictures of the page still being fetched.
+    // Pictures of the page still being fetched or decoded.
     size_t pendingImages() const;
+    // A page's pictures are fetched as its layout asks for them, decoded on the layout runner
+    // (never on this thread), and let go when the page is left. A picture of more than
+    // kMaxPicturePixels is reduced by a whole factor to at most that many, keeping its shape
+    // (the page lays it out at the smaller size unless it sizes it itself); a picture that would
+    // take the page's decoded pictures past kMaxPagePictureBytes (told from its header before it
+    // is decoded) is refused, shown as one that failed.
+    static constexpr int64_t kMaxPicturePixels = 1 << 20;
+    static constexpr size_t kMaxPagePictureBytes = 32u << 20;
+    // The bytes of the decoded pictures the view holds now, four a pixel.
+    size_t pictureBytes() const;
+    // The bytes of pictures decoded on the process's main thread so far (none are meant to be).
+    static uint64_t mainThreadPictureBytes();
     // What the page's scripts logged (errors, alert and console.log), oldest first.
     const std::vector<std::string>& scriptLog() const { return m_log; }
 
@@ -183,6 +195,9 @@ private:
     int layoutWidth() const;
     void drawPage(cairo_t* cr, Point offset, Size size);
     Ref<Image> image(const std::string& url);
+    // The picture's bytes came (empty: it failed) and go to be decoded; the picture decoded
+    // comes back (null: it could not be had).
+    void imageFetched(const std::string& url, std::string bytes);
     void imageArrived(const std::string& url, Ref<Image> image);
 
     // UrlConnectionDelegate
@@ -243,8 +258,11 @@ private:
     struct ImageEntry {
         Ref<Image> image;
         std::unique_ptr<ImageFetch> fetch;
+        std::unique_ptr<PageTask> decode;  // its decoding under way, null when none
+        size_t nReserved = 0;              // bytes of the page's total it holds while decoded
     };
-    std::map<std::string, ImageEntry> m_images;
+    std::map<std::string, ImageEntry> m_images;  // the page's pictures by URL
+    size_t m_nPictureBytes = 0;  // decoded bytes of those held or being decoded, 0..kMaxPagePictureBytes
     bool m_bRelayoutPosted = false;
 
     int64_t m_nLayoutBudget = kDefaultLayoutBudget;

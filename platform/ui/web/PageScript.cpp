@@ -133,6 +133,16 @@ std::string safeString(duk_context* ctx, duk_idx_t index)
     return text != nullptr ? std::string(text, length) : std::string();
 }
 
+// Turns the first count arguments into strings in place, as a browser does before it changes
+// anything: a toString of the page's that throws ends the call there with its error, the
+// document untouched. Called before any C++ object of the caller is made (the error unwinds with
+// longjmp); safeString then reads them as they are.
+void toStringArguments(duk_context* ctx, duk_idx_t count)
+{
+    for (duk_idx_t i = 0; i < count; ++i)
+        duk_to_string(ctx, i);
+}
+
 // The class attribute's words.
 std::vector<std::string> classWords(const PageNode& node)
 {
@@ -217,6 +227,13 @@ struct PageScriptBindings {
     }
 
     // document
+    // The document's textContent is null, and setting it changes nothing.
+    static duk_ret_t getNull(duk_context* ctx)
+    {
+        duk_push_null(ctx);
+        return 1;
+    }
+    static duk_ret_t ignoreValue(duk_context*) { return 0; }
     static duk_ret_t getTitle(duk_context* ctx)
     {
         const std::string title = document(ctx).title();
@@ -225,6 +242,7 @@ struct PageScriptBindings {
     }
     static duk_ret_t setTitle(duk_context* ctx)
     {
+        toStringArguments(ctx, 1);
         std::string title = safeString(ctx, 0);
         const bool bSet = document(ctx).setTitle(title);
         dropForgotten(ctx);
@@ -232,18 +250,21 @@ struct PageScriptBindings {
     }
     static duk_ret_t getElementById(duk_context* ctx)
     {
+        toStringArguments(ctx, 1);
         std::string id = safeString(ctx, 0);
         pushNode(ctx, document(ctx).elementById(id));
         return 1;
     }
     static duk_ret_t getElementsByName(duk_context* ctx)
     {
+        toStringArguments(ctx, 1);
         std::string name = safeString(ctx, 0);
         pushNodes(ctx, document(ctx).elementsByName(name));
         return 1;
     }
     static duk_ret_t getElementsByTagName(duk_context* ctx)
     {
+        toStringArguments(ctx, 1);
         std::string tag = safeString(ctx, 0);
         pushNodes(ctx, document(ctx).elementsByTag(tag));
         return 1;
@@ -262,6 +283,7 @@ struct PageScriptBindings {
     // elements
     static duk_ret_t getAttribute(duk_context* ctx)
     {
+        toStringArguments(ctx, 1);
         std::string name = safeString(ctx, 0);
         PageNode* node = thisNode(ctx);
         const std::string* value = node != nullptr ? node->attribute(name) : nullptr;
@@ -273,6 +295,7 @@ struct PageScriptBindings {
     }
     static duk_ret_t hasAttribute(duk_context* ctx)
     {
+        toStringArguments(ctx, 1);
         std::string name = safeString(ctx, 0);
         PageNode* node = thisNode(ctx);
         duk_push_boolean(ctx, node != nullptr && node->hasAttribute(name));
@@ -280,6 +303,7 @@ struct PageScriptBindings {
     }
     static duk_ret_t setAttribute(duk_context* ctx)
     {
+        toStringArguments(ctx, 2);
         std::string name = safeString(ctx, 0);
         std::string value = safeString(ctx, 1);
         if (PageNode* node = thisNode(ctx)) {
@@ -302,6 +326,7 @@ struct PageScriptBindings {
     }
     static duk_ret_t removeAttribute(duk_context* ctx)
     {
+        toStringArguments(ctx, 1);
         std::string name = safeString(ctx, 0);
         if (PageNode* node = thisNode(ctx))
             document(ctx).removeAttribute(*node, name);
@@ -320,6 +345,7 @@ struct PageScriptBindings {
     // A setter of the attribute of that name (className, style) to its argument.
     static duk_ret_t setAttributeTo(duk_context* ctx, const char* name)
     {
+        toStringArguments(ctx, 1);
         std::string value = safeString(ctx, 0);
         if (PageNode* node = thisNode(ctx))
             if (!changeAttribute(ctx, *node, name, value))
@@ -344,6 +370,7 @@ struct PageScriptBindings {
     }
     static duk_ret_t setValue(duk_context* ctx)
     {
+        toStringArguments(ctx, 1);
         std::string value = safeString(ctx, 0);
         if (PageNode* node = thisNode(ctx)) {
             if (value.size() > node->value().size() && !document(ctx).canGrow(0, value.size() - node->value().size()))
@@ -359,9 +386,29 @@ struct PageScriptBindings {
         duk_push_lstring(ctx, text.data(), text.size());
         return 1;
     }
+    // textContent = null (or undefined) empties the node; innerText and innerHTML = null empty
+    // the element too, while undefined is the text "undefined" there.
     static duk_ret_t setTextContent(duk_context* ctx)
     {
-        std::string text = safeString(ctx, 0);
+        if (duk_is_null_or_undefined(ctx, 0))
+            duk_push_string(ctx, "");
+        else
+            duk_dup(ctx, 0);
+        return replaceText(ctx);
+    }
+    static duk_ret_t setInnerText(duk_context* ctx)
+    {
+        if (duk_is_null(ctx, 0))
+            duk_push_string(ctx, "");
+        else
+            duk_dup(ctx, 0);
+        return replaceText(ctx);
+    }
+    // Replaces the node's content with the value on top of the stack as text.
+    static duk_ret_t replaceText(duk_context* ctx)
+    {
+        duk_to_string(ctx, -1);
+        std::string text = safeString(ctx, -1);
         if (PageNode* node = thisNode(ctx)) {
             if (!document(ctx).setTextContent(*node, text))
                 return DUK_RET_RANGE_ERROR;
@@ -415,6 +462,11 @@ struct PageScriptBindings {
     }
     static duk_ret_t setInnerHtml(duk_context* ctx)
     {
+        if (duk_is_null(ctx, 0)) {
+            duk_push_string(ctx, "");
+            duk_replace(ctx, 0);
+        }
+        toStringArguments(ctx, 1);
         std::string html = safeString(ctx, 0);
         PageNode* node = thisNode(ctx);
         if (node == nullptr)
@@ -428,6 +480,7 @@ struct PageScriptBindings {
     // The tree
     static duk_ret_t createElement(duk_context* ctx)
     {
+        toStringArguments(ctx, 1);
         std::string tag = safeString(ctx, 0);
         PageNode* made = document(ctx).createElement(tag);
         if (made == nullptr)
@@ -437,6 +490,7 @@ struct PageScriptBindings {
     }
     static duk_ret_t createTextNode(duk_context* ctx)
     {
+        toStringArguments(ctx, 1);
         std::string text = safeString(ctx, 0);
         PageNode* made = document(ctx).createText(text);
         if (made == nullptr)
@@ -531,6 +585,7 @@ struct PageScriptBindings {
     static duk_ret_t querySelectorAll(duk_context* ctx) { return query(ctx, true); }
     static duk_ret_t query(duk_context* ctx, bool bAll)
     {
+        toStringArguments(ctx, 1);
         std::string text = safeString(ctx, 0);
         duk_push_this(ctx);
         const bool bDocument = isDocument(ctx, -1);
@@ -630,6 +685,8 @@ struct PageScriptBindings {
             return 1;
         }
         const bool bClear = duk_is_null_or_undefined(ctx, 2);
+        if (!bClear)
+            duk_to_string(ctx, 2);
         std::string value = bClear ? std::string() : safeString(ctx, 2);
         const std::string name = cssPropertyName(duk_get_string(ctx, 1));
         PageNode* node = argNode(ctx, 0);
@@ -649,6 +706,7 @@ struct PageScriptBindings {
     }
     static duk_ret_t getPropertyValue(duk_context* ctx)
     {
+        toStringArguments(ctx, 1);
         std::string name = safeString(ctx, 0);
         PageNode* node = thisNode(ctx);
         const std::string value = node != nullptr ? inlineStyleProperty(node->attributeOr("style"), name) : std::string();
@@ -657,6 +715,9 @@ struct PageScriptBindings {
     }
     static duk_ret_t setProperty(duk_context* ctx)
     {
+        toStringArguments(ctx, 1);
+        if (!duk_is_null_or_undefined(ctx, 1))
+            duk_to_string(ctx, 1);
         std::string name = safeString(ctx, 0);
         std::string value = duk_is_null_or_undefined(ctx, 1) ? std::string() : safeString(ctx, 1);
         const std::string priority = duk_is_string(ctx, 2) ? safeString(ctx, 2) : std::string();
@@ -669,6 +730,7 @@ struct PageScriptBindings {
     }
     static duk_ret_t removeProperty(duk_context* ctx)
     {
+        toStringArguments(ctx, 1);
         std::string name = safeString(ctx, 0);
         PageNode* node = thisNode(ctx);
         const std::string old = node != nullptr ? inlineStyleProperty(node->attributeOr("style"), name) : std::string();
@@ -681,9 +743,18 @@ struct PageScriptBindings {
 
     // element.dataset: a proxy whose properties are the data attributes, fooBar standing for
     // "data-foo-bar"; traps (target, key[, value], receiver).
+    // A key a data attribute's name can become: none has a dash before a small letter (that
+    // letter is raised), so dataset["a-b"] is not data-a-b's.
+    static bool isDatasetKey(const char* key)
+    {
+        for (const char* c = key; *c != 0; ++c)
+            if (c[0] == '-' && c[1] >= 'a' && c[1] <= 'z')
+                return false;
+        return true;
+    }
     static std::string dataAttributeName(duk_context* ctx, duk_idx_t key)
     {
-        if (!duk_is_string(ctx, key) || duk_is_symbol(ctx, key))
+        if (!duk_is_string(ctx, key) || duk_is_symbol(ctx, key) || !isDatasetKey(duk_get_string(ctx, key)))
             return {};
         std::string name = "data-";
         for (const char* c = duk_get_string(ctx, key); *c != 0; ++c) {
@@ -715,6 +786,9 @@ struct PageScriptBindings {
     }
     static duk_ret_t datasetTrapSet(duk_context* ctx)
     {
+        if (duk_is_string(ctx, 1) && !duk_is_symbol(ctx, 1) && !isDatasetKey(duk_get_string(ctx, 1)))
+            return DUK_RET_SYNTAX_ERROR;
+        duk_to_string(ctx, 2);
         std::string value = safeString(ctx, 2);
         const std::string name = dataAttributeName(ctx, 1);
         PageNode* node = argNode(ctx, 0);
@@ -768,6 +842,7 @@ struct PageScriptBindings {
     // Adds (1) or removes (-1) every argument; each must be a word (no spaces, not empty).
     static duk_ret_t changeClasses(duk_context* ctx, int how)
     {
+        toStringArguments(ctx, duk_get_top(ctx));
         std::vector<std::string> tokens;
         for (duk_idx_t i = 0; i < duk_get_top(ctx); ++i)
             tokens.push_back(safeString(ctx, i));
@@ -801,6 +876,7 @@ struct PageScriptBindings {
     }
     static duk_ret_t classListToggle(duk_context* ctx)
     {
+        toStringArguments(ctx, 1);
         std::string token = safeString(ctx, 0);
         if (duk_ret_t invalid = checkTokens({token}))
             return invalid;
@@ -824,6 +900,7 @@ struct PageScriptBindings {
     }
     static duk_ret_t classListContains(duk_context* ctx)
     {
+        toStringArguments(ctx, 1);
         std::string token = safeString(ctx, 0);
         PageNode* node = thisNode(ctx);
         bool bHas = false;
@@ -995,6 +1072,7 @@ struct PageScriptBindings {
     }
     static duk_ret_t navigate(duk_context* ctx)
     {
+        toStringArguments(ctx, 1);
         std::string url = safeString(ctx, 0);
         host(ctx).scriptNavigate(url);
         return 0;
@@ -1145,7 +1223,7 @@ struct PageScriptBindings {
         accessor(ctx, -1, "tagName", getTagName, nullptr);
         accessor(ctx, -1, "className", getClassName, setClassName);
         accessor(ctx, -1, "value", getValue, setValue);
-        accessor(ctx, -1, "innerText", getTextContent, setTextContent);
+        accessor(ctx, -1, "innerText", getTextContent, setInnerText);
         accessor(ctx, -1, "innerHTML", getInnerHtml, setInnerHtml);
         accessor(ctx, -1, "style", getStyle, setStyle);
         accessor(ctx, -1, "classList", getClassList, nullptr);
@@ -1209,6 +1287,7 @@ struct PageScriptBindings {
         duk_push_string(ctx, "#document");
         duk_put_prop_string(ctx, -2, "nodeName");
         accessor(ctx, -1, "title", getTitle, setTitle);
+        accessor(ctx, -1, "textContent", getNull, ignoreValue);
         accessor(ctx, -1, "body", getBody, nullptr);
         accessor(ctx, -1, "documentElement", getDocumentElement, nullptr);
         function(ctx, -1, "getElementById", getElementById, 1);
@@ -1323,8 +1402,15 @@ void PageScript::endRun()
     if (--m_nDepth > 0)
         return;
     Budget& budget = *m_budget;
-    budget.nUsedMicros += std::max<int64_t>(0, budget.clock->monotonicMicros() - budget.nRunStart);
-    if (budget.bTimedOut)
+    const int64_t ran = std::max<int64_t>(0, budget.clock->monotonicMicros() - budget.nRunStart);
+    budget.nUsedMicros += ran;
+    // The run's own time decides, not only the hook: the engine asks it between instructions and
+    // from the native work it counts, and work it does not count (or counts too coarsely) runs on
+    // past the deadline without being stopped.
+    if (!budget.bTimedOut && ran > budget.nFrameMicros && !budget.bFrameOverrun)
+        m_host.scriptLog("script overran: " + std::to_string(ran / 1000) + " ms of its " +
+                         std::to_string(budget.nFrameMicros / 1000) + " ms (time limit)");
+    if (budget.bTimedOut || ran > budget.nFrameMicros)
         overran();
 }
 

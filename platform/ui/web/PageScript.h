@@ -9,9 +9,11 @@
 // `console.log`, `setTimeout`, `setInterval` (of a function or of code as text) and their clears,
 // and elements with an id as globals. A page's scripts share one budget of time per frame (on the clock they are given):
 // they may start while it lasts, and work that finds it used up waits for the next frame; a run
-// that goes on longer than the whole budget is stopped, and a page with a run stopped so in
+// that goes on longer than the whole budget is stopped, and a page with a run that overran so in
 // kOverrunFrames frames in a row (frames it does not run in do not break the row) has its
-// scripts stopped for good. Its heap, its timers and the document it grows are bounded.
+// scripts stopped for good. A run overruns by its own time on the clock, whether or not it could
+// be stopped (the engine's native work that it cannot stop or does not count still counts). Its
+// heap, its timers and the document it grows are bounded.
 #pragma once
 
 #include "clock/Clock.h"
@@ -53,8 +55,8 @@ public:
 
 class PageScript {
 public:
-    // Frames in a row with a run stopped for running too long, after which the page's scripts are
-    // stopped for good.
+    // Frames in a row with a run that went on longer than the budget (stopped or not), after which
+    // the page's scripts are stopped for good.
     static constexpr int kOverrunFrames = 3;
     // Timers a page may have waiting; setTimeout and setInterval throw a RangeError beyond.
     static constexpr size_t kMaxTimers = 10'000;
@@ -87,7 +89,7 @@ public:
     bool canRun();
     // True when the last run was stopped for running too long.
     bool timedOut() const;
-    // True once the page has had a run stopped so in kOverrunFrames frames in a row: no script of
+    // True once the page has had a run overrun so in kOverrunFrames frames in a row: no script of
     // it runs again.
     bool stopped() const;
 
@@ -102,7 +104,7 @@ private:
     // another (a handler an element's click() runs) shares its time.
     bool beginRun();
     void endRun();
-    // A run of this frame was stopped for running too long.
+    // A run of this frame went on longer than the budget.
     void overran();
     // Fires the event at the objects of the path (node numbers, or kDocumentTarget and
     // kWindowTarget) in order.
