@@ -27,9 +27,15 @@ struct PageLayoutLimits {
     // thread's own processor time, which a loaded machine does not eat.
     const Clock* clock = nullptr;
 
-    // A page at the size the web view reads lays out in some 40 MB and a few seconds at most.
+    // An ordinary page at the size the web view reads lays out in some 40 MB and a second, one
+    // nested as deep as the document goes in some 100 MB and 10 to 15 s (it is refused). A
+    // sanitizer's build does the same work some times slower.
     static constexpr int64_t kDefaultMaxBytes = 192ll << 20;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    static constexpr int64_t kDefaultMaxMicros = 40'000'000;
+#else
     static constexpr int64_t kDefaultMaxMicros = 8'000'000;
+#endif
     static PageLayoutLimits unbounded() { return {0, 0, nullptr}; }
 };
 

@@ -172,6 +172,36 @@ TEST(PageLayoutBoundTest, PagesNoClampCatchesEndWithinTheLayoutsLimits)
     EXPECT_NE(ordinary.layout, nullptr);
 }
 
+// The largest ordinary pages the web view reads (256 KB of paragraphs, of rows, of a table) and a
+// page nested as deep as the document goes lay out within the default memory with half of it to
+// spare (their time is the machine's: a page nested 512 deep at the cap takes some seconds).
+TEST(PageLayoutBoundTest, LargeOrdinaryPagesLayOutWellWithinTheLimits)
+{
+    const size_t cap = 256u << 10;
+    std::string paragraphs, rows, table = "<table>", deep;
+    for (int i = 0; paragraphs.size() < cap; ++i)
+        paragraphs += "<p>Paragraph " + std::to_string(i) + " of a long page, with <b>words</b> enough to fill a few lines.</p>\n";
+    for (int i = 0; rows.size() < cap; ++i)
+        rows += "<div class=\"row\">Row " + std::to_string(i) + " <span>0</span></div>";
+    for (int i = 0; table.size() < cap; ++i)
+        table += "<tr><td>" + std::to_string(i) + "</td><td>cell</td><td colspan=2>wide</td></tr>";
+    for (int i = 0; i < 4'000; ++i)
+        deep += i % 2 == 0 ? "<div>" : "<ul><li>";
+    const struct {
+        const char* name;
+        std::string html;
+    } cases[] = {{"paragraphs", paragraphs.substr(0, cap)}, {"rows", rows.substr(0, cap)}, {"table", table.substr(0, cap)},
+                 {"deep", deep}};
+    PageLayoutLimits memory;
+    memory.maxMicros = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PageLayoutResult result = layOut(c.html, memory);
+        EXPECT_EQ(result.end, PageLayoutEnd::Finished);
+        EXPECT_LT(result.peakBytes, PageLayoutLimits::kDefaultMaxBytes / 2);
+    }
+}
+
 // The dark pixels the page draws in its first 320 x 480.
 int inkOf(PageLayout& layout)
 {
