@@ -18,8 +18,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -190,6 +194,98 @@ void frames(benchmark::State& state, PageMaker make)
     state.counters["whole_layout_ms"] = whole;
     state.counters["vs_whole_layout"] = whole > 0 ? longest / whole : 0.0;
 }
+
+// An article of about 200 KB: headings, paragraphs with links and emphasis, lists, quotes and a
+// table every few sections, styled by a sheet of ordinary rules.
+std::string article()
+{
+    std::string html = "<html><head><title>Article</title><style>body { font-family: sans-serif; margin: 6px }"
+                       " h2 { color: #333; border-bottom: 1px solid #ccc } p.lead { font-size: 1.1em }"
+                       " .note { background: #ffd; padding: 4px } td, th { padding: 2px 4px } a:hover { color: red }"
+                       " ul li { margin: 2px 0 } blockquote p { font-style: italic }</style></head><body>";
+    for (int section = 0; html.size() < 200'000; ++section) {
+        html += "<h2 id=\"s" + std::to_string(section) + "\">Section " + std::to_string(section) + "</h2>";
+        html += "<p class=\"lead\">The opening of section " + std::to_string(section) +
+                ", with <a href=\"#s0\">a link back</a> and <em>a few words</em> in <strong>emphasis</strong>.</p>";
+        for (int p = 0; p < 4; ++p)
+            html += "<p>Paragraph " + std::to_string(p) + " tells of towers and the paths beside them, of guilds that "
+                    "hold the slots and of waves that walk the roads, at a length that fills several lines of the "
+                    "dashboard's narrow screen. <span class=\"note\">A note.</span></p>";
+        html += "<ul><li>One point</li><li>Another, <a href=\"#\">linked</a></li><li>A third</li></ul>";
+        if (section % 3 == 0)
+            html += "<blockquote><p>A quotation set apart.</p></blockquote><table><tr><th>Map</th><th>Score</th></tr>"
+                    "<tr><td>Helegom</td><td>1200</td></tr><tr><td>Morvath</td><td>900</td></tr></table>";
+    }
+    return html + "</body></html>";
+}
+
+// The pages of the bound's run: the web view's test pages, each by its name, and the article.
+std::vector<std::pair<std::string, std::string>> ordinaryPages()
+{
+    std::vector<std::pair<std::string, std::string>> pages;
+    const std::filesystem::path folder = std::filesystem::path(RAVELMOOR_SOURCE_DIR) / "tests/platform/web/pages";
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".html")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        pages.emplace_back(file.stem().string(), text.str());
+    }
+    pages.emplace_back("article-200k", article());
+    return pages;
+}
+
+// Every page laid out within the limits and without a budget, in turns; times summed per kind.
+void bound(benchmark::State& state, bool bArticle)
+{
+    std::vector<std::string> pages;
+    for (const auto& [name, html] : ordinaryPages())
+        if ((name == "article-200k") == bArticle)
+            pages.push_back(PageDocument::parse(html)->html(true));
+    double bounded = 0, unbounded = 0;
+    const auto timed = [](const std::string& html, bool bBounded) {
+        const auto start = std::chrono::steady_clock::now();
+        if (bBounded) {
+            platform::ui::PageLayoutRequest request;
+            request.html = html;
+            request.width = 320;
+            request.viewportHeight = 480;
+            const platform::ui::PageLayoutResult result = PageLayout::make(std::move(request));
+            benchmark::DoNotOptimize(result.layout->contentSize());
+        } else {
+            PageLayout layout([](const std::string&) { return platform::Ref<platform::ui::Image>(); });
+            layout.layout(html, "", 320, 480);
+            benchmark::DoNotOptimize(layout.contentSize());
+        }
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    int turn = 0;
+    for (auto _ : state) {
+        // Which goes first alternates, so that neither always finds the caches warm.
+        const bool bBoundedFirst = (turn++ % 2) == 0;
+        for (const std::string& html : pages) {
+            if (bBoundedFirst) {
+                bounded += timed(html, true);
+                unbounded += timed(html, false);
+            } else {
+                unbounded += timed(html, false);
+                bounded += timed(html, true);
+            }
+        }
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["bounded_ms"] = bounded / runs;
+    state.counters["unbounded_ms"] = unbounded / runs;
+    state.counters["vs_unbounded"] = unbounded > 0 ? bounded / unbounded : 0.0;
+    state.counters["pages"] = static_cast<double>(pages.size());
+}
+
+BENCHMARK_CAPTURE(bound, TestPages, false)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bound, Article200K, true)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(load, DeepDivs, deepDivs)->Arg(1'000)->Arg(4'000)->Arg(16'000)->Arg(64'000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(load, DeepLists, deepLists)->Arg(1'000)->Arg(4'000)->Arg(16'000)->Unit(benchmark::kMillisecond);

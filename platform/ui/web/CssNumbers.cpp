@@ -100,10 +100,68 @@ std::string plainNumber(double value)
     return text;
 }
 
+bool isCssSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// Whether one of the selectors of a rule's prelude (as written out) is past the bounds.
+bool selectorTooLarge(std::string_view prelude)
+{
+    size_t bytes = 0;
+    int parts = 0;
+    bool bInPart = false;
+    int nesting = 0;  // parentheses and brackets
+    for (size_t at = 0; at < prelude.size(); ++at) {
+        const char c = prelude[at];
+        if (c == '/' && at + 1 < prelude.size() && prelude[at + 1] == '*') {
+            const size_t end = prelude.find("*/", at + 2);
+            at = end == std::string_view::npos ? prelude.size() : end + 1;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            size_t end = at + 1;
+            while (end < prelude.size() && prelude[end] != c)
+                end += prelude[end] == '\\' ? 2 : 1;
+            bytes += std::min(end, prelude.size() - 1) - at + 1;
+            at = end;
+            continue;
+        }
+        if (c == '\\') {
+            ++at;
+            bytes += 2;
+            continue;
+        }
+        if (c == '(' || c == '[')
+            ++nesting;
+        else if ((c == ')' || c == ']') && nesting > 0)
+            --nesting;
+        if (nesting == 0 && c == ',') {
+            bytes = 0;
+            parts = 0;
+            bInPart = false;
+            continue;
+        }
+        const bool bBoundary = nesting == 0 && (isCssSpace(c) || c == '>' || c == '+' || c == '~');
+        if (bBoundary) {
+            bInPart = false;
+        } else if (!bInPart) {
+            bInPart = true;
+            ++parts;
+        }
+        if (!isCssSpace(c))
+            ++bytes;
+        if (bytes > kMaxSelectorBytes || parts > kMaxSelectorParts)
+            return true;
+    }
+    return false;
+}
+
 struct Scanner {
     std::string_view css;
     size_t i = 0;
     std::string out;
+    size_t ruleStart = 0;  // where the rule (or declaration) being written began in out
     std::string lastName;  // the last name read, lower case
     std::string property;  // the declaration's property, lower case, while its value is read
 
@@ -199,6 +257,47 @@ struct Scanner {
         copyTo(end + 1);
     }
 
+    // Skips the block opening at i, through its closing brace (or the end), writing nothing.
+    void skipBlock()
+    {
+        int depth = 0;
+        while (i < css.size()) {
+            const char c = css[i];
+            if (c == '/' && i + 1 < css.size() && css[i + 1] == '*') {
+                const size_t end = css.find("*/", i + 2);
+                i = end == std::string_view::npos ? css.size() : end + 2;
+                continue;
+            }
+            if (c == '"' || c == '\'') {
+                size_t end = i + 1;
+                while (end < css.size() && css[end] != c && css[end] != '\n')
+                    end += css[end] == '\\' ? 2 : 1;
+                i = std::min(end + 1, css.size());
+                continue;
+            }
+            ++i;
+            if (c == '\\')
+                ++i;
+            else if (c == '{')
+                ++depth;
+            else if (c == '}' && --depth == 0)
+                return;
+        }
+    }
+
+    // A block opens at i: the rule it belongs to is left out when its selector is too large.
+    bool dropRule()
+    {
+        const std::string_view prelude = std::string_view(out).substr(std::min(ruleStart, out.size()));
+        const size_t first = prelude.find_first_not_of(" \t\r\n\f");
+        if (first == std::string_view::npos || prelude[first] == '@' || !selectorTooLarge(prelude))
+            return false;
+        out.resize(ruleStart);
+        skipBlock();
+        ruleStart = out.size();
+        return true;
+    }
+
     void run()
     {
         while (i < css.size()) {
@@ -229,12 +328,16 @@ struct Scanner {
                     }
                 }
             } else {
+                if (c == '{' && dropRule())
+                    continue;
                 if (c == ':')
                     property = lastName;
                 else if (c == ';' || c == '{' || c == '}')
                     property.clear();
                 out += c;
                 ++i;
+                if (c == ';' || c == '{' || c == '}')
+                    ruleStart = out.size();
             }
         }
     }

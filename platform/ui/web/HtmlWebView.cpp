@@ -702,6 +702,13 @@ void HtmlWebView::requestLayout()
 
 void HtmlWebView::startLayout()
 {
+    if (m_nOverrunPage == m_nPageSerial) {
+        // A page whose layout overran shows nothing, however it changes.
+        m_nRequestedGeneration = m_document->generation();
+        m_nRequestedWidth = layoutWidth();
+        m_bLayoutWanted = false;
+        return;
+    }
     const int64_t cost = static_cast<int64_t>(m_document->nodeCount());
     earnLayoutCredit(cost);
     m_nLayoutCredit -= cost;
@@ -741,6 +748,19 @@ void HtmlWebView::layoutArrived(PageLayoutResult result, uint64_t page, uint64_t
         return;
     }
     PageTask::discard(std::move(m_layout));
+    if (result.layout == nullptr) {
+        // The page took more memory or time than a page may: it shows nothing, is not laid out
+        // again, and its load is told failed, as it cannot be shown.
+        m_nOverrunPage = page;
+        m_layout = std::make_unique<PageLayout>([](const std::string&) { return Ref<Image>(); });
+        m_nLayoutPage = page;
+        m_pScroll->setContentSize({static_cast<double>(width), 0});
+        syncControls();
+        if (delegate() != nullptr)
+            delegate()->webViewDidFailLoad(*this, UrlError{WebError::kDomain, WebError::kCannotShowPage,
+                                                           "The page is too large to show."});
+        return;
+    }
     m_layout = std::move(result.layout);
     m_nLayoutPage = page;
     // Pictures met for the first time are asked for now; each one that comes lays the page out again.

@@ -229,6 +229,7 @@ private:
     std::unique_ptr<PageLayout> m_layout;  // the last layout that came: drawn, tapped
     uint64_t m_nPageSerial = 0;        // a new page makes calls for the old one stale
     uint64_t m_nLayoutPage = 0;        // the page m_layout is of
+    uint64_t m_nOverrunPage = ~uint64_t{0};  // the page whose layout overran: not laid out again
     std::shared_ptr<PageLayoutRunner> m_pRunner;
     std::unique_ptr<PageTask> m_layoutTask;  // the layout under way, null when none
     std::unique_ptr<PageTask> m_parseTask;   // the loading page being read, null when none

@@ -5,22 +5,149 @@
 #include "runloop/RunLoop.h"
 #include "ui/Font.h"
 #include "ui/Utf8.h"
+#include "ui/web/CssNumbers.h"
 #include "ui/web/PageDocument.h"
+#include "ui/web/PageLayoutBudget.h"
+#include "ui/web/PageTask.h"
 #include "ui/web/WebUrl.h"
 
 #include <cairo.h>
 #include <litehtml.h>
+#include <litehtml/el_anchor.h>
+#include <litehtml/el_body.h>
+#include <litehtml/el_break.h>
+#include <litehtml/el_div.h>
+#include <litehtml/el_font.h>
+#include <litehtml/el_image.h>
+#include <litehtml/el_para.h>
+#include <litehtml/el_table.h>
+#include <litehtml/el_td.h>
+#include <litehtml/el_tr.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <set>
+#include <type_traits>
+
+namespace litehtml {
+// The list item, which numbers the items of ordered lists as they are laid out; the engine's
+// installed headers leave its class out, so it is declared here as the engine defines it.
+class el_li : public html_tag {
+    bool m_index_initialized = false;
+
+public:
+    explicit el_li(const std::shared_ptr<document>& doc);
+    int render(int x, int y, int max_width, bool second_pass = false) override;
+};
+} // namespace litehtml
+static_assert(sizeof(litehtml::html_tag) == 0x4f0 && sizeof(litehtml::el_li) == 0x4f0,
+              "the list item's class is declared as the installed engine has it");
 
 namespace platform::ui {
 
 namespace {
+
+std::atomic<int> s_nLayoutsRunning{0};
+std::mutex s_limitsMutex;
+PageLayoutLimits s_defaultLimits;
+
+// The span a table cell's attribute may give, as HTML's table model clamps it: the grid the
+// engine builds holds every column and row a cell spans.
+constexpr long kMaxColumnSpan = 1'000;
+constexpr long kMaxRowSpan = 65'534;
+
+// An HTML non-negative integer clamped to [1, max]; 1 when the text holds none, as the engine
+// reads a missing span.
+std::string clampedSpan(const char* text, long max)
+{
+    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\f')
+        ++text;
+    if (*text == '+')
+        ++text;
+    long value = 0;
+    bool bDigits = false;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        bDigits = true;
+        value = std::min(max, value * 10 + (*text - '0'));
+    }
+    return std::to_string(bDigits ? std::clamp(value, 1L, max) : 1L);
+}
+
+// An element of the engine's class Base that answers to the layout's budget: every match
+// against a selector and every layout of it is a step (the engine's matching of descendant
+// selectors may take time exponential in the page's depth without allocating), its computed
+// font size is clamped as browsers clamp it (so that sizes in em nested deep never overflow
+// the engine's integers), and a table cell's spans are clamped before the engine reads them.
+template <class Base>
+class Bounded final : public Base {
+public:
+    using Base::Base;
+    using Base::select;
+
+    int select(const litehtml::css_selector& selector, bool bApplyPseudo = true) override
+    {
+        PageLayoutBudget::step();
+        return Base::select(selector, bApplyPseudo);
+    }
+    int render(int x, int y, int maxWidth, bool bSecondPass = false) override
+    {
+        PageLayoutBudget::step();
+        return Base::render(x, y, maxWidth, bSecondPass);
+    }
+    void init_font() override
+    {
+        Base::init_font();
+        this->m_font_size = std::clamp(this->m_font_size, 0, static_cast<int>(kMaxCssFontPixels));
+    }
+    void set_attr(const litehtml::tchar_t* name, const litehtml::tchar_t* value) override
+    {
+        if constexpr (std::is_same_v<Base, litehtml::el_td>) {
+            if (name != nullptr && value != nullptr && (std::strcmp(name, "colspan") == 0 || std::strcmp(name, "rowspan") == 0)) {
+                const std::string clamped = clampedSpan(value, name[0] == 'c' ? kMaxColumnSpan : kMaxRowSpan);
+                Base::set_attr(name, clamped.c_str());
+                return;
+            }
+        }
+        Base::set_attr(name, value);
+    }
+};
+
+// The engine's element for the tag (its own choice of class, bounded); null for the few it
+// makes itself (the head's elements, which neither nest nor are laid out).
+litehtml::element::ptr boundedElement(const char* tag, const std::shared_ptr<litehtml::document>& doc)
+{
+    const auto is = [tag](const char* name) { return std::strcmp(tag, name) == 0; };
+    if (is("script") || is("style") || is("link") || is("title") || is("base"))
+        return nullptr;
+    if (is("br"))
+        return std::make_shared<Bounded<litehtml::el_break>>(doc);
+    if (is("p"))
+        return std::make_shared<Bounded<litehtml::el_para>>(doc);
+    if (is("img"))
+        return std::make_shared<Bounded<litehtml::el_image>>(doc);
+    if (is("table"))
+        return std::make_shared<Bounded<litehtml::el_table>>(doc);
+    if (is("td") || is("th"))
+        return std::make_shared<Bounded<litehtml::el_td>>(doc);
+    if (is("a"))
+        return std::make_shared<Bounded<litehtml::el_anchor>>(doc);
+    if (is("tr"))
+        return std::make_shared<Bounded<litehtml::el_tr>>(doc);
+    if (is("body"))
+        return std::make_shared<Bounded<litehtml::el_body>>(doc);
+    if (is("div"))
+        return std::make_shared<Bounded<litehtml::el_div>>(doc);
+    if (is("font"))
+        return std::make_shared<Bounded<litehtml::el_font>>(doc);
+    if (is("li"))
+        return std::make_shared<Bounded<litehtml::el_li>>(doc);
+    return std::make_shared<Bounded<litehtml::html_tag>>(doc);
+}
 
 void setColour(cairo_t* cr, const litehtml::web_color& colour)
 {
@@ -56,6 +183,8 @@ public:
         m_sHtml = html;
         m_nWidth = std::max(1, width);
         m_nViewportHeight = std::max(1, viewportHeight);
+        // Until the engine asks for the media's features, it is reading the page into elements.
+        PageLayoutBudget::beginParse();
         m_document = litehtml::document::createFromUTF8(m_sHtml.c_str(), this, &m_context, &m_rootStyles);
         render();
     }
@@ -207,6 +336,7 @@ public:
             face = Font::Face::Bold;
         else if (italic == litehtml::fontStyleItalic)
             face = Font::Face::Italic;
+        const PageLayoutBudget::Pause pause;  // the toolkit's font cache is not unwound
         PageFont font{Font::make(face, std::clamp(size, 1, 512)), decoration};
         if (fm != nullptr) {
             fm->ascent = static_cast<int>(std::lround(font.font->ascent()));
@@ -225,6 +355,8 @@ public:
     }
     int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr handle) override
     {
+        PageLayoutBudget::step();
+        const PageLayoutBudget::Pause pause;
         const PageFont* f = font(handle);
         return f != nullptr && text != nullptr ? static_cast<int>(std::lround(f->font->widthOf(text))) : 0;
     }
@@ -429,13 +561,15 @@ public:
     {
         client = litehtml::position(0, 0, m_nWidth, m_nViewportHeight);
     }
-    std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t*, const litehtml::string_map&,
-                                                      const std::shared_ptr<litehtml::document>&) override
+    std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t* tag, const litehtml::string_map&,
+                                                      const std::shared_ptr<litehtml::document>& doc) override
     {
-        return nullptr;
+        return tag != nullptr ? boundedElement(tag, doc) : nullptr;
     }
     void get_media_features(litehtml::media_features& media) const override
     {
+        // Asked first once the page is read into elements and what it was read from is freed.
+        PageLayoutBudget::endParse();
         media.type = litehtml::media_type_screen;
         media.width = m_nWidth;
         media.height = m_nViewportHeight;
@@ -474,6 +608,10 @@ PageLayout::~PageLayout() = default;
 
 PageLayoutResult PageLayout::make(PageLayoutRequest request)
 {
+    struct Running {
+        Running() { ++s_nLayoutsRunning; }
+        ~Running() { --s_nLayoutsRunning; }
+    } running;
     // The pictures known and those asked for beyond them: the layout's alone, read by its
     // drawing later on the thread it is handed to.
     struct Pictures {
@@ -489,7 +627,24 @@ PageLayoutResult PageLayout::make(PageLayoutRequest request)
         pictures->missing.insert(url);
         return Ref<Image>();
     });
-    result.layout->layout(request.html, request.baseUrl, request.width, request.viewportHeight);
+    {
+        PageLayoutBudget budget(request.limits, PageTask::currentStop());
+        try {
+            result.layout->layout(request.html, request.baseUrl, request.width, request.viewportHeight);
+        } catch (const PageLayoutOverrun& overrun) {
+            result.end = overrun.end();
+        } catch (const std::bad_alloc&) {
+            result.end = PageLayoutEnd::OutOfMemory;
+        }
+        if (result.end == PageLayoutEnd::Finished)
+            result.end = budget.end();
+        result.peakBytes = budget.peakBytes();
+    }
+    if (result.end != PageLayoutEnd::Finished) {
+        // What the engine had made is gone with the unwinding; its container goes here.
+        result.layout.reset();
+        return result;
+    }
     result.missingImages.assign(pictures->missing.begin(), pictures->missing.end());
     return result;
 }
@@ -522,6 +677,28 @@ std::optional<Rect> PageLayout::boxOf(int number) const
 std::vector<int> PageLayout::elementsAt(Point point) const
 {
     return m_container->elementsAt(point);
+}
+
+void PageLayout::setDefaultLimits(const PageLayoutLimits& limits)
+{
+    std::lock_guard lock(s_limitsMutex);
+    s_defaultLimits = limits;
+}
+
+PageLayoutLimits PageLayout::defaultLimits()
+{
+    std::lock_guard lock(s_limitsMutex);
+    return s_defaultLimits;
+}
+
+int PageLayout::running()
+{
+    return s_nLayoutsRunning.load();
+}
+
+PageLayoutLimits defaultPageLayoutLimits()
+{
+    return PageLayout::defaultLimits();
 }
 
 uint64_t PageLayout::mainThreadElements()

@@ -5,6 +5,7 @@
 
 #include "ui/Geometry.h"
 #include "ui/Image.h"
+#include "ui/web/PageLayoutBudget.h"
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +21,8 @@ namespace platform::ui {
 
 class PageLayout;
 
+PageLayoutLimits defaultPageLayoutLimits();
+
 // What a page's layout on another thread needs: the page and what it asks of the web view.
 struct PageLayoutRequest {
     std::string html;     // the page as serialised, its elements numbered
@@ -29,10 +32,16 @@ struct PageLayoutRequest {
     // The pictures the page had asked for so far, by absolute URL (null: failed, or still on
     // its way); the layout asks nothing else, so it may run on any thread.
     std::map<std::string, Ref<Image>> images;
+    // What the layout may take (PageLayout::defaultLimits() unless set).
+    PageLayoutLimits limits = defaultPageLayoutLimits();
 };
 
 struct PageLayoutResult {
     std::unique_ptr<PageLayout> layout;  // finished; drawn and asked on one thread at a time
+    // Finished, or why the layout ended early (then there is none): it overran its limits, or
+    // its task was dropped or the process ends.
+    PageLayoutEnd end = PageLayoutEnd::Finished;
+    int64_t peakBytes = 0;  // the most the layout held at once
     // The pictures the page asked for that were not among those known, in address order.
     std::vector<std::string> missingImages;
 };
@@ -44,8 +53,14 @@ public:
     using ImageSource = std::function<Ref<Image>(const std::string& url)>;
 
     explicit PageLayout(ImageSource images);
-    // The page laid out with the pictures known, on the calling thread (any thread).
+    // The page laid out with the pictures known, on the calling thread (any thread), within the
+    // request's limits; when its task (PageTask) is dropped or the process ends, it ends early.
     static PageLayoutResult make(PageLayoutRequest request);
+    // The limits of the layouts requested from now on, the process's (tests set smaller ones).
+    static void setDefaultLimits(const PageLayoutLimits& limits);
+    static PageLayoutLimits defaultLimits();
+    // The layouts make() is running now, on every thread.
+    static int running();
     ~PageLayout();
     PageLayout(const PageLayout&) = delete;
     PageLayout& operator=(const PageLayout&) = delete;

@@ -1,9 +1,11 @@
 // The shared layout threads: a queue and up to two detached threads that take from it and end
-// when it is empty. At the process's end the queue is dropped and the work running is waited for
-// to its end, before the statics it touches (the fonts', the layout engine's) are destroyed.
+// when it is empty. At the process's end the queue is dropped and the layouts running are asked to
+// stop (their budgets are spent); they are waited for a second at most, before the statics they
+// touch (the fonts', the layout engine's) are destroyed.
 #include "ui/web/PageLayoutRunner.h"
 
 #include "ui/Font.h"
+#include "ui/web/PageLayoutBudget.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -21,9 +23,9 @@ namespace platform::ui {
 
 namespace {
 
-// How long the process's end waits for a layout running then before it says why it is waiting
-// (a page nested hundreds deep takes seconds; every layout ends, as pages are bounded).
-constexpr auto kExitNotice = std::chrono::seconds(2);
+// How long the process's end waits for the layouts running then to stop. A layout stops at its
+// next allocation or step, in microseconds, and unwinds what it made in some milliseconds.
+constexpr auto kExitWait = std::chrono::seconds(1);
 
 class ThreadLayoutRunner final : public PageLayoutRunner {
 public:
@@ -33,7 +35,7 @@ public:
             // The statics the work touches are made before the hook is set, so that they are
             // destroyed after it has run.
             Font::hasFallbackFace();
-            std::atexit([] { static_cast<ThreadLayoutRunner&>(*shared()).close(); });
+            on_exit([](int status, void*) { static_cast<ThreadLayoutRunner&>(*shared()).close(status); }, nullptr);
         });
         std::unique_lock lock(m_mutex);
         if (m_bClosed) {
@@ -72,20 +74,23 @@ private:
         m_idle.notify_all();
     }
 
-    // The process ends: nothing more runs, and the work running is waited for. Left running, it
-    // would go on into the statics the process's end destroys next and could crash the process
-    // as it ends.
-    void close()
+    // The process ends with that status: nothing more runs, the work running is asked to stop
+    // and waited for. Left running, it would go on into the statics the process's end destroys
+    // next and could crash the process as it ends; work that does not stop within the wait (none
+    // of the layouts', which stop at their next step) ends with the process, which then ends at
+    // once, its statics left as they are.
+    void close(int status)
     {
+        PageLayoutBudget::stopAll();
         std::deque<std::function<void()>> dropped;
         std::unique_lock lock(m_mutex);
         m_bClosed = true;
         dropped.swap(m_queue);
-        const auto idle = [this] { return m_nBusy == 0; };
-        if (m_idle.wait_for(lock, kExitNotice, idle))
+        if (m_idle.wait_for(lock, kExitWait, [this] { return m_nBusy == 0; }))
             return;
-        std::fprintf(stderr, "web: waiting for a page's layout to end before exiting\n");
-        m_idle.wait(lock, idle);
+        std::fprintf(stderr, "web: a page's layout did not stop; exiting without it\n");
+        std::fflush(nullptr);
+        _exit(status);
     }
 
     std::once_flag m_exitHook;

@@ -65,9 +65,12 @@ std::mutex s_countMutex;
 std::condition_variable s_countChanged;
 int s_nRunning = 0;
 
+thread_local const std::atomic<bool>* t_pStop = nullptr;
+
 } // namespace
 
 struct PageTask::Shared {
+    std::atomic<bool> m_bStop{false};  // set once the task is dropped, read by its work
     std::mutex m_mutex;  // guards everything below
     bool m_bDropped = false;
     bool m_bCounted = true;  // in s_nRunning
@@ -98,7 +101,9 @@ PageTask::PageTask(std::shared_ptr<PageLayoutRunner> runner, Work work) : m_pSha
             if (shared->m_bDropped)
                 return;
         }
+        t_pStop = &shared->m_bStop;
         HandOver made = work();
+        t_pStop = nullptr;
         HandOver unwanted;
         std::lock_guard lock(shared->m_mutex);
         if (shared->m_bDropped) {
@@ -134,6 +139,7 @@ PageTask::~PageTask()
     {
         std::lock_guard lock(m_pShared->m_mutex);
         m_pShared->m_bDropped = true;
+        m_pShared->m_bStop = true;
         m_pShared->uncountLocked();
         unwanted = std::move(m_pShared->m_handOver);
         m_pShared->m_handOver = nullptr;
@@ -146,6 +152,11 @@ PageTask::~PageTask()
 bool PageTask::isLost() const
 {
     return !m_pShared->m_pMailbox->isOpen();
+}
+
+const std::atomic<bool>* PageTask::currentStop()
+{
+    return t_pStop;
 }
 
 bool PageTask::awaitAll(int64_t maxMicros)

@@ -6,6 +6,7 @@
 
 #include "ui/web/PageLayoutRunner.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +32,10 @@ public:
 
     // Whether the loop that was to get the result has gone, so that it will never come.
     bool isLost() const;
+
+    // While a task's work runs on a thread: the flag set when the task is dropped, so that long
+    // work (a layout) may end early; null on a thread running no task's work.
+    static const std::atomic<bool>* currentStop();
 
     // Waits (in real time, maxMicros at most) until every task not dropped has finished its work
     // and handed it to its loop, to be taken there in the loop's next pass; true when none is

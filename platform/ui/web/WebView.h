@@ -32,6 +32,8 @@ struct WebError {
     static constexpr const char* kDomain = "WebKitErrorDomain";
     // A navigation under way that the delegate refused (a redirect, a location set by a script).
     static constexpr int kFrameLoadInterrupted = 102;
+    // A page its layout could not show: it took more memory or time than a page may.
+    static constexpr int kCannotShowPage = 101;
     static UrlError frameLoadInterrupted();
 };
 

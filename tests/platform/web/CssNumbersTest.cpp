@@ -68,6 +68,47 @@ TEST(CssNumbersTest, LengthsAreWrittenOutAndClampedAndNothingElseChanges)
     }
 }
 
+// A rule whose selector holds more parts or bytes than a selector may is left out, block and all
+// (the rules around it kept), counted per selector of a list, whatever its combinators; a
+// selector at the bounds, the preludes of at-rules and rules inside them that fit are kept.
+TEST(CssNumbersTest, RulesWithSelectorsPastTheBoundsAreLeftOut)
+{
+    const auto parts = [](int count, const char* joint) {
+        std::string selector = "div";
+        for (int i = 1; i < count; ++i)
+            selector += std::string(joint) + "div";
+        return selector;
+    };
+    const std::string atBound = parts(kMaxSelectorParts, " ");
+    const std::string classes(kMaxSelectorBytes - 1, 'c');
+    const struct {
+        std::string css;
+        std::string expected;
+    } cases[] = {
+        {"p{color:red}" + atBound + "{color:blue}a{x:1}", "p{color:red}" + atBound + "{color:blue}a{x:1}"},
+        {"p{color:red}" + parts(kMaxSelectorParts + 1, " ") + "{color:blue}a{x:1}", "p{color:red}a{x:1}"},
+        {"p{}" + parts(kMaxSelectorParts + 1, ">") + "{width:1e9px}a{}", "p{}a{}"},
+        {"p{}" + parts(kMaxSelectorParts + 1, " + ") + "{}a{}", "p{}a{}"},
+        {"p{}" + parts(kMaxSelectorParts + 1, "~") + "{}a{}", "p{}a{}"},
+        {"p{}\n" + parts(30'000, " ") + " { color: red }\na{}", "p{}\na{}"},
+        // Per selector of a list; one past the bound drops the whole rule.
+        {"b, " + atBound + "{x:1}", "b, " + atBound + "{x:1}"},
+        {"b, " + parts(kMaxSelectorParts + 1, " ") + ", i {x:1} u{}", " u{}"},
+        // Parts inside brackets and parentheses are one part.
+        {"a[title=\"" + std::string(40, ' ') + "\"]{x:1}", "a[title=\"" + std::string(40, ' ') + "\"]{x:1}"},
+        {"." + classes + "{x:1}", "." + classes + "{x:1}"},
+        {"p{}." + classes + "c{x:1}", "p{}"},
+        // Braces in strings and comments of a block left out do not end it early.
+        {"q{}" + parts(40, " ") + "{content:\"}\";/* } */}r{}", "q{}r{}"},
+        {"@media screen{" + parts(40, " ") + "{a:1}p{b:2}}", "@media screen{p{b:2}}"},
+        {"@media screen and (min-width: 1px) { p { b: 2 } }", "@media screen and (min-width: 1px) { p { b: 2 } }"},
+        // An unclosed block left out runs to the end.
+        {"s{}" + parts(40, " ") + "{x:1", "s{}"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(layoutCss(c.css), c.expected) << c.css.substr(0, 200);
+}
+
 TEST(CssNumbersTest, NumbersAreReadAndWrittenAlikeUnderADecimalCommaLocale)
 {
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);

@@ -299,32 +299,51 @@ TEST_F(WebViewLayoutTest, TheWaitForLayoutsIsBounded)
     EXPECT_TRUE(near(shown(50, 50), kBlue));
 }
 
-// A program that ends while one of the process's layout threads still works waits for that work
-// before it destroys the statics the work touches (the fonts', the layout engine's): a layout
-// longer than a while (the end waited 2 s and then went on, so a page nested deep enough could
-// crash the program as it ended) ends whole, and the program exits as it asked.
-TEST(PageLayoutRunnerTest, TheProcessEndsOnlyOnceTheLayoutRunningHasEnded)
+// A program that ends while one of the process's layout threads still works asks that work to
+// stop and waits a second at most, before it destroys the statics the work touches (the fonts',
+// the layout engine's): a layout stops at its next step, unwinds, and the program exits as it
+// asked; work that does not stop (none of the layouts') is left to end with the program, which
+// exits at once with its status, its statics as they were.
+TEST(PageLayoutRunnerTest, TheProcessEndsAsItAskedWhateverLayoutRuns)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A page whose selectors multiply against its depth: its layout, unbounded, would outlast
+    // any run.
+    std::string endless = "<style>";
+    for (int i = 0; i < 20; ++i)
+        endless += "p div div div div div div div div div div div div { color: red }\n";
+    endless += "</style>";
+    for (int i = 0; i < 500; ++i)
+        endless += "<div>";
+    endless = PageDocument::parse(endless + "text")->html(true);
     EXPECT_EXIT(
         {
-            // The layout runs on from the moment the program starts to end, for longer than the
-            // 2 s the end waited.
+            PageLayoutRunner::shared()->start([endless] {
+                platform::ui::PageLayoutRequest request;
+                request.html = endless;
+                request.limits = platform::ui::PageLayoutLimits::unbounded();
+                const auto result = PageLayout::make(std::move(request));
+                std::fprintf(stderr, "the layout ended: %s\n",
+                             result.end == platform::ui::PageLayoutEnd::Stopped ? "stopped" : "whole");
+            });
+            while (PageLayout::running() == 0)
+                std::this_thread::yield();
+            std::exit(3);
+        },
+        testing::ExitedWithCode(3), "the layout ended: stopped");
+    EXPECT_EXIT(
+        {
             static std::atomic<bool> s_bRunning{false};
-            static std::atomic<bool> s_bEnding{false};
             PageLayoutRunner::shared()->start([] {
                 s_bRunning = true;
-                while (!s_bEnding)
-                    std::this_thread::yield();
-                std::this_thread::sleep_for(std::chrono::milliseconds(3'000));
-                std::fputs("the layout ended\n", stderr);
+                for (;;)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
             });
             while (!s_bRunning)
                 std::this_thread::yield();
-            s_bEnding = true;
-            std::exit(3);
+            std::exit(4);
         },
-        testing::ExitedWithCode(3), "the layout ended");
+        testing::ExitedWithCode(4), "did not stop");
 }
 
 // On the process's own layout threads, large pages cost their frames no layout and at most one

@@ -1,0 +1,122 @@
+// What one page's layout may take, as a whole, whatever the page holds: the bytes the layout
+// thread holds at once, the time it runs, and whether it is still wanted. The layout engine's
+// allocations on that thread ask the budget (the process's allocation functions are replaced),
+// as do its steps that need not allocate (an element matched against a selector, an element
+// laid out) and the document container's calls; once the budget is spent, the next of them
+// throws PageLayoutOverrun, which unwinds the layout engine's work (it frees what it made as a
+// bad_alloc unwinds it) up to the caller, who gets the reason.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <new>
+
+namespace platform {
+class Clock;
+}
+
+namespace platform::ui {
+
+struct PageLayoutLimits {
+    // The bytes the layout may hold at once beyond what its thread held when it started; 0 for
+    // no bound.
+    int64_t maxBytes = kDefaultMaxBytes;
+    // Microseconds of the clock the layout may run; 0 for no bound.
+    int64_t maxMicros = kDefaultMaxMicros;
+    // The clock the time is read on (borrowed, read on the layout's thread); null for the layout
+    // thread's own processor time, which a loaded machine does not eat.
+    const Clock* clock = nullptr;
+
+    // An ordinary page at the size the web view reads lays out in some 40 MB and a second, one
+    // nested as deep as the document goes in some 100 MB and 10 to 15 s (it is refused). A
+    // sanitizer's build does the same work some times slower.
+    static constexpr int64_t kDefaultMaxBytes = 192ll << 20;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    static constexpr int64_t kDefaultMaxMicros = 40'000'000;
+#else
+    static constexpr int64_t kDefaultMaxMicros = 8'000'000;
+#endif
+    static PageLayoutLimits unbounded() { return {0, 0, nullptr}; }
+};
+
+// Why a layout ended before its end.
+enum class PageLayoutEnd { Finished, OutOfMemory, OutOfTime, Stopped };
+
+// Thrown into the layout engine when the budget is spent.
+class PageLayoutOverrun final : public std::bad_alloc {
+public:
+    explicit PageLayoutOverrun(PageLayoutEnd end) : m_end(end) {}
+    PageLayoutEnd end() const { return m_end; }
+    const char* what() const noexcept override;
+
+private:
+    PageLayoutEnd m_end;
+};
+
+class PageLayoutBudget {
+public:
+    // From now until it goes, the calling thread's work counts against the limits; stop, when
+    // given, is a flag another thread sets when the layout is no longer wanted. One at a time
+    // on a thread.
+    PageLayoutBudget(const PageLayoutLimits& limits, const std::atomic<bool>* stop);
+    ~PageLayoutBudget();
+    PageLayoutBudget(const PageLayoutBudget&) = delete;
+    PageLayoutBudget& operator=(const PageLayoutBudget&) = delete;
+
+    // A step of the layout that allocates nothing; throws PageLayoutOverrun when the budget of
+    // the thread's layout is spent. Nothing without a budget on the thread.
+    static void step();
+    // While the engine reads the page into its elements, an overrun is not thrown (what it
+    // reads into is not freed on an unwinding) but kept for the first step or allocation
+    // after endParse(); the page read is bounded by the document model's own limits.
+    static void beginParse();
+    static void endParse();
+
+    // While one lives on the thread, nothing is thrown from its allocations (they still count):
+    // for calls into shared parts of the toolkit (the fonts' caches), which are not written to
+    // be unwound.
+    class Pause {
+    public:
+        Pause();
+        ~Pause();
+        Pause(const Pause&) = delete;
+        Pause& operator=(const Pause&) = delete;
+    };
+
+    // How the budget ended (Finished while it is not spent); the most bytes it held at once.
+    PageLayoutEnd end() const { return m_end; }
+    int64_t peakBytes() const { return m_nPeak; }
+
+    // Every budget of the process is spent as stopped, now and from now on: the process ends.
+    static void stopAll();
+
+    // Used by the allocation functions.
+    void charge(int64_t bytes);
+    void credit(int64_t bytes) { m_nBytes -= bytes; }
+    void add(int64_t bytes)
+    {
+        m_nBytes += bytes;
+        if (m_nBytes > m_nPeak)
+            m_nPeak = m_nBytes;
+    }
+    void check();
+
+private:
+    void spend(PageLayoutEnd end);
+
+    int64_t m_nMaxBytes;
+    int64_t m_nDeadline = 0;  // on the clock, 0 for none
+    const Clock* m_pClock;
+    const std::atomic<bool>* m_pStop;
+    int64_t m_nBytes = 0;
+    int64_t m_nPeak = 0;
+    uint32_t m_nTicks = 0;
+    int m_nPaused = 0;
+    bool m_bParsing = false;
+    PageLayoutEnd m_end = PageLayoutEnd::Finished;
+    PageLayoutBudget* m_pOuter;
+
+    friend class Pause;
+};
+
+} // namespace platform::ui
