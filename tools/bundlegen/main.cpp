@@ -369,7 +369,9 @@ int preview(const std::string& outDir, const std::string& bundleDir)
             bOk = false;
             continue;
         }
-        bOk = PictureFiles::writePng(picture, outDir + "/" + name.substr(0, name.rfind('.')) + ".png") && bOk;
+        // Names may lead into folders of the bundle ("FBLink.bundle/images/close.png").
+        const std::string shown = outDir + "/" + name.substr(0, name.rfind('.')) + ".png";
+        bOk = makeFolder(std::filesystem::path(shown).parent_path().string()) && PictureFiles::writePng(picture, shown) && bOk;
         thumbs.emplace_back(name, thumbnail(picture, 192, 160));
     }
     const int nColumns = 8, cellW = 200, cellH = 184;
