@@ -1,13 +1,18 @@
 // The user's named folders.
 #include "device/UserFolder.h"
 #include "device/EnvironmentVariable.h"
+#include "files/WholeFile.h"
 
+#include <cstddef>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 
 namespace platform {
 
 namespace {
+
+// Largest user-dirs.dirs read, in bytes; the file is a dozen short lines.
+constexpr size_t kMaxUserDirsSize = 64u << 10;
 
 // KEY="$HOME/Music" in user-dirs.dirs (a path relative to $HOME, or absolute).
 std::string fromUserDirs(const std::string& key, const std::string& home)
@@ -15,7 +20,11 @@ std::string fromUserDirs(const std::string& key, const std::string& home)
     std::string config = environmentVariable("XDG_CONFIG_HOME");
     if (config.empty() && !home.empty())
         config = home + "/.config";
-    std::ifstream file(config + "/user-dirs.dirs");
+    // Read as a regular file only, and without waiting: a pipe there would hold the start.
+    std::string text;
+    if (!WholeFile::readRegular(config + "/user-dirs.dirs", text, nullptr, kMaxUserDirsSize))
+        return "";
+    std::istringstream file(text);
     std::string line;
     const std::string prefix = key + "=";
     while (std::getline(file, line)) {

@@ -1,6 +1,8 @@
 // ScriptedInput: the line format, checked strictly so that a typo is not silently a no-op.
 #include "events/ScriptedInput.h"
 
+#include "files/WholeFile.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -144,25 +146,11 @@ bool ScriptedInput::parse(const std::string& text, std::string* pError)
 
 bool ScriptedInput::load(const std::string& path, std::string* pError)
 {
-    // Read through stdio so that a read error (a folder given for the file) is seen, and not
-    // taken for an empty script.
-    std::FILE* pFile = std::fopen(path.c_str(), "rb");
+    // A regular file only, read without waiting: a pipe with no writer would hold the start for
+    // good, a device such as /dev/zero would be read until memory ran out.
     std::string text;
-    int nError = pFile == nullptr ? errno : 0;
-    if (pFile != nullptr) {
-        char buffer[4096];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pFile)) > 0)
-            text.append(buffer, n);
-        if (std::ferror(pFile))
-            nError = errno;
-        std::fclose(pFile);
-    }
-    if (nError != 0) {
-        if (pError != nullptr)
-            *pError = "cannot read " + path + ": " + std::strerror(nError);
+    if (!WholeFile::readRegular(path, text, pError, MAX_FILE_SIZE))
         return false;
-    }
     if (!parse(text, pError)) {
         if (pError != nullptr)
             *pError = path + ": " + *pError;

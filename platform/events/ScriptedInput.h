@@ -10,6 +10,7 @@
 
 #include "events/HostEvent.h"
 
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -17,8 +18,13 @@ namespace platform {
 
 class ScriptedInput {
 public:
+    // Largest script file read, in bytes: an event every frame of a day's run is about 50 MB.
+    static constexpr size_t MAX_FILE_SIZE = 64u << 20;
+
     // Parses the text; false, with the line and the reason in pError, when a line is malformed.
     bool parse(const std::string& text, std::string* pError = nullptr);
+    // Reads and parses a regular file of at most MAX_FILE_SIZE bytes; false with the reason
+    // naming the path (a folder, a pipe or a device, a file too large, a malformed line).
     bool load(const std::string& path, std::string* pError = nullptr);
 
     // The events of that frame, in file order.

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -160,23 +161,24 @@ bool WholeFile::write(const std::string& path, const void* pData, size_t nSize, 
     return file.commit(pError);
 }
 
-bool WholeFile::read(const std::string& path, std::string& bytes, std::string* pError)
+bool WholeFile::read(const std::string& path, std::string& bytes, std::string* pError, size_t nMaxSize)
 {
-    return read(path, bytes, pError, false);
+    return read(path, bytes, pError, false, nMaxSize);
 }
 
-bool WholeFile::readRegular(const std::string& path, std::string& bytes, std::string* pError)
+bool WholeFile::readRegular(const std::string& path, std::string& bytes, std::string* pError, size_t nMaxSize)
 {
-    return read(path, bytes, pError, true);
+    return read(path, bytes, pError, true, nMaxSize);
 }
 
-bool WholeFile::read(const std::string& path, std::string& bytes, std::string* pError, bool bRegularOnly)
+bool WholeFile::read(const std::string& path, std::string& bytes, std::string* pError, bool bRegularOnly, size_t nMaxSize)
 {
     const auto fail = [&](const std::string& text) {
         if (pError != nullptr)
             *pError = text;
         return false;
     };
+    const auto tooLarge = [&] { return fail(path + " is larger than " + std::to_string(nMaxSize) + " bytes"); };
     if (path.empty())
         return fail("no file named");
     // Without blocking where only a regular file will do: opening a pipe waits for its writer.
@@ -191,6 +193,10 @@ bool WholeFile::read(const std::string& path, std::string& bytes, std::string* p
             return fail(path + " is a folder");
         return fail(S_ISREG(status.st_mode) || !bRegularOnly ? "cannot read " + path + ": " + reason(nErrno)
                                                               : path + " is not a regular file");
+    }
+    if (S_ISREG(status.st_mode) && static_cast<uintmax_t>(status.st_size) > nMaxSize) {
+        ::close(fd);
+        return tooLarge();
     }
     std::string content;
     if (S_ISREG(status.st_mode) && status.st_size > 0)
@@ -207,6 +213,11 @@ bool WholeFile::read(const std::string& path, std::string& bytes, std::string* p
         }
         if (n == 0)
             break;
+        // A file that grows while it is read, or a device without end, stops at the limit.
+        if (static_cast<size_t>(n) > nMaxSize - content.size()) {
+            ::close(fd);
+            return tooLarge();
+        }
         content.append(buffer, static_cast<size_t>(n));
     }
     ::close(fd);

@@ -44,16 +44,23 @@ public:
     {
         return write(path, bytes.data(), bytes.size(), pError, nNewFileMode);
     }
+    // No limit on what a read takes.
+    static constexpr size_t kAnySize = static_cast<size_t>(-1);
+
     // Everything the path holds, read to its end; false with the reason naming the path (a folder,
-    // a missing or unreadable file), `bytes` then untouched.
-    static bool read(const std::string& path, std::string& bytes, std::string* pError);
-    // As read(), for a file the program keeps itself: anything but a regular file there (a pipe,
-    // which would hold the reader until a writer comes, a device such as /dev/zero, which never
-    // ends, a socket) is refused without waiting, "PATH is not a regular file".
-    static bool readRegular(const std::string& path, std::string& bytes, std::string* pError);
+    // a missing or unreadable file, more than nMaxSize bytes: "PATH is larger than N bytes"),
+    // `bytes` then untouched.
+    static bool read(const std::string& path, std::string& bytes, std::string* pError, size_t nMaxSize = kAnySize);
+    // As read(), for a file the program or its user names to be read: anything but a regular file
+    // there (a pipe, which would hold the reader until a writer comes, a device such as /dev/zero,
+    // which never ends, a socket) is refused without waiting, "PATH is not a regular file". A file
+    // larger than nMaxSize is refused before anything of it is read.
+    static bool readRegular(const std::string& path, std::string& bytes, std::string* pError,
+                            size_t nMaxSize = kAnySize);
 
 private:
-    static bool read(const std::string& path, std::string& bytes, std::string* pError, bool bRegularOnly);
+    static bool read(const std::string& path, std::string& bytes, std::string* pError, bool bRegularOnly,
+                     size_t nMaxSize);
 
     std::string m_sPath;
     mode_t m_nNewFileMode;    // permissions of a file made new, before the umask

@@ -1,10 +1,12 @@
 // Rotating read-back framebuffers into the landscape screen and writing them as PNG files.
 #include "gl/Picture.h"
 
+#include "files/WholeFile.h"
+
 #include <png.h>
 
-#include <cstdio>
-#include <memory>
+#include <cstdint>
+#include <vector>
 
 namespace platform::gl {
 
@@ -32,18 +34,33 @@ bool writePng(const Picture& picture, const std::string& path, std::string* pErr
             *pError = "picture has no pixels";
         return false;
     }
-    // The simplified writer does its error handling inside libpng; nothing jumps over our frames.
+    // Made in memory and written whole: libpng's own file writer empties the file first and
+    // removes it when a write fails, which loses the picture it replaced (and, aimed at a device,
+    // the device node).
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(picture.nWidth);
     image.height = static_cast<png_uint_32>(picture.nHeight);
     image.format = PNG_FORMAT_RGBA;
-    const bool bWritten = png_image_write_to_file(&image, path.c_str(), 0, picture.pixels.data(),
-                                                  picture.nWidth * 4, nullptr) != 0;
-    if (!bWritten && pError)
-        *pError = "cannot write " + path + ": " + image.message;
+    std::vector<uint8_t> bytes;
+    png_alloc_size_t nSize = 0;
+    // The first call only measures; the simplified writer does its error handling inside libpng,
+    // so nothing jumps over our frames.
+    bool bMade = png_image_write_to_memory(&image, nullptr, &nSize, 0, picture.pixels.data(), picture.nWidth * 4,
+                                           nullptr) != 0;
+    if (bMade) {
+        bytes.resize(nSize);
+        bMade = png_image_write_to_memory(&image, bytes.data(), &nSize, 0, picture.pixels.data(), picture.nWidth * 4,
+                                          nullptr) != 0;
+    }
+    if (!bMade) {
+        if (pError)
+            *pError = "cannot write " + path + ": " + image.message;
+        png_image_free(&image);
+        return false;
+    }
     png_image_free(&image);
-    return bWritten;
+    return WholeFile::write(path, bytes.data(), nSize, pError);
 }
 
 } // namespace platform::gl

@@ -26,8 +26,9 @@ Picture rotateToLandscape(const Picture& portrait);
 // A context must be current.
 Picture readBound(int nWidth, int nHeight);
 
-// Writes the picture as an 8-bit RGBA PNG. False (and the reason in pError) when the file
-// cannot be written.
+// Writes the picture as an 8-bit RGBA PNG, whole or not at all (WholeFile): a write that fails
+// leaves what the path held before, and a device there is written to, never removed. False (and
+// the reason in pError) when the file cannot be written.
 bool writePng(const Picture& picture, const std::string& path, std::string* pError = nullptr);
 
 } // namespace platform::gl

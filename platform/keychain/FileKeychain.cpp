@@ -86,11 +86,21 @@ std::unique_ptr<FileKeychain> FileKeychain::open(const std::string& path)
         std::fprintf(stderr, "Keychain: not kept in a file: %s\n", reason.c_str());
         return nullptr;
     }
+    // The folder was judged where it really is; the file is opened there. Links on the way (a
+    // linked home folder) are followed once, here, so that SQLite, which refuses a link anywhere
+    // in the path it is given, sees none; a link at the file itself is still refused below.
+    std::error_code error;
+    const std::filesystem::path realFolder = std::filesystem::canonical(folder, error);
+    if (error) {
+        std::fprintf(stderr, "Keychain: cannot find %s: %s\n", folder.c_str(), error.message().c_str());
+        return nullptr;
+    }
+    const std::string file = (realFolder / std::filesystem::path(path).filename()).string();
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!makePrivateFile(path))
+        if (!makePrivateFile(file))
             return nullptr;
         sqlite3* db = nullptr;
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
             logFailure(db, "opening the store");
             sqlite3_close(db);
             return nullptr;
@@ -115,7 +125,7 @@ std::unique_ptr<FileKeychain> FileKeychain::open(const std::string& path)
         // this run but not destroyed.
         sqlite3_close(db);
         std::string aside;
-        if (!DamagedDatabase::setAside(path, &aside)) {
+        if (!DamagedDatabase::setAside(file, &aside)) {
             std::fprintf(stderr, "Keychain: %s is damaged and cannot be moved aside\n", path.c_str());
             return nullptr;
         }

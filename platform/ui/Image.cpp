@@ -2,6 +2,7 @@
 #include "ui/Image.h"
 
 #include "device/DeviceInfo.h"
+#include "files/WholeFile.h"
 #include "objects/ClassDefinition.h"
 
 #include <cairo.h>
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -252,16 +252,10 @@ Ref<Image> Image::fromBytes(std::string_view bytes, int64_t maxPixels)
 
 Ref<Image> Image::fromFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return nullptr;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size <= 0 || size > (256 << 20))
-        return nullptr;
-    in.seekg(0);
-    std::string bytes(static_cast<size_t>(size), '\0');
-    if (!in.read(bytes.data(), size))
+    // A regular file only, read without waiting: a pipe among the player's pictures would hold the
+    // picker for good, a device would be read without end.
+    std::string bytes;
+    if (!WholeFile::readRegular(path, bytes, nullptr, 256u << 20) || bytes.empty())
         return nullptr;
     return fromBytes(bytes);
 }

@@ -2,6 +2,7 @@
 #include "ui/InterfaceFile.h"
 
 #include "device/DeviceInfo.h"
+#include "files/WholeFile.h"
 #include "objects/ClassRegistry.h"
 #include "ui/ActionSheet.h"
 #include "ui/ActivityIndicator.h"
@@ -32,7 +33,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -465,18 +465,18 @@ std::vector<Ref<Object>> InterfaceFile::parse(const std::string& text, Object* o
     return std::move(result.objects);
 }
 
+bool InterfaceFile::readFile(const std::string& path, std::string& text, std::string* pError)
+{
+    return WholeFile::readRegular(path, text, pError, MAX_FILE_SIZE);
+}
+
 std::vector<Ref<Object>> InterfaceFile::load(const std::string& path, Object* owner, std::string* pError)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (pError != nullptr)
-            *pError = "cannot read " + path;
+    std::string text;
+    if (!readFile(path, text, pError))
         return {};
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
     std::string error;
-    auto objects = parse(text.str(), owner, &error);
+    auto objects = parse(text, owner, &error);
     if (objects.empty() && pError != nullptr)
         *pError = path + ":" + error;
     return objects;

@@ -30,6 +30,7 @@
 
 #include "objects/Values.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,12 @@ public:
     // The objects at the top of the file, in file order; empty with "LINE:COLUMN: reason" in
     // pError when the text is malformed.
     static std::vector<Ref<Object>> parse(const std::string& text, Object* owner, std::string* pError = nullptr);
-    // The same for a file; the error is "PATH:LINE:COLUMN: reason" (or "cannot read PATH").
+    // Largest interface file read, in bytes; the dashboard's are a few kilobytes.
+    static constexpr size_t MAX_FILE_SIZE = 1u << 20;
+    // An interface file's text: a regular file of at most MAX_FILE_SIZE bytes, read without waiting
+    // (a pipe or a device is refused); false with the reason naming the path.
+    static bool readFile(const std::string& path, std::string& text, std::string* pError);
+    // The same as parse() for a file; the error is "PATH:LINE:COLUMN: reason", or readFile's.
     static std::vector<Ref<Object>> load(const std::string& path, Object* owner, std::string* pError = nullptr);
     // The bundle's interface file "name.nib", or nothing (and no message) when there is none. A
     // malformed file gives nothing too, with one log line naming the file, line and column.

@@ -1,12 +1,13 @@
 // PNG through libpng's simplified interface; PVR written and read field by field.
 #include "PictureFiles.h"
 
+#include "files/WholeFile.h"
+
 #include <png.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace {
@@ -31,6 +32,10 @@ bool endsWith(const std::string& s, const char* pSuffix)
 
 constexpr uint32_t kPvrTag = 0x21525650;    // "PVR!"
 constexpr uint32_t kPvrFlags = 0x8000 | 0x11; // has alpha; 16-bit RGBA 5551
+// Pictures read are at most 4096 pixels a side (a picture stands for a texture); their files at
+// most such a picture's pixels stored uncompressed, with room for a file's own structure.
+constexpr int kMaxSide = 4096;
+constexpr size_t kMaxPictureFileSize = size_t{kMaxSide} * kMaxSide * 4 + (1u << 20);
 
 } // namespace
 
@@ -44,13 +49,31 @@ int PictureFiles::powerOfTwo(int n)
 
 bool PictureFiles::writePng(const Canvas& canvas, const std::string& path)
 {
+    // Made in memory and written whole: libpng's file writer removes the file when a write fails,
+    // losing the picture it replaced.
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(canvas.width());
     image.height = static_cast<png_uint_32>(canvas.height());
     image.format = PNG_FORMAT_RGBA;
-    if (png_image_write_to_file(&image, path.c_str(), 0, canvas.pixels().data(), canvas.width() * 4, nullptr) == 0) {
+    std::vector<uint8_t> bytes;
+    png_alloc_size_t nSize = 0;
+    bool bMade = png_image_write_to_memory(&image, nullptr, &nSize, 0, canvas.pixels().data(), canvas.width() * 4,
+                                           nullptr) != 0;
+    if (bMade) {
+        bytes.resize(nSize);
+        bMade = png_image_write_to_memory(&image, bytes.data(), &nSize, 0, canvas.pixels().data(), canvas.width() * 4,
+                                          nullptr) != 0;
+    }
+    if (!bMade) {
         std::fprintf(stderr, "bundlegen: cannot write %s: %s\n", path.c_str(), image.message);
+        png_image_free(&image);
+        return false;
+    }
+    png_image_free(&image);
+    std::string error;
+    if (!platform::WholeFile::write(path, bytes.data(), nSize, &error)) {
+        std::fprintf(stderr, "bundlegen: %s\n", error.c_str());
         return false;
     }
     return true;
@@ -85,28 +108,35 @@ bool PictureFiles::writePvr(const Canvas& canvas, const std::string& path)
 
 bool PictureFiles::read(const std::string& path, Canvas& canvas)
 {
-    if (endsWith(path, ".png")) {
+    const bool bPng = endsWith(path, ".png");
+    if (!bPng && !endsWith(path, ".pvr"))
+        return false;
+    std::string file;
+    if (!platform::WholeFile::readRegular(path, file, nullptr, kMaxPictureFileSize))
+        return false;
+    if (bPng) {
         png_image image{};
         image.version = PNG_IMAGE_VERSION;
-        if (png_image_begin_read_from_file(&image, path.c_str()) == 0)
+        if (png_image_begin_read_from_memory(&image, file.data(), file.size()) == 0)
             return false;
         image.format = PNG_FORMAT_RGBA;
+        if (image.width == 0 || image.height == 0 || image.width > png_uint_32{kMaxSide} || image.height > png_uint_32{kMaxSide}) {
+            png_image_free(&image);
+            return false;
+        }
         Canvas picture(static_cast<int>(image.width), static_cast<int>(image.height));
         if (png_image_finish_read(&image, nullptr, picture.pixels().data(), 0, nullptr) == 0)
             return false;
         canvas = std::move(picture);
         return true;
     }
-    if (!endsWith(path, ".pvr"))
-        return false;
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes(file.begin(), file.end());
     if (bytes.size() < 52 || get32(&bytes[44]) != kPvrTag || get32(&bytes[24]) != 16 || get32(&bytes[28]) != 0xF800)
         return false;
     const int nHeight = static_cast<int>(get32(&bytes[4])), nWidth = static_cast<int>(get32(&bytes[8]));
     const int nTexWidth = powerOfTwo(nWidth);
     const size_t nOffset = get32(&bytes[0]);
-    if (nWidth <= 0 || nHeight <= 0 || nWidth > 4096 || nHeight > 4096
+    if (nWidth <= 0 || nHeight <= 0 || nWidth > kMaxSide || nHeight > kMaxSide
         || bytes.size() < nOffset + static_cast<size_t>(nTexWidth) * powerOfTwo(nHeight) * 2)
         return false;
     Canvas picture(nWidth, nHeight);

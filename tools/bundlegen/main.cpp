@@ -18,6 +18,7 @@
 #include <tuple>
 
 #include "BundleWriter.h"
+#include "files/WholeFile.h"
 #include "ChallengePainter.h"
 #include "DashboardPainter.h"
 #include "GamePagePainter.h"
@@ -120,15 +121,10 @@ bool makeFolder(const std::string& dir)
     return true;
 }
 
-bool readText(const std::string& path, std::string& text)
+// A map script, as the game's loader takes it: a regular file of at most MapScript::MAX_SIZE bytes.
+bool readScript(const std::string& path, std::string& text, std::string& error)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    std::ostringstream out;
-    out << file.rdbuf();
-    text = out.str();
-    return true;
+    return platform::WholeFile::readRegular(path, text, &error, MapScript::MAX_SIZE);
 }
 
 // Music and narration of the sound table, and the trailers, encoded while the pictures are
@@ -194,9 +190,9 @@ int generate(const std::string& dir, const std::string& mapsDir, bool bLabels)
     // Map backgrounds; the Siria decorations go into "extra.png".
     std::vector<MapDecoration> extraFrames;
     for (int nMap = 0; nMap < MapScript::MAP_COUNT; ++nMap) {
-        std::string script;
-        if (!readText(mapsDir + "/" + MapScript::scriptFileName(nMap), script)) {
-            std::fprintf(stderr, "bundlegen: cannot read %s/%s\n", mapsDir.c_str(), MapScript::scriptFileName(nMap));
+        std::string script, error;
+        if (!readScript(mapsDir + "/" + MapScript::scriptFileName(nMap), script, error)) {
+            std::fprintf(stderr, "bundlegen: %s\n", error.c_str());
             bOk = false;
             continue;
         }
@@ -341,13 +337,16 @@ Canvas thumbnail(const Canvas& source, int w, int h)
     return out;
 }
 
+constexpr size_t kMaxManifestSize = 1u << 20;  // bytes; the bundle's list of a few hundred files is far below
+
 int preview(const std::string& outDir, const std::string& bundleDir)
 {
-    std::ifstream manifest(bundleDir + "/MANIFEST.tsv");
-    if (!manifest) {
-        std::fprintf(stderr, "bundlegen: no MANIFEST.tsv in %s\n", bundleDir.c_str());
+    std::string listing, error;
+    if (!platform::WholeFile::readRegular(bundleDir + "/MANIFEST.tsv", listing, &error, kMaxManifestSize)) {
+        std::fprintf(stderr, "bundlegen: no MANIFEST.tsv in %s: %s\n", bundleDir.c_str(), error.c_str());
         return 1;
     }
+    std::istringstream manifest(listing);
     TextPainter text;
     text.load(bundleDir);
     if (!makeFolder(outDir))
@@ -370,7 +369,9 @@ int preview(const std::string& outDir, const std::string& bundleDir)
             bOk = false;
             continue;
         }
-        bOk = PictureFiles::writePng(picture, outDir + "/" + name.substr(0, name.rfind('.')) + ".png") && bOk;
+        // Names may lead into folders of the bundle ("FBLink.bundle/images/close.png").
+        const std::string shown = outDir + "/" + name.substr(0, name.rfind('.')) + ".png";
+        bOk = makeFolder(std::filesystem::path(shown).parent_path().string()) && PictureFiles::writePng(picture, shown) && bOk;
         thumbs.emplace_back(name, thumbnail(picture, 192, 160));
     }
     const int nColumns = 8, cellW = 200, cellH = 184;

@@ -2,11 +2,13 @@
 // places their values go, read from the argument at hand; and the numbers options give.
 #pragma once
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -56,12 +58,14 @@ inline bool readRepeatedOption(std::initializer_list<RepeatedOption> options, in
     return readOptionInto(options, i, argc, argv, error);
 }
 
-// The number the whole text writes (a finite decimal), or nothing.
+// The number the whole text writes as a finite decimal ("2", "-0.5", "1e3"), or nothing. Read the
+// same in every locale; hexadecimal ("0x10"), spaces, a '+' sign, "inf" and "nan" are no decimals.
 inline std::optional<double> decimalNumber(const std::string& text)
 {
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value))
+    double value = 0;
+    const char* const end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value, std::chars_format::general);
+    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value))
         return std::nullopt;
     return value;
 }

@@ -7,6 +7,7 @@
 //       prints glyph tables laid out from the fonts' metrics (how GLFontTables.h was made)
 #include "GLFontTables.h"
 #include "HelpOption.h"
+#include "files/WholeFile.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -26,15 +27,26 @@ constexpr int kBoldPixels = 15;   // title font: line height 19, baseline 15
 constexpr int kSerifPixels = 14;  // text font: line height 18
 constexpr int kSerifBaseline = 14; // row of the serif glyphs' baseline in their 18-pixel line
 
+// Largest font file read, in bytes; DejaVu's are under 1 MB.
+constexpr size_t kMaxFontFileSize = 64u << 20;
+
 struct Face {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
+    std::string bytes;  // the font file; FreeType reads the face from it while the face lives
 
     bool open(const char* pPath, int nPixels)
     {
+        // Read here, as a regular file: FreeType's own open would wait on a pipe for ever.
+        std::string error;
+        if (!platform::WholeFile::readRegular(pPath, bytes, &error, kMaxFontFileSize)) {
+            std::fprintf(stderr, "fontgen: %s\n", error.c_str());
+            return false;
+        }
         if (FT_Init_FreeType(&library) != 0)
             return false;
-        if (FT_New_Face(library, pPath, 0, &face) != 0) {
+        if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()), static_cast<FT_Long>(bytes.size()),
+                               0, &face) != 0) {
             std::fprintf(stderr, "fontgen: cannot open %s\n", pPath);
             return false;
         }
@@ -71,6 +83,8 @@ struct Canvas {
     uint8_t* at(int x, int y) { return &pixels[(static_cast<size_t>(y) * nWidth + x) * 4]; }
     bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < nWidth && y < nHeight; }
 
+    // Made in memory and written whole: libpng's file writer removes the file when a write fails,
+    // losing the picture it replaced.
     bool write(const std::string& path) const
     {
         png_image image{};
@@ -78,10 +92,21 @@ struct Canvas {
         image.width = static_cast<png_uint_32>(nWidth);
         image.height = static_cast<png_uint_32>(nHeight);
         image.format = PNG_FORMAT_RGBA;
-        const bool bOk = png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), nWidth * 4, nullptr) != 0;
+        std::vector<uint8_t> bytes;
+        png_alloc_size_t nSize = 0;
+        bool bOk = png_image_write_to_memory(&image, nullptr, &nSize, 0, pixels.data(), nWidth * 4, nullptr) != 0;
+        if (bOk) {
+            bytes.resize(nSize);
+            bOk = png_image_write_to_memory(&image, bytes.data(), &nSize, 0, pixels.data(), nWidth * 4, nullptr) != 0;
+        }
         if (!bOk)
             std::fprintf(stderr, "fontgen: cannot write %s: %s\n", path.c_str(), image.message);
         png_image_free(&image);
+        std::string error;
+        if (bOk && !platform::WholeFile::write(path, bytes.data(), nSize, &error)) {
+            std::fprintf(stderr, "fontgen: %s\n", error.c_str());
+            bOk = false;
+        }
         return bOk;
     }
 };

@@ -6,14 +6,13 @@
 #include "GLBundle.h"
 #include "HelpOption.h"
 #include "MapTool.h"
+#include "files/WholeFile.h"
 #include "maps/FreestyleTable.h"
 #include "maps/MapLoader.h"
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <string>
 
 namespace {
 
@@ -78,19 +77,23 @@ int runCheck(int argc, char** argv)
         }
         return printErrors(errors);
     }
+    // Each file as the game's loader would take it: a regular file of at most MapScript::MAX_SIZE
+    // bytes (a pipe, a device or a folder is refused at once, by name).
+    int nStatus = 0;
     for (int i = 0; i < argc; ++i) {
-        std::ifstream in(argv[i], std::ios::binary);
-        if (!in) {
-            errors.push_back({argv[i], 0, "missing or unreadable"});
+        std::string text, error;
+        if (!platform::WholeFile::readRegular(argv[i], text, &error, MapScript::MAX_SIZE)) {
+            std::printf("%s\n", error.c_str());
+            nStatus = 1;
             continue;
         }
-        std::ostringstream text;
-        text << in.rdbuf();
         MapScript script;
-        if (script.parse(text.str(), argv[i], errors))
+        if (script.parse(text, argv[i], errors))
             checkScript(script, errors);
+        nStatus = printErrors(errors) | nStatus;
+        errors.clear();
     }
-    return printErrors(errors);
+    return nStatus;
 }
 
 } // namespace

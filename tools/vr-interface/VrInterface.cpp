@@ -22,7 +22,6 @@
 #include <GLES/gl.h>
 
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -42,14 +41,12 @@ void usage(FILE* out)
 int printFiles(const std::vector<std::string>& files)
 {
     for (const std::string& path : files) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            std::printf("%s:0:0: cannot read the file\n", path.c_str());
+        std::string text, error;
+        if (!InterfaceFile::readFile(path, text, &error)) {
+            std::printf("%s:0:0: %s\n", path.c_str(), error.c_str());
             return 1;
         }
-        std::ostringstream text;
-        text << in.rdbuf();
-        const InterfaceFile::Result result = InterfaceFile::read(text.str(), nullptr);
+        const InterfaceFile::Result result = InterfaceFile::read(text, nullptr);
         if (!result.ok()) {
             std::printf("%s:%s\n", path.c_str(), result.error.text().c_str());
             return 1;

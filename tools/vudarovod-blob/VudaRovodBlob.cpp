@@ -8,7 +8,9 @@
 //                     the cloud storage service's S3 transfers with compression on: "status N", or
 //                     "failed status N" and exit status 1
 // OUT is replaced whole once everything is written, or left as it was (exit status 1 and the
-// reason on standard error). A bad command line, or an IN that cannot be read, exits with 64.
+// reason on standard error). A bad command line, or an IN that cannot be read, exits with 64: IN
+// must be a regular file, of at most 262144 bytes for unpack (the largest blob the client stores)
+// and of at most what such a blob can hold for pack and s3-upload.
 #include "Services/CloudStorage/VRCloudStorageService.h"
 #include "Services/CloudStorage/VRCompressableData.h"
 #include "Services/CloudStorage/VRS3Response.h"
@@ -36,14 +38,20 @@ const char* const kUsage =
 
 const tools::Usage usage{"vudarovod-blob", kUsage, 64};
 
-// The file's bytes, or none with the reason in `error`.
-std::optional<VRData> readFile(const std::string& path, std::string& error)
+// The bytes of a regular file of at most nMaxSize bytes, or none with the reason in `error` (a
+// pipe, which would hold the tool until a writer came, or a device without end is refused).
+std::optional<VRData> readFile(const std::string& path, size_t nMaxSize, std::string& error)
 {
     std::string bytes;
-    if (!platform::WholeFile::read(path, bytes, &error))
+    if (!platform::WholeFile::readRegular(path, bytes, &error, nMaxSize))
         return std::nullopt;
     return VRData(bytes.begin(), bytes.end());
 }
+
+// Raw bytes to store hold at most what a stored container can inflate to; a stored blob is at
+// most what the client stores.
+constexpr size_t kMaxRawSize = static_cast<size_t>(VRCompressableData::kMaxUncompressedSize);
+constexpr size_t kMaxStoredSize = VRCompressableData::kMaxStoredBlobSize;
 
 // Replaces the file whole; false (reported) when it could not be written.
 bool writeFile(const std::string& path, const VRData& bytes)
@@ -116,7 +124,7 @@ int finish(Outcome& outcome, const std::optional<std::string>& outPath)
 int pack(const std::vector<std::string>& files)
 {
     std::string error;
-    const std::optional<VRData> in = readFile(files[0], error);
+    const std::optional<VRData> in = readFile(files[0], kMaxRawSize, error);
     if (!in)
         return usage(error);
     return writeFile(files[1], VRCompressableData::serializedDataFromData(*in)) ? 0 : 1;
@@ -125,7 +133,7 @@ int pack(const std::vector<std::string>& files)
 int unpack(const std::vector<std::string>& files)
 {
     std::string error;
-    const std::optional<VRData> in = readFile(files[0], error);
+    const std::optional<VRData> in = readFile(files[0], kMaxStoredSize, error);
     if (!in)
         return usage(error);
     const std::optional<VRData> raw = VRCompressableData::uncompressedDataFromSerializedData(*in);
@@ -179,7 +187,7 @@ int main(int argc, char** argv)
         if (!action || !key || !accessKeyId || !acl || !policy || !signature)
             return usage("s3-upload needs --action, --key, --access-key-id, --acl, --policy and --signature");
         std::string error;
-        const std::optional<VRData> blob = readFile(positional[0], error);
+        const std::optional<VRData> blob = readFile(positional[0], kMaxRawSize, error);
         if (!blob)
             return usage(error);
         const platform::Ref<VRS3UploadParameters> parameters = platform::makeRef<VRS3UploadParameters>();

@@ -4,7 +4,8 @@
 // versions; "unlock ID" records an achievement; "score BOARD VALUE" applies the local high-score
 // rule; "list" prints the offline achievement and leaderboard lists; "pending" prints what waits
 // to be sent; "churn SEED" keeps writing until it is killed (the kill-safety check's child). Exit
-// status 0; 1 when the data folder or the store cannot be used, or the store cannot be read or
+// status 0; 1 when the configuration cannot be read or is no XML document, when the data folder
+// (the tool's copies in its bundle folder among it) or the store cannot be used, or the store cannot be read or
 // written, or the client's saved values (the local user among them) could not all be written to
 // the data folder (another program holding it longer than the client waits), with the reason on
 // standard error; 64 for a bad command line (an id or a value that is not a whole number among them).
@@ -16,6 +17,7 @@
 
 #include "Common/VRCallbackable.h"
 #include "Kernel/Sql/VRSqlQuery.h"
+#include "Kernel/Xml/VRXmlDocument.h"
 #include "Kernel/Xml/VRXmlText.h"
 #include "HelpOption.h"
 #include "ValueOptions.h"
@@ -42,6 +44,9 @@ const char* const kUsage =
     "  open | unlock ID | score BOARD VALUE | list | pending | churn SEED\n";
 
 const tools::Usage usage{"vudarovod-offline", kUsage, 64};
+
+// Largest configuration file taken, in bytes: definitions of a game's achievements and boards.
+constexpr size_t kMaxConfigSize = 16u << 20;
 
 // Keeps the series a list delegate is handed, or that the list failed.
 class ListCatcher final : public platform::Object, public VRCallbackable {
@@ -96,6 +101,37 @@ bool writeWhenChanged(const std::filesystem::path& path, const std::string& byte
         return false;
     }
     return platform::WholeFile::write(path.string(), bytes, &error);
+}
+
+// Removes the tool's own copy of a file, a regular file, when there is one. Anything else there (a
+// pipe, a device, a link, a folder) is not the tool's to delete: false with the reason naming it.
+bool removeRegular(const std::filesystem::path& path, std::string& error)
+{
+    std::error_code failure;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path, failure);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return true;
+    if (failure) {
+        error = "cannot look at " + path.string() + ": " + failure.message();
+        return false;
+    }
+    if (std::filesystem::is_symlink(status)) {
+        error = path.string() + " is a symbolic link";
+        return false;
+    }
+    if (std::filesystem::is_directory(status)) {
+        error = path.string() + " is a folder";
+        return false;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        error = path.string() + " is not a regular file";
+        return false;
+    }
+    if (!std::filesystem::remove(path, failure) && failure) {
+        error = "cannot remove " + path.string() + ": " + failure.message();
+        return false;
+    }
+    return true;
 }
 
 // Each printer below returns false (reported) when the store could not be read to the end.
@@ -286,9 +322,16 @@ int main(int argc, char** argv)
         std::string reason;
         const std::filesystem::file_time_type time = std::filesystem::last_write_time(*config, failure);
         // A pipe or a device is refused rather than read: one with no writer would hold the run.
-        if (!platform::WholeFile::readRegular(*config, bytes, &reason) || failure) {
+        if (!platform::WholeFile::readRegular(*config, bytes, &reason, kMaxConfigSize) || failure) {
             std::fprintf(stderr, "vudarovod-offline: cannot read %s: %s\n", config->c_str(),
                          !reason.empty() ? reason.c_str() : failure.message().c_str());
+            return 1;
+        }
+        // The client skips a configuration it cannot parse without a word to its caller: one
+        // named here must be a document, or the run would go on without it as if it had loaded.
+        if (!VRXmlDocument::xmlDocumentWithString(bytes, &reason)) {
+            std::fprintf(stderr, "vudarovod-offline: cannot read %s: it is not an XML document: %s\n", config->c_str(),
+                         reason.c_str());
             return 1;
         }
         if (!writeWhenChanged(installed, bytes, error)) {
@@ -298,8 +341,9 @@ int main(int argc, char** argv)
         // The store loads the file again whenever its time changes: the copy keeps the original's.
         if (std::filesystem::last_write_time(installed, failure) != time || failure)
             std::filesystem::last_write_time(installed, time, failure);
-    } else {
-        std::filesystem::remove(installed, failure);
+    } else if (!removeRegular(installed, error)) {
+        std::fprintf(stderr, "vudarovod-offline: the data folder cannot be used: %s\n", error.c_str());
+        return 1;
     }
 
     info.m_sBundleDirectory = bundle.string();

@@ -25,6 +25,10 @@ const char* const kUsage =
 
 const tools::Usage usage{"vudarovod-sign", kUsage, 2};
 
+// Largest file a --blob parameter carries, in bytes: a request body, never a disk's worth. The
+// file must be a regular one: a pipe would hold the tool until a writer came.
+constexpr size_t kMaxBlobFileSize = 16u << 20;
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -57,7 +61,7 @@ int main(int argc, char** argv)
             if (equals == std::string::npos || colon == std::string::npos || colon < equals)
                 return usage("--blob needs NAME=FILE:TYPE, not " + *text);
             std::string bytes;
-            if (!platform::WholeFile::read(text->substr(equals + 1, colon - equals - 1), bytes, &error)) {
+            if (!platform::WholeFile::readRegular(text->substr(equals + 1, colon - equals - 1), bytes, &error, kMaxBlobFileSize)) {
                 std::fprintf(stderr, "vudarovod-sign: %s\n", error.c_str());
                 return 2;
             }

@@ -348,17 +348,12 @@ void VRChallengeService::_onChallengeDataDownloaded(platform::Object* data, plat
 
 platform::Ref<VRChallengeToUser> VRChallengeService::readChallengeToUserFromFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return nullptr;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || size > kMaxRecordFileBytes) {
-        VRLog("VRChallengeService: %s is not a challenge record", path.c_str());
+    // A regular file only, read without waiting (a pipe would hold the caller for good).
+    std::string text, reason;
+    if (!platform::WholeFile::readRegular(path, text, &reason, static_cast<size_t>(kMaxRecordFileBytes))) {
+        VRLog("VRChallengeService: %s is not a challenge record: %s", path.c_str(), reason.c_str());
         return nullptr;
     }
-    in.seekg(0, std::ios::beg);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     platform::Ref<VRXmlDocument> document = VRXmlDocument::xmlDocumentWithString(text);
     if (!document)
         return nullptr;

@@ -85,8 +85,9 @@ def main():
             if out.returncode != 1 or not got or not got[0].startswith("%s:%d: " % (path, line)) or \
                     reason not in got[0]:
                 failures.append("check of %s: %d %r" % (name, out.returncode, got))
-        out = run(tool, "check", os.path.join(folder, "missing.map"))
-        if out.returncode != 1 or "missing or unreadable" not in out.stdout:
+        missing = os.path.join(folder, "missing.map")
+        out = run(tool, "check", missing)
+        if out.returncode != 1 or "cannot read %s: No such file or directory" % missing not in out.stdout:
             failures.append("check of a missing file: %d %r" % (out.returncode, out.stdout))
 
     for args in (["bogus"], ["dump"], ["dump", "9"], ["dump", "0", "--mode", "5"], ["dump", "0", "--hero"],

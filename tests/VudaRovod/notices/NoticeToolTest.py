@@ -86,6 +86,12 @@ class NoticeToolTest(unittest.TestCase):
                      ["--text", "Hi", "--screenshot", path, "--orientation", "2.5"],
                      ["--text", "Hi", "--screenshot", path, "--at", "-1"],
                      ["--text", "Hi", "--screenshot", path, "--at", "soon"],
+                     ["--text", "Hi", "--screenshot", path, "--at", "0x10"],
+                     ["--text", "Hi", "--screenshot", path, "--at", "0x1p-2"],
+                     ["--text", "Hi", "--screenshot", path, "--at", " 1"],
+                     ["--text", "Hi", "--screenshot", path, "--at", "nan"],
+                     ["--text", "Hi", "--screenshot", path, "--at", "1e9"],
+                     ["--text", "Hi", "--screenshot", path, "--orientation", "0x2"],
                      ["--text", "Hi", "--screenshot", path, "--status", "success"],
                      ["--text", "Hi", "--screenshot", path, "--wobble"],
                      ["--text"]):

@@ -6,6 +6,7 @@ Usage: OfflineToolTest.py PATH_TO_VUDAROVOD_OFFLINE [unittest arguments]"""
 import os
 import shutil
 import sqlite3
+import stat
 import subprocess
 import sys
 import tempfile
@@ -299,6 +300,57 @@ class OfflineToolTest(unittest.TestCase):
                                   result.stderr)
                     self.assertFalse(os.path.isfile(path) and not os.path.islink(path), "written over")
                     os.remove(path)
+
+    def test_what_stands_in_the_configurations_place_without_config_is_refused_and_kept(self):
+        # Without --config the tool removes its own earlier copy, a regular file; anything else
+        # there is not its copy: the run fails naming it and leaves it as it was.
+        bundle = os.path.join(self.dir, "bundle")
+        path = os.path.join(bundle, "vudarovod_offline_config.xml")
+        player = os.path.join(self.dir, "players.xml")
+        with open(player, "w") as out:
+            out.write(CONFIG)
+        makers = [("pipe", lambda: os.mkfifo(path), "is not a regular file"),
+                  ("link to a file", lambda: os.symlink(player, path), "is a symbolic link"),
+                  ("link to nowhere", lambda: os.symlink(os.path.join(self.dir, "gone"), path), "is a symbolic link"),
+                  ("empty folder", lambda: os.mkdir(path), "is a folder")]
+        if os.geteuid() == 0:
+            makers.append(("device", lambda: os.mknod(path, 0o600 | stat.S_IFCHR, os.makedev(1, 3)),
+                           "is not a regular file"))
+        for kind, make, reason in makers:
+            with self.subTest(kind=kind):
+                os.makedirs(bundle, exist_ok=True)
+                make()
+                before = os.lstat(path)
+                result = subprocess.run([TOOL, "--data-dir", self.dir, "open"], capture_output=True, text=True, timeout=60)
+                self.assertEqual((result.returncode, result.stdout), (1, ""), result.stderr)
+                self.assertIn("vudarovod-offline: the data folder cannot be used: %s %s" % (path, reason), result.stderr)
+                after = os.lstat(path)
+                self.assertEqual((after.st_mode, after.st_ino, after.st_rdev), (before.st_mode, before.st_ino, before.st_rdev))
+                if os.path.isdir(path) and not os.path.islink(path):
+                    os.rmdir(path)
+                else:
+                    os.remove(path)
+        with open(player) as kept:
+            self.assertEqual(kept.read(), CONFIG)
+        # The tool's own copy goes.
+        self.assertEqual(self.run_tool("--config", player, "open"), sorted(VERSIONS + ["offline_config_file_date %d" %
+                                                                                        int(os.stat(player).st_mtime)]))
+        self.assertTrue(os.path.isfile(path))
+        self.assertEqual(self.run_tool("open")[:1], VERSIONS[:1])
+        self.assertFalse(os.path.lexists(path))
+
+    def test_a_configuration_that_is_no_xml_document_fails_the_run(self):
+        for content in ("leaderboard 7 Gold\n", "<resources><offline>", ""):
+            config = os.path.join(self.dir, "config.txt")
+            with open(config, "w") as out:
+                out.write(content)
+            for command in ("open", "list"):
+                with self.subTest(content=content, command=command):
+                    result = subprocess.run([TOOL, "--data-dir", self.dir, "--config", config, command],
+                                            capture_output=True, text=True, timeout=60)
+                    self.assertEqual((result.returncode, result.stdout), (1, ""), result.stderr)
+                    self.assertIn("vudarovod-offline: cannot read %s: it is not an XML document" % config, result.stderr)
+        self.assertFalse(os.path.exists(self.store), "nothing was opened")
 
     def test_bad_command_lines_are_refused(self):
         for args in ([], ["open"], ["--data-dir"], ["--data-dir", self.dir], ["--data-dir", self.dir, "fly"],

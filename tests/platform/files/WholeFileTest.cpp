@@ -196,6 +196,43 @@ TEST_F(WholeFileTest, AFileIsReadToItsEndAndABadNameIsRefused)
     EXPECT_EQ(read, sent);
 }
 
+// A file read by name for what it holds: a pipe with no writer and a device without end are
+// refused at once, and no read takes more than its limit, whatever the file is.
+TEST_F(WholeFileTest, AReadTakesOnlyARegularFileAndNoMoreThanItsLimit)
+{
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+    fs::create_directory(path("folder"));
+    put(path("ten"), "0123456789");
+    struct Case {
+        std::string name;
+        bool bRegularOnly;
+        size_t nMaxSize;
+        const char* pRead;   // what is read, or null when refused
+        std::string reason;  // why it is refused
+    };
+    const Case cases[] = {
+        {path("pipe"), true, 1000, nullptr, path("pipe") + " is not a regular file"},
+        {"/dev/zero", true, 1000, nullptr, "/dev/zero is not a regular file"},
+        {"/dev/null", true, 1000, nullptr, "/dev/null is not a regular file"},
+        {path("folder"), true, 1000, nullptr, path("folder") + " is a folder"},
+        {path("ten"), true, 10, "0123456789", ""},
+        {path("ten"), true, 9, nullptr, path("ten") + " is larger than 9 bytes"},
+        {path("ten"), false, 9, nullptr, path("ten") + " is larger than 9 bytes"},
+        // A device read to its end stops at the limit.
+        {"/dev/zero", false, 100000, nullptr, "/dev/zero is larger than 100000 bytes"},
+        {"/dev/null", false, 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " limit " + std::to_string(c.nMaxSize));
+        std::string read = "untouched", error;
+        const bool bRead = c.bRegularOnly ? WholeFile::readRegular(c.name, read, &error, c.nMaxSize)
+                                          : WholeFile::read(c.name, read, &error, c.nMaxSize);
+        EXPECT_EQ(bRead, c.pRead != nullptr);
+        EXPECT_EQ(read, c.pRead != nullptr ? c.pRead : "untouched");
+        EXPECT_EQ(bRead ? "" : error, c.reason);
+    }
+}
+
 TEST_F(WholeFileTest, ADeviceIsWrittenStraightToAndKept)
 {
     WholeFile file("/dev/null");

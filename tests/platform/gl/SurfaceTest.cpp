@@ -4,6 +4,7 @@
 
 #include "GlTestDrawing.h"
 #include "PaintedPicture.h"
+#include "../../support/FileSizeLimit.h"
 
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
@@ -12,6 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace platform::gl {
 namespace {
@@ -165,6 +171,44 @@ TEST(Screenshot, FailsCleanlyForAnUnwritablePath)
     EXPECT_NE(error.find("/nonexistent-dir/x.png"), std::string::npos);
     Picture empty;
     EXPECT_FALSE(writePng(empty, "/tmp/never.png", &error));
+}
+
+// A screenshot that cannot be written whole loses nothing: the picture it was to replace stays
+// as it was (a full disk), and a device it was aimed at stays a device (one that is always full,
+// made here as /dev/full is).
+TEST(Screenshot, AFailedWriteKeepsWhatThePathHeld)
+{
+    const std::string folder = std::string(RAVELMOOR_BINARY_DIR) + "/tests/surface-failed-write";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/shot.png";
+    ASSERT_TRUE(writePng(numbered(4, 4), path));
+    std::ifstream before(path, std::ios::binary);
+    const std::string old((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(old.empty());
+    std::string error;
+    {
+        const testing_support::ScopedFileSizeLimit full(old.size() + 10);
+        EXPECT_FALSE(writePng(numbered(300, 200), path, &error));
+    }
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    std::ifstream after(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), old);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"shot.png"});  // no temporary left behind
+
+    const std::string device = folder + "/full";
+    if (::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0) {
+        error.clear();
+        EXPECT_FALSE(writePng(numbered(4, 4), device, &error));
+        EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+        struct stat status{};
+        ASSERT_EQ(::lstat(device.c_str(), &status), 0) << "the device node was removed";
+        EXPECT_TRUE(S_ISCHR(status.st_mode));
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(HeadlessSurface, PresentedIsTheScreen)

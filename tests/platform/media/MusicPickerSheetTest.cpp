@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace platform::ui {
@@ -150,6 +153,46 @@ TEST_F(MusicPickerSheetTest, TheMusicAndPicturesFoldersComeFromTheVariableTheFol
             ScopedEnv homeDir("HOME", home);
             EXPECT_EQ(folder.defaultPath(), expected);
         }
+    }
+}
+
+// A folder list that is no file to read (a pipe with no writer, a link to a device without end)
+// is passed over at once: the folder is the fallback under home. The lookup runs in a child that
+// is given a few seconds, so that one waiting for good fails here instead of holding the tests.
+TEST_F(MusicPickerSheetTest, AFolderListThatIsNoFileIsPassedOverAtOnce)
+{
+    const std::string home = m_dir.string();
+    const std::filesystem::path list = m_dir / "config" / "user-dirs.dirs";
+    std::filesystem::create_directories(m_dir / "config");
+    const std::pair<const char*, void (*)(const std::filesystem::path&)> kinds[] = {
+        {"pipe", [](const std::filesystem::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"link to /dev/zero", [](const std::filesystem::path& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+    };
+    for (const auto& [name, make] : kinds) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove(list);
+        make(list);
+        ScopedEnv variable("XDG_MUSIC_DIR", std::nullopt);
+        ScopedEnv config("XDG_CONFIG_HOME", (m_dir / "config").string());
+        ScopedEnv homeDir("HOME", home);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            ::_exit(MusicFolder::defaultPath() == home + "/Music" ? 0 : 1);
+        int status = 0;
+        pid_t ended = 0;
+        for (int waited = 0; waited < 200 && ended == 0; ++waited) {
+            ended = ::waitpid(child, &status, WNOHANG);
+            if (ended == 0)
+                ::usleep(50'000);
+        }
+        if (ended == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            ADD_FAILURE() << "the lookup still waited after 10 s";
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not the fallback (status " << status << ")";
     }
 }
 

@@ -122,6 +122,40 @@ TEST(FileKeychain, ItemsSurviveARestartInAPrivateFileInAPrivateFolder)
     EXPECT_FALSE(reopened->find(item("oauth_token_access_secret")).has_value());
 }
 
+// Home folders often lie behind a symbolic link (a linked /home, a data folder moved to another
+// disk): links on the way to the folder are followed and the keychain is kept where they lead. A
+// link at the file itself is refused, and what it points at is left alone.
+TEST(FileKeychain, LinksOnTheWayToTheFolderAreFollowedAndALinkAtTheFileRefused)
+{
+    TempFolder folder;
+    const std::string real = folder.path() + "/disk/home";
+    std::filesystem::create_directories(real + "/player/data");
+    std::filesystem::create_directory_symlink(real, folder.path() + "/home");
+    std::filesystem::create_directory_symlink(real + "/player/data", folder.path() + "/data-link");
+    for (const std::string& path : {folder.path() + "/home/player/data/keychain.sqlite", folder.path() + "/data-link/keychain.sqlite"}) {
+        SCOPED_TRACE(path);
+        std::filesystem::remove(real + "/player/data/keychain.sqlite");
+        {
+            auto keychain = FileKeychain::open(path);
+            ASSERT_TRUE(keychain);
+            ASSERT_EQ(keychain->add(item("oauth_token_access"), "tok", kOAuthType), KeychainStatus::Ok);
+        }
+        EXPECT_EQ(modeOf(real + "/player/data/keychain.sqlite"), 0600u);
+        auto reopened = FileKeychain::open(path);
+        ASSERT_TRUE(reopened);
+        EXPECT_EQ(reopened->find(item("oauth_token_access")).value_or("-"), "tok");
+    }
+
+    const std::string elsewhere = folder.path() + "/elsewhere.sqlite";
+    { std::ofstream(elsewhere) << "someone else's file"; }
+    const std::string linked = real + "/player/data/linked.sqlite";
+    std::filesystem::create_symlink(elsewhere, linked);
+    EXPECT_FALSE(FileKeychain::open(linked));
+    EXPECT_FALSE(FileKeychain::open(folder.path() + "/home/player/data/linked.sqlite"));
+    EXPECT_EQ(contentsOf(elsewhere), "someone else's file");
+    EXPECT_TRUE(std::filesystem::is_symlink(linked));
+}
+
 TEST(FileKeychain, LooserPermissionsOfAnExistingFileAreTightened)
 {
     TempFolder folder;

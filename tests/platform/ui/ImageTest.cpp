@@ -10,11 +10,17 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace platform::ui {
 namespace {
@@ -108,6 +114,42 @@ TEST(Images, JpegEncodingKeepsThePictureAtTheQualityAsked)
                 error += std::abs(p[i] - source.at(x, y)[i]);
         }
     EXPECT_LT(error / (32 * 16 * 3), 6.0);
+}
+
+// A picture file that is no file to read (a pipe with no writer among the player's pictures, a
+// device without end) gives no image at once, while a real one beside it still loads. Each load
+// runs in a child given a few seconds, so that one waiting for good fails instead of hanging.
+TEST(Images, AFileThatIsNoRegularFileGivesNoImageAtOnce)
+{
+    const std::string pipe = tempPath("pipe.png");
+    std::filesystem::remove(pipe);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string real = tempPath("real.png");
+    ASSERT_TRUE(gl::writePng(testPicture(8, 8), real));
+    const std::pair<std::string, bool> cases[] = {{pipe, false}, {"/dev/zero", false}, {real, true}};
+    for (const auto& [path, bLoads] : cases) {
+        SCOPED_TRACE(path);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            ::_exit(Image::fromFile(path) ? 0 : 1);
+        int status = 0;
+        pid_t ended = 0;
+        for (int waited = 0; waited < 200 && ended == 0; ++waited) {
+            ended = ::waitpid(child, &status, WNOHANG);
+            if (ended == 0)
+                ::usleep(50'000);
+        }
+        if (ended == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            ADD_FAILURE() << "the load still waited after 10 s";
+            continue;
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), bLoads ? 0 : 1);
+    }
+    std::filesystem::remove(pipe);
 }
 
 TEST(Images, TruncatedAndGarbledBytesGiveNoImage)

@@ -26,7 +26,7 @@ def cases(name, folder, plain, missing):
     social = ["--data-dir", "DATA"]
     table = {
         "ravelmoor": [
-            (shell + ["--input", folder], 1, "cannot read " + folder + ": Is a directory"),
+            (shell + ["--input", folder], 1, folder + " is a folder"),
             (shell + ["--resources", missing], 1, "--resources: " + missing + " does not exist"),
             (shell + ["--resources", plain], 1, "--resources: " + plain + " is not a folder"),
             (shell + ["--audio-out", folder], 1, "--audio-out: " + folder + " is a folder"),
@@ -34,10 +34,10 @@ def cases(name, folder, plain, missing):
              "cannot create " + os.path.join(missing, "run.wav") + ": No such file or directory"),
         ],
         "ui-gallery": [
-            (["--headless", "--frames", "1", "--input", folder], 1, "cannot read " + folder + ": Is a directory"),
+            (["--headless", "--frames", "1", "--input", folder], 1, folder + " is a folder"),
         ],
         "vudarovod-dashboard": [
-            (["--resources", folder] + social + ["--input", folder], 1, "cannot read " + folder + ": Is a directory"),
+            (["--resources", folder] + social + ["--input", folder], 1, folder + " is a folder"),
             (["--resources", missing] + social, 1, "--resources: " + missing + " does not exist"),
         ],
         "vudarovod-session": [

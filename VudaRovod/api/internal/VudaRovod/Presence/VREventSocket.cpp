@@ -5,6 +5,7 @@
 #include "Common/VRAssert.h"
 #include "Common/VRLog.h"
 
+#include "files/WholeFile.h"
 #include "objects/ClassDefinition.h"
 
 #include <arpa/inet.h>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
@@ -119,6 +121,43 @@ BIO* newTLSTransport(int fd)
     if (bio != nullptr)
         BIO_set_data(bio, reinterpret_cast<void*>(static_cast<intptr_t>(fd)));
     return bio;
+}
+
+// Largest authority file read, in bytes; the system's whole bundle is a few hundred kilobytes.
+constexpr size_t kMaxAuthorityFileSize = 16u << 20;
+
+// Trusts the certificates (and revocation lists) of a PEM file, read here as a regular file of a
+// bounded size: OpenSSL's own file loading would wait on a pipe with no writer for good, and read
+// a device without end until memory ran out. False with the reason when the file cannot be read
+// or holds none.
+bool loadAuthorities(SSL_CTX* context, const std::string& path, std::string& reason)
+{
+    std::string text;
+    if (!platform::WholeFile::readRegular(path, text, &reason, kMaxAuthorityFileSize))
+        return false;
+    BIO* source = BIO_new_mem_buf(text.data(), static_cast<int>(text.size()));
+    STACK_OF(X509_INFO)* entries = source != nullptr ? PEM_X509_INFO_read_bio(source, nullptr, nullptr, nullptr) : nullptr;
+    BIO_free(source);
+    if (entries == nullptr)
+        return false;
+    X509_STORE* store = SSL_CTX_get_cert_store(context);
+    int count = 0;
+    bool added = true;
+    for (int i = 0; i < sk_X509_INFO_num(entries); ++i) {
+        const X509_INFO* entry = sk_X509_INFO_value(entries, i);
+        if (entry->x509 != nullptr) {
+            added = X509_STORE_add_cert(store, entry->x509) == 1 && added;
+            ++count;
+        }
+        if (entry->crl != nullptr) {
+            added = X509_STORE_add_crl(store, entry->crl) == 1 && added;
+            ++count;
+        }
+    }
+    sk_X509_INFO_pop_free(entries, X509_INFO_free);
+    if (count == 0)
+        reason = "no certificate in it";
+    return added && count > 0;
 }
 
 std::mutex& listenResolveMutex()
@@ -1288,8 +1327,8 @@ VREventSocketResult VREventSocket::applyTLSSettings(const VREventSocketTLSSettin
         if (settings.trustsSystemStore && SSL_CTX_set_default_verify_paths(m_pSSLContext) != 1)
             return fail("cannot load the system's authorities");
         for (const std::string& file : settings.authorityFiles)
-            if (SSL_CTX_load_verify_locations(m_pSSLContext, file.c_str(), nullptr) != 1)
-                return fail("cannot load authority " + file);
+            if (std::string reason; !loadAuthorities(m_pSSLContext, file, reason))
+                return fail("cannot load authority " + file + (reason.empty() ? "" : ": " + reason));
         if (peer.empty())
             peer = m_sConnectHost;
         if (peer.empty())
