@@ -363,6 +363,14 @@ ZVON_RESULT heardSound(const Options& options, ZVON::Sound* sound, ZVON::Sound**
     return r == ZVON_OK && !*heard ? ZVON_ERR_INVALID_PARAM : r;
 }
 
+// A file's name as error lines show it: a URL without the user name and password written in it.
+std::string shown(const std::string& name)
+{
+    std::vector<char> out(name.size() + 1);
+    return ZVON_Net_NameForDisplay(name.c_str(), out.data(), unsigned(out.size())) == ZVON_OK ? std::string(out.data())
+                                                                                             : std::string();
+}
+
 // Creates the unit and sets its parameters; reports a failure with the engine's result.
 ZVON::DSP* makeUnit(ZVON::System* system, const UnitRequest& request, const char* option)
 {
@@ -577,7 +585,7 @@ int main(int argc, char** argv)
         r = options.bStream ? system->createStream(name.c_str(), mode, &info, &sound)
                             : system->createSound(name.c_str(), mode, &info, &sound);
         if (r != ZVON_OK) {
-            std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", name.c_str(), tools::zvonResultText(r), int(r));
+            std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", shown(name).c_str(), tools::zvonResultText(r), int(r));
             ++failures;
             continue;
         }
@@ -586,7 +594,8 @@ int main(int argc, char** argv)
         if (options.nSubsound >= 0) {
             r = heardSound(options, sound, &played);
             if (r != ZVON_OK) {
-                std::fprintf(stderr, "zvon-render: %s: no subsound %d (%d)\n", name.c_str(), options.nSubsound, int(r));
+                std::fprintf(stderr, "zvon-render: %s: no subsound %d (%d)\n", shown(name).c_str(), options.nSubsound,
+                             int(r));
                 ++failures;
                 continue;
             }
@@ -628,7 +637,14 @@ int main(int argc, char** argv)
             r = channel->setPaused(false);
         }
         if (r != ZVON_OK) {
-            std::fprintf(stderr, "zvon-render: %s: cannot play (%d)\n", name.c_str(), int(r));
+            // A stream whose data failed as it opened (a connection cut short) says why.
+            const ZVON_RESULT failure = played->getOpenState(nullptr, nullptr, nullptr);
+            if (failure != ZVON_OK) {
+                std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", shown(name).c_str(), tools::zvonResultText(failure),
+                             int(failure));
+            } else {
+                std::fprintf(stderr, "zvon-render: %s: cannot play (%d)\n", shown(name).c_str(), int(r));
+            }
             ++failures;
             continue;
         }
@@ -672,7 +688,14 @@ int main(int argc, char** argv)
             any = now < tailEnd;
         }
     }
-    if (mixed == ZVON_ERR_FILE_BAD) {
+    // A mix that stopped because an input's data failed is reported with that input below.
+    bool inputFailed = false;
+    for (ZVON::Sound* sound : heard) {
+        inputFailed = inputFailed || sound->getOpenState(nullptr, nullptr, nullptr) != ZVON_OK;
+    }
+    if (mixed != ZVON_OK && inputFailed) {
+        ++failures;
+    } else if (mixed == ZVON_ERR_FILE_BAD) {
         // The writer has said why on its "audio:" line (no room on the disk, a file-size limit).
         std::fprintf(stderr, "zvon-render: cannot write %s: the disk took only part of the mix (%d)\n",
                      options.sOutput.c_str(), int(mixed));
@@ -686,7 +709,7 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < heard.size(); ++i) {
         const ZVON_RESULT failure = heard[i]->getOpenState(nullptr, nullptr, nullptr);
         if (failure != ZVON_OK) {
-            std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", heardNames[i].c_str(), tools::zvonResultText(failure),
+            std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", shown(heardNames[i]).c_str(), tools::zvonResultText(failure),
                          int(failure));
             ++failures;
         }
