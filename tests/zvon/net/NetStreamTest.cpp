@@ -396,6 +396,39 @@ TEST_F(NetStreamTest, TheRenderToolShowsNoCredentials)
     }
 }
 
+// A server that sends a byte every half second keeps each read alive, so no time-out of the
+// connection ends the render: the tool's deadline does, with exit 1 and nothing written, whether
+// the trickle starts before the sound opens or while it plays. (The render ran on for minutes.)
+TEST_F(NetStreamTest, ARenderFromAServerThatTricklesFailsAtTheToolsDeadline)
+{
+    Fixture& f = Fixture::shared();
+    for (const std::string path : {"/trickle/20/stereo.wav", "/trickle/100000/stereo.wav"}) {
+        for (const std::string options : {"", "--stream"}) {
+            SCOPED_TRACE(path + " " + options);
+            const std::string wav = out("trickle.wav");
+            const std::string errors = out("trickle.txt");
+            const std::string url = f.url(path);
+            const int status = std::system(
+                (kRender + " --timeout 1.5 " + options + " -o '" + wav + "' '" + url + "' 2>'" + errors + "'").c_str());
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+            const std::vector<uint8_t> bytes = zvontest::readFile(errors);
+            const std::string text(bytes.begin(), bytes.end());
+            EXPECT_NE(text.find("zvon-render: " + url + ": not rendered within 1.5 s"), std::string::npos) << text;
+            EXPECT_FALSE(zvontest::shellSucceeds("test -e '" + wav + "'"));
+            // Nor the hidden temporary beside it.
+            EXPECT_FALSE(zvontest::shellSucceeds("ls -a '" + Fixture::shared().dir() + "' | grep -q '^\\." +
+                                                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                                                 "_trickle\\.wav\\..*\\.part$'"));
+        }
+    }
+    // A deadline the render meets changes nothing.
+    const std::vector<int16_t> reference = soxSamples(f.file("mono.wav"));
+    EXPECT_EQ(render(f.url("/file/mono.wav"), "--timeout 30 --stream"), reference);
+    int code = 0;
+    render(f.url("/file/mono.wav"), "--timeout 0", &code);
+    EXPECT_EQ(code, 2);
+}
+
 TEST_F(NetStreamTest, IcyTitlesArriveAsTagsWhileTheStreamPlays)
 {
     Fixture& f = Fixture::shared();

@@ -16,6 +16,8 @@ written by hand (no HTTP library), so every byte the engine sees is the one mean
                            (inside a chunk's data), "size" (inside a size line) or "crlf" (after
                            a chunk's data, before its line end)
   /icycut/INTERVAL/NAME    as /icy/, closing half way through the metadata block of length 200
+  /trickle/BYTES/NAME      200 with Content-Length: BYTES of the body at once, then one byte every
+                           half second
   /redirect/CODE/N/REST    N redirects with status CODE, then /REST on this server
   /bare/CODE/REST          one redirect whose Location has no scheme
   /loop                    redirects to itself for ever
@@ -145,6 +147,13 @@ class Handler(socketserver.BaseRequestHandler):
                 elif where == "crlf":
                     out += b"%x\r\n" % len(cut) + cut
                 self.reply("200 OK", [("Transfer-Encoding", "chunked")], out)
+            elif kind == "trickle":
+                first = int(route[1])
+                body = read_file(route[2])
+                self.reply("200 OK", [("Content-Length", len(body))], body[:first])
+                for at in range(first, len(body)):
+                    if STOP.wait(0.5) or not self.send(body[at:at + 1]):
+                        break
             elif kind == "icycut":
                 interval = int(route[1])
                 body = read_file(route[2])
