@@ -96,9 +96,10 @@ private:
     void parseMetadata(const char* text);
     void addTag(ZVON_TAGTYPE type, const char* name, const char* value, unsigned int length, bool unique);
     // One read of audio bytes, honouring chunks and metadata blocks; delivered may be short. A
-    // connection closed before the announced Content-Length is ZVON_ERR_NET_SOCKET, from then on;
-    // a body of no announced length (none given, chunked, or with ICY metadata in it, which the
-    // length would count) ends where the connection does.
+    // connection closed before the body's end (the announced Content-Length, a chunked body's
+    // zero-size chunk, the end of a metadata block) is ZVON_ERR_NET_SOCKET, from then on; a body
+    // of no announced length (none given, or with ICY metadata in it, which the length would
+    // count) ends where the connection does between its audio bytes.
     ZVON_RESULT readSome(unsigned char* buffer, unsigned int bytes, unsigned int* delivered);
     // The body was cut short (where says how, for the log, said once): ZVON_ERR_NET_SOCKET for
     // this read and every one after.
