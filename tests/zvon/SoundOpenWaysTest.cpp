@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -56,6 +57,7 @@ struct OpenWaysFile {
     bool bStreams;                    // ZVON_MODE_CREATE_STREAM makes a stream
     bool bBank;                       // a parent of subsounds: subsound 0 is what plays
     bool bPlays;
+    std::vector<std::string> aTools = {};  // the programs that make the file
 };
 
 // The ways of opening, each blocking and not.
@@ -153,19 +155,24 @@ protected:
 TEST_F(SoundOpenWaysTest, EveryCodecOpensEveryWayBlockingOrNot)
 {
     using namespace musictest;
-    for (const char* tool : {"sox", "flac", "oggenc", "lame"}) {
-        if (!filetest::have(tool)) {
-            GTEST_SKIP() << tool << " is not installed";
-        }
-    }
+    // Files made by a reference tool are opened only where the tool is installed; the rows the
+    // engine's own writers make run everywhere.
+    const auto haveAll = [](const std::vector<std::string>& tools) {
+        return std::all_of(tools.begin(), tools.end(), [](const std::string& t) { return filetest::have(t.c_str()); });
+    };
     // Half a second of a 440 Hz tone, 16-bit stereo at 44.1 kHz.
     const filetest::SoxSignal tone = {"whitenoise", 99, 98, 440, 0, 440, 0};
     auto sox = [&](const std::string& name) {
-        EXPECT_TRUE(filetest::writeSoxSignal(path(name), tone, 2, 44100, "-b 16", 0.5, -6)) << name;
+        if (haveAll({"sox"})) {
+            EXPECT_TRUE(filetest::writeSoxSignal(path(name), tone, 2, 44100, "-b 16", 0.5, -6)) << name;
+        }
         return path(name);
     };
     // The tone encoded by a command in which IN and OUT stand for the files.
     auto encoded = [&](const std::string& name, std::string command) {
+        if (!haveAll({"sox", command.substr(0, command.find(' '))})) {
+            return path(name);
+        }
         const std::string in = sox("tone.wav");
         command.replace(command.find("IN"), 2, "'" + in + "'");
         command.replace(command.find("OUT"), 3, "'" + path(name) + "'");
@@ -224,11 +231,12 @@ TEST_F(SoundOpenWaysTest, EveryCodecOpensEveryWayBlockingOrNot)
 
     const Kind S = Kind::Sample, C = Kind::Compressed, T = Kind::Stream, F = Kind::Fails;
     const std::vector<OpenWaysFile> files = {
-        {"WAV", sox("tone.wav"), 0, nullptr, S, S, true, false, true},
-        {"AIFF", sox("tone.aiff"), 0, nullptr, S, S, true, false, true},
-        {"FLAC", encoded("tone.flac", "flac -s -o OUT IN"), 0, nullptr, S, S, true, false, true},
-        {"Ogg Vorbis", encoded("tone.ogg", "oggenc -Q -o OUT IN"), 0, nullptr, S, S, true, false, true},
-        {"MPEG", encoded("tone.mp3", "lame --quiet IN OUT"), 0, nullptr, S, C, true, false, true},
+        {"WAV", sox("tone.wav"), 0, nullptr, S, S, true, false, true, {"sox"}},
+        {"AIFF", sox("tone.aiff"), 0, nullptr, S, S, true, false, true, {"sox"}},
+        {"FLAC", encoded("tone.flac", "flac -s -o OUT IN"), 0, nullptr, S, S, true, false, true, {"sox", "flac"}},
+        {"Ogg Vorbis", encoded("tone.ogg", "oggenc -Q -o OUT IN"), 0, nullptr, S, S, true, false, true,
+         {"sox", "oggenc"}},
+        {"MPEG", encoded("tone.mp3", "lame --quiet IN OUT"), 0, nullptr, S, C, true, false, true, {"sox", "lame"}},
         {"ZSB", write("bank.zsb", zsb.bytes()), 0, nullptr, S, C, true, true, true},
         {"MOD", write("song.mod", mod.write()), 0, nullptr, T, T, true, false, true},
         {"S3M", write("song.s3m", s3m.write()), 0, nullptr, T, T, true, false, true},
@@ -239,10 +247,15 @@ TEST_F(SoundOpenWaysTest, EveryCodecOpensEveryWayBlockingOrNot)
         // A list of names: an empty sound that carries the entries as tags, and plays nothing.
         {"playlist", write("list.m3u", Bytes{'a', '.', 'w', 'a', 'v', '\n'}), 0, nullptr, S, S, false, false, false},
         // Only IMA ADPCM raw data stays compressed; 16-bit PCM asked for so is refused.
-        {"raw", sox("tone.raw"), ZVON_MODE_OPEN_RAW, &raw, S, F, true, false, true},
+        {"raw", sox("tone.raw"), ZVON_MODE_OPEN_RAW, &raw, S, F, true, false, true, {"sox"}},
         {"user", "", ZVON_MODE_OPEN_USER, &user, S, S, true, false, true},
     };
+    std::string skipped;
     for (const OpenWaysFile& file : files) {
+        if (!haveAll(file.aTools)) {
+            skipped += std::string(skipped.empty() ? "" : ", ") + file.sCodec;
+            continue;
+        }
         for (const OpenWay& way : kOpenWays) {
             unsigned int blockingLength = 0;
             for (const bool nonBlocking : {false, true}) {
@@ -292,5 +305,8 @@ TEST_F(SoundOpenWaysTest, EveryCodecOpensEveryWayBlockingOrNot)
                 EXPECT_EQ(sound->release(), ZVON_OK);
             }
         }
+    }
+    if (!skipped.empty()) {
+        std::printf("[ SKIPPED  ] the rows of %s: sox, flac, oggenc or lame is not installed\n", skipped.c_str());
     }
 }

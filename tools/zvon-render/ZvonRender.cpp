@@ -8,7 +8,7 @@
 //               [--dsp TYPE[,INDEX=VALUE...]]... [--play-dsp TYPE[,INDEX=VALUE...]]... [--seconds S]
 //               [--accurate] [--compressed] [--subsound N] [--dls FILE] [--polyphony N]
 //               [--position X,Y,Z] [--distance MIN,MAX] [--rolloff inverse|linear]
-//               [--reverb ROOM_MB,DECAY_S] [--realtime] [--profile-port PORT] file...
+//               [--reverb ROOM_MB,DECAY_S] [--realtime] [--profile-port PORT] [--timeout S] file...
 //
 // --stream decodes the files while they play instead of loading them whole first.
 // --dsp creates an effect unit of that DSP type, sets the listed parameters and adds it to the
@@ -22,7 +22,9 @@
 // N of each file (a sound bank's sample) instead of the file's own sound. --dls names the
 // instrument bank MIDI files play through (a MIDI file fails without one); --polyphony sets their
 // number of voices (32 when not given). A file name may be an http:// URL; a server that closes
-// before the Content-Length it announced fails the render, loaded or streamed.
+// before the Content-Length it announced fails the render, loaded or streamed. A render with a
+// URL among its files must end within --timeout S seconds (60 without it): a server that sends
+// too slowly or stalls fails it, and nothing is written.
 // --position plays each file as a 3D sound at that point (world units); the listener stays at the
 // origin facing +z with +y up and +x to its right. --distance sets the 3D sounds' minimum and
 // maximum distance (1 and 10,000 without it), --rolloff their distance law.
@@ -45,16 +47,21 @@
 #include "files/WholeFile.h"
 #include "zvon.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +102,7 @@ struct Options {
     int nReverbRoom = 0;      // mB
     float fReverbDecay = 1.0f; // s
     int nProfilePort = -1;    // the statistics server's port; -1: no server
+    double fTimeout = 60.0;   // s a render from a URL may take in all
     bool bHelp = false;       // --help: the usage asked for, nothing rendered
     std::vector<std::string> aFiles;
 };
@@ -105,7 +113,7 @@ const char* const kUsage =
     "                   [--seconds S] [--accurate] [--compressed] [--subsound N] [--dls FILE]\n"
     "                   [--polyphony N] [--position X,Y,Z] [--distance MIN,MAX]\n"
     "                   [--rolloff inverse|linear] [--reverb ROOM_MB,DECAY_S] [--realtime]\n"
-    "                   [--profile-port PORT] file...\n"
+    "                   [--profile-port PORT] [--timeout S] file...\n"
     "Each file plays once (N times with --loop N), whatever loop it names; a MOD, S3M, XM or IT\n"
     "song ends where a row would repeat. --seconds S renders S seconds instead.\n";
 
@@ -218,6 +226,13 @@ bool parse(int argc, char** argv, Options* options)
             options->fSeconds = std::strtod(argv[++i], &end);
             if (!argv[i][0] || *end || !(options->fSeconds > 0.0) || options->fSeconds > 86400.0) {
                 std::fprintf(stderr, "zvon-render: --seconds must be above 0 and at most a day\n");
+                return false;
+            }
+        } else if (arg == "--timeout" && hasValue) {
+            char* end = nullptr;
+            options->fTimeout = std::strtod(argv[++i], &end);
+            if (!argv[i][0] || *end || !(options->fTimeout > 0.0) || options->fTimeout > 86400.0) {
+                std::fprintf(stderr, "zvon-render: --timeout must be above 0 and at most a day\n");
                 return false;
             }
         } else if (arg == "--accurate") {
@@ -363,6 +378,68 @@ ZVON_RESULT heardSound(const Options& options, ZVON::Sound* sound, ZVON::Sound**
     return r == ZVON_OK && !*heard ? ZVON_ERR_INVALID_PARAM : r;
 }
 
+// A file's name as error lines show it: a URL without the user name and password written in it.
+std::string shown(const std::string& name)
+{
+    std::vector<char> out(name.size() + 1);
+    return ZVON_Net_NameForDisplay(name.c_str(), out.data(), unsigned(out.size())) == ZVON_OK ? std::string(out.data())
+                                                                                             : std::string();
+}
+
+// True for a name the engine fetches over the network.
+bool isUrl(const std::string& name)
+{
+    auto starts = [&](const char* scheme) { return strncasecmp(name.c_str(), scheme, std::strlen(scheme)) == 0; };
+    return starts("http:") || starts("https:") || starts("mms:");
+}
+
+// The deadline of a render from the network: a server that trickles its data a byte at a time
+// keeps every read alive, so no time-out of the connection ever ends it. Once the deadline has
+// passed before the render has finished, the render fails at once (the engine may be waiting in
+// a read): the output's temporary is removed and the program exits 1.
+class Deadline {
+public:
+    Deadline(double seconds, const std::string& name, platform::WholeFile* output)
+        : m_sName(name), m_pOutput(output)
+    {
+        m_oThread = std::thread([this, seconds] {
+            std::unique_lock<std::mutex> lock(m_oLock);
+            if (m_oChanged.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return m_bFinished; })) {
+                return;
+            }
+            std::fprintf(stderr, "zvon-render: %s: not rendered within %g s: the server sends too slowly or stalls\n",
+                         m_sName.c_str(), seconds);
+            if (!m_pOutput->writesInPlace()) {
+                m_pOutput->abandon();
+            }
+            std::fprintf(stderr, "zvon-render: nothing written to %s\n", m_pOutput->path().c_str());
+            std::fflush(stderr);
+            std::_Exit(1);
+        });
+    }
+    ~Deadline() { finish(); }
+    // The network is done with: the deadline no longer applies.
+    void finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_oLock);
+            m_bFinished = true;
+        }
+        m_oChanged.notify_all();
+        if (m_oThread.joinable()) {
+            m_oThread.join();
+        }
+    }
+
+private:
+    std::string m_sName;
+    platform::WholeFile* m_pOutput;
+    std::mutex m_oLock;
+    std::condition_variable m_oChanged;
+    bool m_bFinished = false;
+    std::thread m_oThread;
+};
+
 // Creates the unit and sets its parameters; reports a failure with the engine's result.
 ZVON::DSP* makeUnit(ZVON::System* system, const UnitRequest& request, const char* option)
 {
@@ -400,6 +477,13 @@ int main(int argc, char** argv)
     if (!output.begin(&outputError)) {
         std::fprintf(stderr, "zvon-render: %s\n", outputError.c_str());
         return 1;
+    }
+    std::unique_ptr<Deadline> deadline;
+    for (const std::string& name : options.aFiles) {
+        if (isUrl(name)) {
+            deadline = std::make_unique<Deadline>(options.fTimeout, shown(name), &output);
+            break;
+        }
     }
 
     ZVON::System* system = nullptr;
@@ -577,7 +661,7 @@ int main(int argc, char** argv)
         r = options.bStream ? system->createStream(name.c_str(), mode, &info, &sound)
                             : system->createSound(name.c_str(), mode, &info, &sound);
         if (r != ZVON_OK) {
-            std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", name.c_str(), tools::zvonResultText(r), int(r));
+            std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", shown(name).c_str(), tools::zvonResultText(r), int(r));
             ++failures;
             continue;
         }
@@ -586,7 +670,8 @@ int main(int argc, char** argv)
         if (options.nSubsound >= 0) {
             r = heardSound(options, sound, &played);
             if (r != ZVON_OK) {
-                std::fprintf(stderr, "zvon-render: %s: no subsound %d (%d)\n", name.c_str(), options.nSubsound, int(r));
+                std::fprintf(stderr, "zvon-render: %s: no subsound %d (%d)\n", shown(name).c_str(), options.nSubsound,
+                             int(r));
                 ++failures;
                 continue;
             }
@@ -628,7 +713,14 @@ int main(int argc, char** argv)
             r = channel->setPaused(false);
         }
         if (r != ZVON_OK) {
-            std::fprintf(stderr, "zvon-render: %s: cannot play (%d)\n", name.c_str(), int(r));
+            // A stream whose data failed as it opened (a connection cut short) says why.
+            const ZVON_RESULT failure = played->getOpenState(nullptr, nullptr, nullptr);
+            if (failure != ZVON_OK) {
+                std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", shown(name).c_str(), tools::zvonResultText(failure),
+                             int(failure));
+            } else {
+                std::fprintf(stderr, "zvon-render: %s: cannot play (%d)\n", shown(name).c_str(), int(r));
+            }
             ++failures;
             continue;
         }
@@ -672,7 +764,14 @@ int main(int argc, char** argv)
             any = now < tailEnd;
         }
     }
-    if (mixed == ZVON_ERR_FILE_BAD) {
+    // A mix that stopped because an input's data failed is reported with that input below.
+    bool inputFailed = false;
+    for (ZVON::Sound* sound : heard) {
+        inputFailed = inputFailed || sound->getOpenState(nullptr, nullptr, nullptr) != ZVON_OK;
+    }
+    if (mixed != ZVON_OK && inputFailed) {
+        ++failures;
+    } else if (mixed == ZVON_ERR_FILE_BAD) {
         // The writer has said why on its "audio:" line (no room on the disk, a file-size limit).
         std::fprintf(stderr, "zvon-render: cannot write %s: the disk took only part of the mix (%d)\n",
                      options.sOutput.c_str(), int(mixed));
@@ -686,7 +785,7 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < heard.size(); ++i) {
         const ZVON_RESULT failure = heard[i]->getOpenState(nullptr, nullptr, nullptr);
         if (failure != ZVON_OK) {
-            std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", heardNames[i].c_str(), tools::zvonResultText(failure),
+            std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", shown(heardNames[i]).c_str(), tools::zvonResultText(failure),
                          int(failure));
             ++failures;
         }
@@ -730,6 +829,9 @@ int main(int argc, char** argv)
     if (r != ZVON_OK) {
         std::fprintf(stderr, "zvon-render: closing %s failed (%d)\n", options.sOutput.c_str(), int(r));
         ++failures;
+    }
+    if (deadline) {
+        deadline->finish();  // every file is closed: nothing waits on the network any more
     }
     if (!output.writesInPlace() && !finishWav(output.writingPath(), mixedFrames, longest, channels)) {
         std::fprintf(stderr, "zvon-render: cannot finish %s: the file on the disk does not hold the whole mix\n",

@@ -282,6 +282,14 @@ ZVON_RESULT ChannelStream::updateStream()
     // The position within the stream and its loops, and the end.
     const uint32_t length = m_pStream->m_nLength;
     const bool unknown = length == SoundI::kUnknownLength;
+    // A length the codec only estimated (a VBR MP3 without a frame index) is no end: the stream
+    // plays the data to its real end, and a loop to that end ends where the data does once the
+    // stream has met it. The loop follows the stream's, and the end is the data's.
+    const bool estimated =
+        !unknown && m_pStream->m_pCodec && !(m_pStream->m_pCodec->m_nFlags & Codec::kFlagLengthKnown);
+    if (estimated && m_nLoopStart == m_pStream->m_nLoopStart && m_pStream->m_nLoopLength > 0) {
+        m_nLoopLength = m_pStream->m_nLoopLength;
+    }
     const bool looping = (m_nMode & ZVON_MODE_LOOP_NORMAL) && m_nLoopCount != 0 && m_nLoopLength > 0;
     uint32_t loopLength = m_nLoopLength;
     if (!unknown && uint64_t(m_nLoopStart) + loopLength > length) {
@@ -301,7 +309,7 @@ ZVON_RESULT ChannelStream::updateStream()
     // frame of data written to the ring has been played.
     const bool ended = (m_pStream->m_nFlags.load() & SoundI::kFlagStreamEnded) != 0;
     const bool failed = m_pStream->m_nAsyncResult != ZVON_OK;
-    if (ended && ((unknown || failed) ? m_nPlayed >= m_nDataFrames : position >= length)) {
+    if (ended && ((unknown || failed || estimated) ? m_nPlayed >= m_nDataFrames : position >= length)) {
         if (!unknown) {
             m_nPosition = length;
         }

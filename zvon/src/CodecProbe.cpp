@@ -102,6 +102,11 @@ ZVON_RESULT CodecProbe::run(PluginFactory* factory, SystemI* system, File* file,
     if (kept) {
         kept->release();
     }
+    if (file->getTransferFailure() != ZVON_OK) {
+        // The data stopped because its transfer was cut short: that is why no codec took it, or
+        // why a seek past the cut failed.
+        result = file->getTransferFailure();
+    }
     closeFile(file);
     return result;
 }

@@ -125,6 +125,10 @@ public:
 
     // Tags the device collected (network headers); ZVON_ERR_TAG_NOT_FOUND without any.
     virtual ZVON_RESULT getMetadata(Metadata** metadata);
+    // A failure of the transfer behind the file that outlasts the read that met it (a network
+    // body cut short): a codec may take a failed read for the end of its data, so the sound
+    // asks here whether what it read was all there was. 0 when none.
+    virtual ZVON_RESULT getTransferFailure() const { return ZVON_OK; }
 
     ZVON_RESULT getMemoryUsed(MemoryTracker* tracker);
 

@@ -109,14 +109,26 @@ ZVON_RESULT Sound::getName(char* name, int nameLength)
     ZVON_SOUND_CALL(getName(name, nameLength));
 }
 
+// The loader thread writes the format and length while a non-blocking open runs: they are read
+// only once it has settled.
 ZVON_RESULT Sound::getLength(unsigned int* length, ZVON_TIMEUNIT unit)
 {
-    ZVON_SOUND_CALL(getLength(length, unit));
+    SoundI* s = nullptr;
+    ZVON_RESULT checked = SoundI::validate(this, &s);
+    if (checked != ZVON_OK) {
+        return checked;
+    }
+    return isReady(s) ? s->getLength(length, unit) : ZVON_ERR_NOT_READY;
 }
 
 ZVON_RESULT Sound::getFormat(ZVON_SOUND_TYPE* type, ZVON_SOUND_FORMAT* format, int* channels, int* bits)
 {
-    ZVON_SOUND_CALL(getFormat(type, format, channels, bits));
+    SoundI* s = nullptr;
+    ZVON_RESULT checked = SoundI::validate(this, &s);
+    if (checked != ZVON_OK) {
+        return checked;
+    }
+    return isReady(s) ? s->getFormat(type, format, channels, bits) : ZVON_ERR_NOT_READY;
 }
 
 ZVON_RESULT Sound::getNumSubSounds(int* numSubSounds)

@@ -556,6 +556,11 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
                     result = readToTheEnd(static_cast<SampleSoftware*>(sample), &got);
                     frames = got;
                 }
+                if (codec->getFile() && codec->getFile()->getTransferFailure() != ZVON_OK) {
+                    // Data that ended because its transfer was cut short is not the whole sound,
+                    // whatever the codec made of the failed read.
+                    result = codec->getFile()->getTransferFailure();
+                }
                 if (result != ZVON_OK) {
                     if (parent) {
                         sample->m_pCodec = nullptr;

@@ -400,6 +400,12 @@ ZVON_RESULT Stream::fill(unsigned int offset, unsigned int frames, unsigned int*
         result = (m_aSentence && m_nSentenceEntries > 0 && !insideSentence)
             ? fillSentence(ring, at, frames, &done)
             : fillPlain(ring, at, frames, &done, insideSentence);
+        const File* file = m_pCodec->getFile();
+        if (result != ZVON_OK && file && file->getTransferFailure() != ZVON_OK) {
+            // The data ended because its transfer was cut short, whatever the codec made of the
+            // failed read: the stream did not play whole.
+            result = file->getTransferFailure();
+        }
         if (result != ZVON_OK && result != ZVON_ERR_FILE_END) {
             if (insideSentence) {
                 return result;

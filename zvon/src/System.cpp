@@ -553,3 +553,8 @@ ZVON_RESULT ZVON_System_Create(ZVON::System** system)
     *system = created;
     return r;
 }
+
+ZVON_RESULT ZVON_Net_NameForDisplay(const char* name, char* out, unsigned int outSize)
+{
+    return ZVON::netNameForDisplay(name, out, outSize);
+}

@@ -31,15 +31,18 @@ ZVON_RESULT UserFile::reallyOpen(const void* name, unsigned int* deviceLength)
     if (result == ZVON_OK) {
         *deviceLength = size;
     }
+    // A failed open may leave the handle unset: only what opened is closed.
+    m_bOpened = result == ZVON_OK;
     return result;
 }
 
 ZVON_RESULT UserFile::reallyClose()
 {
     ZVON_FILE_CLOSECALLBACK close = m_pfnClose ? m_pfnClose : gCloseCallback;
-    if (close) {
+    if (close && m_bOpened) {
         close(m_pHandle, m_pUserData);
     }
+    m_bOpened = false;
     return ZVON_OK;
 }
 

@@ -33,6 +33,7 @@ private:
     ZVON_FILE_SEEKCALLBACK m_pfnSeek = nullptr;
     void* m_pHandle = nullptr;    // the caller's, from its open callback
     void* m_pUserData = nullptr;  // the caller's, from its open callback
+    bool m_bOpened = false;       // the open callback succeeded: the close callback is owed
 };
 
 } // namespace ZVON

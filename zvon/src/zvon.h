@@ -44,6 +44,11 @@ ZVON_RESULT ZVON_Memory_GetStats(int64_t* currentBytes, int64_t* peakBytes);
 // The callback the engine calls on allocation failures, device changes and new threads.
 ZVON_RESULT ZVON_Global_SetCallback(ZVON_SYSTEM_CALLBACK callback);
 
+// A sound's name as the engine's log shows it: a network URL without the user name and password
+// written in it; any other name as it is. out holds at most outSize bytes, terminated.
+// ZVON_ERR_INVALID_PARAM for a null pointer or a size of 0.
+ZVON_RESULT ZVON_Net_NameForDisplay(const char* name, char* out, unsigned int outSize);
+
 namespace ZVON {
 
 class System {

@@ -11,7 +11,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -60,6 +62,116 @@ TEST(SDLAudioDeviceTest, AnOpeningThreadStartsNoSubsystemTheFrameThreadCounts)
             std::exit(first && second && counted == 0 ? 0 : 1);
         },
         testing::ExitedWithCode(0), "played 1 1, counted 0x0");
+}
+
+// Every block SDL allocates, with the thread that allocated it, while it lives (through SDL's
+// own memory functions, so the count sees nothing else).
+struct SDLBlocks {
+    static inline SDL_malloc_func s_pfnMalloc = nullptr;
+    static inline SDL_calloc_func s_pfnCalloc = nullptr;
+    static inline SDL_realloc_func s_pfnRealloc = nullptr;
+    static inline SDL_free_func s_pfnFree = nullptr;
+    static inline std::mutex s_oLock;
+    static inline std::map<void*, std::thread::id>* s_pLive = nullptr;
+
+    static void add(void* block)
+    {
+        if (block) {
+            std::lock_guard<std::mutex> lock(s_oLock);
+            (*s_pLive)[block] = std::this_thread::get_id();
+        }
+    }
+    static void remove(void* block)
+    {
+        if (block) {
+            std::lock_guard<std::mutex> lock(s_oLock);
+            s_pLive->erase(block);
+        }
+    }
+    static void* countedMalloc(size_t size)
+    {
+        void* block = s_pfnMalloc(size);
+        add(block);
+        return block;
+    }
+    static void* countedCalloc(size_t count, size_t size)
+    {
+        void* block = s_pfnCalloc(count, size);
+        add(block);
+        return block;
+    }
+    static void* countedRealloc(void* old, size_t size)
+    {
+        void* block = s_pfnRealloc(old, size);
+        if (block || size == 0) {
+            remove(old);
+        }
+        add(block);
+        return block;
+    }
+    static void countedFree(void* block)
+    {
+        remove(block);
+        s_pfnFree(block);
+    }
+    // Installs the counting functions; before SDL allocates anything.
+    static bool install()
+    {
+        s_pLive = new std::map<void*, std::thread::id>;
+        SDL_GetMemoryFunctions(&s_pfnMalloc, &s_pfnCalloc, &s_pfnRealloc, &s_pfnFree);
+        return SDL_GetNumAllocations() == 0 &&
+               SDL_SetMemoryFunctions(&countedMalloc, &countedCalloc, &countedRealloc, &countedFree) == 0;
+    }
+    // Blocks still alive that a thread other than this one allocated.
+    static size_t othersLive()
+    {
+        std::lock_guard<std::mutex> lock(s_oLock);
+        size_t n = 0;
+        for (const auto& [block, thread] : *s_pLive) {
+            n += thread != std::this_thread::get_id() ? 1 : 0;
+        }
+        return n;
+    }
+};
+
+// The thread that opens the device ends without leaving SDL's per-thread block (its error text)
+// behind: SDL frees that only for threads of its own, so each opening thread left one block, and
+// a game that rebuilds its audio again and again leaked one each time. Once the device is closed
+// and SDL's audio is shut down, no block another thread allocated is left.
+TEST(SDLAudioDeviceTest, AnOpeningThreadLeavesNoBlockOfSDLsBehind)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (!SDLBlocks::install()) {
+                std::fprintf(stderr, "cannot count SDL's blocks\n");
+                std::exit(2);
+            }
+            // One opening that fails (a driver SDL does not have: the error text is set on the
+            // opening thread), then one that plays.
+            setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+            {
+                platform::AudioFormat format;
+                platform::AudioDeviceOpening opening(std::make_unique<platform::SDLAudioDevice>(), format,
+                                                     &renderSilence, nullptr);
+                testing_support::waitUntil(
+                    [&] { return opening.state() != platform::AudioDeviceOpening::State::Opening; },
+                    [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+                if (opening.state() != platform::AudioDeviceOpening::State::Failed) {
+                    std::exit(3);
+                }
+            }
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            const bool played = playOnce();
+            SDL_AudioQuit();
+            // The opening threads end on their own (detached): what they leave is given back by then.
+            const bool none = testing_support::waitUntil(
+                [] { return SDLBlocks::othersLive() == 0; }, [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); },
+                std::chrono::seconds(10));
+            std::fprintf(stderr, "played %d, blocks left %zu\n", played ? 1 : 0, SDLBlocks::othersLive());
+            std::exit(played && none ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "played 1, blocks left 0");
 }
 
 } // namespace

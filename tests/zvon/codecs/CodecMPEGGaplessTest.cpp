@@ -197,3 +197,34 @@ TEST_F(MpegGaplessTest, VariableBitrateSeeksLandOnTheirSampleAsCodecAndStream)
 }
 
 } // namespace
+
+// A variable-bitrate file without a "Xing" frame has only an estimated length until its data
+// ends. Streamed and looped, each pass plays the whole data as FFmpeg decodes it: the loops and
+// the end followed the estimate, and a pass lost the frames past it (517,120 frames of two
+// passes of 266,112).
+TEST_F(MpegGaplessTest, StreamedLoopsOfAnUntaggedVariableBitrateFilePlayEveryFrameOfEachPass)
+{
+    const std::string file = encoded(
+        "vbr_untagged", "sh -c 'ffmpeg -v error -y -i \"$0\" -c:a libmp3lame -q:a 2 -write_xing 0 \"$1\"'", 2, 6);
+    const Pcm reference = ffmpegDecode(file);
+    ASSERT_GT(reference.frames(), 44100u * 5);
+    {
+        // The length as the stream opens is only an estimate, and not the data's.
+        OpeningSystem system;
+        ZVON::Sound* sound = nullptr;
+        ASSERT_EQ(system->createSound(file.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_STREAM, nullptr, &sound),
+                  ZVON_OK);
+        unsigned int length = 0;
+        EXPECT_EQ(sound->getLength(&length, ZVON_TIMEUNIT_PCM), ZVON_OK);
+        EXPECT_NE(length, reference.frames());
+        sound->release();
+    }
+    Pcm passes = reference;
+    for (int loops = 1; loops <= 3; ++loops) {
+        SCOPED_TRACE(loops);
+        if (loops > 1) {
+            passes.aSamples.insert(passes.aSamples.end(), reference.aSamples.begin(), reference.aSamples.end());
+        }
+        expectLike(rendered(file, "--stream --loop " + std::to_string(loops)), passes);
+    }
+}

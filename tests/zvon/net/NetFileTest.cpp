@@ -634,9 +634,10 @@ TEST(NetFileTest, ASilentServerTimesOut)
 }
 
 // A server that closes before the Content-Length it announced has failed: every byte that came
-// is delivered, then every read and seek fails, so that the sound's owner learns it. A body of
-// no announced length (none given, chunked, or ICY metadata in it that the length counts) ends
-// where the connection does.
+// is delivered, then every read and seek fails, so that the sound's owner learns it. So has one
+// that closes a chunked body anywhere before its zero-size chunk, or an ICY stream inside a
+// metadata block. A body of no announced length (none given, or ICY metadata in it that the
+// length counts) ends where the connection does between its audio bytes.
 TEST(NetFileTest, ABodyCutBeforeItsLengthFailsAndOneOfNoLengthEndsAtTheClose)
 {
     const std::string content = body(10000, 13);
@@ -653,8 +654,21 @@ TEST(NetFileTest, ABodyCutBeforeItsLengthFailsAndOneOfNoLengthEndsAtTheClose)
         {"one byte short", ok("Content-Length: 10000\r\n", content.substr(0, 9999)), 9999, ZVON_ERR_NET_SOCKET},
         {"no body", ok("Content-Length: 10000\r\n", ""), 0, ZVON_ERR_NET_SOCKET},
         {"no length", ok("", content.substr(0, 4000)), 4000, ZVON_ERR_FILE_END},
-        {"chunked", ok("Transfer-Encoding: chunked\r\n", "FA0\r\n" + content.substr(0, 3000)), 3000,
+        {"chunked", ok("Transfer-Encoding: chunked\r\n", "BB8\r\n" + content.substr(0, 3000) + "\r\n0\r\n\r\n"), 3000,
          ZVON_ERR_FILE_END},
+        {"chunked, cut inside a chunk", ok("Transfer-Encoding: chunked\r\n", "FA0\r\n" + content.substr(0, 3000)), 3000,
+         ZVON_ERR_NET_SOCKET},
+        {"chunked, cut before a chunk's line end", ok("Transfer-Encoding: chunked\r\n", "BB8\r\n" + content.substr(0, 3000)),
+         3000, ZVON_ERR_NET_SOCKET},
+        {"chunked, cut after a chunk", ok("Transfer-Encoding: chunked\r\n", "BB8\r\n" + content.substr(0, 3000) + "\r\n"),
+         3000, ZVON_ERR_NET_SOCKET},
+        {"chunked, cut in a size line", ok("Transfer-Encoding: chunked\r\n", "BB8\r\n" + content.substr(0, 3000) + "\r\nB"),
+         3000, ZVON_ERR_NET_SOCKET},
+        {"icy, cut inside a metadata block",
+         "ICY 200 OK\r\nicy-metaint: 1000\r\n\r\n" + content.substr(0, 1000) + "\x02StreamTitle='x", 1000,
+         ZVON_ERR_NET_SOCKET},
+        {"icy, cut after a metadata length", "ICY 200 OK\r\nicy-metaint: 1000\r\n\r\n" + content.substr(0, 1000) + "\x02",
+         1000, ZVON_ERR_NET_SOCKET},
         {"icy", "ICY 200 OK\r\nicy-metaint: 1000\r\n\r\n" + icyBody(content.substr(0, 4000), 1000, {""}, {0}), 4000,
          ZVON_ERR_FILE_END},
         {"length and icy", ok("Content-Length: 10000\r\nicy-metaint: 1000\r\n", icyBody(content.substr(0, 4000), 1000, {""}, {0})),

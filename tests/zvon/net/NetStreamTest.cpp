@@ -310,6 +310,125 @@ TEST_F(NetStreamTest, ADownloadCutShortFailsLoadedAndStreamed)
     }
 }
 
+// A body that ends before its end, in any framing: a chunked body closed at a chunk boundary
+// without the zero-size chunk, inside a chunk's data, inside a size line or before a chunk's
+// line end; an ICY stream closed inside a metadata block; a body shorter than its Content-Length
+// whose audio is whole (only the trailing tag is missing). Each is a read error, loaded or
+// streamed, and the render tool says it was the connection and writes nothing. (The chunked cuts
+// rendered whole or short with exit 0, and the trailing cut was logged and rendered with exit 0.)
+TEST_F(NetStreamTest, ABodyCutShortInAnyFramingFailsLoadedAndStreamed)
+{
+    Fixture& f = Fixture::shared();
+    // The song with an ID3v1 tag after its last frame.
+    std::vector<uint8_t> tagged = zvontest::readFile(f.file("song.mp3"));
+    const size_t mp3Size = tagged.size();
+    tagged.push_back('T'), tagged.push_back('A'), tagged.push_back('G');
+    tagged.resize(mp3Size + 128, 0);
+    {
+        std::ofstream out(f.file("tagged.mp3"), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(tagged.data()), std::streamsize(tagged.size()));
+        ASSERT_TRUE(out.good());
+    }
+    std::vector<std::string> paths;
+    std::vector<std::string> names = {"stereo.wav", "song.mp3", "song.ogg"};
+    if (zvontest::shellSucceeds("command -v flac")) {
+        ASSERT_TRUE(zvontest::shellSucceeds("flac -s -f -o '" + f.file("song.flac") + "' '" + f.file("song-src.wav") + "'"));
+        names.push_back("song.flac");
+    }
+    for (const std::string& name : names) {
+        for (const std::string where : {"boundary", "data", "size", "crlf"}) {
+            paths.push_back("/chunkcut/" + where + "/4000/" + name);
+        }
+    }
+    paths.push_back("/icycut/4096/song.mp3");
+    paths.push_back("/icycut/4096/stereo.wav");
+    paths.push_back("/drop/" + std::to_string(mp3Size + 64) + "/tagged.mp3");
+    paths.push_back("/drop/" + std::to_string(mp3Size + 127) + "/tagged.mp3");
+    OpenOnly o;
+    for (const std::string& path : paths) {
+        const std::string url = f.url(path);
+        SCOPED_TRACE(url);
+        ZVON::Sound* sound = nullptr;
+        EXPECT_EQ(o.pSystem->createSound(url.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_ERR_NET_SOCKET);
+        EXPECT_EQ(sound, nullptr);
+        for (const std::string options : {"", "--stream"}) {
+            const std::string wav = out("cut.wav");
+            const std::string errors = out("cut.txt");
+            const int status = std::system((kRender + " " + options + " -o '" + wav + "' '" + url + "' 2>'" + errors + "'").c_str());
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << options;
+            const std::vector<uint8_t> bytes = zvontest::readFile(errors);
+            const std::string text(bytes.begin(), bytes.end());
+            EXPECT_NE(text.find("zvon-render: " + url + ": the connection failed or closed before the end of the data (53)"),
+                      std::string::npos)
+                << options << ": " << text;
+            EXPECT_EQ(text.find("disk"), std::string::npos) << options << ": " << text;
+            EXPECT_FALSE(zvontest::shellSucceeds("test -e '" + wav + "'")) << options;
+        }
+    }
+    // Whole bodies of the same files, chunked or with their length, still render whole.
+    const std::vector<int16_t> local = render(f.file("tagged.mp3"), "--stream");
+    ASSERT_FALSE(local.empty());
+    for (const std::string route : {"/file/", "/chunked/4000/"}) {
+        for (const std::string options : {"", "--stream"}) {
+            EXPECT_EQ(render(f.url(route + "tagged.mp3"), options), local) << route << " " << options;
+        }
+    }
+}
+
+// The render tool's own error lines leave out the user name and password written in a URL, as
+// the engine's log does.
+TEST_F(NetStreamTest, TheRenderToolShowsNoCredentials)
+{
+    Fixture& f = Fixture::shared();
+    const std::string at = "http://listener:s3cret@127.0.0.1:" + std::to_string(f.port());
+    for (const std::string path : {"/status/404", "/chunkcut/data/4000/stereo.wav", "/drop/100/stereo.wav"}) {
+        for (const std::string options : {"", "--stream"}) {
+            const std::string errors = out("credentials.txt");
+            const int status = std::system(
+                (kRender + " " + options + " -o '" + out("credentials.wav") + "' '" + at + path + "' 2>'" + errors + "'").c_str());
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << path << " " << options;
+            const std::vector<uint8_t> bytes = zvontest::readFile(errors);
+            const std::string text(bytes.begin(), bytes.end());
+            EXPECT_NE(text.find("zvon-render: " + f.url(path) + ": "), std::string::npos) << text;
+            EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
+            EXPECT_EQ(text.find("listener"), std::string::npos) << text;
+        }
+    }
+}
+
+// A server that sends a byte every half second keeps each read alive, so no time-out of the
+// connection ends the render: the tool's deadline does, with exit 1 and nothing written, whether
+// the trickle starts before the sound opens or while it plays. (The render ran on for minutes.)
+TEST_F(NetStreamTest, ARenderFromAServerThatTricklesFailsAtTheToolsDeadline)
+{
+    Fixture& f = Fixture::shared();
+    for (const std::string path : {"/trickle/20/stereo.wav", "/trickle/100000/stereo.wav"}) {
+        for (const std::string options : {"", "--stream"}) {
+            SCOPED_TRACE(path + " " + options);
+            const std::string wav = out("trickle.wav");
+            const std::string errors = out("trickle.txt");
+            const std::string url = f.url(path);
+            const int status = std::system(
+                (kRender + " --timeout 1.5 " + options + " -o '" + wav + "' '" + url + "' 2>'" + errors + "'").c_str());
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+            const std::vector<uint8_t> bytes = zvontest::readFile(errors);
+            const std::string text(bytes.begin(), bytes.end());
+            EXPECT_NE(text.find("zvon-render: " + url + ": not rendered within 1.5 s"), std::string::npos) << text;
+            EXPECT_FALSE(zvontest::shellSucceeds("test -e '" + wav + "'"));
+            // Nor the hidden temporary beside it.
+            EXPECT_FALSE(zvontest::shellSucceeds("ls -a '" + Fixture::shared().dir() + "' | grep -q '^\\." +
+                                                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                                                 "_trickle\\.wav\\..*\\.part$'"));
+        }
+    }
+    // A deadline the render meets changes nothing.
+    const std::vector<int16_t> reference = soxSamples(f.file("mono.wav"));
+    EXPECT_EQ(render(f.url("/file/mono.wav"), "--timeout 30 --stream"), reference);
+    int code = 0;
+    render(f.url("/file/mono.wav"), "--timeout 0", &code);
+    EXPECT_EQ(code, 2);
+}
+
 TEST_F(NetStreamTest, IcyTitlesArriveAsTagsWhileTheStreamPlays)
 {
     Fixture& f = Fixture::shared();

@@ -529,11 +529,17 @@ bool MusicSong::visitRow()
 
 void MusicSong::clearVisited(int order, int fromRow, int toRow)
 {
-    if (!m_pVisitedRows || order < 0 || order >= m_nNumOrders) {
+    if (order < 0 || order >= m_nNumOrders) {
         return;
     }
+    // A pattern loop's rows play again without the song having come round.
     for (int row = std::max(0, fromRow); row <= toRow && row < kRowsPerOrder; ++row) {
-        m_pVisitedRows[size_t(order) * kRowsPerOrder + size_t(row)] = 0;
+        if (m_pVisitedRows) {
+            m_pVisitedRows[size_t(order) * kRowsPerOrder + size_t(row)] = 0;
+        }
+        if (m_pSeekRowStarts) {
+            m_pSeekRowStarts[size_t(order) * kRowsPerOrder + size_t(row)] = 0;
+        }
     }
 }
 
@@ -627,6 +633,7 @@ const MusicNote* MusicSong::rowNotes(int order, int row) const
 
 ZVON_RESULT MusicSong::update(bool audible)
 {
+    ++m_nTicksRun;
     m_bTickAudible = audible;
     bool skipRow = false;
     if (m_nTick == 0) {
@@ -802,7 +809,7 @@ ZVON_RESULT MusicSong::setPositionInternal(unsigned int position, ZVON_TIMEUNIT 
         play(false);
         restarted = true;
     }
-    const ZVON_RESULT r = MusicGraph::advanceTo(m_nPCMPosition, position, [this] { return update(true); });
+    const ZVON_RESULT r = seekForward(position);
     if (r != ZVON_OK) {
         return r;
     }
@@ -815,6 +822,54 @@ ZVON_RESULT MusicSong::setPositionInternal(unsigned int position, ZVON_TIMEUNIT 
         m_bFinished = finished;
     }
     return ZVON_OK;
+}
+
+ZVON_RESULT MusicSong::seekForward(unsigned int position)
+{
+    // Each tick up to the target runs (the song's state is all its ticks), under the stream lock
+    // the mixer waits on. Once the song has come round, a row it played at frame P0 starting
+    // again at P1, what follows is the same pass again: whole passes of P1 - P0 frames are
+    // skipped, so a far seek runs at most about two passes, not every tick to the target. A song
+    // that has ended plays nothing more: the target is reached at once.
+    if (!m_pSeekRowStarts && m_nNumOrders > 0) {
+        // Without it (no memory) the seek runs every tick, as slow as it is exact.
+        m_pSeekRowStarts = static_cast<uint32_t*>(
+            ZVON_Memory_Calloc(poolBytes(uint64_t(m_nNumOrders) * kRowsPerOrder, sizeof(uint32_t))));
+    } else if (m_pSeekRowStarts) {
+        std::memset(m_pSeekRowStarts, 0, size_t(m_nNumOrders) * kRowsPerOrder * sizeof(uint32_t));
+    }
+    bool tracking = m_pSeekRowStarts != nullptr;
+    const uint64_t intoRow = uint64_t(m_nTick) * unsigned(std::max(m_nSamplesPerTick, 0));
+    if (tracking && m_nTick > 0 && intoRow <= m_nPCMPosition && m_nOrder >= 0 && m_nOrder < m_nNumOrders &&
+        m_nRow >= 0 && m_nRow < kRowsPerOrder) {
+        // The row the seek starts in counts as met, so coming round to it ends the first pass.
+        m_pSeekRowStarts[size_t(m_nOrder) * kRowsPerOrder + size_t(m_nRow)] =
+            unsigned(m_nPCMPosition - intoRow) + 1;
+    }
+    return MusicGraph::advanceTo(m_nPCMPosition, position, [&] {
+        if (m_bFinished) {
+            m_nPCMPosition = position;
+            return ZVON_OK;
+        }
+        const bool rowStart = m_nTick == 0;
+        const unsigned int at = m_nPCMPosition;
+        const ZVON_RESULT r = update(true);
+        if (r != ZVON_OK || !tracking || !rowStart || m_nOrder < 0 || m_nOrder >= m_nNumOrders || m_nRow < 0 ||
+            m_nRow >= kRowsPerOrder) {
+            return r;
+        }
+        uint32_t& first = m_pSeekRowStarts[size_t(m_nOrder) * kRowsPerOrder + size_t(m_nRow)];
+        if (first == 0) {
+            first = at + 1;  // at is below the target, so below 2^32 - 1
+            return ZVON_OK;
+        }
+        const unsigned int period = at - (first - 1);
+        if (period > 0 && m_nPCMPosition < position) {
+            m_nPCMPosition += (position - m_nPCMPosition) / period * period;
+        }
+        tracking = false;
+        return ZVON_OK;
+    });
 }
 
 ZVON_RESULT MusicSong::calculateLength()
@@ -1104,6 +1159,8 @@ void MusicSong::closeSong()
     }
     ZVON_Memory_Free(m_pVisitedRows);
     m_pVisitedRows = nullptr;
+    ZVON_Memory_Free(m_pSeekRowStarts);
+    m_pSeekRowStarts = nullptr;
     ZVON_Memory_Free(m_pWaveFormat);
     m_pWaveFormat = nullptr;
     if (m_pCodec) {

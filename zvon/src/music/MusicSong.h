@@ -333,6 +333,9 @@ public:
     // finished.
     bool visitRow();
     void clearVisited(int order, int fromRow, int toRow);
+    // Runs the song on to position (frames) for a forward seek; once the song has come round, the
+    // rest is the same pass again and is skipped (see setPositionInternal).
+    ZVON_RESULT seekForward(unsigned int position);
     // Makes the m_nNumChannels music channels at open, and tells the codec's tags their number.
     ZVON_RESULT allocChannels(Codec* codec);
     // Every channel of a pattern cell lookup; null when the pattern is absent.
@@ -443,6 +446,7 @@ public:
     MusicPattern* m_pPatterns = nullptr;            // owned: m_nNumPatternsAllocated entries
     MusicGraph m_oGraph;                            // the private graph the voices live in
     uint8_t* m_pVisitedRows = nullptr;              // owned: numOrders x 256 flags, or null
+    uint32_t* m_pSeekRowStarts = nullptr;           // owned: numOrders x 256 row starts (frame + 1) a seek met, or null
     uint8_t m_aOrderList[kMaxOrders] = {};
     int m_nNumChannels = 0;                         // 1..64
     MusicChannel* m_apChannels[kMaxChannels] = {};  // owned
@@ -457,6 +461,7 @@ public:
     int m_nSamplesLeftInTick = 0;                   // frames
     int m_nSamplesPerTick = 0;                      // frames at the output rate
     unsigned int m_nPCMPosition = 0;                // frames of every tick run since play
+    uint64_t m_nTicksRun = 0;                       // ticks update() has run since the open
     unsigned int m_nMixTick = 0;
     int m_nDefaultSpeed = 6;
     int m_nDefaultBPM = 125;

@@ -110,6 +110,21 @@ bool isBlank(char c)
 
 } // namespace
 
+ZVON_RESULT netNameForDisplay(const char* name, char* out, unsigned int outSize)
+{
+    if (!name || !out || outSize == 0) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    const bool network = startsWith(name, "http://") || startsWith(name, "http:\\") || startsWith(name, "https://") ||
+                         startsWith(name, "https:\\") || startsWith(name, "mms://") || startsWith(name, "mms:\\");
+    if (network) {
+        copyWithoutCredentials(name, out, outSize);
+    } else {
+        std::snprintf(out, outSize, "%s", name);
+    }
+    return ZVON_OK;
+}
+
 ZVON_RESULT netEncodeBase64(const char* text, char* out, unsigned int outSize)
 {
     static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -691,7 +706,7 @@ ZVON_RESULT NetFile::readMetadataBlock()
         return ZVON_ERR_FILE_END;  // the server closed where a block would start: the stream is over
     }
     if (result != ZVON_OK || got != 1) {
-        return result == ZVON_ERR_NET_WOULD_BLOCK ? ZVON_ERR_HTTP_TIMEOUT : ZVON_ERR_NET_SOCKET;
+        return result == ZVON_ERR_NET_WOULD_BLOCK ? ZVON_ERR_HTTP_TIMEOUT : cutShort("inside a metadata block");
     }
     std::memset(m_pMetaBuffer, 0, kMetadataSize);
     const unsigned int bytes = unsigned(blocks) * 16;
@@ -699,7 +714,7 @@ ZVON_RESULT NetFile::readMetadataBlock()
         got = 0;
         result = receive(m_pMetaBuffer, bytes, &got);
         if (result != ZVON_OK) {
-            return result == ZVON_ERR_NET_WOULD_BLOCK ? ZVON_ERR_HTTP_TIMEOUT : ZVON_ERR_NET_SOCKET;
+            return result == ZVON_ERR_NET_WOULD_BLOCK ? ZVON_ERR_HTTP_TIMEOUT : cutShort("inside a metadata block");
         }
         parseMetadata(m_pMetaBuffer);
     }
@@ -709,17 +724,28 @@ ZVON_RESULT NetFile::readMetadataBlock()
 
 ZVON_RESULT NetFile::readChunkSize()
 {
+    // Only the zero-size chunk ends a chunked body: a connection that closes where a line end
+    // or a size line should come has cut the body short.
     char line[64];
     if (m_bChunkStarted) {
         // The line break that ends the last chunk's data.
         ZVON_RESULT result = receiveLine(line, sizeof line);
-        if (result != ZVON_OK || line[0] != '\0') {
+        if (result == ZVON_ERR_NET_WOULD_BLOCK) {
+            return ZVON_ERR_HTTP_TIMEOUT;
+        }
+        if (result != ZVON_OK) {
+            return cutShort("after a chunk's data");
+        }
+        if (line[0] != '\0') {
             return ZVON_ERR_FILE_END;
         }
     }
     ZVON_RESULT result = receiveLine(line, sizeof line);
+    if (result == ZVON_ERR_NET_WOULD_BLOCK) {
+        return ZVON_ERR_HTTP_TIMEOUT;
+    }
     if (result != ZVON_OK) {
-        return result == ZVON_ERR_NET_WOULD_BLOCK ? ZVON_ERR_HTTP_TIMEOUT : ZVON_ERR_FILE_END;
+        return cutShort("where a chunk's size should come");
     }
     uint64_t size = 0;
     int digits = 0;
@@ -766,7 +792,9 @@ ZVON_RESULT NetFile::readSome(unsigned char* buffer, unsigned int bytes, unsigne
         if (m_bChunked && m_nChunkLeft == 0) {
             ZVON_RESULT result = readChunkSize();
             if (result != ZVON_OK) {
-                m_bEnded = true;
+                if (m_nCutShort == ZVON_OK) {
+                    m_bEnded = true;
+                }
                 return result;
             }
         }
@@ -806,15 +834,30 @@ ZVON_RESULT NetFile::readSome(unsigned char* buffer, unsigned int bytes, unsigne
         }
         if (result == ZVON_ERR_FILE_END && m_nLength != kUnknownLength && !m_nMetaInterval &&
             m_nStreamPosition < m_nLength) {
-            char shown[kNameLength];
-            copyWithoutCredentials(m_sName, shown, sizeof shown);
-            ZVON_OS_Log("ZVON: %s: the connection closed after %llu of %u bytes", shown,
-                        static_cast<unsigned long long>(m_nStreamPosition), m_nLength);
-            m_nCutShort = ZVON_ERR_NET_SOCKET;
-            return m_nCutShort;
+            char where[64];
+            std::snprintf(where, sizeof where, "after %llu of %u bytes",
+                          static_cast<unsigned long long>(m_nStreamPosition), m_nLength);
+            return cutShort(where);
+        }
+        if (result == ZVON_ERR_FILE_END && m_bChunked) {
+            return cutShort("inside a chunk's data");
+        }
+        if (result == ZVON_ERR_NET_SOCKET) {
+            return cutShort("with an error");
         }
         return result;
     }
+}
+
+ZVON_RESULT NetFile::cutShort(const char* where)
+{
+    if (m_nCutShort == ZVON_OK) {
+        char shown[kNameLength];
+        copyWithoutCredentials(m_sName, shown, sizeof shown);
+        ZVON_OS_Log("ZVON: %s: the connection closed %s", shown, where);
+        m_nCutShort = ZVON_ERR_NET_SOCKET;
+    }
+    return m_nCutShort;
 }
 
 ZVON_RESULT NetFile::reallyRead(void* buffer, unsigned int bytes, unsigned int* bytesRead)
@@ -859,7 +902,8 @@ ZVON_RESULT NetFile::reallySeek(unsigned int offset)
         ZVON_RESULT r = readSome(scratch, want, &got);
         if (r != ZVON_OK || got == 0) {
             // A body cut short says so: the target lies in what never came.
-            result = m_nCutShort != ZVON_OK ? m_nCutShort : ZVON_ERR_FILE_CANNOT_SEEK;
+            const ZVON_RESULT cut = m_nCutShort.load();
+            result = cut != ZVON_OK ? cut : ZVON_ERR_FILE_CANNOT_SEEK;
             break;
         }
     }

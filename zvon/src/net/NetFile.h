@@ -6,12 +6,15 @@
 
 #include "File.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace ZVON {
 
 class Metadata;
 
+// The name as the log shows it: a network URL without its user name and password.
+ZVON_RESULT netNameForDisplay(const char* name, char* out, unsigned int outSize);
 // Standard Base64 of text into out (terminated). ZVON_ERR_INVALID_PARAM for a null pointer or
 // when the encoding and its terminator do not fit outSize bytes.
 ZVON_RESULT netEncodeBase64(const char* text, char* out, unsigned int outSize);
@@ -62,6 +65,7 @@ public:
     unsigned int getMetaInterval() const { return m_nMetaInterval; }
     bool isChunked() const { return m_bChunked; }
     uint64_t getStreamPosition() const { return m_nStreamPosition; }
+    ZVON_RESULT getTransferFailure() const override { return m_nCutShort.load(); }
 
     static ZVON_RESULT shutDown();
 
@@ -92,10 +96,14 @@ private:
     void parseMetadata(const char* text);
     void addTag(ZVON_TAGTYPE type, const char* name, const char* value, unsigned int length, bool unique);
     // One read of audio bytes, honouring chunks and metadata blocks; delivered may be short. A
-    // connection closed before the announced Content-Length is ZVON_ERR_NET_SOCKET, from then on;
-    // a body of no announced length (none given, chunked, or with ICY metadata in it, which the
-    // length would count) ends where the connection does.
+    // connection closed before the body's end (the announced Content-Length, a chunked body's
+    // zero-size chunk, the end of a metadata block) is ZVON_ERR_NET_SOCKET, from then on; a body
+    // of no announced length (none given, or with ICY metadata in it, which the length would
+    // count) ends where the connection does between its audio bytes.
     ZVON_RESULT readSome(unsigned char* buffer, unsigned int bytes, unsigned int* delivered);
+    // The body was cut short (where says how, for the log, said once): ZVON_ERR_NET_SOCKET for
+    // this read and every one after.
+    ZVON_RESULT cutShort(const char* where);
 
     int m_nSocket = -1;                    // owned descriptor; -1 none
     int m_nServerKind = kServerUnknown;
@@ -109,7 +117,7 @@ private:
     bool m_bChunked = false;
     bool m_bChunkStarted = false;          // a chunk's data has been read (its line break follows)
     bool m_bEnded = false;                 // the zero-size chunk came
-    ZVON_RESULT m_nCutShort = ZVON_OK;     // the body ended before its Content-Length; every read after fails
+    std::atomic<ZVON_RESULT> m_nCutShort{ZVON_OK}; // the body ended before its end; every read after fails
     unsigned int m_nChunkLeft = 0;         // bytes left in the current chunk
     std::mutex m_oTagLock;                 // guards m_pTags (the file thread adds to it)
     Metadata* m_pTags = nullptr;           // owned; tags not yet handed out

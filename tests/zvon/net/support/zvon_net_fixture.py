@@ -11,6 +11,13 @@ written by hand (no HTTP library), so every byte the engine sees is the one mean
   /icy/INTERVAL/NAME       "ICY 200 OK" with icy-metaint: metadata blocks of lengths 0, 1, 200,
                            ... between the audio (titles in TITLES below, in turn)
   /drop/BYTES/NAME         the full Content-Length announced, BYTES sent, then the socket closes
+  /chunkcut/WHERE/SIZE/NAME  a chunked body of chunks of SIZE that closes half way, before the
+                           zero-size chunk: WHERE is "boundary" (after a whole chunk), "data"
+                           (inside a chunk's data), "size" (inside a size line) or "crlf" (after
+                           a chunk's data, before its line end)
+  /icycut/INTERVAL/NAME    as /icy/, closing half way through the metadata block of length 200
+  /trickle/BYTES/NAME      200 with Content-Length: BYTES of the body at once, then one byte every
+                           half second
   /redirect/CODE/N/REST    N redirects with status CODE, then /REST on this server
   /bare/CODE/REST          one redirect whose Location has no scheme
   /loop                    redirects to itself for ever
@@ -126,6 +133,44 @@ class Handler(socketserver.BaseRequestHandler):
                     turn += 1
                 out.append(b"0\r\n\r\n")
                 self.reply("200 OK", [("Transfer-Encoding", "chunked")], b"".join(out))
+            elif kind == "chunkcut":
+                where, size = route[1], int(route[2])
+                body = read_file(route[3])
+                chunks = [body[at:at + size] for at in range(0, len(body), size)]
+                half = len(chunks) // 2
+                out = b"".join(b"%x\r\n" % len(c) + c + b"\r\n" for c in chunks[:half])
+                cut = chunks[half]
+                if where == "data":
+                    out += b"%x\r\n" % len(cut) + cut[:len(cut) // 2]
+                elif where == "size":
+                    out += (b"%x" % len(cut))[:1]
+                elif where == "crlf":
+                    out += b"%x\r\n" % len(cut) + cut
+                self.reply("200 OK", [("Transfer-Encoding", "chunked")], out)
+            elif kind == "trickle":
+                first = int(route[1])
+                body = read_file(route[2])
+                self.reply("200 OK", [("Content-Length", len(body))], body[:first])
+                for at in range(first, len(body)):
+                    if STOP.wait(0.5) or not self.send(body[at:at + 1]):
+                        break
+            elif kind == "icycut":
+                interval = int(route[1])
+                body = read_file(route[2])
+                out = []
+                at = 0
+                index = 0
+                while at < len(body):
+                    out.append(body[at:at + interval])
+                    at += interval
+                    block = metadata_block(index)
+                    index += 1
+                    if len(block) > 1000 and at > len(body) // 2:
+                        out.append(block[:len(block) // 2])
+                        break
+                    out.append(block)
+                self.reply("200 OK", [("icy-name", "Test Radio"), ("icy-metaint", interval), ("content-type", "audio/mpeg")],
+                           b"".join(out), "ICY")
             elif kind == "icy":
                 interval = int(route[1])
                 body = read_file(route[2])
