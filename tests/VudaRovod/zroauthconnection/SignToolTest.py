@@ -116,6 +116,23 @@ class SignToolTest(unittest.TestCase):
         method, url, headers, body = self.check(BASE + ["--method", "delete", "http://127.0.0.1:9/api/x.y/z"])
         self.assertEqual(method, "DELETE")
 
+    def test_dot_segments_written_as_escapes_are_refused_too(self):
+        # A server may decode the path before it resolves its dot segments.
+        for path in ("/api/%2e%2e/x", "/api/%2E%2E/x", "/api/.%2e/x", "/api/%2E./x", "/%2e/api/x", "/api/..%2fx",
+                     "/api/..%2Fx", "/api/%2e%2e%2Fx", "/api/x/%2e%2e"):
+            with self.subTest(path=path):
+                result = subprocess.run([TOOL] + BASE + ["http://127.0.0.1:9" + path], capture_output=True, text=True,
+                                        timeout=30)
+                self.assertEqual(result.returncode, 2, result.stdout)
+                self.assertIn("segment", result.stderr)
+        # Escapes that make no dot segment are sent as given.
+        for path in ("/api/a%2fb", "/api/%2e%2e%2e", "/api/x%2e%2e", "/api/%2", "/api/%zz"):
+            with self.subTest(path=path):
+                result = subprocess.run([TOOL] + BASE + ["http://127.0.0.1:9" + path], capture_output=True, text=True,
+                                        timeout=30)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertTrue(result.stdout.startswith("GET http://127.0.0.1:9" + path), result.stdout)
+
     def test_bad_command_lines_are_refused(self):
         for args in (["http://127.0.0.1/"], BASE + ["--token", "t", "http://127.0.0.1/"], BASE + ["--bogus"], BASE):
             with self.subTest(args=args):
