@@ -167,6 +167,7 @@ struct CurlUrlLoader::Transfer {
     bool m_bFinalResponse = false;            // a final response's headers ended
     curl_off_t m_nUploaded = 0;               // request body bytes sent so far
     RunLoop::TimerId m_nIdleTimer = 0;
+    RunLoop::TimerId m_nDeadlineTimer = 0;
 
     bool m_bCurlDone = false;
     CURLcode m_curlResult = CURLE_OK;
@@ -516,6 +517,7 @@ std::unique_ptr<UrlConnection> CurlUrlLoader::start(const UrlRequest& request, U
         return handle;
     }
     add(transfer);
+    armDeadline(transfer);
     return handle;
 }
 
@@ -529,7 +531,7 @@ void CurlUrlLoader::add(const std::shared_ptr<Transfer>& transfer)
     armIdleTimer(transfer);
 }
 
-void CurlUrlLoader::remove(Transfer& transfer)
+void CurlUrlLoader::remove(Transfer& transfer, bool keepDeadline)
 {
     if (!transfer.m_bRunning)
         return;
@@ -537,6 +539,10 @@ void CurlUrlLoader::remove(Transfer& transfer)
     if (transfer.m_nIdleTimer != 0) {
         m_pLoop->cancelTimer(transfer.m_nIdleTimer);
         transfer.m_nIdleTimer = 0;
+    }
+    if (transfer.m_nDeadlineTimer != 0 && !keepDeadline) {
+        m_pLoop->cancelTimer(transfer.m_nDeadlineTimer);
+        transfer.m_nDeadlineTimer = 0;
     }
     curl_multi_remove_handle(m_pMulti, transfer.m_pEasy);
     m_transfers.erase(transfer.m_pEasy);  // may drop the last owner but the caller's
@@ -573,6 +579,28 @@ void CurlUrlLoader::armIdleTimer(const std::shared_ptr<Transfer>& transfer)
         remove(*held);
         if (held->m_pHandle != nullptr)
             held->m_pDelegate->didFail(*held->m_pHandle, UrlError::make(UrlErrorCode::TimedOut));
+    }, transfer.get());
+}
+
+void CurlUrlLoader::armDeadline(const std::shared_ptr<Transfer>& transfer)
+{
+    const int64_t deadline = transfer->m_request.m_nDeadlineMicros;
+    if (deadline <= 0 || !transfer->m_bRunning)
+        return;
+    std::weak_ptr<Transfer> weak = transfer;
+    transfer->m_nDeadlineTimer = m_pLoop->callAfter(deadline, [this, weak, deadline] {
+        auto held = weak.lock();
+        if (!held)
+            return;
+        held->m_nDeadlineTimer = 0;
+        if (!held->m_bRunning || held->m_bCancelled)
+            return;
+        remove(*held);
+        if (held->m_pHandle != nullptr) {
+            char detail[64];
+            std::snprintf(detail, sizeof(detail), "no whole reply within %.3g s", static_cast<double>(deadline) / 1e6);
+            held->m_pDelegate->didFail(*held->m_pHandle, UrlError::make(UrlErrorCode::TimedOut, detail));
+        }
     }, transfer.get());
 }
 
@@ -701,7 +729,7 @@ void CurlUrlLoader::finishTransfer(const std::shared_ptr<Transfer>& transfer, in
         if (transfer->m_bCancelled || !transfer->m_bRunning)
             return;
         if (credential) {
-            remove(*transfer);
+            remove(*transfer, true);
             transfer->configure(credential);
             add(transfer);
             return;
@@ -783,11 +811,14 @@ bool CurlUrlLoader::isReservedHost(const std::string& host)
 UrlResult CurlUrlLoader::sendSynchronous(const UrlRequest& request)
 {
     // The asynchronous path on a private loop on the real clock: the same idle time-out, the same
-    // error codes, and the calling thread blocked until the end.
+    // error codes, and the calling thread blocked until the end, which a deadline always bounds.
+    UrlRequest bounded = request;
+    if (bounded.m_nDeadlineMicros <= 0)
+        bounded.m_nDeadlineMicros = std::max(bounded.m_nTimeoutMicros, kDefaultSynchronousDeadlineMicros);
     RunLoop loop(SystemClock::instance());
     CurlUrlLoader loader(loop);
     SynchronousReply reply(loop);
-    std::unique_ptr<UrlConnection> connection = loader.start(request, reply);
+    std::unique_ptr<UrlConnection> connection = loader.start(bounded, reply);
     while (!reply.m_bDone)
         loop.run();
     connection.reset();

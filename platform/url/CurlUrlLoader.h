@@ -15,7 +15,8 @@ namespace platform {
 // store, plus the certificates added with addTrustedCertificates(). Start, cancel and destroy
 // connections on the loop's thread; proxies named in the environment are honoured (their answer
 // to CONNECT never reaches the delegate; a refused tunnel is CannotConnectToHost). The idle
-// time-out counts sent and received bytes as progress. A failed name lookup is
+// time-out counts sent and received bytes as progress; a request's deadline, when it sets one,
+// bounds it as a whole (timed on the loop's clock, from start()). A failed name lookup is
 // NotConnectedToInternet when reachability says the host cannot be reached, else CannotFindHost.
 // Handles may outlive the loader: they are cut off then and report nothing. A reply body longer
 // than kMaxBodyBytes (announced or arriving, decoded) fails with DataLengthExceedsMaximum.
@@ -28,6 +29,9 @@ public:
     // The longest reply body taken, in bytes: a server that never ends its reply cannot fill the
     // memory of whoever collects it.
     static constexpr int64_t kMaxBodyBytes = int64_t(64) << 20;
+    // The deadline of a synchronous send that sets none, or its idle time-out when that is longer:
+    // the calling thread is blocked, so the request must end whatever the server does.
+    static constexpr int64_t kDefaultSynchronousDeadlineMicros = 60'000'000;
 
     explicit CurlUrlLoader(RunLoop& loop);
     ~CurlUrlLoader() override;  // cancels every running connection
@@ -52,13 +56,15 @@ private:
     friend class Connection;
 
     void add(const std::shared_ptr<Transfer>& transfer);
-    void remove(Transfer& transfer);
+    // Takes the transfer off curl; its deadline goes too, unless it is only being sent again.
+    void remove(Transfer& transfer, bool keepDeadline = false);
     void cancelTransfer(Transfer& transfer);
     void socketAction(int fd, int events);
     void serviceAllSockets();
     void dispatch();
     void finishTransfer(const std::shared_ptr<Transfer>& transfer, int curlCode);
     void armIdleTimer(const std::shared_ptr<Transfer>& transfer);
+    void armDeadline(const std::shared_ptr<Transfer>& transfer);
     static int onSocket(void* easy, int fd, int what, void* loader, void* socketData);
     static int onTimer(void* multi, long timeoutMs, void* loader);
 

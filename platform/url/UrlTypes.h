@@ -27,6 +27,10 @@ struct UrlRequest {
     HeaderList m_headers;            // sent in this order
     std::string m_sBody;             // bytes; sent when not empty (or for POST and PUT)
     int64_t m_nTimeoutMicros = 60'000'000;  // idle time-out: the longest wait for any progress
+    // The longest the whole request may take, from its start, however steadily bytes come (a
+    // server that trickles one byte at a time never lets the idle time-out fire); it then fails
+    // with TimedOut. 0: no such bound, except that a synchronous send always has one.
+    int64_t m_nDeadlineMicros = 0;
 
     void setHeader(std::string_view name, std::string value);
     const std::string* header(std::string_view name) const { return findHeader(m_headers, name); }

@@ -1,5 +1,6 @@
 // vudarovod-sign: builds one request with the client's signing and prints it as it would go on
-// the wire (method and URL, headers, an empty line, the body), or sends it and prints the reply.
+// the wire (method and URL, headers, an empty line, the body), or sends it and prints the reply
+// (within --seconds in all, 60 by default, however the server answers).
 #include "zroauthconnection/ZROAuthAPIRequestLoader.h"
 #include "zroauthconnection/ZROAuthCredentialConcreteStore.h"
 #include "zroauthconnection/ZROAuthURLRequest.h"
@@ -21,7 +22,12 @@ namespace {
 
 const char* const kUsage =
     "usage: vudarovod-sign [--method M] --consumer-key K --consumer-secret S [--token T --token-secret TS]\n"
-    "                      [--timestamp N] [--nonce X] [--blob NAME=FILE:TYPE]... [--send] URL [NAME=VALUE]...\n";
+    "                      [--timestamp N] [--nonce X] [--blob NAME=FILE:TYPE]... [--send [--seconds N]]\n"
+    "                      URL [NAME=VALUE]...\n";
+// The longest a sent request may take in all, in seconds, by default (the request's time-out) and
+// at most.
+constexpr long kDefaultSeconds = 60;
+constexpr long kLongestSeconds = 3600;
 
 const tools::Usage usage{"vudarovod-sign", kUsage, 2};
 
@@ -33,7 +39,7 @@ constexpr size_t kMaxBlobFileSize = 16u << 20;
 
 int main(int argc, char** argv)
 {
-    std::optional<std::string> methodOption, consumerKey, consumerSecret, token, tokenSecret, timestamp, nonce, url;
+    std::optional<std::string> methodOption, consumerKey, consumerSecret, token, tokenSecret, timestamp, nonce, url, seconds;
     std::vector<ZRURLRequestParameter> parameters;
     bool send = false;
     for (int i = 1; i < argc; ++i) {
@@ -45,7 +51,8 @@ int main(int argc, char** argv)
                                     {"--token", &token},
                                     {"--token-secret", &tokenSecret},
                                     {"--timestamp", &timestamp},
-                                    {"--nonce", &nonce}},
+                                    {"--nonce", &nonce},
+                                    {"--seconds", &seconds}},
                                    i, argc, argv, error)) {
             if (!error.empty())
                 return usage(error);
@@ -90,6 +97,15 @@ int main(int argc, char** argv)
     if (const std::optional<std::string> refusal = tools::refusedPath(tools::pathOfUrl(*url)))
         return usage(*refusal);
     const std::string method = tools::upperCaseMethod(methodOption.value_or("GET"));
+    long deadlineSeconds = kDefaultSeconds;
+    if (seconds) {
+        if (!send)
+            return usage("--seconds goes with --send");
+        const std::optional<long> parsed = tools::wholeNumber(*seconds, 1, kLongestSeconds);
+        if (!parsed)
+            return usage("--seconds needs a whole number of seconds from 1 to 3600");
+        deadlineSeconds = *parsed;
+    }
 
     VRSettings::Initialize();
     auto credentials = std::make_shared<ZROAuthCredentialConcreteStore>(ZROAuthCredentialConcreteStore::Credentials{
@@ -101,6 +117,9 @@ int main(int argc, char** argv)
     credentials->setFixedNonce(nonce);
     ZROAuthURLRequest request(*url, parameters);
     request.setHTTPMethod(method);
+    // A server that trickles its reply never lets the idle time-out fire: the whole exchange has
+    // a deadline too.
+    request.setDeadlineInterval(static_cast<int64_t>(deadlineSeconds) * 1'000'000);
     auto loader = platform::makeRef<ZROAuthAPIRequestLoader>(std::move(request));
     loader->setCredentials(credentials);
     int status = 0;
@@ -117,6 +136,7 @@ int main(int argc, char** argv)
         const int code = loader->oauthResponse().statusCode();
         if (loader->error()) {
             std::printf("failed error %d\n", loader->error()->m_nCode);
+            std::fprintf(stderr, "vudarovod-sign: %s\n", loader->error()->m_sDescription.c_str());
             status = 1;
         } else if (code < 200 || code > 299) {
             std::printf("failed status %d\n", code);

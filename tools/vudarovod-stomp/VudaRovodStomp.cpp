@@ -1,8 +1,8 @@
 // vudarovod-stomp: connects to a STOMP server with TLS (verifying it against the system's
 // authorities and --ca), logs in, subscribes and sends as asked, and prints each frame it
 // receives on one line: the command, the headers as name=value sorted by name, then body= and the
-// body with every byte below 0x20 written as \xNN. Exit status 0 only after a login the server
-// accepted.
+// body with every byte below 0x20 written as \xNN (heart-beats print nothing). Exit status 0 only
+// after a login the server accepted, and not when a frame too long to take cut the connection.
 #include "Presence/VRStompClient.h"
 
 #include "HelpOption.h"
@@ -179,6 +179,14 @@ int main(int argc, char** argv)
             std::printf("failed: the connection closed before the login was answered\n");
         else
             std::printf("failed: the login was not answered\n");
+        client->setDelegate(nullptr);
+        return 1;
+    }
+    const VREventSocketResult& cut = client->lastSocketError();
+    if (printer.closed && cut && cut->is(VREventSocketErrorDomain, VREventSocketReadMaxedOutError)) {
+        // The client itself cut the connection: a frame went on past the longest one it takes,
+        // and whatever came after it was lost.
+        std::printf("failed: the server sent a frame longer than %zu bytes\n", VRStompFrame::kMaxFrameLength);
         client->setDelegate(nullptr);
         return 1;
     }

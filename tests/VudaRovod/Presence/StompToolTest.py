@@ -183,6 +183,27 @@ class StompToolTest(unittest.TestCase):
                 server.join(10)
                 self.assertEqual(server.received, [b"CONNECT\nlogin:player\npasscode:secret\n\n"])
 
+    def test_heart_beats_print_nothing_and_a_frame_too_long_fails_and_says_why(self):
+        longest = (16 << 20) + (64 << 10)
+        beats = [b"\x00", b"\n\n\x00", b"MESSAGE\nmessage-id:1\n\nhi\x00", b"\n\x00"]
+        message = ["CONNECTED session=S-7 body=\\x00\\x0a", "MESSAGE message-id=1 body=hi\\x00\\x0a"]
+        # (what the server plays after the subscription, exit status, lines printed)
+        cases = [
+            (beats, 0, message),
+            # A frame without its NUL past the longest one taken: the client cuts the connection.
+            (beats + [b"MESSAGE\n\n" + b"x" * (longest + (1 << 20))], 1,
+             message + ["failed: the server sent a frame longer than %d bytes" % longest]),
+        ]
+        for writes, status, lines in cases:
+            with self.subTest(writes=len(writes)):
+                server = Server("server", writes)
+                result = run_tool(server, "--subscribe", "/queue/a")
+                server.join(30)
+                self.assertEqual(result.returncode, status, result.stdout)
+                self.assertEqual(result.stdout.decode().splitlines(), lines)
+                if status != 0:
+                    self.assertIn(b"a frame longer than %d bytes" % longest, result.stderr)
+
     def test_bad_command_lines_are_refused(self):
         for args in ([], ["--host", "h", "--port", "x", "--login", "l", "--passcode", "p"],
                      ["--host", "h", "--port", "1", "--login", "l", "--passcode", "p", "--send", "nodest"],

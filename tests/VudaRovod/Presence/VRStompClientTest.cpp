@@ -111,6 +111,78 @@ TEST(StompFrameTest, ParsesAsTheWireHasIt)
     EXPECT_FALSE(VRStompFrame::parse(nul("MESSAGE\ncontent-length:9\n\nab"), frame));
 }
 
+TEST(StompFrameTest, AFrameCostsItsLengthNotTheSquareOfItsHeaders)
+{
+    // Header names compared to keep one entry per name: distinct names need next to none, a name
+    // repeated one per repeat. Looking each line's name up among the headers so far would compare
+    // count * (count - 1) / 2 names.
+    for (const size_t count : {size_t(250), size_t(500), VRStompFrame::kMaxHeaders}) {
+        for (const bool withLength : {false, true}) {
+            SCOPED_TRACE(std::to_string(count) + (withLength ? " headers and a content-length" : " headers"));
+            std::string bytes = "MESSAGE\n";
+            for (size_t i = 0; i + (withLength ? 1 : 0) < count; ++i)
+                bytes += "header-" + std::to_string(i) + ":v" + std::to_string(i) + "\n";
+            if (withLength)
+                bytes += "content-length:4\n";
+            bytes += "\nbody";
+            VRStompFrame frame;
+            VRStompParseReport report;
+            ASSERT_TRUE(VRStompFrame::parse(nul(bytes), frame, &report)) << report.refusal;
+            ASSERT_EQ(frame.headers.size(), count);
+            EXPECT_EQ(frame.headers[count / 2], (std::pair<std::string, std::string>("header-" + std::to_string(count / 2),
+                                                                                      "v" + std::to_string(count / 2))));
+            EXPECT_EQ(frame.body, nul("body") + "\n");
+            EXPECT_LE(report.nameComparisons, count) << "names compared for " << count << " headers";
+        }
+    }
+    // One name given again and again: it keeps its first place and its last value.
+    std::string repeated = "MESSAGE\nfirst:1\n";
+    for (size_t i = 0; i < VRStompFrame::kMaxHeaders - 2; ++i)
+        repeated += "same:" + std::to_string(i) + "\n";
+    repeated += "last:2\n\n";
+    VRStompFrame frame;
+    VRStompParseReport report;
+    ASSERT_TRUE(VRStompFrame::parse(nul(repeated), frame, &report));
+    EXPECT_EQ(frame.headers, (VRStompHeaders{{"first", "1"}, {"same", std::to_string(VRStompFrame::kMaxHeaders - 3)}, {"last", "2"}}));
+    EXPECT_LE(report.nameComparisons, 2 * VRStompFrame::kMaxHeaders);
+}
+
+TEST(StompFrameTest, AFrameOfMoreHeadersThanAFrameMayHaveIsRefusedAtTheLimit)
+{
+    // Refused as soon as the lines pass the limit: the rest of a frame of 100,000 headers costs
+    // nothing more.
+    for (const size_t count : {VRStompFrame::kMaxHeaders + 1, size_t(100'000)}) {
+        for (const bool withLength : {false, true}) {
+            SCOPED_TRACE(std::to_string(count) + (withLength ? " headers and a content-length" : " headers"));
+            std::string bytes = withLength ? "MESSAGE\ncontent-length:1\n" : "MESSAGE\n";
+            for (size_t i = withLength ? 1 : 0; i < count; ++i)
+                bytes += "h" + std::to_string(i) + ":\n";
+            bytes += "\nx";
+            VRStompFrame frame;
+            VRStompParseReport report;
+            EXPECT_FALSE(VRStompFrame::parse(nul(bytes), frame, &report));
+            EXPECT_NE(report.refusal.find("header lines"), std::string::npos) << report.refusal;
+            EXPECT_TRUE(frame.headers.empty());
+            EXPECT_LE(report.nameComparisons, 2 * VRStompFrame::kMaxHeaders);
+        }
+    }
+}
+
+TEST(StompFrameTest, ANulAloneIsAHeartBeatNotAFrame)
+{
+    for (const std::string& bytes : {nul(""), nul("\n"), nul("\n\n"), std::string("\n\n")}) {
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        VRStompFrame frame;
+        ASSERT_TRUE(VRStompFrame::parse(bytes, frame));
+        EXPECT_TRUE(frame.isHeartBeat());
+        EXPECT_TRUE(frame.headers.empty());
+        EXPECT_EQ(frame.body, "");
+    }
+    VRStompFrame frame;
+    ASSERT_TRUE(VRStompFrame::parse(nul("\n\nMESSAGE\n\n"), frame));
+    EXPECT_FALSE(frame.isHeartBeat());
+}
+
 TEST(StompFrameTest, AContentLengthThatRunsPastTheFirstNulAsksForTheRest)
 {
     // Read up to the first NUL: "ab" NUL of a 5-byte body; the rest is "cd" and the frame's NUL.
@@ -267,6 +339,33 @@ TEST_F(StompClientTest, ReceiptsAndErrorsWithoutADelegateOperationAreDropped)
     EXPECT_EQ(m_pClient->sessionId(), "s");
 }
 
+TEST_F(StompClientTest, HeartBeatsAndFramesOfTooManyHeadersAreNotHandedOn)
+{
+    // Every frame handed on, heart-beats and all, by its command.
+    class FrameRecorder : public VRStompClientDelegate {
+    public:
+        std::vector<std::string> commands;
+        void stompClientMessageReceived(VRStompClient*, const std::string&, const VRStompHeaders&) override {}
+        void stompClientReceivedFrame(VRStompClient*, const VRStompFrame& frame) override { commands.push_back(frame.command); }
+    };
+    FrameRecorder delegate;
+    connectPlain(&delegate);
+    m_pClient->readFrame();
+    std::string crowded = "MESSAGE\n";
+    for (size_t i = 0; i <= VRStompFrame::kMaxHeaders; ++i)
+        crowded += "h" + std::to_string(i) + ":v\n";
+    testing::internal::CaptureStderr();
+    sendAll(m_nPeer, nul("") + nul("\n\n") + nul("MESSAGE\nmessage-id:1\n\na") + nul("\n") + nul(crowded + "\nlost") +
+                         nul("\nMESSAGE\nmessage-id:2\n\nb"));
+    const bool heard = pumpUntil([&] { return delegate.commands.size() >= 2; });
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(heard);
+    pumpFor(0.05);
+    EXPECT_EQ(delegate.commands, (std::vector<std::string>{"MESSAGE", "MESSAGE"}));
+    EXPECT_NE(log.find("more header lines than a frame may have"), std::string::npos) << log;
+    EXPECT_TRUE(m_pClient->socket()->isConnected());
+}
+
 TEST_F(StompClientTest, DestroyingTheClientDetachesItFromItsSocket)
 {
     RecordingStompDelegate delegate;
@@ -316,9 +415,14 @@ TEST_F(StompClientTest, APeerThatNeverEndsItsFrameIsCutOffAtTheLongestFrame)
         for (size_t sent = 0; sent < VRStompFrame::kMaxFrameLength + 2 * block.size(); sent += block.size())
             sendAll(peer, block);
     });
+    testing::internal::CaptureStderr();
     const bool cutOff = pumpUntil([&] { return delegate.disconnected; });
+    const std::string log = testing::internal::GetCapturedStderr();
     writer.join();
     ASSERT_TRUE(cutOff) << "the client kept reading an endless frame";
+    // The delegate hears only of the disconnection; the log says why.
+    EXPECT_NE(log.find("a frame longer than " + std::to_string(VRStompFrame::kMaxFrameLength) + " bytes"), std::string::npos)
+        << log;
     EXPECT_TRUE(delegate.events == std::vector<std::string>{"disconnected"});
     ASSERT_TRUE(m_pClient->lastSocketError().has_value());
     EXPECT_TRUE(m_pClient->lastSocketError()->is(VREventSocketErrorDomain, VREventSocketReadMaxedOutError))

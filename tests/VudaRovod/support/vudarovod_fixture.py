@@ -11,8 +11,9 @@ stdin closes). Control, all JSON, under /_fixture/ (never signed):
   POST /_fixture/route                      {"method": "GET", "path": "/x", "status": 200,
                                              "headers": {...}, "body": "...",
                                              "fault": null | "slow" | "truncate" | "drop" |
-                                                      "gzip" (the body gzip-encoded, asked for or not),
-                                             "delay": seconds (for "slow")}
+                                                      "gzip" (the body gzip-encoded, asked for or not) |
+                                                      "trickle" (the body one byte every delay seconds),
+                                             "delay": seconds (for "slow" and "trickle")}
   GET  /_fixture/requests                   every request so far: method, path, params, token,
                                             verdict ("ok" or why it was refused)
   GET  /_fixture/requests.txt               the same, one tab-separated line per request
@@ -466,6 +467,16 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.send_header("Connection", "close")
         self.end_headers()
+        if fault == "trickle":
+            try:
+                for at in range(len(body)):
+                    self.wfile.write(body[at:at + 1])
+                    self.wfile.flush()
+                    time.sleep(delay)
+            except OSError:
+                pass  # the client gave up
+            self.close_connection = True
+            return
         if fault == "truncate":
             self.wfile.write(body[: len(body) // 2])
             self.wfile.flush()

@@ -291,6 +291,35 @@ TEST_F(OAuthLoaderTest, SynchronousLoadsCallNoDelegateAndWithoutCredentialsNothi
     EXPECT_EQ(m_server.requests().size(), 1u) << "only the first load reached the server";
 }
 
+TEST_F(OAuthLoaderTest, ARequestWhoseReplyTricklesEndsAtItsDeadline)
+{
+    // A byte every 20 ms: never idle, 2 s in all. The deadline ends either load with a time-out
+    // and nothing of the reply; a synchronous load returns, an asynchronous one fails once.
+    m_server.route({"GET", "/trickle", 200, std::string(100, 't'), {}, "trickle", 0.02});
+    for (const bool synchronously : {true, false}) {
+        SCOPED_TRACE(synchronously ? "synchronous" : "asynchronous");
+        m_pJournal->m_calls.clear();
+        ZROAuthURLRequest request(m_server.url("/trickle"));
+        request.setDeadlineInterval(300'000);
+        auto trickled = platform::makeRef<ZROAuthAPIRequestLoader>(std::move(request));
+        trickled->setCredentials(m_pCredentials);
+        trickled->setOnSuccess(VRDelegate(m_pJournal.get(), platform::Selector::named("onSuccess:withParam:")));
+        trickled->setOnFailure(VRDelegate(m_pJournal.get(), platform::Selector::named("onFailure:withParam:")));
+        trickled->loadSynchronously(synchronously);
+        if (synchronously)
+            platform::RunLoop::main().runFor(30'000);
+        else
+            runUntilCalled();
+        EXPECT_EQ(m_pJournal->m_calls, synchronously ? std::vector<std::string>{} : std::vector<std::string>{"failure"});
+        ASSERT_TRUE(trickled->error().has_value());
+        EXPECT_EQ(trickled->error()->code(), platform::UrlErrorCode::TimedOut) << trickled->error()->m_sDescription;
+        if (synchronously) {
+            EXPECT_TRUE(trickled->data().empty()) << "a synchronous load gives the error alone";
+        }
+        EXPECT_LT(trickled->data().size(), 100u);
+    }
+}
+
 // A method the client cannot sign with: nothing reaches the server, and the load fails with
 // the reason (after the call that started it, or at once for a synchronous load).
 TEST_F(OAuthLoaderTest, AnUnsupportedSignatureMethodSendsNothingAndFailsWithTheReason)

@@ -103,6 +103,36 @@ class SignToolTest(unittest.TestCase):
             server.stdin.close()
             server.wait(timeout=10)
 
+    def test_a_reply_that_trickles_fails_at_the_deadline(self):
+        server = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "..", "support", "vudarovod_fixture.py")],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        try:
+            base = "http://127.0.0.1:%d" % int(server.stdout.readline().split()[1])
+            request = urllib.request.Request(base + "/_fixture/credentials", method="POST",
+                                             data=json.dumps({"consumers": {"ck": "cs"}}).encode())
+            urllib.request.urlopen(request).read()
+            # Its headers, then a byte every 50 ms for 10 s: never idle long enough for a time-out.
+            request = urllib.request.Request(base + "/_fixture/route", method="POST", data=json.dumps(
+                {"method": "GET", "path": "/trickle", "status": 200, "body": "t" * 200, "fault": "trickle",
+                 "delay": 0.05}).encode())
+            urllib.request.urlopen(request).read()
+            args = ["--consumer-key", "ck", "--consumer-secret", "cs", "--send", "--seconds", "1", base + "/trickle"]
+            result = subprocess.run([TOOL] + args, capture_output=True, text=True, timeout=60)
+            self.assertEqual((result.stdout, result.returncode), ("failed error -1001\n", 1), result.stderr)
+            self.assertIn("timed out", result.stderr)
+        finally:
+            server.stdin.close()
+            server.wait(timeout=30)
+        for seconds in ("0", "3601", "x", "1.5", ""):
+            with self.subTest(seconds=seconds):
+                result = subprocess.run([TOOL] + BASE + ["--send", "--seconds", seconds, "http://127.0.0.1:9/x"],
+                                        capture_output=True, text=True, timeout=30)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn("--seconds", result.stderr)
+        result = subprocess.run([TOOL] + BASE + ["--seconds", "5", "http://127.0.0.1:9/x"], capture_output=True,
+                                text=True, timeout=30)
+        self.assertEqual(result.returncode, 2, "--seconds without --send")
+
     def test_paths_that_cannot_be_signed_as_given_are_refused_and_the_method_is_upper_cased(self):
         for url in ("http://127.0.0.1:9/api/x?page=2", "http://127.0.0.1:9/api/x#top", "http://127.0.0.1:9/api/../x",
                     "http://127.0.0.1:9/./api/x", "http://127.0.0.1:9/api/.."):
@@ -115,6 +145,23 @@ class SignToolTest(unittest.TestCase):
         self.assertIn(b"a=1&", body)
         method, url, headers, body = self.check(BASE + ["--method", "delete", "http://127.0.0.1:9/api/x.y/z"])
         self.assertEqual(method, "DELETE")
+
+    def test_dot_segments_written_as_escapes_are_refused_too(self):
+        # A server may decode the path before it resolves its dot segments.
+        for path in ("/api/%2e%2e/x", "/api/%2E%2E/x", "/api/.%2e/x", "/api/%2E./x", "/%2e/api/x", "/api/..%2fx",
+                     "/api/..%2Fx", "/api/%2e%2e%2Fx", "/api/x/%2e%2e"):
+            with self.subTest(path=path):
+                result = subprocess.run([TOOL] + BASE + ["http://127.0.0.1:9" + path], capture_output=True, text=True,
+                                        timeout=30)
+                self.assertEqual(result.returncode, 2, result.stdout)
+                self.assertIn("segment", result.stderr)
+        # Escapes that make no dot segment are sent as given.
+        for path in ("/api/a%2fb", "/api/%2e%2e%2e", "/api/x%2e%2e", "/api/%2", "/api/%zz"):
+            with self.subTest(path=path):
+                result = subprocess.run([TOOL] + BASE + ["http://127.0.0.1:9" + path], capture_output=True, text=True,
+                                        timeout=30)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertTrue(result.stdout.startswith("GET http://127.0.0.1:9" + path), result.stdout)
 
     def test_bad_command_lines_are_refused(self):
         for args in (["http://127.0.0.1/"], BASE + ["--token", "t", "http://127.0.0.1/"], BASE + ["--bogus"], BASE):

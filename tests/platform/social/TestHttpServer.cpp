@@ -246,6 +246,11 @@ void TestHttpServer::serve(int fd)
         for (size_t i = 0; i < big.size(); ++i)
             big[i] = static_cast<char>('a' + i % 26);
         sendAll(fd, reply(200, "OK", "", big));
+    } else if (path == "/trickle") {
+        // Its headers, then a 100-byte body one byte every 20 ms: never idle, yet 2 s in all.
+        sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n");
+        for (int i = 0; i < 100 && !m_bStopping && send(fd, "t", 1, MSG_NOSIGNAL) == 1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } else if (path == "/endless" || path == "/endless-chunked" || path == "/overlong") {
         // A reply that never ends, until the client hangs up or the server stops: without a
         // length, in chunks, or under a length of a terabyte.

@@ -15,7 +15,8 @@ namespace testing_support {
 // /echo (method, body and the X-Test header back), /big (a 200000-byte body), /slowread (reads the
 // request body at 4 MB a second for 1.5 s, the rest at full speed, then answers "read N"), /held
 // (answers "released" once release() is called), /endless, /endless-chunked and /overlong (a body
-// that never ends: without a length, in chunks, under a length of a terabyte).
+// that never ends: without a length, in chunks, under a length of a terabyte), /trickle (a 100-byte
+// body one byte every 20 ms).
 // A path given a raw reply (rawReply) is answered with exactly those bytes, as a server that
 // breaks the rules would answer. Every connection closes after one reply. Stop() (or the
 // destructor) ends every thread.

@@ -519,6 +519,29 @@ TEST_F(UrlLoaderTimeout, SilentServerTimesOutOnTheVirtualClock)
     EXPECT_FALSE(connection->isRunning());
 }
 
+TEST_F(UrlLoaderTimeout, ADeadlineEndsAReplyThatTricklesOnTheVirtualClock)
+{
+    // Bytes keep coming, so the idle time-out of a minute never fires; the deadline of 10 s does.
+    UrlRequest request;
+    request.m_sUrl = m_server.url("/trickle");
+    request.m_nDeadlineMicros = 10'000'000;
+    std::unique_ptr<UrlConnection> connection = m_loader.start(request, m_recorder);
+    testing_support::waitUntil([&] { return !m_recorder.m_sBody.empty(); }, [&] { m_loop.runFor(10'000); });
+    ASSERT_EQ(m_recorder.m_sLog, "response 200; ");
+    m_clock.advanceMillis(9'999);
+    m_loop.runFor(20'000);
+    EXPECT_EQ(m_recorder.m_sLog, "response 200; ") << "one millisecond early";
+    m_clock.advanceMillis(1);
+    m_loop.runFor(20'000);
+    EXPECT_EQ(m_recorder.m_sLog, "response 200; failed -1001; ");
+    EXPECT_LT(m_recorder.m_sBody.size(), 100u);
+    EXPECT_FALSE(connection->isRunning());
+    // The deadline counts from the start, whatever came since: it does not fire again.
+    m_clock.advanceMillis(20'000);
+    m_loop.runFor(20'000);
+    EXPECT_EQ(m_recorder.m_sLog, "response 200; failed -1001; ");
+}
+
 TEST_F(UrlLoaderTimeout, ALoopHeldUpPastTheTimeOutReadsTheReplyWaitingForIt)
 {
     // The reply reaches the socket while the loop does not run; the loop's clock then jumps past
@@ -732,6 +755,24 @@ TEST_F(UrlLoaderTest, SynchronousSendTimesOutWhenIdleAndGivesNoPartialReply)
     EXPECT_EQ(silent.m_error->code(), UrlErrorCode::TimedOut);
     EXPECT_FALSE(silent.m_response.has_value());
     EXPECT_TRUE(silent.m_sBody.empty());
+}
+
+TEST_F(UrlLoaderTest, ASynchronousSendEndsAtItsDeadlineThoughTheReplyNeverStops)
+{
+    // A byte every 20 ms keeps the idle time-out from firing; the deadline ends the send with the
+    // error alone, long before the 2 s the body takes.
+    UrlRequest request = get("/trickle");
+    request.m_nDeadlineMicros = 300'000;
+    const UrlResult result = m_loader.sendSynchronous(request);
+    ASSERT_TRUE(result.m_error.has_value());
+    EXPECT_EQ(result.m_error->code(), UrlErrorCode::TimedOut) << result.m_error->m_sDescription;
+    EXPECT_FALSE(result.m_response.has_value());
+    EXPECT_TRUE(result.m_sBody.empty());
+    // The same request with room enough arrives whole.
+    request.m_nDeadlineMicros = 0;
+    const UrlResult whole = m_loader.sendSynchronous(request);
+    ASSERT_FALSE(whole.m_error.has_value()) << whole.m_error->m_sDescription;
+    EXPECT_EQ(whole.m_sBody, std::string(100, 't'));
 }
 
 namespace {

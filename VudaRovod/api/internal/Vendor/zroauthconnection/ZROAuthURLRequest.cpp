@@ -112,6 +112,7 @@ platform::UrlRequest ZROAuthURLRequest::urlRequestSignedWithSecret(const std::st
 
     platform::UrlRequest request;
     request.m_nTimeoutMicros = m_nTimeoutMicros;
+    request.m_nDeadlineMicros = m_nDeadlineMicros;
     request.m_sMethod = m_sHttpMethod;
     request.m_sUrl = m_sUrl;
     if (m_sHttpMethod == "GET" || m_sHttpMethod == "PUT" || m_sHttpMethod == "DELETE") {

@@ -27,6 +27,11 @@ public:
     // The longest wait for any progress of the signed request, in microseconds (60 s by default).
     void setTimeoutInterval(int64_t micros) { m_nTimeoutMicros = micros; }
     int64_t timeoutInterval() const { return m_nTimeoutMicros; }
+    // The longest the whole signed request may take, in microseconds, however steadily its reply
+    // comes; 0 (the default): no bound but the time-out, except that a synchronous load always
+    // has one (platform::UrlRequest::m_nDeadlineMicros).
+    void setDeadlineInterval(int64_t micros) { m_nDeadlineMicros = micros; }
+    int64_t deadlineInterval() const { return m_nDeadlineMicros; }
     // Appends for good.
     void addParameters(const std::vector<ZRURLRequestParameter>& parameters);
 
@@ -51,4 +56,5 @@ private:
     std::vector<ZRURLRequestParameter> m_parameters;
     std::optional<platform::UrlRequest> m_urlRequest;
     int64_t m_nTimeoutMicros = platform::UrlRequest().m_nTimeoutMicros;
+    int64_t m_nDeadlineMicros = 0;
 };

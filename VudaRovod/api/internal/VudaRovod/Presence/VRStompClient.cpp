@@ -194,12 +194,13 @@ void VRStompClient::onSocketDidReadData(VREventSocket*, const std::string& data,
     const std::string bytes = std::move(m_sPartialFrame);
     m_sPartialFrame.clear();
     VRStompFrame frame;
-    if (VRStompFrame::parse(bytes, frame)) {
+    VRStompParseReport report;
+    if (!VRStompFrame::parse(bytes, frame, &report)) {
+        VRLog("StompService: %s was dropped", report.refusal.c_str());
+    } else if (!frame.isHeartBeat()) {
         if (!VRIsValidUtf8(bytes))
             VRLog("StompService: a %s frame that is not UTF-8 is delivered as its bytes", frame.command.c_str());
         dispatch(frame);
-    } else {
-        VRLog("StompService: a frame whose body does not end at its content-length was dropped");
     }
     if (m_pSocket && m_pSocket->delegate() == this)
         readFrame();
@@ -230,6 +231,10 @@ void VRStompClient::dispatch(const VRStompFrame& frame)
 void VRStompClient::onSocketWillDisconnectWithError(VREventSocket*, const VREventSocketResult& error)
 {
     m_lastSocketError = error;
+    // The delegate hears only of the disconnection; a cut made by our own limit is said here.
+    if (error && error->is(VREventSocketErrorDomain, VREventSocketReadMaxedOutError))
+        VRLog("StompService: the server sent a frame longer than %zu bytes; the connection was closed",
+              VRStompFrame::kMaxFrameLength);
 }
 
 void VRStompClient::onSocketDidDisconnect(VREventSocket*)

@@ -47,7 +47,8 @@ public:
     // Closes the socket at once (no DISCONNECT frame).
     void disconnect();
     // Queues a read up to the next NUL, without time-out; a frame longer than
-    // VRStompFrame::kMaxFrameLength closes the connection.
+    // VRStompFrame::kMaxFrameLength closes the connection (and says so in the log). Heart-beats
+    // (a NUL alone) reach no one; a frame the parser refuses is logged and dropped.
     void readFrame();
 
     // Frame operations. Where header values are arguments they are collected in the order of the

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 const std::string* VRStompFindHeader(const VRStompHeaders& headers, const std::string& name)
 {
@@ -83,31 +84,61 @@ std::optional<std::pair<std::string_view, size_t>> headerBlock(const std::string
     return std::make_pair(std::string_view(bytes).substr(start, end + 1 - start), end + 2);
 }
 
-// Splits at every line feed; the text after the last one is the last line.
-std::vector<std::string> splitLines(std::string_view bytes)
+// The line of text that begins at pos, up to (not including) the next line feed or the end;
+// next is where the line after it begins (past the end when there is none).
+std::string_view lineAt(std::string_view text, size_t pos, size_t& next)
 {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = bytes.find('\n', start);
-        if (end == std::string_view::npos) {
-            lines.emplace_back(bytes.substr(start));
-            break;
-        }
-        lines.emplace_back(bytes.substr(start, end - start));
-        start = end + 1;
+    const size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) {
+        next = text.size() + 1;
+        return text.substr(pos);
     }
-    return lines;
+    next = end + 1;
+    return text.substr(pos, end - pos);
 }
 
-void addHeaderLine(VRStompFrame& frame, const std::string& text)
-{
-    const size_t colon = text.find(':');
-    if (colon == std::string::npos)
-        VRStompSetHeader(frame.headers, text, std::string());
-    else
-        VRStompSetHeader(frame.headers, text.substr(0, colon), text.substr(colon + 1));
-}
+// The frame's headers as its lines come, one entry per name: a name seen before takes the later
+// value in the earlier place. The names are looked up in a hash table (keys point into the
+// frame's bytes, which outlive it), so a frame costs its length, not the square of its headers.
+class HeaderCollector {
+public:
+    HeaderCollector(VRStompHeaders& headers, size_t& comparisons)
+        : m_rHeaders(headers), m_index(16, std::hash<std::string_view>(), CountingEqual{&comparisons})
+    {
+    }
+
+    // False once the frame has more header lines than a frame may have.
+    bool add(std::string_view text)
+    {
+        if (++m_nLines > VRStompFrame::kMaxHeaders)
+            return false;
+        const size_t colon = text.find(':');
+        const std::string_view name = text.substr(0, colon);
+        const std::string_view value = colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
+        const auto [at, added] = m_index.try_emplace(name, m_rHeaders.size());
+        if (added)
+            m_rHeaders.emplace_back(std::string(name), std::string(value));
+        else
+            m_rHeaders[at->second].second.assign(value);
+        return true;
+    }
+
+private:
+    struct CountingEqual {
+        size_t* m_pCount;  // borrowed
+        bool operator()(std::string_view a, std::string_view b) const
+        {
+            ++*m_pCount;
+            return a == b;
+        }
+    };
+
+    VRStompHeaders& m_rHeaders;  // borrowed: the frame's
+    std::unordered_map<std::string_view, size_t, std::hash<std::string_view>, CountingEqual> m_index;  // name -> place
+    size_t m_nLines = 0;
+};
+
+const char* const kTooManyHeaders = "a frame of more header lines than a frame may have";
 
 } // namespace
 
@@ -122,20 +153,31 @@ size_t VRStompFrame::wholeLength(const std::string& bytes)
     return std::max(bytes.size(), head->second + *length + 1);
 }
 
-bool VRStompFrame::parse(const std::string& bytes, VRStompFrame& frame)
+bool VRStompFrame::parse(const std::string& bytes, VRStompFrame& frame, VRStompParseReport* report)
 {
     frame = VRStompFrame();
+    VRStompParseReport unused;
+    VRStompParseReport& out = report != nullptr ? *report : unused;
+    out = VRStompParseReport();
+    const std::string_view text(bytes);
+    HeaderCollector headers(frame.headers, out.nameComparisons);
     const auto head = headerBlock(bytes);
     if (head) {
         if (const std::optional<size_t> length = contentLength(head->first)) {
             const size_t end = head->second + *length;
-            if (end >= bytes.size() || bytes[end] != '\0')
+            if (end >= bytes.size() || bytes[end] != '\0') {
+                out.refusal = "a frame whose body does not end at its content-length";
                 return false;
-            std::vector<std::string> lines = splitLines(head->first);
-            frame.command = lines[0];
-            for (size_t line = 1; line < lines.size(); ++line) {
-                if (!lines[line].empty())
-                    addHeaderLine(frame, lines[line]);
+            }
+            size_t next = 0;
+            frame.command = std::string(lineAt(head->first, 0, next));
+            while (next < head->first.size()) {
+                const std::string_view line = lineAt(head->first, next, next);
+                if (!line.empty() && !headers.add(line)) {
+                    frame = VRStompFrame();
+                    out.refusal = kTooManyHeaders;
+                    return false;
+                }
             }
             frame.body = bytes.substr(head->second, *length);
             frame.body += '\0';
@@ -143,21 +185,24 @@ bool VRStompFrame::parse(const std::string& bytes, VRStompFrame& frame)
             return true;
         }
     }
-    const std::vector<std::string> lines = splitLines(std::string_view(bytes).substr(commandStart(bytes)));
-    size_t line = 0;
-    if (lines[0].empty() && lines.size() == 1)
+    const size_t start = commandStart(bytes);
+    // Nothing but line feeds, or a NUL after them: a heart-beat.
+    if (start == bytes.size() || (start + 1 == bytes.size() && bytes[start] == '\0'))
         return true;
-    frame.command = lines[line++];
+    size_t next = 0;
+    frame.command = std::string(lineAt(text, start, next));
     bool inBody = false;
-    for (; line < lines.size(); ++line) {
-        const std::string& text = lines[line];
+    while (next <= text.size()) {
+        const std::string_view line = lineAt(text, next, next);
         if (inBody) {
-            frame.body += text;
+            frame.body += line;
             frame.body += '\n';
-        } else if (text.empty()) {
+        } else if (line.empty()) {
             inBody = true;
-        } else {
-            addHeaderLine(frame, text);
+        } else if (!headers.add(line)) {
+            frame = VRStompFrame();
+            out.refusal = kTooManyHeaders;
+            return false;
         }
     }
     return true;
