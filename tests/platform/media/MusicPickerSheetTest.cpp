@@ -5,6 +5,7 @@
 // Cancel as the delegate hears them, "No songs found" drawn when there is no folder, the window
 // empty again afterwards, and the scripted twin's answers.
 #include "UiTestSupport.h"
+#include "../../support/ChildStatus.h"
 
 #include "clock/Clock.h"
 #include "media/MusicFolder.h"
@@ -175,24 +176,13 @@ TEST_F(MusicPickerSheetTest, AFolderListThatIsNoFileIsPassedOverAtOnce)
         ScopedEnv variable("XDG_MUSIC_DIR", std::nullopt);
         ScopedEnv config("XDG_CONFIG_HOME", (m_dir / "config").string());
         ScopedEnv homeDir("HOME", home);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0)
-            ::_exit(MusicFolder::defaultPath() == home + "/Music" ? 0 : 1);
-        int status = 0;
-        pid_t ended = 0;
-        for (int waited = 0; waited < 200 && ended == 0; ++waited) {
-            ended = ::waitpid(child, &status, WNOHANG);
-            if (ended == 0)
-                ::usleep(50'000);
-        }
-        if (ended == 0) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
+        const std::optional<int> status =
+            testing_support::statusOfChild([&home] { return MusicFolder::defaultPath() == home + "/Music" ? 0 : 1; });
+        if (!status) {
             ADD_FAILURE() << "the lookup still waited after 10 s";
             continue;
         }
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not the fallback (status " << status << ")";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "not the fallback (status " << *status << ")";
     }
 }
 

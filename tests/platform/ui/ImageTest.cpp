@@ -4,6 +4,7 @@
 #include "gl/Picture.h"
 #include "ui/Image.h"
 
+#include "../../support/ChildStatus.h"
 #include "../../support/CommandOutput.h"
 #include "../gl/PaintedPicture.h"
 
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -129,25 +131,13 @@ TEST(Images, AFileThatIsNoRegularFileGivesNoImageAtOnce)
     const std::pair<std::string, bool> cases[] = {{pipe, false}, {"/dev/zero", false}, {real, true}};
     for (const auto& [path, bLoads] : cases) {
         SCOPED_TRACE(path);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0)
-            ::_exit(Image::fromFile(path) ? 0 : 1);
-        int status = 0;
-        pid_t ended = 0;
-        for (int waited = 0; waited < 200 && ended == 0; ++waited) {
-            ended = ::waitpid(child, &status, WNOHANG);
-            if (ended == 0)
-                ::usleep(50'000);
-        }
-        if (ended == 0) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
+        const std::optional<int> status = testing_support::statusOfChild([&path = path] { return Image::fromFile(path) ? 0 : 1; });
+        if (!status) {
             ADD_FAILURE() << "the load still waited after 10 s";
             continue;
         }
-        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-        EXPECT_EQ(WEXITSTATUS(status), bLoads ? 0 : 1);
+        ASSERT_TRUE(WIFEXITED(*status)) << "status " << *status;
+        EXPECT_EQ(WEXITSTATUS(*status), bLoads ? 0 : 1);
     }
     std::filesystem::remove(pipe);
 }

@@ -173,6 +173,41 @@ protected:
             ASSERT_EQ(pSystem->playSound(ZVON_CHANNEL_FREE, *sound, false, channel), ZVON_OK);
         }
     };
+
+    // The files the cut-short tests serve: a WAV, an MP3, an Ogg and, where flac is installed, a FLAC.
+    static std::vector<std::string> cutFiles()
+    {
+        Fixture& f = Fixture::shared();
+        std::vector<std::string> names = {"stereo.wav", "song.mp3", "song.ogg"};
+        if (zvontest::shellSucceeds("command -v flac")) {
+            EXPECT_TRUE(zvontest::shellSucceeds("flac -s -f -o '" + f.file("song.flac") + "' '" + f.file("song-src.wav") + "'"));
+            names.push_back("song.flac");
+        }
+        return names;
+    }
+
+    // A body cut short at url fails to load, and the render tool, loaded or streamed, names the
+    // URL and the failed connection (not the disk) and writes nothing.
+    static void expectCutShortFails(OpenOnly& o, const std::string& url)
+    {
+        SCOPED_TRACE(url);
+        ZVON::Sound* sound = nullptr;
+        EXPECT_EQ(o.pSystem->createSound(url.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_ERR_NET_SOCKET);
+        EXPECT_EQ(sound, nullptr);
+        for (const std::string options : {"", "--stream"}) {
+            const std::string wav = out("cut.wav");
+            const std::string errors = out("cut.txt");
+            const int status = std::system((kRender + " " + options + " -o '" + wav + "' '" + url + "' 2>'" + errors + "'").c_str());
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << options;
+            const std::vector<uint8_t> bytes = zvontest::readFile(errors);
+            const std::string text(bytes.begin(), bytes.end());
+            EXPECT_NE(text.find("zvon-render: " + url + ": the connection failed or closed before the end of the data (53)"),
+                      std::string::npos)
+                << options << ": " << text;
+            EXPECT_EQ(text.find("disk"), std::string::npos) << options << ": " << text;
+            EXPECT_FALSE(zvontest::shellSucceeds("test -e '" + wav + "'")) << options;
+        }
+    }
 };
 
 TEST_F(NetStreamTest, WavOverHttpRendersExactlyAsSoxDecodesTheFile)
@@ -272,33 +307,12 @@ TEST_F(NetStreamTest, AStreamOfUnknownLengthStopsWhereItsDataEnds)
 TEST_F(NetStreamTest, ADownloadCutShortFailsLoadedAndStreamed)
 {
     Fixture& f = Fixture::shared();
-    std::vector<std::string> names = {"stereo.wav", "song.mp3", "song.ogg"};
-    if (zvontest::shellSucceeds("command -v flac")) {
-        ASSERT_TRUE(zvontest::shellSucceeds("flac -s -f -o '" + f.file("song.flac") + "' '" + f.file("song-src.wav") + "'"));
-        names.push_back("song.flac");
-    }
     OpenOnly o;
-    for (const std::string& name : names) {
+    for (const std::string& name : cutFiles()) {
         const size_t size = zvontest::readFile(f.file(name)).size();
         ASSERT_GT(size, 8192u) << name;
         for (const size_t kept : {size_t(5), size_t(100), size / 2, size - 1}) {
-            const std::string url = f.url("/drop/" + std::to_string(kept) + "/" + name);
-            SCOPED_TRACE(url);
-            ZVON::Sound* sound = nullptr;
-            EXPECT_EQ(o.pSystem->createSound(url.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_ERR_NET_SOCKET);
-            EXPECT_EQ(sound, nullptr);
-            for (const std::string options : {"", "--stream"}) {
-                const std::string wav = out("cut.wav");
-                const std::string errors = out("cut.txt");
-                const int status = std::system((kRender + " " + options + " -o '" + wav + "' '" + url + "' 2>'" + errors + "'").c_str());
-                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << options;
-                const std::vector<uint8_t> text = zvontest::readFile(errors);
-                EXPECT_NE(std::string(text.begin(), text.end())
-                              .find("zvon-render: " + url + ": the connection failed or closed before the end of the data (53)"),
-                          std::string::npos)
-                    << options << ": " << std::string(text.begin(), text.end());
-                EXPECT_FALSE(zvontest::shellSucceeds("test -e '" + wav + "'")) << options;
-            }
+            expectCutShortFails(o, f.url("/drop/" + std::to_string(kept) + "/" + name));
         }
     }
     // Every byte announced and sent: the same files render whole.
@@ -330,12 +344,7 @@ TEST_F(NetStreamTest, ABodyCutShortInAnyFramingFailsLoadedAndStreamed)
         ASSERT_TRUE(out.good());
     }
     std::vector<std::string> paths;
-    std::vector<std::string> names = {"stereo.wav", "song.mp3", "song.ogg"};
-    if (zvontest::shellSucceeds("command -v flac")) {
-        ASSERT_TRUE(zvontest::shellSucceeds("flac -s -f -o '" + f.file("song.flac") + "' '" + f.file("song-src.wav") + "'"));
-        names.push_back("song.flac");
-    }
-    for (const std::string& name : names) {
+    for (const std::string& name : cutFiles()) {
         for (const std::string where : {"boundary", "data", "size", "crlf"}) {
             paths.push_back("/chunkcut/" + where + "/4000/" + name);
         }
@@ -346,24 +355,7 @@ TEST_F(NetStreamTest, ABodyCutShortInAnyFramingFailsLoadedAndStreamed)
     paths.push_back("/drop/" + std::to_string(mp3Size + 127) + "/tagged.mp3");
     OpenOnly o;
     for (const std::string& path : paths) {
-        const std::string url = f.url(path);
-        SCOPED_TRACE(url);
-        ZVON::Sound* sound = nullptr;
-        EXPECT_EQ(o.pSystem->createSound(url.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_ERR_NET_SOCKET);
-        EXPECT_EQ(sound, nullptr);
-        for (const std::string options : {"", "--stream"}) {
-            const std::string wav = out("cut.wav");
-            const std::string errors = out("cut.txt");
-            const int status = std::system((kRender + " " + options + " -o '" + wav + "' '" + url + "' 2>'" + errors + "'").c_str());
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << options;
-            const std::vector<uint8_t> bytes = zvontest::readFile(errors);
-            const std::string text(bytes.begin(), bytes.end());
-            EXPECT_NE(text.find("zvon-render: " + url + ": the connection failed or closed before the end of the data (53)"),
-                      std::string::npos)
-                << options << ": " << text;
-            EXPECT_EQ(text.find("disk"), std::string::npos) << options << ": " << text;
-            EXPECT_FALSE(zvontest::shellSucceeds("test -e '" + wav + "'")) << options;
-        }
+        expectCutShortFails(o, f.url(path));
     }
     // Whole bodies of the same files, chunked or with their length, still render whole.
     const std::vector<int16_t> local = render(f.file("tagged.mp3"), "--stream");
