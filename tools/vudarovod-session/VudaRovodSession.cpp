@@ -134,16 +134,23 @@ int main(int argc, char** argv)
     platform::RunLoop& loop = platform::RunLoop::main();
     const platform::Clock& clock = platform::SystemClock::instance();
     const int64_t start = clock.monotonicMicros();
+    // The bootstrap is given 10 s, however steadily its reply trickles in; the run goes on at
+    // least until --seconds.
     const int64_t bootstrapLimit = start + 10'000'000;
-    const int64_t runLimit = runSeconds >= 0 ? start + runSeconds * 1'000'000 : -1;
+    const int64_t runLimit = runSeconds >= 0 ? start + runSeconds * 1'000'000 : start;
+    bool bootstrapCut = false;
     for (;;) {
         reportPresence();
         const int64_t now = clock.monotonicMicros();
         const bool ended = !sending || session.bootstrapOutcome().has_value();
-        if (runLimit >= 0 ? (ended && now >= runLimit) : (ended || now >= bootstrapLimit))
+        if (now >= runLimit && (ended || now >= bootstrapLimit)) {
+            bootstrapCut = !ended;
             break;
+        }
         loop.runFor(20'000);
     }
+    if (bootstrapCut)
+        std::fprintf(stderr, "vudarovod-session: the bootstrap did not end within 10 seconds\n");
 
     if (!sending)
         std::printf("bootstrap not sent\n");
@@ -154,5 +161,6 @@ int main(int argc, char** argv)
     std::printf("authenticated %s\n", provider != nullptr && provider->isAuthenticated() ? "yes" : "no");
     std::fflush(stdout);
     session.shutdown();
-    return session.flushSavedData() ? 0 : 1;
+    const bool bSaved = session.flushSavedData();
+    return bSaved && !bootstrapCut ? 0 : 1;
 }

@@ -67,6 +67,19 @@ class SessionToolTest(SessionTestCase):
         self.assertIn("notice Not Logged In To VudaRovod", lines)
         self.assertIn("authenticated no", lines)
 
+    def test_a_bootstrap_that_trickles_in_is_given_up_after_ten_seconds(self):
+        # A byte every half second: the reply would take minutes, and never goes idle.
+        self.fixture.control("route", {"method": "POST", "path": "/bootstrap.xml", "status": 200, "body": "x" * 2000,
+                                       "headers": {"Content-Type": "text/plain"}, "fault": "trickle", "delay": 0.5})
+        for args in ([], ["--seconds", "1"]):
+            command = [TOOL, "--resources", self.resources, "--data-dir", os.path.join(self.root, "data"), "--approve"]
+            result = subprocess.run(command + args, capture_output=True, timeout=50)
+            lines = result.stdout.decode().splitlines()
+            self.assertEqual(result.returncode, 1, args)
+            self.assertIn("bootstrap failed", lines, args)
+            self.assertIn("authenticated no", lines, args)
+            self.assertIn(b"the bootstrap did not end within 10 seconds", result.stderr, args)
+
     def test_a_reply_without_a_token_logs_nobody_in_and_the_next_run_tries_again(self):
         lines = self.run_tool("data", "--approve")
         self.assertIn("bootstrap online", lines)
