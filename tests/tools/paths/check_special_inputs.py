@@ -49,8 +49,18 @@ def cases(name, port):
     return table[name]
 
 
+# A build with a sanitizer maps terabytes of shadow memory, which a data limit refuses: there the
+# sanitizer itself ends a program whose resident memory passes the cap.
+SANITIZED = bool(os.environ.get("RAVELMOOR_SANITIZER"))
+if SANITIZED:
+    for variable in ("ASAN_OPTIONS", "TSAN_OPTIONS"):
+        options = os.environ.get(variable, "")
+        os.environ[variable] = (options + ":" if options else "") + "hard_rss_limit_mb=%d" % (MEMORY >> 20)
+
+
 def limit_memory():
-    resource.setrlimit(resource.RLIMIT_DATA, (MEMORY, MEMORY))
+    if not SANITIZED:
+        resource.setrlimit(resource.RLIMIT_DATA, (MEMORY, MEMORY))
 
 
 def describe(path):
