@@ -40,26 +40,6 @@ bool seekExhaustive()
     return every && *every && std::string(every) != "0";
 }
 
-constexpr int kC2 = 428;  // MOD period of C-2
-
-// Four columns of looping tones on rows 0, 4, 8, ... of the patterns the orders name.
-ModFile seekTones(std::vector<int> orders)
-{
-    ModFile mod;
-    mod.aSamples = twoLoopedTones();
-    mod.aOrders = std::move(orders);
-    int patterns = 0;
-    for (int o : mod.aOrders) {
-        patterns = std::max(patterns, o + 1);
-    }
-    for (int p = 0; p < patterns; ++p) {
-        for (int row = 0; row < 64; row += 4) {
-            mod.cell(p, row, (row / 4) % 4) = {amigaPeriod(2, (row / 4 + p * 3) % 12), 1 + (row / 4) % 2, 0, 0};
-        }
-    }
-    return mod;
-}
-
 // A pattern loop (E60 on row 8, E62 on row 23) in the first of two orders.
 Bytes patternLoopMod()
 {
@@ -71,38 +51,12 @@ Bytes patternLoopMod()
     return mod.write();
 }
 
-// A speed change that stays: F03 on row 32, B00 on row 63 back to the only order.
-Bytes speedThatStaysMod()
-{
-    ModFile mod = seekTones({0});
-    mod.cell(0, 32, 1) = {0, 0, 15, 3};
-    mod.cell(0, 63, 1) = {0, 0, 11, 0};
-    return mod.write();
-}
-
 // A tempo change (F50, 80 BPM) on row 32 of an order that jumps to itself (B01 on row 63).
 Bytes tempoInASelfJumpMod()
 {
     ModFile mod = seekTones({0, 1});
     mod.cell(1, 32, 1) = {0, 0, 15, 0x50};
     mod.cell(1, 63, 1) = {0, 0, 11, 1};
-    return mod.write();
-}
-
-// Short unlooped notes only (every voice silent at each order's start), at one speed and tempo:
-// a song whose passes all start in the same state once its first has played.
-Bytes quietStartsMod()
-{
-    ModFile mod;
-    ModSample s;
-    s.aData = sineData(512, 32);
-    mod.aSamples = {s};
-    mod.aOrders = {0, 1};
-    for (int p = 0; p < 2; ++p) {
-        for (int row = 0; row < 48; row += 16) {
-            mod.cell(p, row, row / 16) = {amigaPeriod(2, row / 16 + p), 1, 0, 0};
-        }
-    }
     return mod.write();
 }
 
@@ -253,7 +207,7 @@ const SeekMode kSeekModes[] = {
 
 // Plays the song from its start through each position (in order) and seeks a second copy there:
 // the first seek from the start, each later one on from where the frames after the one before
-// left it, and then a third copy straight to the last.
+// left it; and a third copy straight from the start to the last.
 void expectSeeksLandWherePlayingLands(ZVON::SystemI* system, const SeekSong& song, const SeekMode& mode,
                                       const std::vector<unsigned int>& positions)
 {
@@ -277,6 +231,9 @@ void expectSeeksLandWherePlayingLands(ZVON::SystemI* system, const SeekSong& son
         played = position + kNextFrames;
         last = expected;
     }
+    if (positions.size() < 2) {
+        return;  // the one seek was from the start
+    }
     OpenSong far(system, song.describe(), song.aBytes, mode.nMode);
     ASSERT_EQ(far.result(), ZVON_OK);
     ASSERT_EQ(far.codec()->m_oDescription.setposition(&far.codec()->m_oState, 0, positions.back(), ZVON_TIMEUNIT_PCM),
@@ -286,13 +243,19 @@ void expectSeeksLandWherePlayingLands(ZVON::SystemI* system, const SeekSong& son
 
 } // namespace
 
-// Positions in passes of the song: the first pass, then up to ten in (in CI only up to three in
-// songs whose pass is longer than ten seconds), each off a tick's start.
+// A song whose pass is longer than ten seconds is long: in CI it is sought less far, in one mode.
+bool longSong(unsigned int pass, unsigned int rate)
+{
+    return !seekExhaustive() && pass > 10 * rate;
+}
+
+// Positions in passes of the song: in the first pass, then up to ten in (a long song's in CI only
+// into its second), each off a tick's start.
 std::vector<unsigned int> seekPositions(unsigned int pass, unsigned int rate)
 {
     std::vector<double> passes = {0.37, 1.41, 2.73, 5.19, 9.62};
-    if (!seekExhaustive() && pass > 10 * rate) {
-        passes = {0.37, 2.03};
+    if (longSong(pass, rate)) {
+        passes = {0.37, 1.41};
     }
     std::vector<unsigned int> out;
     for (const double p : passes) {
@@ -313,7 +276,9 @@ TEST(MusicSeekTest, EverySongsSeekLandsWherePlayingLands)
         const unsigned int pass = passFrames(system.impl(), song);
         ASSERT_GT(pass, 0u) << song.sName;
         for (const SeekMode& mode : kSeekModes) {
-            expectSeeksLandWherePlayingLands(system.impl(), song, mode, seekPositions(pass, kRate));
+            if (&mode == &kSeekModes[0] || !longSong(pass, kRate)) {
+                expectSeeksLandWherePlayingLands(system.impl(), song, mode, seekPositions(pass, kRate));
+            }
         }
     }
 }

@@ -823,9 +823,10 @@ ZVON_RESULT MusicSong::setPositionInternal(unsigned int position, ZVON_TIMEUNIT 
 
 namespace {
 
-// Frames a seek renders at a time into its scratch block.
-constexpr unsigned int kSeekBlockFrames = 1024;
-// What a seek's tick step answers to stop a render at a row where it skipped passes.
+// Bytes of the block a seek renders into at a time (on the stack: a seek needs no memory).
+constexpr unsigned int kSeekBlockBytes = 8192;
+// What a seek's tick step answers to stop a render at the row where it skips passes (told apart
+// from a failure by the skip it records).
 constexpr ZVON_RESULT kSeekSkipped = ZVON_ERR_NOT_READY;
 
 } // namespace
@@ -838,11 +839,11 @@ ZVON_RESULT MusicSong::seekForward(unsigned int frames)
     // The seek is a read whose frames go nowhere: every tick runs and every voice is mixed, so
     // that the song, its voices and what follows are those of playing to the target (the same
     // read, going round at the end under a loop as the stream does).
-    const unsigned int frameBytes = m_pWaveFormat->blockalign;
-    auto* scratch = static_cast<unsigned char*>(ZVON_Memory_Alloc(poolBytes(kSeekBlockFrames, frameBytes)));
-    if (!scratch) {
-        return ZVON_ERR_MEMORY;
+    if (m_pWaveFormat->blockalign > kSeekBlockBytes) {
+        return ZVON_ERR_FORMAT;
     }
+    alignas(16) unsigned char scratch[kSeekBlockBytes];
+    const unsigned int blockFrames = kSeekBlockBytes / m_pWaveFormat->blockalign;
     const bool loops = m_pCodec && (m_pCodec->m_nMode & (ZVON_MODE_LOOP_NORMAL | ZVON_MODE_LOOP_BIDI));
     // Whole passes are skipped only where that is exact. The invariant: the song's playback is a
     // function of its whole state at a row's start (sequencer, speed, tempo, global volume, pattern
@@ -865,9 +866,8 @@ ZVON_RESULT MusicSong::seekForward(unsigned int frames)
     uint64_t nextAnchor = 1;  // moments after which the anchor moves on
     uint64_t run = 0;         // frames of the seek run so far
     unsigned int left = frames;
-    ZVON_RESULT result = ZVON_OK;
     while (left > 0) {
-        const unsigned int chunk = std::min(left, kSeekBlockFrames);
+        const unsigned int chunk = std::min(left, blockFrames);
         unsigned int rendered = chunk;
         uint64_t skipped = 0;
         bool ended = false;
@@ -906,9 +906,8 @@ ZVON_RESULT MusicSong::seekForward(unsigned int frames)
                 }
                 return u;
             });
-        if (r != ZVON_OK && r != kSeekSkipped && !ended) {
-            result = r;
-            break;
+        if (r != ZVON_OK && !ended && !skipped) {
+            return r;
         }
         left -= rendered;
         run += rendered;
@@ -932,8 +931,7 @@ ZVON_RESULT MusicSong::seekForward(unsigned int frames)
             }
         }
     }
-    ZVON_Memory_Free(scratch);
-    return result;
+    return ZVON_OK;
 }
 
 bool MusicSong::voicesIdle() const
