@@ -17,7 +17,6 @@
 #include <iterator>
 
 using namespace musictest;
-using ZVON::MusicSong;
 
 namespace {
 
