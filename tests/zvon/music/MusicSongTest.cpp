@@ -188,28 +188,11 @@ TEST_F(MusicSongTest, ABackwardPCMSeekRestartsAndStopsEveryVoiceButKeepsPlaying)
     EXPECT_NE(song().m_apChannels[1]->current(), nullptr);
 }
 
-// A seek far past the end of a song that loops costs passes of the song, not the distance: once
-// the song has come round, the rest of the target is the same pass again, and only what is left
-// of a pass runs (every tick up to the target ran, millions of them for a target near 2^32,
-// while the mixer waited).
-TEST_F(MusicSongTest, AFarSeekIntoALoopingSongCostsPassesOfTheSongNotTheDistance)
+// A seek runs every tick to its target (the far seek that skips whole passes where they repeat
+// exactly is MusicSeekTest's): from tick 1 to frame 96,000, 99 ticks, into row 16.
+TEST_F(MusicSongTest, ASeekWithinTheFirstPassRunsEveryTickToItsTarget)
 {
     ZVON::ZVON_CODEC_DESCRIPTION_EX& d = m_pSong->codec()->m_oDescription;
-    const uint64_t pass = 2 * 64 * 6;  // ticks of one pass: two orders of 64 rows at speed 6
-    for (const unsigned int target : {960u * 5000, 4294967280u}) {
-        SCOPED_TRACE(target);
-        ASSERT_EQ(d.setposition(state(), 0, 960, ZVON_TIMEUNIT_PCM), ZVON_OK);
-        ASSERT_FALSE(song().m_bFinished);
-        const uint64_t before = song().m_nTicksRun;
-        EXPECT_EQ(d.setposition(state(), 0, target, ZVON_TIMEUNIT_PCM), ZVON_OK);
-        EXPECT_LE(song().m_nTicksRun - before, 2 * pass);
-        if (uint64_t(target) + 960 <= 0xFFFFFFFFu) {  // the frame counter is 32 bits wide
-            EXPECT_GE(song().m_nPCMPosition, target);
-            EXPECT_LT(song().m_nPCMPosition, target + 960);  // on the tick that reaches the target
-        }
-        m_pSong->render(960 * 12);  // and it reads on from there
-    }
-    // A seek within the first pass still runs every tick to its target.
     ASSERT_EQ(d.setposition(state(), 0, 960, ZVON_TIMEUNIT_PCM), ZVON_OK);
     const uint64_t before = song().m_nTicksRun;
     EXPECT_EQ(d.setposition(state(), 0, 960 * 100, ZVON_TIMEUNIT_PCM), ZVON_OK);

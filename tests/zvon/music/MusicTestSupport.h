@@ -22,6 +22,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace musictest {
@@ -356,6 +357,51 @@ struct S3mFile {
         return out;
     }
 };
+
+// Songs for the seek's tests and benchmark.
+// Four columns of looping tones on rows 0, 4, 8, ... of the patterns the orders name.
+inline ModFile seekTones(std::vector<int> orders)
+{
+    ModFile mod;
+    mod.aSamples = twoLoopedTones();
+    mod.aOrders = std::move(orders);
+    int patterns = 0;
+    for (int o : mod.aOrders) {
+        patterns = std::max(patterns, o + 1);
+    }
+    for (int p = 0; p < patterns; ++p) {
+        for (int row = 0; row < 64; row += 4) {
+            mod.cell(p, row, (row / 4) % 4) = {amigaPeriod(2, (row / 4 + p * 3) % 12), 1 + (row / 4) % 2, 0, 0};
+        }
+    }
+    return mod;
+}
+
+// A speed change that stays: F03 on row 32, B00 on row 63 back to the only order.
+inline Bytes speedThatStaysMod()
+{
+    ModFile mod = seekTones({0});
+    mod.cell(0, 32, 1) = {0, 0, 15, 3};
+    mod.cell(0, 63, 1) = {0, 0, 11, 0};
+    return mod.write();
+}
+
+// Short unlooped notes only (every voice silent at each order's start), at one speed and tempo:
+// a song whose passes all start in the same state once its first has played.
+inline Bytes quietStartsMod()
+{
+    ModFile mod;
+    ModSample s;
+    s.aData = sineData(512, 32);
+    mod.aSamples = {s};
+    mod.aOrders = {0, 1};
+    for (int p = 0; p < 2; ++p) {
+        for (int row = 0; row < 48; row += 16) {
+            mod.cell(p, row, row / 16) = {amigaPeriod(2, row / 16 + p), 1, 0, 0};
+        }
+    }
+    return mod.write();
+}
 
 // A silent system that renders only when read, released at the end.
 class MusicSystem {

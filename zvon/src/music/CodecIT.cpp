@@ -972,6 +972,35 @@ void CodecIT::onPlay()
     }
 }
 
+bool CodecIT::addPassState(MusicPassState& state) const
+{
+    if (m_pLowPassUnits || m_bEchoOnMix) {
+        return false;
+    }
+    for (const MixPlugin& plugin : m_aMixPlugins) {
+        if (plugin.used) {
+            return false;
+        }
+    }
+    state.add(m_nMixVolume, m_nFinePatternDelay, m_nGlobalVolumeSlideMemory);
+    for (int c = 0; c < m_nNumChannels && c < kChannels; ++c) {
+        const ITChannelState& s = m_aChannelState[c];
+        state.add(s.mappedSample, s.mappedNote, s.noteVolume, s.volumeDelta, s.highOffset, s.pitchSlideMemory,
+                  s.portaReached, s.channelVolumeSlideMemory, s.retriggerCount, s.vibratoKind, s.vibratoWave,
+                  s.tremoloWave, s.panbrelloPos, s.panbrelloSpeed, s.panbrelloDepth, s.panbrelloWave,
+                  s.specialMemory, s.volumeColumnMemory, s.disabled);
+    }
+    auto addVoice = [&](const ITVoiceState& v) {
+        state.add(v.instrument, v.note, v.sampleNumber, v.newNoteAction, v.envelopeFlags, v.panDelta, v.direction,
+                  v.noteGlobalVolume, v.fading, v.filterOn, v.lowPassConnected);
+    };
+    for (int i = 0; m_pVoiceStates && i < m_nNumVirtualChannels; ++i) {
+        addVoice(m_pVoiceStates[i]);
+    }
+    addVoice(m_oDummyVoiceState);
+    return true;
+}
+
 ZVON_RESULT CodecIT::updateNote(bool audible)
 {
     (void)audible;

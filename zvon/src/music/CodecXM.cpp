@@ -726,6 +726,17 @@ void CodecXM::instrumentVibrato(MusicVirtualChannel& vc, const MusicInstrument* 
     vc.noteFlags |= kMusicFrequency;
 }
 
+bool CodecXM::addPassState(MusicPassState& state) const
+{
+    state.add(m_nGlobalVolumeSlideMemory, m_nLoopBreakRow);
+    for (int i = 0; m_pInstruments && i < m_nNumInstruments; ++i) {
+        for (const MusicSample& sample : m_pInstruments[i].samples) {
+            state.add(sample.fineTune);
+        }
+    }
+    return true;
+}
+
 ZVON_RESULT CodecXM::updateNote(bool audible)
 {
     // Speed 0, or a B jump past the last order on the row before: the song is over.

@@ -61,6 +61,8 @@ public:
     float panOf(const MusicVirtualChannel& vc) const override;
     float frequencyOf(const MusicVirtualChannel& vc) const override;
     int rowsOfOrder(int order) const override;
+    // The slide memory, the loop's break row and the fine-tunes effects write into the samples.
+    bool addPassState(MusicPassState& state) const override;
 
     // Period of a 0-based real note (note + relative note) for a sample's fine-tune; 0 when it
     // lies outside the table.

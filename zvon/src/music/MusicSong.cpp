@@ -8,6 +8,7 @@
 #include "CodecFileAccess.h"
 #include "DSPSoundCard.h"
 #include "File.h"
+#include "Global.h"
 #include "MemPool.h"
 #include "OutputSoftware.h"
 #include "PoolBytes.h"
@@ -533,13 +534,8 @@ void MusicSong::clearVisited(int order, int fromRow, int toRow)
         return;
     }
     // A pattern loop's rows play again without the song having come round.
-    for (int row = std::max(0, fromRow); row <= toRow && row < kRowsPerOrder; ++row) {
-        if (m_pVisitedRows) {
-            m_pVisitedRows[size_t(order) * kRowsPerOrder + size_t(row)] = 0;
-        }
-        if (m_pSeekRowStarts) {
-            m_pSeekRowStarts[size_t(order) * kRowsPerOrder + size_t(row)] = 0;
-        }
+    for (int row = std::max(0, fromRow); m_pVisitedRows && row <= toRow && row < kRowsPerOrder; ++row) {
+        m_pVisitedRows[size_t(order) * kRowsPerOrder + size_t(row)] = 0;
     }
 }
 
@@ -717,6 +713,7 @@ ZVON_RESULT MusicSong::play(bool fromOpen)
     m_nTick = 0;
     m_nPatternDelayTicks = 0;
     m_nPCMPosition = 0;
+    m_nFrameBase = 0;
     m_bFinished = false;
     if (m_bGroupReady) {
         m_oChannelGroup.setVolume(1.0f);
@@ -801,19 +798,19 @@ ZVON_RESULT MusicSong::setPositionInternal(unsigned int position, ZVON_TIMEUNIT 
     if (unit != ZVON_TIMEUNIT_PCM) {
         return ZVON_ERR_FORMAT;
     }
-    if (position == m_nPCMPosition) {
+    const unsigned int at = currentFrame();
+    if (position == at) {
         return ZVON_OK;
     }
     bool restarted = false;
-    if (position < m_nPCMPosition) {
+    if (position < at) {
         play(false);
         restarted = true;
     }
-    const ZVON_RESULT r = seekForward(position);
+    const ZVON_RESULT r = seekForward(position - currentFrame());
     if (r != ZVON_OK) {
         return r;
     }
-    m_nSamplesLeftInTick = 0;
     if (restarted) {
         const bool playing = m_bPlaying;
         const bool finished = m_bFinished;
@@ -824,52 +821,176 @@ ZVON_RESULT MusicSong::setPositionInternal(unsigned int position, ZVON_TIMEUNIT 
     return ZVON_OK;
 }
 
-ZVON_RESULT MusicSong::seekForward(unsigned int position)
+namespace {
+
+// Bytes of the block a seek renders into at a time (on the stack: a seek needs no memory).
+constexpr unsigned int kSeekBlockBytes = 8192;
+// What a seek's tick step answers to stop a render at the row where it skips passes (told apart
+// from a failure by the skip it records).
+constexpr ZVON_RESULT kSeekSkipped = ZVON_ERR_NOT_READY;
+
+} // namespace
+
+ZVON_RESULT MusicSong::seekForward(unsigned int frames)
 {
-    // Each tick up to the target runs (the song's state is all its ticks), under the stream lock
-    // the mixer waits on. Once the song has come round, a row it played at frame P0 starting
-    // again at P1, what follows is the same pass again: whole passes of P1 - P0 frames are
-    // skipped, so a far seek runs at most about two passes, not every tick to the target. A song
-    // that has ended plays nothing more: the target is reached at once.
-    if (!m_pSeekRowStarts && m_nNumOrders > 0) {
-        // Without it (no memory) the seek runs every tick, as slow as it is exact.
-        m_pSeekRowStarts = static_cast<uint32_t*>(
-            ZVON_Memory_Calloc(poolBytes(uint64_t(m_nNumOrders) * kRowsPerOrder, sizeof(uint32_t))));
-    } else if (m_pSeekRowStarts) {
-        std::memset(m_pSeekRowStarts, 0, size_t(m_nNumOrders) * kRowsPerOrder * sizeof(uint32_t));
+    if (frames == 0 || !m_pWaveFormat || m_pWaveFormat->blockalign == 0 || m_fMasterSpeed == 0.0f) {
+        return ZVON_OK;
     }
-    bool tracking = m_pSeekRowStarts != nullptr;
-    const uint64_t intoRow = uint64_t(m_nTick) * unsigned(std::max(m_nSamplesPerTick, 0));
-    if (tracking && m_nTick > 0 && intoRow <= m_nPCMPosition && m_nOrder >= 0 && m_nOrder < m_nNumOrders &&
-        m_nRow >= 0 && m_nRow < kRowsPerOrder) {
-        // The row the seek starts in counts as met, so coming round to it ends the first pass.
-        m_pSeekRowStarts[size_t(m_nOrder) * kRowsPerOrder + size_t(m_nRow)] =
-            unsigned(m_nPCMPosition - intoRow) + 1;
+    // The seek is a read whose frames go nowhere: every tick runs and every voice is mixed, so
+    // that the song, its voices and what follows are those of playing to the target (the same
+    // read, going round at the end under a loop as the stream does).
+    if (m_pWaveFormat->blockalign > kSeekBlockBytes) {
+        return ZVON_ERR_FORMAT;
     }
-    return MusicGraph::advanceTo(m_nPCMPosition, position, [&] {
-        if (m_bFinished) {
-            m_nPCMPosition = position;
-            return ZVON_OK;
-        }
-        const bool rowStart = m_nTick == 0;
-        const unsigned int at = m_nPCMPosition;
-        const ZVON_RESULT r = update(true);
-        if (r != ZVON_OK || !tracking || !rowStart || m_nOrder < 0 || m_nOrder >= m_nNumOrders || m_nRow < 0 ||
-            m_nRow >= kRowsPerOrder) {
+    alignas(16) unsigned char scratch[kSeekBlockBytes];
+    const unsigned int blockFrames = kSeekBlockBytes / m_pWaveFormat->blockalign;
+    const bool loops = m_pCodec && (m_pCodec->m_nMode & (ZVON_MODE_LOOP_NORMAL | ZVON_MODE_LOOP_BIDI));
+    // Whole passes are skipped only where that is exact. The invariant: the song's playback is a
+    // function of its whole state at a row's start (sequencer, speed, tempo, global volume, pattern
+    // delay, pending jump, visited rows, loop counters and every column's, note's and the format's
+    // own state, the sample tunings effects rewrite, the shared random generator), and where no
+    // voice sounds the mix adds nothing of its own. So when two such moments P0 < P1 hold the same
+    // state, what follows P1 is what followed P0, again and again: whole passes of P1 - P0 frames
+    // are skipped and only what is left runs. The moments compared are the row starts with every
+    // voice silent, checked against one earlier such moment that moves on at powers of two (a
+    // cycle of any length is found after at most about two of its passes); a song whose state
+    // never comes back (a speed or tempo change that stays, a loop counter or a voice still
+    // sounding at the pass's start, units with a memory of their own) is played through to the
+    // target, slow and exact.
+    MusicPassState anchor;
+    MusicPassState now;
+    bool anchored = false;
+    bool comparable = m_oGraph.voices() != nullptr;
+    uint64_t anchorAt = 0;    // frames of the seek run before the anchor
+    uint64_t checks = 0;      // moments compared since the anchor
+    uint64_t nextAnchor = 1;  // moments after which the anchor moves on
+    uint64_t run = 0;         // frames of the seek run so far
+    unsigned int left = frames;
+    while (left > 0) {
+        const unsigned int chunk = std::min(left, blockFrames);
+        unsigned int rendered = chunk;
+        uint64_t skipped = 0;
+        bool ended = false;
+        const ZVON_RESULT r = m_oGraph.pull(
+            m_pSystem, scratch, chunk, *m_pWaveFormat, false, m_nSamplesLeftInTick, m_nMixTick,
+            [&](unsigned int done) {
+                if (!m_bPlaying) {
+                    rendered = done;
+                    ended = true;
+                    return ZVON_ERR_FILE_END;
+                }
+                if (comparable && m_nTick == 0 && voicesIdle()) {
+                    now.clear();
+                    comparable = capturePassState(now);
+                    const uint64_t here = run + done;
+                    if (comparable && anchored && now.sameAs(anchor)) {
+                        const uint64_t period = here - anchorAt;
+                        const uint64_t rest = left - done;
+                        skipped = period ? rest / period * period : 0;
+                        comparable = false;  // once is enough: what is left is less than a pass
+                        if (skipped) {
+                            rendered = done;
+                            return kSeekSkipped;
+                        }
+                    } else if (comparable && (!anchored || ++checks >= nextAnchor)) {
+                        nextAnchor = anchored ? nextAnchor * 2 : 1;
+                        anchor.swap(now);
+                        anchored = true;
+                        anchorAt = here;
+                        checks = 0;
+                    }
+                }
+                const ZVON_RESULT u = update(true);
+                if (u == ZVON_OK) {
+                    m_nSamplesLeftInTick = m_nSamplesPerTick;
+                }
+                return u;
+            });
+        if (r != ZVON_OK && !ended && !skipped) {
             return r;
         }
-        uint32_t& first = m_pSeekRowStarts[size_t(m_nOrder) * kRowsPerOrder + size_t(m_nRow)];
-        if (first == 0) {
-            first = at + 1;  // at is below the target, so below 2^32 - 1
-            return ZVON_OK;
+        left -= rendered;
+        run += rendered;
+        if (skipped) {
+            left -= unsigned(skipped);
+            run += skipped;
+            m_nPCMPosition += unsigned(skipped);
+            continue;
         }
-        const unsigned int period = at - (first - 1);
-        if (period > 0 && m_nPCMPosition < position) {
-            m_nPCMPosition += (position - m_nPCMPosition) / period * period;
+        if (ended && !loops) {
+            // A song that has ended plays nothing more: the target is reached at once.
+            m_nFrameBase += left;
+            left = 0;
+        } else if (ended) {
+            // Round to the start, as the stream does at the end of a looping song, counting on.
+            const unsigned int end = currentFrame();
+            play(false);
+            m_nFrameBase = end;
+            if (m_nSamplesLeftInTick <= 0 && !m_bPlaying) {
+                break;  // a song with nothing to play
+            }
         }
-        tracking = false;
-        return ZVON_OK;
-    });
+    }
+    return ZVON_OK;
+}
+
+bool MusicSong::voicesIdle() const
+{
+    ChannelSoftware* voices = m_oGraph.voices();
+    if (!voices) {
+        return false;
+    }
+    for (int i = 0; i < 2 * m_nNumVirtualChannels; ++i) {
+        bool playing = false;
+        if (voices[i].isPlaying(&playing, false) != ZVON_OK || playing) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool MusicSong::capturePassState(MusicPassState& state) const
+{
+    state.add(m_nTick, m_nSpeed, m_nBPM, m_nSamplesPerTick, m_nSamplesLeftInTick, m_nRow, m_nOrder,
+              m_nPatternDelayTicks, m_nNextRow, m_nNextOrder, m_bJumped, m_nGlobalVolume, m_bPlaying, m_bFinished,
+              m_fMasterSpeed, m_fPanSeparation);
+    state.add(gGlobal ? gGlobal->m_nRandomSeed.load() : 0u);
+    if (m_pVisitedRows) {
+        state.append(m_pVisitedRows, size_t(std::max(m_nNumOrders, 1)) * kRowsPerOrder);
+    }
+    for (int c = 0; c < m_nNumChannels; ++c) {
+        const MusicChannel& ch = *m_apChannels[c];
+        state.add(ch.head.getNext(), ch.head.getPrev(), ch.sampleIndex, ch.note, ch.notePeriod, ch.lastEffect, ch.pan,
+                  ch.offsetMemory, ch.defaultVolume, ch.volume, ch.portaTarget, ch.portaSpeed, ch.vibratoPos,
+                  ch.vibratoSpeed, ch.vibratoDepth, ch.tremoloPos, ch.tremoloSpeed, ch.tremoloDepth, ch.loopRow,
+                  ch.loopCount, ch.waveControl, ch.portaMemory, ch.volumeSlideMemory, ch.retrigVolume,
+                  ch.retrigTicks, ch.tremorCount, ch.tremorOn, ch.tremorOff, ch.arpeggioMemory, ch.realNote,
+                  ch.portaUpMemory, ch.portaDownMemory, ch.finePortaUpMemory, ch.finePortaDownMemory,
+                  ch.extraFineUpMemory, ch.extraFineDownMemory, ch.fineVolumeMemory, ch.panSlideMemory);
+    }
+    auto addNote = [&](const MusicVirtualChannel& vc) {
+        auto addEnvelope = [&](const MusicEnvelopeState& e) {
+            state.add(e.tick, e.point, e.value, e.level, e.delta, e.stopped);
+        };
+        state.add(vc.node.getNext(), vc.node.getPrev(), vc.inUse, vc.voiceFlip, vc.sample, vc.background,
+                  vc.noteFlags, vc.period, vc.volume, vc.pan, vc.volumeDelta, vc.periodDelta, vc.startOffset,
+                  vc.fadeOutVolume, vc.autoVibratoPos, vc.autoVibratoSweep, vc.keyOff);
+        addEnvelope(vc.volumeEnvelope);
+        addEnvelope(vc.panEnvelope);
+        addEnvelope(vc.pitchEnvelope);
+        const int voices = vc.channel.getVoiceCount();
+        state.add(voices, voices > 0 ? static_cast<const void*>(vc.channel.getVoice(0)) : nullptr);
+    };
+    for (int i = 0; i < m_nNumVirtualChannels; ++i) {
+        addNote(m_pVirtualChannels[i]);
+    }
+    addNote(m_oDummyVirtualChannel);
+    // Effects retune samples as they play (MOD's and S3M's fine-tune, XM's on the dummy too).
+    for (int i = 0; m_pSamples && i < m_nSampleSlots; ++i) {
+        state.add(m_pSamples[i].middleCRate, m_pSamples[i].fineTune);
+    }
+    state.add(gDummySample.middleCRate, gDummySample.fineTune);
+    return addPassState(state);
 }
 
 ZVON_RESULT MusicSong::calculateLength()
@@ -1159,8 +1280,6 @@ void MusicSong::closeSong()
     }
     ZVON_Memory_Free(m_pVisitedRows);
     m_pVisitedRows = nullptr;
-    ZVON_Memory_Free(m_pSeekRowStarts);
-    m_pSeekRowStarts = nullptr;
     ZVON_Memory_Free(m_pWaveFormat);
     m_pWaveFormat = nullptr;
     if (m_pCodec) {

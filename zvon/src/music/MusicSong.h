@@ -12,7 +12,9 @@
 #include "LinkedListNode.h"
 #include "music/MusicEffects.h"
 #include "music/MusicGraph.h"
+#include "music/MusicPassState.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -280,6 +282,14 @@ public:
     // True when the ticks after a row's first run their effects during a silent length
     // measurement too (formats whose effects change the tempo there).
     virtual bool effectsWhenSilent() const { return false; }
+    // Adds the format's own playback state (what the shared records do not hold) to state, for
+    // the seek's comparison of two passes; false when the song's state cannot be put in bytes
+    // (units in its graph that keep a memory of their own, as a filter or an echo does).
+    virtual bool addPassState(MusicPassState& state) const
+    {
+        (void)state;
+        return true;
+    }
     // Builds the format's units between the voices and the root unit once the private graph
     // exists; *voiceTarget is the unit the voices mix into (the root unit by default).
     virtual ZVON_RESULT buildGraph(DSPI** voiceTarget);
@@ -333,9 +343,19 @@ public:
     // finished.
     bool visitRow();
     void clearVisited(int order, int fromRow, int toRow);
-    // Runs the song on to position (frames) for a forward seek; once the song has come round, the
-    // rest is the same pass again and is skipped (see setPositionInternal).
-    ZVON_RESULT seekForward(unsigned int position);
+    // Plays the song on silently for frames frames, as a read would (going round at its end when
+    // the sound loops); whole passes are skipped where that is exact (see the comment inside).
+    ZVON_RESULT seekForward(unsigned int frames);
+    // The frame a read has reached since play.
+    unsigned int currentFrame() const
+    {
+        return m_nFrameBase + m_nPCMPosition - unsigned(std::max(m_nSamplesLeftInTick, 0));
+    }
+    // The whole playback state at a row's start with every voice silent, in bytes; false when it
+    // cannot be had (see addPassState).
+    bool capturePassState(MusicPassState& state) const;
+    // True when none of the song's voices sounds.
+    bool voicesIdle() const;
     // Makes the m_nNumChannels music channels at open, and tells the codec's tags their number.
     ZVON_RESULT allocChannels(Codec* codec);
     // Every channel of a pattern cell lookup; null when the pattern is absent.
@@ -446,7 +466,6 @@ public:
     MusicPattern* m_pPatterns = nullptr;            // owned: m_nNumPatternsAllocated entries
     MusicGraph m_oGraph;                            // the private graph the voices live in
     uint8_t* m_pVisitedRows = nullptr;              // owned: numOrders x 256 flags, or null
-    uint32_t* m_pSeekRowStarts = nullptr;           // owned: numOrders x 256 row starts (frame + 1) a seek met, or null
     uint8_t m_aOrderList[kMaxOrders] = {};
     int m_nNumChannels = 0;                         // 1..64
     MusicChannel* m_apChannels[kMaxChannels] = {};  // owned
@@ -460,7 +479,8 @@ public:
     ChannelMusic m_oHardwareChannel;
     int m_nSamplesLeftInTick = 0;                   // frames
     int m_nSamplesPerTick = 0;                      // frames at the output rate
-    unsigned int m_nPCMPosition = 0;                // frames of every tick run since play
+    unsigned int m_nPCMPosition = 0;                // frames of every tick run since play (or since a seek went round)
+    unsigned int m_nFrameBase = 0;                  // frames of the passes a seek went round since play
     uint64_t m_nTicksRun = 0;                       // ticks update() has run since the open
     unsigned int m_nMixTick = 0;
     int m_nDefaultSpeed = 6;
