@@ -149,6 +149,37 @@ protected:
         return code == 0 ? soxSamples(wav) : std::vector<int16_t>();
     }
 
+    // Renders a sound in this process as the render tool does (loaded, or streamed with
+    // --stream), with the engine's socket time-out at timeoutMs: the samples, or none with
+    // *failure saying why when the open or the data failed.
+    static std::vector<int16_t> renderHere(const std::string& source, bool stream, int timeoutMs, ZVON_RESULT* failure)
+    {
+        static int s_nCount = 0;
+        zvontest::Renderer r("here" + std::to_string(s_nCount++), 44100, 2);
+        EXPECT_EQ(r->setNetworkTimeout(timeoutMs), ZVON_OK);
+        ZVON::Sound* sound = nullptr;
+        *failure = stream ? r->createStream(source.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound)
+                          : r->createSound(source.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound);
+        ZVON::Channel* channel = nullptr;
+        if (*failure == ZVON_OK) {
+            *failure = r->playSound(ZVON_CHANNEL_FREE, sound, false, &channel);
+        }
+        bool playing = *failure == ZVON_OK;
+        for (int i = 0; i < 100000 && playing; ++i) {
+            r.update();
+            channel->isPlaying(&playing);
+        }
+        if (*failure == ZVON_OK) {
+            *failure = sound->getOpenState(nullptr, nullptr, nullptr);
+        }
+        if (sound) {
+            sound->release();
+        }
+        r->setNetworkTimeout(5000);
+        std::vector<int16_t> out = r.finish();
+        return *failure == ZVON_OK ? out : std::vector<int16_t>();
+    }
+
     // A system that only opens sounds (the real-time-free output; nothing is heard).
     struct OpenOnly {
         ZVON::System* pSystem = nullptr;
@@ -273,6 +304,66 @@ TEST_F(NetStreamTest, OggOverHttpOpensAndRendersAsOggdecDecodesTheFile)
                 worst = std::max(worst, std::abs(int(rendered[i]) - int(reference[i])));
             }
             EXPECT_LE(worst, 1) << path << " " << options;
+        }
+    }
+}
+
+// The framings a server or a proxy in front of a radio server may send, each rendered loaded and
+// streamed by the render tool: equal frame by frame to the file's own render, or (a transfer
+// coding the engine does not read) a failure with exit 1 and nothing written; never a short or
+// garbled render with exit 0. (ICY inside chunks rendered 15% of the audio, "CHUNKED" and a long
+// chunk extension were played as audio, "gzip, chunked" was taken for chunked, all with exit 0.)
+TEST_F(NetStreamTest, EveryFramingRendersWholeOrFails)
+{
+    Fixture& f = Fixture::shared();
+    for (const std::string name : {"stereo.wav", "song.mp3"}) {
+        for (const std::string options : {"", "--stream"}) {
+            const std::vector<int16_t> local = render(f.file(name), options);
+            ASSERT_FALSE(local.empty()) << name;
+            for (const std::string kind : {"chunked", "icy-across", "icy-along", "extension", "trailers", "upper",
+                                           "onebyte", "gzip"}) {
+                SCOPED_TRACE(kind + " " + name + " " + options);
+                int code = -1;
+                const std::vector<int16_t> rendered = render(f.url("/framing/" + kind + "/0/" + name), options, &code);
+                if (kind == "gzip") {
+                    EXPECT_EQ(code, 1);
+                    EXPECT_TRUE(rendered.empty());
+                } else {
+                    EXPECT_EQ(code, 0);
+                    EXPECT_EQ(rendered.size(), local.size());
+                    EXPECT_TRUE(rendered == local);
+                }
+            }
+        }
+    }
+}
+
+// A server that falls silent for longer than the socket's time-out (here 100 ms; the pause is
+// 600 ms) inside a chunk's size line, its data, its line end, a metadata block inside chunks, or
+// a body with a length: the sound, loaded or streamed, renders equal frame by frame to the
+// file's own render, or fails with a result; it never renders short or garbled as a success.
+// (Streamed, a pause in a size line lost the line's first part: the MP3 rendered 40% of its
+// frames and the WAV noise from the middle on, both as a success.)
+TEST_F(NetStreamTest, APauseAnywhereInTheBodyRendersWholeOrFails)
+{
+    Fixture& f = Fixture::shared();
+    for (const std::string name : {"stereo.wav", "song.mp3"}) {
+        for (const bool stream : {false, true}) {
+            ZVON_RESULT failure = ZVON_OK;
+            const std::vector<int16_t> local = renderHere(f.file(name), stream, 200, &failure);
+            ASSERT_EQ(failure, ZVON_OK) << name;
+            ASSERT_FALSE(local.empty()) << name;
+            for (const std::string kind : {"pause-size", "pause-data", "pause-crlf", "pause-meta", "pause-length"}) {
+                SCOPED_TRACE(kind + " " + name + (stream ? " streamed" : " loaded"));
+                const std::vector<int16_t> rendered = renderHere(f.url("/framing/" + kind + "/300/" + name), stream, 200, &failure);
+                if (failure == ZVON_OK) {
+                    EXPECT_EQ(rendered.size(), local.size());
+                    EXPECT_TRUE(rendered == local);
+                } else {
+                    EXPECT_TRUE(rendered.empty());
+                }
+                std::printf("%s %s %s: %d\n", kind.c_str(), name.c_str(), stream ? "streamed" : "loaded", int(failure));
+            }
         }
     }
 }
