@@ -5,6 +5,7 @@
 #include "NetFakeConnection.h"
 #include "ZvonOS.h"
 #include "net/NetFile.h"
+#include "zvon.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,10 @@ TEST(NetUrlTest, SplitsHostPortPathAndCredentials)
         {"https://radio.test/s", ZVON_OK, "radio.test", 80, "/s", "", false},
         {"http://me:se cret@127.0.0.1:9/x?y=1", ZVON_OK, "127.0.0.1", 9, "/x?y=1", "bWU6c2UgY3JldA==", false},
         {"http://radio.test/a@b", ZVON_OK, "radio.test", 80, "/a@b", "", false},
+        {"http://radio.test:8000/a@b", ZVON_OK, "radio.test", 8000, "/a@b", "", false},
+        {"http://me:se/cret@radio.test:8000/a", ZVON_OK, "radio.test", 8000, "/a", "bWU6c2UvY3JldA==", false},
+        {"http://me:s/e@c@radio.test/a@b", ZVON_OK, "radio.test", 80, "/a@b", "bWU6cy9lQGM=", false},
+        {"http://me:/@radio.test/", ZVON_OK, "radio.test", 80, "/", "bWU6Lw==", false},
         {"mms://radio.test/x", ZVON_OK, "radio.test", 80, "/x", "", true},
         {"http://radio.test:65535/", ZVON_OK, "radio.test", 65535, "/", "", false},
         {"http://radio.test:0/", ZVON_ERR_INVALID_PARAM, "", 0, "", "", false},
@@ -199,6 +204,66 @@ TEST(NetUrlTest, SplitsHostPortPathAndCredentials)
     const std::string longPath = "http://h/" + std::string(300, 'p');
     EXPECT_EQ(NetFile::parseUrl(longPath.c_str(), host, sizeof host, nullptr, 0, &port, path, sizeof path, nullptr),
               ZVON_ERR_INVALID_PARAM);
+}
+
+// The name shown for a URL is the URL as written without its user name and password, found by
+// the parse that connects: for every URL of a corpus (passwords holding "@", "/" and ":", paths
+// holding "@", ports, schemes in capitals, backslashes), the shown name holds neither the user
+// name nor the password, names the same host, port and path as the URL, and a URL without
+// credentials is shown as written. (A password holding "/" was shown whole.)
+TEST(NetUrlTest, TheShownNameIsTheUrlWithoutItsCredentials)
+{
+    struct Case {
+        const char* sUrl;
+        const char* sShown;
+        const char* sSecret;  // what must not be shown; null: the URL has no credentials
+    };
+    const Case cases[] = {
+        {"http://radio.test/live", "http://radio.test/live", nullptr},
+        {"http://radio.test:8000/a@b", "http://radio.test:8000/a@b", nullptr},
+        {"http://me:pw@radio.test/live", "http://radio.test/live", "me:pw"},
+        {"http://me:p@ss:w@radio.test:81/x", "http://radio.test:81/x", "p@ss:w"},
+        {"http://listener:s3/cret@127.0.0.1:9/file/a.wav", "http://127.0.0.1:9/file/a.wav", "s3/cret"},
+        {"http://me:s/e@c@radio.test/a@b", "http://radio.test/a@b", "s/e@c"},
+        {"HTTP://Me:x/y@radio.test", "HTTP://radio.test", "x/y"},
+        {"http:\\\\me:pw@radio.test/a", "http:\\\\radio.test/a", "me:pw"},
+        {"mms://me:a/b@radio.test/x", "mms://radio.test/x", "a/b"},
+        {"http://onlyuser@radio.test/", "http://radio.test/", "onlyuser"},
+        {"song.mp3", "song.mp3", nullptr},
+        {"dir/me:pw@x.wav", "dir/me:pw@x.wav", nullptr},
+    };
+    for (const Case& c : cases) {
+        char shown[512] = {};
+        ASSERT_EQ(ZVON_Net_NameForDisplay(c.sUrl, shown, sizeof shown), ZVON_OK);
+        EXPECT_STREQ(shown, c.sShown) << c.sUrl;
+        if (c.sSecret) {
+            EXPECT_EQ(std::strstr(shown, c.sSecret), nullptr) << c.sUrl;
+        }
+        char host[NetFile::kHostSize] = {}, shownHost[NetFile::kHostSize] = {};
+        char path[NetFile::kPathSize] = {}, shownPath[NetFile::kPathSize] = {};
+        char credentials[NetFile::kCredentialsSize] = {}, shownCredentials[NetFile::kCredentialsSize] = {};
+        unsigned short port = 0, shownPort = 0;
+        const ZVON_RESULT parsed =
+            NetFile::parseUrl(c.sUrl, host, sizeof host, credentials, sizeof credentials, &port, path, sizeof path, nullptr);
+        if (parsed != ZVON_OK) {
+            continue;  // not a URL
+        }
+        ASSERT_EQ(NetFile::parseUrl(shown, shownHost, sizeof shownHost, shownCredentials, sizeof shownCredentials,
+                                    &shownPort, shownPath, sizeof shownPath, nullptr),
+                  ZVON_OK)
+            << shown;
+        EXPECT_STREQ(shownHost, host) << c.sUrl;
+        EXPECT_EQ(shownPort, port) << c.sUrl;
+        EXPECT_STREQ(shownPath, path) << c.sUrl;
+        EXPECT_STREQ(shownCredentials, "") << c.sUrl;
+        EXPECT_EQ(credentials[0] != '\0', c.sSecret != nullptr) << c.sUrl;
+    }
+    char small[8];
+    EXPECT_EQ(ZVON_Net_NameForDisplay(nullptr, small, sizeof small), ZVON_ERR_INVALID_PARAM);
+    EXPECT_EQ(ZVON_Net_NameForDisplay("http://a:b@c/", small, 0), ZVON_ERR_INVALID_PARAM);
+    // Cut to the room given, never with the password in it.
+    ASSERT_EQ(ZVON_Net_NameForDisplay("http://a:b/cd@radio.test/", small, sizeof small), ZVON_OK);
+    EXPECT_STREQ(small, "http://");
 }
 
 TEST(NetFileTest, SendsTheRequestLinesInOrderWithTheCredentialsAsWritten)

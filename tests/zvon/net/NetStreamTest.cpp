@@ -338,8 +338,8 @@ TEST_F(NetStreamTest, EveryFramingRendersWholeOrFails)
     }
 }
 
-// A server that falls silent for longer than the socket's time-out (here 100 ms; the pause is
-// 600 ms) inside a chunk's size line, its data, its line end, a metadata block inside chunks, or
+// A server that falls silent for longer than the socket's time-out (here 200 ms; the pause is
+// 300 ms) inside a chunk's size line, its data, its line end, a metadata block inside chunks, or
 // a body with a length: the sound, loaded or streamed, renders equal frame by frame to the
 // file's own render, or fails with a result; it never renders short or garbled as a success.
 // (Streamed, a pause in a size line lost the line's first part: the MP3 rendered 40% of its
@@ -362,7 +362,6 @@ TEST_F(NetStreamTest, APauseAnywhereInTheBodyRendersWholeOrFails)
                 } else {
                     EXPECT_TRUE(rendered.empty());
                 }
-                std::printf("%s %s %s: %d\n", kind.c_str(), name.c_str(), stream ? "streamed" : "loaded", int(failure));
             }
         }
     }
@@ -458,22 +457,46 @@ TEST_F(NetStreamTest, ABodyCutShortInAnyFramingFailsLoadedAndStreamed)
     }
 }
 
-// The render tool's own error lines leave out the user name and password written in a URL, as
-// the engine's log does.
-TEST_F(NetStreamTest, TheRenderToolShowsNoCredentials)
+// The sound tools' output and error lines leave out the user name and password written in a
+// URL, as the engine's log does, a password holding "@" or "/" too: the render tool's on a
+// failure, the info tool's on a failure and on success. (The info tool printed them on every line;
+// the render tool printed a password holding "/" whole.)
+TEST_F(NetStreamTest, TheSoundToolsShowNoCredentials)
 {
     Fixture& f = Fixture::shared();
-    const std::string at = "http://listener:s3cret@127.0.0.1:" + std::to_string(f.port());
-    for (const std::string path : {"/status/404", "/chunkcut/data/4000/stereo.wav", "/drop/100/stereo.wav"}) {
-        for (const std::string options : {"", "--stream"}) {
-            const std::string errors = out("credentials.txt");
-            const int status = std::system(
-                (kRender + " " + options + " -o '" + out("credentials.wav") + "' '" + at + path + "' 2>'" + errors + "'").c_str());
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << path << " " << options;
-            const std::vector<uint8_t> bytes = zvontest::readFile(errors);
-            const std::string text(bytes.begin(), bytes.end());
-            EXPECT_NE(text.find("zvon-render: " + f.url(path) + ": "), std::string::npos) << text;
-            EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
+    const std::string kInfo = std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-info";
+    auto run = [](const std::string& command, const std::string& errors, int* code) {
+        const int status = std::system((command + " 2>'" + errors + "'").c_str());
+        *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const std::vector<uint8_t> bytes = zvontest::readFile(errors);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    for (const std::string credentials : {"listener:s3cret", "listener:s3/cr@et"}) {
+        const std::string at = "http://" + credentials + "@127.0.0.1:" + std::to_string(f.port());
+        const std::string secret = credentials.substr(9);
+        for (const std::string path : {"/status/404", "/chunkcut/data/4000/stereo.wav", "/drop/100/stereo.wav"}) {
+            for (const std::string options : {"", "--stream"}) {
+                SCOPED_TRACE(credentials + " " + path + " " + options);
+                int code = 0;
+                const std::string text =
+                    run(kRender + " " + options + " -o '" + out("credentials.wav") + "' '" + at + path + "'", out("credentials.txt"), &code);
+                EXPECT_EQ(code, 1);
+                EXPECT_NE(text.find("zvon-render: " + f.url(path) + ": "), std::string::npos) << text;
+                EXPECT_EQ(text.find(secret), std::string::npos) << text;
+                EXPECT_EQ(text.find("listener"), std::string::npos) << text;
+            }
+        }
+        // The info tool, on a URL that opens and one that does not.
+        int code = 0;
+        const std::string errors = run(kInfo + " '" + at + "/file/mono.wav' '" + at + "/status/404' >'" + out("info.txt") + "'",
+                                       out("info-errors.txt"), &code);
+        const std::vector<uint8_t> bytes = zvontest::readFile(out("info.txt"));
+        const std::string printed(bytes.begin(), bytes.end());
+        EXPECT_EQ(code, 1);
+        EXPECT_NE(printed.find("file: " + f.url("/file/mono.wav") + "\n"), std::string::npos) << printed;
+        EXPECT_NE(errors.find("zvon-info: " + f.url("/status/404") + ": cannot open: "), std::string::npos) << errors;
+        for (const std::string& text : {printed, errors}) {
+            EXPECT_EQ(text.find(secret), std::string::npos) << text;
             EXPECT_EQ(text.find("listener"), std::string::npos) << text;
         }
     }

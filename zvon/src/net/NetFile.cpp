@@ -49,17 +49,38 @@ bool startsWith(const char* text, const char* prefix)
     return ZVON_strnicmp(text, prefix, int(std::strlen(prefix))) == 0;
 }
 
-// The "@" that ends the user name and password written after a URL's scheme (start: the host's
-// place): the last one before the path, as a password may hold one; null when there is none.
+// The "@" that ends the user name and password written after a URL's scheme (start: the
+// authority's place), null when there are none. The authority ends at the first "/", and the
+// last "@" before it ends them (a password may hold an "@"). A password may hold a "/" too, as
+// people write it unescaped: when what comes before the first "/" cannot be a host and port (a
+// ":" and then anything but a port number) and an "@" comes after, the user name and password
+// run to the last "@" before the first "/" after that "@". (A password that starts with digits
+// and then holds a "/" cannot be told from a port and a path: "http://me:12/ab@h/" is host "me".)
 const char* credentialsEnd(const char* start)
 {
-    const char* at = nullptr;
-    for (const char* c = start; *c && *c != '/'; ++c) {
-        if (*c == '@') {
-            at = c;
+    const char* slash = start + std::strcspn(start, "/");
+    auto lastAt = [](const char* begin, const char* end) {
+        const char* at = nullptr;
+        for (const char* c = begin; c < end; ++c) {
+            if (*c == '@') {
+                at = c;
+            }
         }
+        return at;
+    };
+    if (const char* at = lastAt(start, slash)) {
+        return at;
     }
-    return at;
+    const char* colon = start + std::strcspn(start, ":/");
+    if (colon >= slash) {
+        return nullptr;
+    }
+    bool port = colon + 1 < slash;
+    for (const char* c = colon + 1; c < slash; ++c) {
+        port = port && *c >= '0' && *c <= '9';
+    }
+    const char* first = port ? nullptr : std::strchr(slash, '@');
+    return first ? lastAt(first, first + std::strcspn(first, "/")) : nullptr;
 }
 
 // The URL as it is logged or asked of a proxy: without the user name and password written in it
