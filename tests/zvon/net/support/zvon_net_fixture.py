@@ -29,8 +29,9 @@ written by hand (no HTTP library), so every byte the engine sees is the one mean
                            onebyte           chunks of one byte
                            gzip              "Transfer-Encoding: gzip, chunked" (the body is not
                                              compressed: a reader that takes it is wrong)
-                           pause-size        chunks of 8192; PAUSE milliseconds of silence after
-                                             the first character of a size line half way
+                           pause-size        chunks of 5000 (whose content does not end on the
+                                             engine's blocks); PAUSE milliseconds of silence
+                                             after the first character of a size line half way
                            pause-data        the same, inside a chunk's data
                            pause-crlf        the same, between a chunk's data and its line end
                            pause-meta        icy-across, the pause inside the last metadata block
@@ -141,7 +142,7 @@ def framing(kind, body):
     if kind == "onebyte":
         return chunked, [b"".join(b"1\r\n" + body[i:i + 1] + b"\r\n" for i in range(len(body))) + b"0\r\n\r\n"]
     if kind in ("pause-size", "pause-data", "pause-crlf"):
-        pieces = chunk_pieces(body, [8192])
+        pieces = chunk_pieces(body, [5000])
         half = len(pieces) // 2
         before = b"".join(size + data + b"\r\n" for size, data in pieces[:half])
         size, data = pieces[half]
