@@ -136,16 +136,25 @@ protected:
         return Fixture::shared().dir() + "/" + info->name() + "_" + name;
     }
 
-    // Renders the sound through zvon-render; the samples of its output, empty when it failed.
-    static std::vector<int16_t> render(const std::string& source, const std::string& options, int* exitCode = nullptr)
+    // Renders the sound through zvon-render; the samples of its output, empty when it failed
+    // (*errors: what it printed on its error output).
+    static std::vector<int16_t> render(const std::string& source, const std::string& options, int* exitCode = nullptr,
+                                       std::string* errors = nullptr)
     {
         static int s_nCount = 0;
-        const std::string wav = out("render" + std::to_string(s_nCount++) + ".wav");
-        const int status = std::system((kRender + " " + options + " -o '" + wav + "' '" + source + "' 2>/dev/null").c_str());
+        const std::string wav = out("render" + std::to_string(s_nCount) + ".wav");
+        const std::string text = out("render" + std::to_string(s_nCount++) + ".txt");
+        const int status =
+            std::system((kRender + " " + options + " -o '" + wav + "' '" + source + "' 2>'" + text + "'").c_str());
         const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         if (exitCode) {
             *exitCode = code;
         }
+        if (errors) {
+            const std::vector<uint8_t> bytes = zvontest::readFile(text);
+            errors->assign(bytes.begin(), bytes.end());
+        }
+        std::remove(text.c_str());
         return code == 0 ? soxSamples(wav) : std::vector<int16_t>();
     }
 
@@ -324,10 +333,12 @@ TEST_F(NetStreamTest, EveryFramingRendersWholeOrFails)
                                            "onebyte", "gzip"}) {
                 SCOPED_TRACE(kind + " " + name + " " + options);
                 int code = -1;
-                const std::vector<int16_t> rendered = render(f.url("/framing/" + kind + "/0/" + name), options, &code);
+                std::string errors;
+                const std::vector<int16_t> rendered = render(f.url("/framing/" + kind + "/0/" + name), options, &code, &errors);
                 if (kind == "gzip") {
                     EXPECT_EQ(code, 1);
                     EXPECT_TRUE(rendered.empty());
+                    EXPECT_NE(errors.find(": not supported (80)"), std::string::npos) << errors;
                 } else {
                     EXPECT_EQ(code, 0);
                     EXPECT_EQ(rendered.size(), local.size());
