@@ -1,7 +1,10 @@
 // The lowest layer of an HTTP reply: the connection's bytes in a buffer, taken out as lines (the
 // status line, headers, chunk sizes) or as runs of bytes. A read that meets a silent connection
 // (a would-block) keeps every byte it had: a line half received stays in the buffer, and the next
-// call goes on where this one stopped.
+// call goes on where this one stopped. What is taken out, as lines and runs, is the connection's
+// bytes in order, none lost or repeated, however the receives split them and wherever one would
+// block (the network tests read every framing with a pause before each byte in turn, and one
+// byte per receive).
 #pragma once
 
 #include "ZvonTypes.h"
