@@ -521,9 +521,20 @@ TEST(NetFileTest, ChunkedBodiesDeliverEveryChunkAndEndAtTheZeroChunk)
         EXPECT_EQ(last, ZVON_ERR_FILE_END) << chunk;
         file.close();
     }
+    // A size line as long as a line may be (its extension) is read; one longer is not HTTP.
+    {
+        FakeConnection file;
+        file.aReplies = {ok("Transfer-Encoding: chunked\r\n", "3;x=" + std::string(8180, 'e') + "\r\nabc\r\n0\r\n\r\n")};
+        ASSERT_EQ(file.open("http://h/x", 0, false, nullptr), ZVON_OK);
+        expectReadsThrough(file, "abc");
+        file.close();
+    }
     // Framing that is not HTTP's fails the body (it ended the body there, as if it were whole):
-    // a size line that is no size, data longer than its size, a size past 32 bits.
-    for (const std::string wire : {"3\r\nabc\r\nzz\r\nmore", "3\r\nabcd\r\n0\r\n\r\n", "3\r\nabc\r\n1FFFFFFFF\r\n"}) {
+    // a size line that is no size, data longer than its size, a size past 32 bits, a size line
+    // longer than a line may be.
+    const std::vector<std::string> malformed = {"3\r\nabc\r\nzz\r\nmore", "3\r\nabcd\r\n0\r\n\r\n", "3\r\nabc\r\n1FFFFFFFF\r\n",
+                                                "3\r\nabc\r\n3;x=" + std::string(9000, 'e') + "\r\nabc\r\n0\r\n\r\n"};
+    for (const std::string& wire : malformed) {
         FakeConnection bad;
         bad.aReplies = {ok("Transfer-Encoding: chunked\r\n", wire)};
         ASSERT_EQ(bad.open("http://h/x", 0, false, nullptr), ZVON_OK);

@@ -352,8 +352,9 @@ TEST_F(NetStreamTest, EveryFramingRendersWholeOrFails)
 // A server that falls silent for longer than the socket's time-out (here 200 ms; the pause is
 // 300 ms) inside a chunk's size line, its data, its line end, a metadata block inside chunks, or
 // a body with a length: the sound, loaded or streamed, renders equal frame by frame to the
-// file's own render, or fails with a result; it never renders short or garbled as a success.
-// (Streamed, a pause in a size line lost the line's first part: the MP3 rendered 40% of its
+// file's own render, or fails with the time-out; it never renders short or garbled as a success.
+// However the timing falls on a loaded machine (one time-out, two, or none), that holds; the
+// unit tests of the network file pause before every byte without a clock. (Streamed, a pause in a size line lost the line's first part: the MP3 rendered 40% of its
 // frames and the WAV noise from the middle on, both as a success.)
 TEST_F(NetStreamTest, APauseAnywhereInTheBodyRendersWholeOrFails)
 {
@@ -371,7 +372,7 @@ TEST_F(NetStreamTest, APauseAnywhereInTheBodyRendersWholeOrFails)
                     EXPECT_EQ(rendered.size(), local.size());
                     EXPECT_TRUE(rendered == local);
                 } else {
-                    EXPECT_TRUE(rendered.empty());
+                    EXPECT_EQ(failure, ZVON_ERR_HTTP_TIMEOUT);
                 }
             }
         }
