@@ -89,17 +89,7 @@ ZVON_RESULT NetSocketBuffer::read(unsigned char* out, unsigned int bytes, unsign
         return ZVON_OK;
     }
     if (m_nStart == m_nEnd) {
-        if (!m_pData) {
-            return ZVON_ERR_NET_SOCKET;
-        }
         m_nStart = m_nEnd = m_nScanned = 0;
-        if (bytes >= kCapacity) {
-            // Nothing buffered and a large read: straight into the caller's memory.
-            unsigned int got = 0;
-            const ZVON_RESULT result = m_pReceiver->receiveSome(out, bytes, &got);
-            *delivered = std::min(got, bytes);
-            return *delivered > 0 ? ZVON_OK : result == ZVON_OK ? ZVON_ERR_NET_SOCKET : result;
-        }
         const ZVON_RESULT result = fill();
         if (result != ZVON_OK) {
             return result;
