@@ -329,8 +329,7 @@ TEST_F(NetStreamTest, EveryFramingRendersWholeOrFails)
         for (const std::string options : {"", "--stream"}) {
             const std::vector<int16_t> local = render(f.file(name), options);
             ASSERT_FALSE(local.empty()) << name;
-            for (const std::string kind : {"chunked", "icy-across", "icy-along", "extension", "trailers", "upper",
-                                           "onebyte", "gzip"}) {
+            for (const std::string kind : {"icy-across", "icy-along", "extension", "trailers", "upper", "onebyte", "gzip"}) {
                 SCOPED_TRACE(kind + " " + name + " " + options);
                 int code = -1;
                 std::string errors;

@@ -17,7 +17,6 @@ written by hand (no HTTP library), so every byte the engine sees is the one mean
                            a chunk's data, before its line end)
   /icycut/INTERVAL/NAME    as /icy/, closing half way through the metadata block of length 200
   /framing/KIND/PAUSE/NAME  the framings a server or a proxy may send (HTTP/1.1 200):
-                           chunked           chunks of 4096, 12289 and 7 bytes in turn
                            icy-across        icy-metaint: 8192 inside a chunked body whose chunks
                                              (1000, 3001, 7) fall across the metadata blocks
                            icy-along         the same, each interval of audio and each block a
@@ -25,10 +24,11 @@ written by hand (no HTTP library), so every byte the engine sees is the one mean
                            extension         chunks of 4000 whose size lines carry an extension
                                              that makes them 120 bytes long
                            trailers          chunks of 4000, and two trailer lines after the last
-                           upper             "Transfer-Encoding: CHUNKED"
+                           upper             "Transfer-Encoding: CHUNKED", chunks of 4096, 12289
+                                             and 7 bytes in turn
                            onebyte           chunks of one byte
-                           gzip              "Transfer-Encoding: gzip, chunked" (the body is not
-                                             compressed: a reader that takes it is wrong)
+                           gzip              "Transfer-Encoding: gzip, chunked", the file
+                                             compressed, in chunks as upper
                            pause-size        chunks of 5000 (whose content does not end on the
                                              engine's blocks); PAUSE milliseconds of silence
                                              after the first character of a size line half way
@@ -49,6 +49,7 @@ written by hand (no HTTP library), so every byte the engine sees is the one mean
   /garbage                 a reply that is not HTTP
   /endless                 a header line that never ends (bounded at 256 KiB, then closed)
 """
+import gzip
 import os
 import socket
 import socketserver
@@ -111,9 +112,10 @@ def chunk_pieces(content, sizes, extension=b""):
 def framing(kind, body):
     """Headers and the body's wire bytes, as a list of byte strings; None marks the pause."""
     chunked = [("Transfer-Encoding", "chunked")]
-    if kind in ("chunked", "upper", "gzip"):
-        wire = [b"".join(size + data + b"\r\n" for size, data in chunk_pieces(body, [4096, 12289, 7])), b"0\r\n\r\n"]
-        coding = {"chunked": "chunked", "upper": "CHUNKED", "gzip": "gzip, chunked"}[kind]
+    if kind in ("upper", "gzip"):
+        content = gzip.compress(body, mtime=0) if kind == "gzip" else body
+        wire = [b"".join(size + data + b"\r\n" for size, data in chunk_pieces(content, [4096, 12289, 7])), b"0\r\n\r\n"]
+        coding = {"upper": "CHUNKED", "gzip": "gzip, chunked"}[kind]
         return [("Transfer-Encoding", coding)], wire
     if kind in ("icy-across", "icy-along", "pause-meta"):
         content, starts = icy_content(body, 8192)
