@@ -654,7 +654,8 @@ int main(int argc, char** argv)
         r = options.bStream ? system->createStream(name.c_str(), mode, &info, &sound)
                             : system->createSound(name.c_str(), mode, &info, &sound);
         if (r != ZVON_OK) {
-            std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", tools::zvonShownName(name).c_str(), tools::zvonResultText(r), int(r));
+            std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", tools::zvonShownName(name).c_str(), tools::zvonResultText(r),
+                         int(r));
             ++failures;
             continue;
         }
@@ -663,8 +664,8 @@ int main(int argc, char** argv)
         if (options.nSubsound >= 0) {
             r = heardSound(options, sound, &played);
             if (r != ZVON_OK) {
-                std::fprintf(stderr, "zvon-render: %s: no subsound %d (%d)\n", tools::zvonShownName(name).c_str(), options.nSubsound,
-                             int(r));
+                std::fprintf(stderr, "zvon-render: %s: no subsound %d (%d)\n", tools::zvonShownName(name).c_str(),
+                             options.nSubsound, int(r));
                 ++failures;
                 continue;
             }
@@ -709,8 +710,8 @@ int main(int argc, char** argv)
             // A stream whose data failed as it opened (a connection cut short) says why.
             const ZVON_RESULT failure = played->getOpenState(nullptr, nullptr, nullptr);
             if (failure != ZVON_OK) {
-                std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", tools::zvonShownName(name).c_str(), tools::zvonResultText(failure),
-                             int(failure));
+                std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", tools::zvonShownName(name).c_str(),
+                             tools::zvonResultText(failure), int(failure));
             } else {
                 std::fprintf(stderr, "zvon-render: %s: cannot play (%d)\n", tools::zvonShownName(name).c_str(), int(r));
             }
@@ -778,8 +779,8 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < heard.size(); ++i) {
         const ZVON_RESULT failure = heard[i]->getOpenState(nullptr, nullptr, nullptr);
         if (failure != ZVON_OK) {
-            std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", tools::zvonShownName(heardNames[i]).c_str(), tools::zvonResultText(failure),
-                         int(failure));
+            std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", tools::zvonShownName(heardNames[i]).c_str(),
+                         tools::zvonResultText(failure), int(failure));
             ++failures;
         }
     }

@@ -333,7 +333,8 @@ TEST_F(NetStreamTest, EveryFramingRendersWholeOrFails)
                 SCOPED_TRACE(kind + " " + name + " " + options);
                 int code = -1;
                 std::string errors;
-                const std::vector<int16_t> rendered = render(f.url("/framing/" + kind + "/0/" + name), options, &code, &errors);
+                const std::vector<int16_t> rendered =
+                    render(f.url("/framing/" + kind + "/0/" + name), options, &code, &errors);
                 if (kind == "gzip") {
                     EXPECT_EQ(code, 1);
                     EXPECT_TRUE(rendered.empty());
@@ -353,8 +354,9 @@ TEST_F(NetStreamTest, EveryFramingRendersWholeOrFails)
 // a body with a length: the sound, loaded or streamed, renders equal frame by frame to the
 // file's own render, or fails with the time-out; it never renders short or garbled as a success.
 // However the timing falls on a loaded machine (one time-out, two, or none), that holds; the
-// unit tests of the network file pause before every byte without a clock. (Streamed, a pause in a size line lost the line's first part: the MP3 rendered 40% of its
-// frames and the WAV noise from the middle on, both as a success.)
+// unit tests of the network file pause before every byte without a clock. (Streamed, a pause in
+// a size line lost the line's first part: the MP3 rendered 40% of its frames and the WAV noise
+// from the middle on, both as a success.)
 TEST_F(NetStreamTest, APauseAnywhereInTheBodyRendersWholeOrFails)
 {
     Fixture& f = Fixture::shared();
@@ -366,7 +368,8 @@ TEST_F(NetStreamTest, APauseAnywhereInTheBodyRendersWholeOrFails)
             ASSERT_FALSE(local.empty()) << name;
             for (const std::string kind : {"pause-size", "pause-data", "pause-crlf", "pause-meta", "pause-length"}) {
                 SCOPED_TRACE(kind + " " + name + (stream ? " streamed" : " loaded"));
-                const std::vector<int16_t> rendered = renderHere(f.url("/framing/" + kind + "/300/" + name), stream, 200, &failure);
+                const std::vector<int16_t> rendered =
+                    renderHere(f.url("/framing/" + kind + "/300/" + name), stream, 200, &failure);
                 if (failure == ZVON_OK) {
                     EXPECT_EQ(rendered.size(), local.size());
                     EXPECT_TRUE(rendered == local);
