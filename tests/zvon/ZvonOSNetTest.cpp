@@ -1,5 +1,6 @@
 // The platform layer's sockets against real peers on 127.0.0.1 that the tests start themselves
-// with plain POSIX calls: line reads, exact reads, writes to a closed peer, connects that fail.
+// with plain POSIX calls: line reads, exact reads, receives of what has arrived, writes to a
+// closed peer, connects that fail.
 #include "LoopbackPort.h"
 #include "ZvonOS.h"
 
@@ -128,6 +129,36 @@ TEST_F(NetPair, ReadWaitsForEveryByteAndCountsWhatCameBeforeTheEnd)
     EXPECT_EQ(got, 3u);
     EXPECT_EQ(ZVON_OS_Net_Read(m_nOurs, buffer, 0, &got), ZVON_ERR_INVALID_PARAM);
     EXPECT_EQ(ZVON_OS_Net_Read(m_nOurs, nullptr, 4, &got), ZVON_ERR_INVALID_PARAM);
+}
+
+// A receive takes what has arrived, however much more was asked (a reader that keeps a partial
+// line or chunk across calls builds on it), then the peer's close; on a socket with nothing
+// waiting it says "would block" at once.
+TEST_F(NetPair, ReceiveTakesWhatHasArrivedThenTheEnd)
+{
+    send("abc");
+    char buffer[64];
+    unsigned int got = 0;
+    unsigned int total = 0;
+    while (total < 3) {
+        got = 0;
+        ASSERT_EQ(ZVON_OS_Net_Receive(m_nOurs, buffer + total, sizeof buffer - total, &got), ZVON_OK);
+        ASSERT_GT(got, 0u);
+        total += got;
+    }
+    EXPECT_EQ(std::string(buffer, total), "abc");
+    closePeer();
+    got = 0;
+    EXPECT_EQ(ZVON_OS_Net_Receive(m_nOurs, buffer, sizeof buffer, &got), ZVON_ERR_FILE_END);
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(ZVON_OS_Net_Receive(m_nOurs, buffer, 0, &got), ZVON_ERR_INVALID_PARAM);
+    EXPECT_EQ(ZVON_OS_Net_Receive(ZVON_OS_INVALID_SOCKET, buffer, 4, &got), ZVON_ERR_NET_SOCKET);
+
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, pair), 0);
+    EXPECT_EQ(ZVON_OS_Net_Receive(pair[0], buffer, sizeof buffer, &got), ZVON_ERR_NET_WOULD_BLOCK);
+    close(pair[0]);
+    close(pair[1]);
 }
 
 TEST_F(NetPair, WritesReachThePeerAndAClosedPeerIsAnErrorNotASignal)

@@ -15,6 +15,8 @@ inline const char* zvonResultText(ZVON_RESULT result)
     case ZVON_ERR_FILE_END: return "file ends too early";
     case ZVON_ERR_MEMORY: return "out of memory";
     case ZVON_ERR_NET_SOCKET: return "the connection failed or closed before the end of the data";
+    case ZVON_ERR_HTTP: return "the server's reply is not HTTP the engine reads";
+    case ZVON_ERR_UNSUPPORTED: return "not supported";
     case ZVON_ERR_DLS_BANK: return "a MIDI file needs an instrument bank: give one with --dls FILE (or it was not found)";
     default: return "engine error";
     }

@@ -11,10 +11,12 @@
 // length_pcm=N name=NAME" (NAME as the codec gives it, empty without one). --dls names the
 // instrument bank MIDI files open with (a MIDI file fails without one, and the message says so). A file that fails is reported on
 // stderr ("zvon-info: FILE: cannot open: WHY (RESULT)", in zvon-render's words), the others still
-// print, and the exit status is 1.
+// print, and the exit status is 1. A URL is shown without the user name and password written in
+// it, on every line, as zvon-render shows it.
 #include "HelpOption.h"
 #include "TagText.h"
 #include "ZvonResultText.h"
+#include "ZvonShownName.h"
 #include "zvon.h"
 
 #include <cstdint>
@@ -98,12 +100,13 @@ bool report(ZVON::System* system, const std::string& name, bool accurate, bool l
     ZVON_RESULT r = system->createSound(name.c_str(), mode, &info, &sound);
     if (r == ZVON_ERR_DLS_BANK) {
         std::fprintf(stderr, "zvon-info: %s: a MIDI file needs an instrument bank: give one with --dls FILE%s (%d)\n",
-                     name.c_str(), bank.empty() ? "" : " (this one was not found)", int(r));
+                     tools::zvonShownName(name).c_str(), bank.empty() ? "" : " (this one was not found)", int(r));
         return false;
     }
     if (r != ZVON_OK) {
         // In the render tool's words: what playing the file reports.
-        std::fprintf(stderr, "zvon-info: %s: cannot open: %s (%d)\n", name.c_str(), tools::zvonResultText(r), int(r));
+        std::fprintf(stderr, "zvon-info: %s: cannot open: %s (%d)\n", tools::zvonShownName(name).c_str(),
+                     tools::zvonResultText(r), int(r));
         return false;
     }
     ZVON_SOUND_TYPE type = ZVON_SOUND_TYPE_UNKNOWN;
@@ -122,7 +125,7 @@ bool report(ZVON::System* system, const std::string& name, bool accurate, bool l
         ms = 0xFFFFFFFFu;
     }
     sound->getNumSubSounds(&subsounds);
-    std::printf("file: %s\n", name.c_str());
+    std::printf("file: %s\n", tools::zvonShownName(name).c_str());
     std::printf("type: %d\n", int(type));
     std::printf("format: %d\n", int(format));
     std::printf("channels: %d\n", channels);

@@ -44,6 +44,7 @@
 // render.
 #include "HelpOption.h"
 #include "ZvonResultText.h"
+#include "ZvonShownName.h"
 #include "files/WholeFile.h"
 #include "zvon.h"
 
@@ -378,14 +379,6 @@ ZVON_RESULT heardSound(const Options& options, ZVON::Sound* sound, ZVON::Sound**
     return r == ZVON_OK && !*heard ? ZVON_ERR_INVALID_PARAM : r;
 }
 
-// A file's name as error lines show it: a URL without the user name and password written in it.
-std::string shown(const std::string& name)
-{
-    std::vector<char> out(name.size() + 1);
-    return ZVON_Net_NameForDisplay(name.c_str(), out.data(), unsigned(out.size())) == ZVON_OK ? std::string(out.data())
-                                                                                             : std::string();
-}
-
 // True for a name the engine fetches over the network.
 bool isUrl(const std::string& name)
 {
@@ -481,7 +474,7 @@ int main(int argc, char** argv)
     std::unique_ptr<Deadline> deadline;
     for (const std::string& name : options.aFiles) {
         if (isUrl(name)) {
-            deadline = std::make_unique<Deadline>(options.fTimeout, shown(name), &output);
+            deadline = std::make_unique<Deadline>(options.fTimeout, tools::zvonShownName(name), &output);
             break;
         }
     }
@@ -661,7 +654,8 @@ int main(int argc, char** argv)
         r = options.bStream ? system->createStream(name.c_str(), mode, &info, &sound)
                             : system->createSound(name.c_str(), mode, &info, &sound);
         if (r != ZVON_OK) {
-            std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", shown(name).c_str(), tools::zvonResultText(r), int(r));
+            std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", tools::zvonShownName(name).c_str(), tools::zvonResultText(r),
+                         int(r));
             ++failures;
             continue;
         }
@@ -670,8 +664,8 @@ int main(int argc, char** argv)
         if (options.nSubsound >= 0) {
             r = heardSound(options, sound, &played);
             if (r != ZVON_OK) {
-                std::fprintf(stderr, "zvon-render: %s: no subsound %d (%d)\n", shown(name).c_str(), options.nSubsound,
-                             int(r));
+                std::fprintf(stderr, "zvon-render: %s: no subsound %d (%d)\n", tools::zvonShownName(name).c_str(),
+                             options.nSubsound, int(r));
                 ++failures;
                 continue;
             }
@@ -716,10 +710,10 @@ int main(int argc, char** argv)
             // A stream whose data failed as it opened (a connection cut short) says why.
             const ZVON_RESULT failure = played->getOpenState(nullptr, nullptr, nullptr);
             if (failure != ZVON_OK) {
-                std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", shown(name).c_str(), tools::zvonResultText(failure),
-                             int(failure));
+                std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", tools::zvonShownName(name).c_str(),
+                             tools::zvonResultText(failure), int(failure));
             } else {
-                std::fprintf(stderr, "zvon-render: %s: cannot play (%d)\n", shown(name).c_str(), int(r));
+                std::fprintf(stderr, "zvon-render: %s: cannot play (%d)\n", tools::zvonShownName(name).c_str(), int(r));
             }
             ++failures;
             continue;
@@ -785,8 +779,8 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < heard.size(); ++i) {
         const ZVON_RESULT failure = heard[i]->getOpenState(nullptr, nullptr, nullptr);
         if (failure != ZVON_OK) {
-            std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", shown(heardNames[i]).c_str(), tools::zvonResultText(failure),
-                         int(failure));
+            std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", tools::zvonShownName(heardNames[i]).c_str(),
+                         tools::zvonResultText(failure), int(failure));
             ++failures;
         }
     }

@@ -1,6 +1,6 @@
 // A network file whose server is a string: the reply bytes are handed out as the socket would
-// (lines without carriage returns, exact reads, the end as "peer closed" or as a time-out),
-// and the request it sent is kept. Shared by the unit tests and the reply fuzz target.
+// (what has arrived, the end as "peer closed" or as a time-out, pauses where the server falls
+// silent), and the request it sent is kept. Shared by the unit tests and the reply fuzz target.
 #pragma once
 
 #include "net/NetFile.h"
@@ -20,6 +20,10 @@ public:
     std::vector<std::string> aRequests;
     std::vector<std::string> aHosts;  // "host:port" per connection
     size_t nReadBytes = 0;            // reply bytes taken, all connections together
+    // Offsets into a reply where the server falls silent once (the socket's time-out passes:
+    // a would-block) before it sends the byte there; ascending.
+    std::vector<size_t> aPauses;
+    size_t nMostPerReceive = size_t(-1);  // bytes one receive hands out at most
 
 protected:
     ZVON_RESULT connectTo(const char* host, unsigned short port) override
@@ -29,6 +33,7 @@ protected:
         }
         m_sReply = aReplies[m_nConnection++];
         m_nAt = 0;
+        m_nPausedAt = 0;
         aHosts.push_back(std::string(host) + ":" + std::to_string(port));
         aRequests.emplace_back();
         return ZVON_OK;
@@ -38,34 +43,26 @@ protected:
         aRequests.back().append(data, bytes);
         return ZVON_OK;
     }
-    ZVON_RESULT receiveLine(char* buffer, unsigned int size) override
+    ZVON_RESULT receiveSome(void* buffer, unsigned int bytes, unsigned int* received) override
     {
-        unsigned int n = 0;
-        while (n + 1 < size) {
-            if (m_nAt >= m_sReply.size()) {
-                buffer[n] = '\0';
-                return endResult();
+        if (m_nAt >= m_sReply.size()) {
+            return endResult();
+        }
+        size_t n = std::min<size_t>({bytes, m_sReply.size() - m_nAt, nMostPerReceive});
+        for (const size_t pause : aPauses) {
+            if (pause == m_nAt && m_nPausedAt != pause + 1) {
+                m_nPausedAt = pause + 1;
+                return ZVON_ERR_NET_WOULD_BLOCK;
             }
-            const char c = m_sReply[m_nAt++];
-            ++nReadBytes;
-            if (c == '\n') {
-                break;
-            }
-            if (c != '\r') {
-                buffer[n++] = c;
+            if (pause > m_nAt && pause < m_nAt + n) {
+                n = pause - m_nAt;
             }
         }
-        buffer[n] = '\0';
-        return ZVON_OK;
-    }
-    ZVON_RESULT receive(void* buffer, unsigned int bytes, unsigned int* received) override
-    {
-        const size_t n = std::min<size_t>(bytes, m_sReply.size() - m_nAt);
         std::memcpy(buffer, m_sReply.data() + m_nAt, n);
         m_nAt += n;
         nReadBytes += n;
         *received += unsigned(n);
-        return n == bytes ? ZVON_OK : endResult();
+        return ZVON_OK;
     }
     void disconnect() override {}
 
@@ -75,6 +72,7 @@ private:
     std::string m_sReply;
     size_t m_nAt = 0;
     size_t m_nConnection = 0;
+    size_t m_nPausedAt = 0;  // the last pause met, plus one; 0 none
 };
 
 } // namespace nettest

@@ -5,6 +5,7 @@
 #include "NetFakeConnection.h"
 #include "ZvonOS.h"
 #include "net/NetFile.h"
+#include "zvon.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,10 @@ TEST(NetUrlTest, SplitsHostPortPathAndCredentials)
         {"https://radio.test/s", ZVON_OK, "radio.test", 80, "/s", "", false},
         {"http://me:se cret@127.0.0.1:9/x?y=1", ZVON_OK, "127.0.0.1", 9, "/x?y=1", "bWU6c2UgY3JldA==", false},
         {"http://radio.test/a@b", ZVON_OK, "radio.test", 80, "/a@b", "", false},
+        {"http://radio.test:8000/a@b", ZVON_OK, "radio.test", 8000, "/a@b", "", false},
+        {"http://me:se/cret@radio.test:8000/a", ZVON_OK, "radio.test", 8000, "/a", "bWU6c2UvY3JldA==", false},
+        {"http://me:s/e@c@radio.test/a@b", ZVON_OK, "radio.test", 80, "/a@b", "bWU6cy9lQGM=", false},
+        {"http://me:/@radio.test/", ZVON_OK, "radio.test", 80, "/", "bWU6Lw==", false},
         {"mms://radio.test/x", ZVON_OK, "radio.test", 80, "/x", "", true},
         {"http://radio.test:65535/", ZVON_OK, "radio.test", 65535, "/", "", false},
         {"http://radio.test:0/", ZVON_ERR_INVALID_PARAM, "", 0, "", "", false},
@@ -199,6 +204,66 @@ TEST(NetUrlTest, SplitsHostPortPathAndCredentials)
     const std::string longPath = "http://h/" + std::string(300, 'p');
     EXPECT_EQ(NetFile::parseUrl(longPath.c_str(), host, sizeof host, nullptr, 0, &port, path, sizeof path, nullptr),
               ZVON_ERR_INVALID_PARAM);
+}
+
+// The name shown for a URL is the URL as written without its user name and password, found by
+// the parse that connects: for every URL of a corpus (passwords holding "@", "/" and ":", paths
+// holding "@", ports, schemes in capitals, backslashes), the shown name holds neither the user
+// name nor the password, names the same host, port and path as the URL, and a URL without
+// credentials is shown as written. (A password holding "/" was shown whole.)
+TEST(NetUrlTest, TheShownNameIsTheUrlWithoutItsCredentials)
+{
+    struct Case {
+        const char* sUrl;
+        const char* sShown;
+        const char* sSecret;  // what must not be shown; null: the URL has no credentials
+    };
+    const Case cases[] = {
+        {"http://radio.test/live", "http://radio.test/live", nullptr},
+        {"http://radio.test:8000/a@b", "http://radio.test:8000/a@b", nullptr},
+        {"http://me:pw@radio.test/live", "http://radio.test/live", "me:pw"},
+        {"http://me:p@ss:w@radio.test:81/x", "http://radio.test:81/x", "p@ss:w"},
+        {"http://listener:s3/cret@127.0.0.1:9/file/a.wav", "http://127.0.0.1:9/file/a.wav", "s3/cret"},
+        {"http://me:s/e@c@radio.test/a@b", "http://radio.test/a@b", "s/e@c"},
+        {"HTTP://Me:x/y@radio.test", "HTTP://radio.test", "x/y"},
+        {"http:\\\\me:pw@radio.test/a", "http:\\\\radio.test/a", "me:pw"},
+        {"mms://me:a/b@radio.test/x", "mms://radio.test/x", "a/b"},
+        {"http://onlyuser@radio.test/", "http://radio.test/", "onlyuser"},
+        {"song.mp3", "song.mp3", nullptr},
+        {"dir/me:pw@x.wav", "dir/me:pw@x.wav", nullptr},
+    };
+    for (const Case& c : cases) {
+        char shown[512] = {};
+        ASSERT_EQ(ZVON_Net_NameForDisplay(c.sUrl, shown, sizeof shown), ZVON_OK);
+        EXPECT_STREQ(shown, c.sShown) << c.sUrl;
+        if (c.sSecret) {
+            EXPECT_EQ(std::strstr(shown, c.sSecret), nullptr) << c.sUrl;
+        }
+        char host[NetFile::kHostSize] = {}, shownHost[NetFile::kHostSize] = {};
+        char path[NetFile::kPathSize] = {}, shownPath[NetFile::kPathSize] = {};
+        char credentials[NetFile::kCredentialsSize] = {}, shownCredentials[NetFile::kCredentialsSize] = {};
+        unsigned short port = 0, shownPort = 0;
+        const ZVON_RESULT parsed =
+            NetFile::parseUrl(c.sUrl, host, sizeof host, credentials, sizeof credentials, &port, path, sizeof path, nullptr);
+        if (parsed != ZVON_OK) {
+            continue;  // not a URL
+        }
+        ASSERT_EQ(NetFile::parseUrl(shown, shownHost, sizeof shownHost, shownCredentials, sizeof shownCredentials,
+                                    &shownPort, shownPath, sizeof shownPath, nullptr),
+                  ZVON_OK)
+            << shown;
+        EXPECT_STREQ(shownHost, host) << c.sUrl;
+        EXPECT_EQ(shownPort, port) << c.sUrl;
+        EXPECT_STREQ(shownPath, path) << c.sUrl;
+        EXPECT_STREQ(shownCredentials, "") << c.sUrl;
+        EXPECT_EQ(credentials[0] != '\0', c.sSecret != nullptr) << c.sUrl;
+    }
+    char small[8];
+    EXPECT_EQ(ZVON_Net_NameForDisplay(nullptr, small, sizeof small), ZVON_ERR_INVALID_PARAM);
+    EXPECT_EQ(ZVON_Net_NameForDisplay("http://a:b@c/", small, 0), ZVON_ERR_INVALID_PARAM);
+    // Cut to the room given, never with the password in it.
+    ASSERT_EQ(ZVON_Net_NameForDisplay("http://a:b/cd@radio.test/", small, sizeof small), ZVON_OK);
+    EXPECT_STREQ(small, "http://");
 }
 
 TEST(NetFileTest, SendsTheRequestLinesInOrderWithTheCredentialsAsWritten)
@@ -456,12 +521,187 @@ TEST(NetFileTest, ChunkedBodiesDeliverEveryChunkAndEndAtTheZeroChunk)
         EXPECT_EQ(last, ZVON_ERR_FILE_END) << chunk;
         file.close();
     }
-    // A malformed size line ends the body there.
-    FakeConnection bad;
-    bad.aReplies = {ok("Transfer-Encoding: chunked\r\n", "3\r\nabc\r\nzz\r\nmore")};
-    ASSERT_EQ(bad.open("http://h/x", 0, false, nullptr), ZVON_OK);
-    expectReadsThrough(bad, "abc");
-    bad.close();
+    // A size line as long as a line may be (its extension) is read; one longer is not HTTP.
+    {
+        FakeConnection file;
+        file.aReplies = {ok("Transfer-Encoding: chunked\r\n", "3;x=" + std::string(8180, 'e') + "\r\nabc\r\n0\r\n\r\n")};
+        ASSERT_EQ(file.open("http://h/x", 0, false, nullptr), ZVON_OK);
+        expectReadsThrough(file, "abc");
+        file.close();
+    }
+    // Framing that is not HTTP's fails the body (it ended the body there, as if it were whole):
+    // a size line that is no size, data longer than its size, a size past 32 bits, a size line
+    // longer than a line may be.
+    const std::vector<std::string> malformed = {"3\r\nabc\r\nzz\r\nmore", "3\r\nabcd\r\n0\r\n\r\n", "3\r\nabc\r\n1FFFFFFFF\r\n",
+                                                "3\r\nabc\r\n3;x=" + std::string(9000, 'e') + "\r\nabc\r\n0\r\n\r\n"};
+    for (const std::string& wire : malformed) {
+        FakeConnection bad;
+        bad.aReplies = {ok("Transfer-Encoding: chunked\r\n", wire)};
+        ASSERT_EQ(bad.open("http://h/x", 0, false, nullptr), ZVON_OK);
+        expectReadsThrough(bad, "abc", ZVON_ERR_HTTP);
+        EXPECT_EQ(bad.getTransferFailure(), ZVON_ERR_HTTP);
+        bad.close();
+    }
+}
+
+// Chunked framing of content: chunks of the sizes in turn, each size line with `extension`
+// after it, and `trailers` after the last chunk.
+std::string chunked(const std::string& content, const std::vector<size_t>& sizes, const std::string& extension = "",
+                    const std::string& trailers = "")
+{
+    std::string wire;
+    size_t turn = 0;
+    for (size_t at = 0; at < content.size(); ++turn) {
+        const size_t n = std::min(sizes[turn % sizes.size()], content.size() - at);
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx", n);
+        wire += size + extension + "\r\n" + content.substr(at, n) + "\r\n";
+        at += n;
+    }
+    return wire + "0" + extension + "\r\n" + trailers + "\r\n";
+}
+
+// The chunk sizes that put each ICY interval of audio and each metadata block in a chunk of its
+// own, for content made by icyBody.
+std::vector<size_t> chunksAlongBlocks(const std::string& icy, unsigned interval)
+{
+    std::vector<size_t> sizes;
+    for (size_t at = 0; at < icy.size();) {
+        const size_t audio = std::min<size_t>(interval, icy.size() - at);
+        sizes.push_back(audio);
+        at += audio;
+        if (at < icy.size()) {
+            const size_t block = 1 + size_t(uint8_t(icy[at])) * 16;
+            sizes.push_back(block);
+            at += block;
+        }
+    }
+    return sizes;
+}
+
+// Reads through the file layer as a stream does: a time-out is asked again (the server only
+// paused). The audio read; *pauses counts the time-outs met, *last is the result that ended it.
+std::string readThroughPauses(ZVON::File& file, int* pauses, ZVON_RESULT* last)
+{
+    std::string out;
+    *pauses = 0;
+    for (int guard = 0; guard < 100000; ++guard) {
+        char buffer[777];
+        unsigned int got = 0;
+        const ZVON_RESULT r = file.read(buffer, 1, sizeof buffer, &got);
+        out.append(buffer, got);
+        if (r == ZVON_ERR_HTTP_TIMEOUT) {
+            ++*pauses;
+            continue;
+        }
+        if (r != ZVON_OK) {
+            *last = r;
+            return out;
+        }
+    }
+    *last = ZVON_ERR_INTERNAL;
+    return out;
+}
+
+// Every framing HTTP allows for a body, as a server or a proxy in front of a radio server sends
+// it, read as what it is: ICY blocks inside chunks (across and along them), chunk extensions
+// that make a size line long, trailers, the coding's name in capitals, one-byte chunks, leading
+// zeros in a size. And wherever the server falls silent for longer than the socket's time-out
+// (inside a size line, a chunk's data, its line end, a metadata block), the read after the
+// time-out goes on where it stopped: the audio comes whole, in order, and only then the end.
+// (Blocks inside chunks were read off the socket past the framing; a pause in a size line lost
+// its first part, so "BB8" became "B8" or "0", the end; "CHUNKED" and long extensions were
+// taken for audio.)
+TEST(NetFileTest, EveryFramingDeliversTheAudioWholeWhereverTheServerPauses)
+{
+    const std::string audio = body(1500, 17);
+    const unsigned interval = 256;
+    const std::vector<std::string> titles = {"", "StreamTitle='Artist One - Song One';", "StreamTitle='Solo';"};
+    const std::string icy = icyBody(audio, interval, titles, {0, 0, 3});
+    const std::string longExtension = ";name=" + std::string(80, 'x') + ";q=\"a;b\"";
+    struct Case {
+        const char* sName;
+        std::string sReply;
+    };
+    const Case cases[] = {
+        {"length", ok("Content-Length: 1500\r\n", audio)},
+        {"to the close", ok("", audio)},
+        {"chunked", ok("Transfer-Encoding: chunked\r\n", chunked(audio, {100, 301, 7}))},
+        {"one-byte chunks", ok("Transfer-Encoding: chunked\r\n", chunked(audio.substr(0, 300), {1}))},
+        {"a long chunk extension", ok("Transfer-Encoding: chunked\r\n", chunked(audio, {400}, longExtension))},
+        {"trailers", ok("Transfer-Encoding: chunked\r\n", chunked(audio, {512}, "", "X-Sum: 1\r\nX-More: 2\r\n"))},
+        {"CHUNKED", ok("Transfer-Encoding: CHUNKED\r\nContent-Length: 3\r\n", chunked(audio, {600}))},
+        {"identity, Chunked", ok("Transfer-Encoding: identity, Chunked ; x=1\r\n", chunked(audio, {600}))},
+        {"leading zeros", ok("transfer-encoding: chunked\r\n", [&] {
+             std::string wire = chunked(audio, {1500});
+             return "0000" + wire;
+         }())},
+        {"icy", "ICY 200 OK\r\nicy-metaint: 256\r\n\r\n" + icy},
+        {"icy in chunks across blocks",
+         ok("icy-metaint: 256\r\nTransfer-Encoding: chunked\r\n", chunked(icy, {100, 333, 1, 50}))},
+        {"icy in chunks along blocks",
+         ok("icy-metaint: 256\r\nTransfer-Encoding: chunked\r\n", chunked(icy, chunksAlongBlocks(icy, interval)))},
+    };
+    for (const Case& c : cases) {
+        const std::string expected = std::string(c.sName) == "one-byte chunks" ? audio.substr(0, 300) : audio;
+        const size_t head = c.sReply.find("\r\n\r\n") + 4;
+        // No pause, a pause before every byte of the body in turn, and one byte per receive.
+        std::vector<std::vector<size_t>> pauses = {{}};
+        for (size_t at = head; at < c.sReply.size(); at += std::string(c.sName) == "one-byte chunks" ? 3 : 1) {
+            pauses.push_back({at});
+        }
+        for (size_t i = 0; i <= pauses.size(); ++i) {
+            FakeConnection file;
+            file.aReplies = {c.sReply};
+            if (i < pauses.size()) {
+                file.aPauses = pauses[i];
+            } else {
+                file.nMostPerReceive = 1;
+            }
+            ASSERT_EQ(file.open("http://h/x", 0, false, nullptr), ZVON_OK) << c.sName;
+            int met = 0;
+            ZVON_RESULT last = ZVON_OK;
+            const std::string got = readThroughPauses(file, &met, &last);
+            const std::string where = i < pauses.size() && !pauses[i].empty() ? std::to_string(pauses[i][0]) : "-";
+            ASSERT_EQ(got, expected) << c.sName << ", paused at " << where;
+            ASSERT_EQ(last, ZVON_ERR_FILE_END) << c.sName << ", paused at " << where;
+            ASSERT_LE(met, 1) << c.sName;
+            file.close();
+        }
+        if (std::string(c.sName).find("icy") == 0) {
+            FakeConnection file;
+            file.aReplies = {c.sReply};
+            ASSERT_EQ(file.open("http://h/x", 0, false, nullptr), ZVON_OK);
+            ZVON_RESULT last = ZVON_OK;
+            readAll(file, &last);
+            EXPECT_EQ(tag(file, "ARTIST"), "Artist One") << c.sName;
+            EXPECT_EQ(tag(file, "TITLE"), "Song One") << c.sName;
+            file.close();
+        }
+    }
+}
+
+// Transfer codings the file does not read are refused at the open, not played as audio: a
+// compression before or after chunked, chunked twice.
+TEST(NetFileTest, TransferCodingsItDoesNotReadAreRefused)
+{
+    for (const char* codings : {"gzip, chunked", "chunked, gzip", "gzip", "chunked, chunked", "x-custom"}) {
+        for (const std::string& head : {std::string("Transfer-Encoding: ") + codings + "\r\n",
+                                       std::string("Transfer-Encoding: identity\r\nTransfer-Encoding: ") + codings + "\r\n"}) {
+            FakeConnection file;
+            file.aReplies = {ok(head, chunked(body(100), {10}))};
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(file.open("http://h/x", 0, false, nullptr), ZVON_ERR_UNSUPPORTED) << head;
+            EXPECT_NE(testing::internal::GetCapturedStderr().find("a transfer coding other than chunked"), std::string::npos);
+            file.close();
+        }
+    }
+    // Split over two lines, chunked last, is chunked.
+    FakeConnection file;
+    file.aReplies = {ok("Transfer-Encoding: identity\r\nTransfer-Encoding: chunked\r\n", chunked(body(100), {10}))};
+    ASSERT_EQ(file.open("http://h/x", 0, false, nullptr), ZVON_OK);
+    expectReadsThrough(file, body(100));
+    file.close();
 }
 
 TEST(NetFileTest, IcyBlocksAreCutOutAndTitlesBecomeTags)
@@ -577,7 +817,8 @@ TEST(NetFileTest, SeeksGoForwardOnlyByReadingAndDiscarding)
     ASSERT_EQ(file.read(&c, 1, 1, &got), ZVON_OK);
     EXPECT_EQ(c, content[40000]);
     EXPECT_EQ(file.getStreamPosition(), 40000u + file.getBlockSize());
-    EXPECT_EQ(file.nReadBytes - before, 40000u + file.getBlockSize());
+    // No more than one buffer of the connection's bytes beyond that was taken.
+    EXPECT_LE(file.nReadBytes - before, 40000u + file.getBlockSize() + ZVON::NetSocketBuffer::kCapacity);
     // Backwards past what the buffer holds cannot be done.
     EXPECT_EQ(file.seek(0, 0), ZVON_ERR_FILE_CANNOT_SEEK);
     file.close();

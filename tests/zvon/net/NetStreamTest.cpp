@@ -136,17 +136,57 @@ protected:
         return Fixture::shared().dir() + "/" + info->name() + "_" + name;
     }
 
-    // Renders the sound through zvon-render; the samples of its output, empty when it failed.
-    static std::vector<int16_t> render(const std::string& source, const std::string& options, int* exitCode = nullptr)
+    // Renders the sound through zvon-render; the samples of its output, empty when it failed
+    // (*errors: what it printed on its error output).
+    static std::vector<int16_t> render(const std::string& source, const std::string& options, int* exitCode = nullptr,
+                                       std::string* errors = nullptr)
     {
         static int s_nCount = 0;
-        const std::string wav = out("render" + std::to_string(s_nCount++) + ".wav");
-        const int status = std::system((kRender + " " + options + " -o '" + wav + "' '" + source + "' 2>/dev/null").c_str());
+        const std::string wav = out("render" + std::to_string(s_nCount) + ".wav");
+        const std::string text = out("render" + std::to_string(s_nCount++) + ".txt");
+        const int status =
+            std::system((kRender + " " + options + " -o '" + wav + "' '" + source + "' 2>'" + text + "'").c_str());
         const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         if (exitCode) {
             *exitCode = code;
         }
+        if (errors) {
+            const std::vector<uint8_t> bytes = zvontest::readFile(text);
+            errors->assign(bytes.begin(), bytes.end());
+        }
+        std::remove(text.c_str());
         return code == 0 ? soxSamples(wav) : std::vector<int16_t>();
+    }
+
+    // Renders a sound in this process as the render tool does (loaded, or streamed with
+    // --stream), with the engine's socket time-out at timeoutMs: the samples, or none with
+    // *failure saying why when the open or the data failed.
+    static std::vector<int16_t> renderHere(const std::string& source, bool stream, int timeoutMs, ZVON_RESULT* failure)
+    {
+        static int s_nCount = 0;
+        zvontest::Renderer r("here" + std::to_string(s_nCount++), 44100, 2);
+        EXPECT_EQ(r->setNetworkTimeout(timeoutMs), ZVON_OK);
+        ZVON::Sound* sound = nullptr;
+        *failure = stream ? r->createStream(source.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound)
+                          : r->createSound(source.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound);
+        ZVON::Channel* channel = nullptr;
+        if (*failure == ZVON_OK) {
+            *failure = r->playSound(ZVON_CHANNEL_FREE, sound, false, &channel);
+        }
+        bool playing = *failure == ZVON_OK;
+        for (int i = 0; i < 100000 && playing; ++i) {
+            r.update();
+            channel->isPlaying(&playing);
+        }
+        if (*failure == ZVON_OK) {
+            *failure = sound->getOpenState(nullptr, nullptr, nullptr);
+        }
+        if (sound) {
+            sound->release();
+        }
+        r->setNetworkTimeout(5000);
+        std::vector<int16_t> out = r.finish();
+        return *failure == ZVON_OK ? out : std::vector<int16_t>();
     }
 
     // A system that only opens sounds (the real-time-free output; nothing is heard).
@@ -277,6 +317,70 @@ TEST_F(NetStreamTest, OggOverHttpOpensAndRendersAsOggdecDecodesTheFile)
     }
 }
 
+// The framings a server or a proxy in front of a radio server may send, each rendered loaded and
+// streamed by the render tool: equal frame by frame to the file's own render, or (a transfer
+// coding the engine does not read) a failure with exit 1 and nothing written; never a short or
+// garbled render with exit 0. (ICY inside chunks rendered 15% of the audio, "CHUNKED" and a long
+// chunk extension were played as audio, "gzip, chunked" was taken for chunked, all with exit 0.)
+TEST_F(NetStreamTest, EveryFramingRendersWholeOrFails)
+{
+    Fixture& f = Fixture::shared();
+    for (const std::string name : {"stereo.wav", "song.mp3"}) {
+        for (const std::string options : {"", "--stream"}) {
+            const std::vector<int16_t> local = render(f.file(name), options);
+            ASSERT_FALSE(local.empty()) << name;
+            for (const std::string kind : {"icy-across", "icy-along", "extension", "trailers", "upper", "onebyte", "gzip"}) {
+                SCOPED_TRACE(kind + " " + name + " " + options);
+                int code = -1;
+                std::string errors;
+                const std::vector<int16_t> rendered =
+                    render(f.url("/framing/" + kind + "/0/" + name), options, &code, &errors);
+                if (kind == "gzip") {
+                    EXPECT_EQ(code, 1);
+                    EXPECT_TRUE(rendered.empty());
+                    EXPECT_NE(errors.find(": not supported (80)"), std::string::npos) << errors;
+                } else {
+                    EXPECT_EQ(code, 0);
+                    EXPECT_EQ(rendered.size(), local.size());
+                    EXPECT_TRUE(rendered == local);
+                }
+            }
+        }
+    }
+}
+
+// A server that falls silent for longer than the socket's time-out (here 200 ms; the pause is
+// 300 ms) inside a chunk's size line, its data, its line end, a metadata block inside chunks, or
+// a body with a length: the sound, loaded or streamed, renders equal frame by frame to the
+// file's own render, or fails with the time-out; it never renders short or garbled as a success.
+// However the timing falls on a loaded machine (one time-out, two, or none), that holds; the
+// unit tests of the network file pause before every byte without a clock. (Streamed, a pause in
+// a size line lost the line's first part: the MP3 rendered 40% of its frames and the WAV noise
+// from the middle on, both as a success.)
+TEST_F(NetStreamTest, APauseAnywhereInTheBodyRendersWholeOrFails)
+{
+    Fixture& f = Fixture::shared();
+    for (const std::string name : {"stereo.wav", "song.mp3"}) {
+        for (const bool stream : {false, true}) {
+            ZVON_RESULT failure = ZVON_OK;
+            const std::vector<int16_t> local = renderHere(f.file(name), stream, 200, &failure);
+            ASSERT_EQ(failure, ZVON_OK) << name;
+            ASSERT_FALSE(local.empty()) << name;
+            for (const std::string kind : {"pause-size", "pause-data", "pause-crlf", "pause-meta", "pause-length"}) {
+                SCOPED_TRACE(kind + " " + name + (stream ? " streamed" : " loaded"));
+                const std::vector<int16_t> rendered =
+                    renderHere(f.url("/framing/" + kind + "/300/" + name), stream, 200, &failure);
+                if (failure == ZVON_OK) {
+                    EXPECT_EQ(rendered.size(), local.size());
+                    EXPECT_TRUE(rendered == local);
+                } else {
+                    EXPECT_EQ(failure, ZVON_ERR_HTTP_TIMEOUT);
+                }
+            }
+        }
+    }
+}
+
 TEST_F(NetStreamTest, AStreamOfUnknownLengthStopsWhereItsDataEnds)
 {
     Fixture& f = Fixture::shared();
@@ -367,22 +471,46 @@ TEST_F(NetStreamTest, ABodyCutShortInAnyFramingFailsLoadedAndStreamed)
     }
 }
 
-// The render tool's own error lines leave out the user name and password written in a URL, as
-// the engine's log does.
-TEST_F(NetStreamTest, TheRenderToolShowsNoCredentials)
+// The sound tools' output and error lines leave out the user name and password written in a
+// URL, as the engine's log does, a password holding "@" or "/" too: the render tool's on a
+// failure, the info tool's on a failure and on success. (The info tool printed them on every line;
+// the render tool printed a password holding "/" whole.)
+TEST_F(NetStreamTest, TheSoundToolsShowNoCredentials)
 {
     Fixture& f = Fixture::shared();
-    const std::string at = "http://listener:s3cret@127.0.0.1:" + std::to_string(f.port());
-    for (const std::string path : {"/status/404", "/chunkcut/data/4000/stereo.wav", "/drop/100/stereo.wav"}) {
-        for (const std::string options : {"", "--stream"}) {
-            const std::string errors = out("credentials.txt");
-            const int status = std::system(
-                (kRender + " " + options + " -o '" + out("credentials.wav") + "' '" + at + path + "' 2>'" + errors + "'").c_str());
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << path << " " << options;
-            const std::vector<uint8_t> bytes = zvontest::readFile(errors);
-            const std::string text(bytes.begin(), bytes.end());
-            EXPECT_NE(text.find("zvon-render: " + f.url(path) + ": "), std::string::npos) << text;
-            EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
+    const std::string kInfo = std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-info";
+    auto run = [](const std::string& command, const std::string& errors, int* code) {
+        const int status = std::system((command + " 2>'" + errors + "'").c_str());
+        *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const std::vector<uint8_t> bytes = zvontest::readFile(errors);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    for (const std::string credentials : {"listener:s3cret", "listener:s3/cr@et"}) {
+        const std::string at = "http://" + credentials + "@127.0.0.1:" + std::to_string(f.port());
+        const std::string secret = credentials.substr(9);
+        for (const std::string path : {"/status/404", "/chunkcut/data/4000/stereo.wav", "/drop/100/stereo.wav"}) {
+            for (const std::string options : {"", "--stream"}) {
+                SCOPED_TRACE(credentials + " " + path + " " + options);
+                int code = 0;
+                const std::string text =
+                    run(kRender + " " + options + " -o '" + out("credentials.wav") + "' '" + at + path + "'", out("credentials.txt"), &code);
+                EXPECT_EQ(code, 1);
+                EXPECT_NE(text.find("zvon-render: " + f.url(path) + ": "), std::string::npos) << text;
+                EXPECT_EQ(text.find(secret), std::string::npos) << text;
+                EXPECT_EQ(text.find("listener"), std::string::npos) << text;
+            }
+        }
+        // The info tool, on a URL that opens and one that does not.
+        int code = 0;
+        const std::string errors = run(kInfo + " '" + at + "/file/mono.wav' '" + at + "/status/404' >'" + out("info.txt") + "'",
+                                       out("info-errors.txt"), &code);
+        const std::vector<uint8_t> bytes = zvontest::readFile(out("info.txt"));
+        const std::string printed(bytes.begin(), bytes.end());
+        EXPECT_EQ(code, 1);
+        EXPECT_NE(printed.find("file: " + f.url("/file/mono.wav") + "\n"), std::string::npos) << printed;
+        EXPECT_NE(errors.find("zvon-info: " + f.url("/status/404") + ": cannot open: "), std::string::npos) << errors;
+        for (const std::string& text : {printed, errors}) {
+            EXPECT_EQ(text.find(secret), std::string::npos) << text;
             EXPECT_EQ(text.find("listener"), std::string::npos) << text;
         }
     }

@@ -109,10 +109,14 @@ ZVON_RESULT ZVON_OS_Net_Accept(ZVON_OS_SOCKET listener, ZVON_OS_SOCKET* sock);
 // Receives exactly `bytes`, adding to *read. ZVON_ERR_FILE_END when the peer closed first (the
 // bytes so far are counted), ZVON_ERR_NET_WOULD_BLOCK, ZVON_ERR_NET_SOCKET.
 ZVON_RESULT ZVON_OS_Net_Read(ZVON_OS_SOCKET sock, void* buffer, unsigned int bytes, unsigned int* read);
+// One receive of what has arrived (at least a byte, at most `bytes`), adding to *received.
+// ZVON_ERR_FILE_END when the peer closed, ZVON_ERR_NET_WOULD_BLOCK, ZVON_ERR_NET_SOCKET.
+ZVON_RESULT ZVON_OS_Net_Receive(ZVON_OS_SOCKET sock, void* buffer, unsigned int bytes, unsigned int* received);
 // Reads one line: carriage returns are dropped, a line feed ends it, a full buffer ends it at
 // size - 1 characters; always terminated. ZVON_OK for a complete line (or a full buffer);
-// ZVON_ERR_FILE_END when the peer closed before a line feed (what arrived stays in the buffer);
-// ZVON_ERR_NET_SOCKET when a read fails; ZVON_ERR_NET_WOULD_BLOCK.
+// ZVON_ERR_FILE_END when the peer closed before a line feed, ZVON_ERR_NET_WOULD_BLOCK when it fell
+// silent (what arrived stays in the buffer, taken off the socket: a caller that goes on after a
+// would-block must keep it); ZVON_ERR_NET_SOCKET when a read fails.
 ZVON_RESULT ZVON_OS_Net_ReadLine(ZVON_OS_SOCKET sock, char* buffer, unsigned int size);
 // Sends every byte, adding to *written.
 ZVON_RESULT ZVON_OS_Net_Write(ZVON_OS_SOCKET sock, const void* data, unsigned int bytes,

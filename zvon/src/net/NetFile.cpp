@@ -1,5 +1,5 @@
 // HTTP and ICY streaming: one request per open (again after a redirect or the one 403 retry),
-// then the body read straight off the socket by the file's own file thread.
+// then the body read through its layers by the file's own file thread.
 #include "net/NetFile.h"
 
 #include "MemPool.h"
@@ -49,17 +49,38 @@ bool startsWith(const char* text, const char* prefix)
     return ZVON_strnicmp(text, prefix, int(std::strlen(prefix))) == 0;
 }
 
-// The "@" that ends the user name and password written after a URL's scheme (start: the host's
-// place): the last one before the path, as a password may hold one; null when there is none.
+// The "@" that ends the user name and password written after a URL's scheme (start: the
+// authority's place), null when there are none. The authority ends at the first "/", and the
+// last "@" before it ends them (a password may hold an "@"). A password may hold a "/" too, as
+// people write it unescaped: when what comes before the first "/" cannot be a host and port (a
+// ":" and then anything but a port number) and an "@" comes after, the user name and password
+// run to the last "@" before the first "/" after that "@". (A password that starts with digits
+// and then holds a "/" cannot be told from a port and a path: "http://me:12/ab@h/" is host "me".)
 const char* credentialsEnd(const char* start)
 {
-    const char* at = nullptr;
-    for (const char* c = start; *c && *c != '/'; ++c) {
-        if (*c == '@') {
-            at = c;
+    const char* slash = start + std::strcspn(start, "/");
+    auto lastAt = [](const char* begin, const char* end) {
+        const char* at = nullptr;
+        for (const char* c = begin; c < end; ++c) {
+            if (*c == '@') {
+                at = c;
+            }
         }
+        return at;
+    };
+    if (const char* at = lastAt(start, slash)) {
+        return at;
     }
-    return at;
+    const char* colon = start + std::strcspn(start, ":/");
+    if (colon >= slash) {
+        return nullptr;
+    }
+    bool port = colon + 1 < slash;
+    for (const char* c = colon + 1; c < slash; ++c) {
+        port = port && *c >= '0' && *c <= '9';
+    }
+    const char* first = port ? nullptr : std::strchr(slash, '@');
+    return first ? lastAt(first, first + std::strcspn(first, "/")) : nullptr;
 }
 
 // The URL as it is logged or asked of a proxy: without the user name and password written in it
@@ -107,6 +128,48 @@ bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
+
+// The transfer codings a reply names, over all its Transfer-Encoding lines in order (names are
+// case-insensitive; parameters after ";" are ignored). Only chunked, applied once and last, is
+// read; identity changes nothing; any other (gzip, compress, ...) is not understood, and the
+// reply is refused rather than its coded bytes played as audio.
+class TransferCodings {
+public:
+    void add(const char* list)
+    {
+        const char* c = list;
+        for (;;) {
+            while (*c == ' ' || *c == '\t' || *c == ',') {
+                ++c;
+            }
+            if (!*c) {
+                return;
+            }
+            const char* name = c;
+            while (*c && *c != ',' && *c != ';' && *c != ' ' && *c != '\t') {
+                ++c;
+            }
+            const size_t length = size_t(c - name);
+            while (*c && *c != ',') {
+                ++c;
+            }
+            if (length == 7 && ZVON_strnicmp(name, "chunked", 7) == 0) {
+                ++m_nChunked;
+                m_bChunkedLast = true;
+            } else if (!(length == 8 && ZVON_strnicmp(name, "identity", 8) == 0)) {
+                m_bOther = true;
+                m_bChunkedLast = false;
+            }
+        }
+    }
+    bool understood() const { return !m_bOther && m_nChunked <= 1 && (m_nChunked == 0 || m_bChunkedLast); }
+    bool isChunked() const { return m_nChunked == 1; }
+
+private:
+    int m_nChunked = 0;          // times chunked was named
+    bool m_bChunkedLast = false; // chunked is the last coding named
+    bool m_bOther = false;       // a coding that is not read was named
+};
 
 } // namespace
 
@@ -251,7 +314,6 @@ NetFile::NetFile()
 NetFile::~NetFile()
 {
     disconnect();
-    ZVON_Memory_Free(m_pMetaBuffer);
     if (m_pTags) {
         m_pTags->release();
     }
@@ -415,7 +477,7 @@ ZVON_RESULT NetFile::reallyOpen(const void* name, unsigned int* deviceLength)
         return ZVON_ERR_UNSUPPORTED;
     }
     m_nStreamPosition = 0;
-    m_bEnded = false;
+    m_bChunked = false;
     m_nCutShort = ZVON_OK;
     result = openAsHTTP(url, host, path, credentials, port, deviceLength);
     if (result != ZVON_OK) {
@@ -447,6 +509,10 @@ ZVON_RESULT NetFile::openAsHTTP(const char* url, char* host, char* path, const c
         }
         const bool proxied = proxyHost[0] != '\0';
         ZVON_RESULT result = proxied ? connectTo(proxyHost, proxyPort) : connectTo(host, port);
+        if (result != ZVON_OK) {
+            return result;
+        }
+        result = m_oSocket.reset();
         if (result != ZVON_OK) {
             return result;
         }
@@ -552,11 +618,15 @@ ZVON_RESULT NetFile::openAsHTTP(const char* url, char* host, char* path, const c
 
 ZVON_RESULT NetFile::readHeaderLine(char* line, unsigned int* headerBytes)
 {
-    ZVON_RESULT result = receiveLine(line, kLineSize);
+    ZVON_RESULT result = m_oSocket.readLine(line, kLineSize);
     const size_t length = std::strlen(line);
     *headerBytes += unsigned(length) + 1;
     if (result == ZVON_ERR_NET_WOULD_BLOCK) {
         return ZVON_ERR_HTTP_TIMEOUT;
+    }
+    if (result == ZVON_ERR_HTTP) {
+        ZVON_OS_Log("ZVON: a reply line longer than %d bytes", kLineSize - 1);
+        return ZVON_ERR_HTTP;
     }
     if (result != ZVON_OK) {
         return ZVON_ERR_HTTP;  // the connection ended inside the reply's head
@@ -572,6 +642,8 @@ ZVON_RESULT NetFile::readHeaders(const char* url, unsigned int* length)
 {
     char line[kLineSize];
     unsigned int headerBytes = 0;
+    unsigned int metaInterval = 0;
+    TransferCodings codings;
     auto kindIfUnknown = [this](int kind) {
         if (m_nServerKind == kServerUnknown) {
             m_nServerKind = kind;
@@ -591,13 +663,11 @@ ZVON_RESULT NetFile::readHeaders(const char* url, unsigned int* length)
             *length = parseDecimal(line + 15, 0xFFFFFFFFull, &value) ? unsigned(value) : kUnknownLength;
             kindIfUnknown(kServerHTTP);
         } else if (startsWith(line, "Transfer-Encoding:")) {
-            if (std::strstr(line, "chunked") || std::strstr(line, "Chunked")) {
-                m_bChunked = true;
-            }
+            codings.add(line + 18);
             kindIfUnknown(kServerHTTP);
         } else if (startsWith(line, "icy-metaint:")) {
             uint64_t value = 0;
-            m_nMetaInterval = parseDecimal(line + 12, 0x7FFFFFFFull, &value) ? unsigned(value) : 0;
+            metaInterval = parseDecimal(line + 12, 0x7FFFFFFFull, &value) ? unsigned(value) : 0;
             kindIfUnknown(kServerICY);
         } else {
             for (const HeaderTag& tag : kIcyTags) {
@@ -616,10 +686,23 @@ ZVON_RESULT NetFile::readHeaders(const char* url, unsigned int* length)
             }
         }
     }
-    if (m_bChunked) {
-        *length = kUnknownLength;  // a chunked body's length shows only at its end
+    if (!codings.understood()) {
+        ZVON_OS_Log("ZVON: %s: a transfer coding other than chunked", url);
+        return ZVON_ERR_UNSUPPORTED;
     }
-    m_nLength = *length;
+    m_bChunked = codings.isChunked();
+    // The framing under the audio: chunks whatever the length says; a Content-Length when there
+    // are no metadata blocks, which it would count (not every server does); else the close.
+    if (m_bChunked) {
+        m_oBody.start(NetTransferReader::kChunked, 0);
+    } else if (*length != kUnknownLength && metaInterval == 0) {
+        m_oBody.start(NetTransferReader::kLength, *length);
+    } else {
+        m_oBody.start(NetTransferReader::kToClose, 0);
+    }
+    if (m_bChunked || metaInterval) {
+        *length = kUnknownLength;  // the audio's length shows only at its end
+    }
     if (m_nServerKind == kServerHTTP || m_nServerKind == kServerIce) {
         const size_t n = std::strlen(url);
         m_nFormatHint = kHintNone;
@@ -631,14 +714,7 @@ ZVON_RESULT NetFile::readHeaders(const char* url, unsigned int* length)
     } else {
         m_nFormatHint = kHintMP3;
     }
-    if (m_nMetaInterval) {
-        m_nBytesToMeta = m_nMetaInterval;
-        m_pMetaBuffer = static_cast<char*>(ZVON_Memory_Alloc(int(kMetadataSize)));
-        if (!m_pMetaBuffer) {
-            return ZVON_ERR_MEMORY;
-        }
-    }
-    return ZVON_OK;
+    return m_oIcy.start(metaInterval);
 }
 
 void NetFile::addTag(ZVON_TAGTYPE type, const char* name, const char* value, unsigned int length, bool unique)
@@ -696,166 +772,34 @@ void NetFile::parseMetadata(const char* text)
     }
 }
 
-ZVON_RESULT NetFile::readMetadataBlock()
-{
-    // The server puts a block after every interval whatever the audio is: it is always cut out.
-    unsigned char blocks = 0;
-    unsigned int got = 0;
-    ZVON_RESULT result = receive(&blocks, 1, &got);
-    if (result == ZVON_ERR_FILE_END && got == 0) {
-        return ZVON_ERR_FILE_END;  // the server closed where a block would start: the stream is over
-    }
-    if (result != ZVON_OK || got != 1) {
-        return result == ZVON_ERR_NET_WOULD_BLOCK ? ZVON_ERR_HTTP_TIMEOUT : cutShort("inside a metadata block");
-    }
-    std::memset(m_pMetaBuffer, 0, kMetadataSize);
-    const unsigned int bytes = unsigned(blocks) * 16;
-    if (bytes) {
-        got = 0;
-        result = receive(m_pMetaBuffer, bytes, &got);
-        if (result != ZVON_OK) {
-            return result == ZVON_ERR_NET_WOULD_BLOCK ? ZVON_ERR_HTTP_TIMEOUT : cutShort("inside a metadata block");
-        }
-        parseMetadata(m_pMetaBuffer);
-    }
-    m_nBytesToMeta = m_nMetaInterval;
-    return ZVON_OK;
-}
-
-ZVON_RESULT NetFile::readChunkSize()
-{
-    // Only the zero-size chunk ends a chunked body: a connection that closes where a line end
-    // or a size line should come has cut the body short.
-    char line[64];
-    if (m_bChunkStarted) {
-        // The line break that ends the last chunk's data.
-        ZVON_RESULT result = receiveLine(line, sizeof line);
-        if (result == ZVON_ERR_NET_WOULD_BLOCK) {
-            return ZVON_ERR_HTTP_TIMEOUT;
-        }
-        if (result != ZVON_OK) {
-            return cutShort("after a chunk's data");
-        }
-        if (line[0] != '\0') {
-            return ZVON_ERR_FILE_END;
-        }
-    }
-    ZVON_RESULT result = receiveLine(line, sizeof line);
-    if (result == ZVON_ERR_NET_WOULD_BLOCK) {
-        return ZVON_ERR_HTTP_TIMEOUT;
-    }
-    if (result != ZVON_OK) {
-        return cutShort("where a chunk's size should come");
-    }
-    uint64_t size = 0;
-    int digits = 0;
-    const char* c = line;
-    for (; *c; ++c, ++digits) {
-        int v;
-        if (*c >= '0' && *c <= '9') {
-            v = *c - '0';
-        } else if (*c >= 'a' && *c <= 'f') {
-            v = *c - 'a' + 10;
-        } else if (*c >= 'A' && *c <= 'F') {
-            v = *c - 'A' + 10;
-        } else {
-            break;
-        }
-        size = size * 16 + uint64_t(v);
-        if (size > 0xFFFFFFFFull) {
-            return ZVON_ERR_FILE_END;
-        }
-    }
-    // Chunk extensions after ";" are allowed and ignored; anything else is not a size.
-    if (digits == 0 || (*c && *c != ';' && *c != ' ' && *c != '\t')) {
-        return ZVON_ERR_FILE_END;
-    }
-    if (size == 0) {
-        m_bEnded = true;  // the zero-size chunk: the body is complete
-        return ZVON_ERR_FILE_END;
-    }
-    m_nChunkLeft = unsigned(size);
-    m_bChunkStarted = true;
-    return ZVON_OK;
-}
-
 ZVON_RESULT NetFile::readSome(unsigned char* buffer, unsigned int bytes, unsigned int* delivered)
 {
     *delivered = 0;
-    for (;;) {
-        if (m_nCutShort != ZVON_OK) {
-            return m_nCutShort;
+    if (m_nCutShort != ZVON_OK) {
+        return m_nCutShort;
+    }
+    const ZVON_RESULT result = m_oIcy.read(m_oBody, m_oSocket, buffer, std::min(bytes, kReadLimit), delivered,
+                                           [this](const char* text) { parseMetadata(text); });
+    m_nStreamPosition += *delivered;
+    switch (result) {
+    case ZVON_OK:
+    case ZVON_ERR_FILE_END: return result;
+    case ZVON_ERR_NET_WOULD_BLOCK: return ZVON_ERR_HTTP_TIMEOUT;
+    default:
+        if (m_oIcy.isCutInsideBlock()) {
+            return failBody(ZVON_ERR_NET_SOCKET, "the connection closed inside a metadata block");
         }
-        if (m_bEnded) {
-            return ZVON_ERR_FILE_END;
-        }
-        if (m_bChunked && m_nChunkLeft == 0) {
-            ZVON_RESULT result = readChunkSize();
-            if (result != ZVON_OK) {
-                if (m_nCutShort == ZVON_OK) {
-                    m_bEnded = true;
-                }
-                return result;
-            }
-        }
-        if (m_bChunked) {
-            bytes = std::min(bytes, m_nChunkLeft);
-        }
-        if (m_nMetaInterval && m_nBytesToMeta == 0) {
-            ZVON_RESULT result = readMetadataBlock();
-            if (result != ZVON_OK) {
-                return result;
-            }
-            continue;
-        }
-        if (m_nMetaInterval) {
-            bytes = std::min(bytes, m_nBytesToMeta);
-        }
-        if (m_nLength != kUnknownLength) {
-            if (m_nStreamPosition >= m_nLength) {
-                return ZVON_ERR_FILE_END;
-            }
-            bytes = unsigned(std::min<uint64_t>(bytes, m_nLength - m_nStreamPosition));
-        }
-        bytes = std::min(bytes, kReadLimit);
-        unsigned int got = 0;
-        ZVON_RESULT result = receive(buffer, bytes, &got);
-        got = std::min(got, bytes);
-        m_nStreamPosition += got;
-        if (m_nMetaInterval) {
-            m_nBytesToMeta -= std::min(m_nBytesToMeta, got);
-        }
-        if (m_bChunked) {
-            m_nChunkLeft -= std::min(m_nChunkLeft, got);
-        }
-        *delivered = got;
-        if (result == ZVON_ERR_NET_WOULD_BLOCK) {
-            return ZVON_ERR_HTTP_TIMEOUT;
-        }
-        if (result == ZVON_ERR_FILE_END && m_nLength != kUnknownLength && !m_nMetaInterval &&
-            m_nStreamPosition < m_nLength) {
-            char where[64];
-            std::snprintf(where, sizeof where, "after %llu of %u bytes",
-                          static_cast<unsigned long long>(m_nStreamPosition), m_nLength);
-            return cutShort(where);
-        }
-        if (result == ZVON_ERR_FILE_END && m_bChunked) {
-            return cutShort("inside a chunk's data");
-        }
-        if (result == ZVON_ERR_NET_SOCKET) {
-            return cutShort("with an error");
-        }
-        return result;
+        return failBody(m_oBody.getFailure() != ZVON_OK ? m_oBody.getFailure() : result, m_oBody.failure());
     }
 }
 
-ZVON_RESULT NetFile::cutShort(const char* where)
+ZVON_RESULT NetFile::failBody(ZVON_RESULT result, const char* why)
 {
     if (m_nCutShort == ZVON_OK) {
         char shown[kNameLength];
-        copyWithoutCredentials(m_sName, shown, sizeof shown);
-        ZVON_OS_Log("ZVON: %s: the connection closed %s", shown, where);
-        m_nCutShort = ZVON_ERR_NET_SOCKET;
+        netNameForDisplay(m_sName, shown, sizeof shown);
+        ZVON_OS_Log("ZVON: %s: %s", shown, why);
+        m_nCutShort = result;
     }
     return m_nCutShort;
 }
@@ -919,8 +863,8 @@ ZVON_RESULT NetFile::reallyClose()
         m_nSocket = -1;
     }
     disconnect();
-    ZVON_Memory_Free(m_pMetaBuffer);
-    m_pMetaBuffer = nullptr;
+    m_oIcy.release();
+    m_oSocket.release();
     return result;
 }
 
@@ -943,14 +887,9 @@ ZVON_RESULT NetFile::sendAll(const char* data, unsigned int bytes)
     return result == ZVON_ERR_NET_WOULD_BLOCK ? ZVON_ERR_HTTP_TIMEOUT : result;
 }
 
-ZVON_RESULT NetFile::receiveLine(char* buffer, unsigned int size)
+ZVON_RESULT NetFile::receiveSome(void* buffer, unsigned int bytes, unsigned int* received)
 {
-    return ZVON_OS_Net_ReadLine(m_nSocket, buffer, size);
-}
-
-ZVON_RESULT NetFile::receive(void* buffer, unsigned int bytes, unsigned int* received)
-{
-    return ZVON_OS_Net_Read(m_nSocket, buffer, bytes, received);
+    return ZVON_OS_Net_Receive(m_nSocket, buffer, bytes, received);
 }
 
 void NetFile::disconnect()

@@ -1,10 +1,15 @@
 // A sound file fetched over HTTP/1.1 (and ICY, the Internet-radio dialect of it): URL parsing,
-// the request, the reply's status line and headers, redirects, chunked bodies, and the in-band
-// ICY metadata blocks, which are cut out of the audio and turned into tags. The file is
-// unseekable: a forward seek reads and discards, a backward one fails.
+// the request, the reply's status line and headers, redirects, and the body read in layers: the
+// buffered connection (NetSocketBuffer), the transfer framing (NetTransferReader: a length,
+// chunks, or the close), the in-band ICY metadata blocks cut out of the content and turned into
+// tags (NetIcyReader), and what is left is the audio the codec reads. The file is unseekable: a
+// forward seek reads and discards, a backward one fails.
 #pragma once
 
 #include "File.h"
+#include "net/NetIcyReader.h"
+#include "net/NetSocketBuffer.h"
+#include "net/NetTransferReader.h"
 
 #include <atomic>
 #include <mutex>
@@ -30,15 +35,15 @@ ZVON_RESULT netGetProxy(char* host, unsigned int hostSize, unsigned int* port);
 ZVON_RESULT netSetTimeout(int milliseconds);
 int netGetTimeout();
 
-class NetFile : public File {
+class NetFile : public File, protected NetReceiver {
 public:
     static constexpr int kHostSize = 255;
     static constexpr int kPathSize = 255;
     static constexpr int kCredentialsSize = 4096;
-    static constexpr int kLineSize = 8192;            // one status or header line, terminator included
+    static constexpr int kLineSize = int(NetSocketBuffer::kCapacity);  // one reply line, terminator included
     static constexpr unsigned int kMaxHeaderBytes = 65536;  // a reply's header lines in all
     static constexpr int kMaxRedirects = 16;
-    static constexpr unsigned int kMetadataSize = 255 * 16 + 1;
+    static constexpr unsigned int kMetadataSize = NetIcyReader::kMetadataSize;
     static constexpr unsigned int kReadLimit = 4096;  // bytes asked of the socket at a time
     static constexpr unsigned int kSkipBlock = 16384;
 
@@ -62,7 +67,7 @@ public:
     int getStatus() const { return m_nStatus; }
     int getServerKind() const { return m_nServerKind; }
     int getFormatHint() const { return m_nFormatHint; }
-    unsigned int getMetaInterval() const { return m_nMetaInterval; }
+    unsigned int getMetaInterval() const { return m_oIcy.getInterval(); }
     bool isChunked() const { return m_bChunked; }
     uint64_t getStreamPosition() const { return m_nStreamPosition; }
     ZVON_RESULT getTransferFailure() const override { return m_nCutShort.load(); }
@@ -77,12 +82,10 @@ protected:
     ZVON_RESULT reallySeek(unsigned int offset) override;
 
     // The connection, virtual so a test can feed replies without a socket. Results as the
-    // platform layer's socket calls give them.
+    // platform layer's socket calls give them; receiveSome as NetReceiver says.
     virtual ZVON_RESULT connectTo(const char* host, unsigned short port);
     virtual ZVON_RESULT sendAll(const char* data, unsigned int bytes);
-    virtual ZVON_RESULT receiveLine(char* buffer, unsigned int size);
-    // Receives exactly bytes (fewer only when the peer closed: ZVON_ERR_FILE_END).
-    virtual ZVON_RESULT receive(void* buffer, unsigned int bytes, unsigned int* received);
+    ZVON_RESULT receiveSome(void* buffer, unsigned int bytes, unsigned int* received) override;
     virtual void disconnect();
 
 private:
@@ -91,34 +94,29 @@ private:
     // Reads one header line; a connection lost, a time-out or headers past kMaxHeaderBytes fail.
     ZVON_RESULT readHeaderLine(char* line, unsigned int* headerBytes);
     ZVON_RESULT readHeaders(const char* url, unsigned int* length);
-    ZVON_RESULT readChunkSize();
-    ZVON_RESULT readMetadataBlock();
     void parseMetadata(const char* text);
     void addTag(ZVON_TAGTYPE type, const char* name, const char* value, unsigned int length, bool unique);
-    // One read of audio bytes, honouring chunks and metadata blocks; delivered may be short. A
-    // connection closed before the body's end (the announced Content-Length, a chunked body's
-    // zero-size chunk, the end of a metadata block) is ZVON_ERR_NET_SOCKET, from then on; a body
-    // of no announced length (none given, or with ICY metadata in it, which the length would
-    // count) ends where the connection does between its audio bytes.
+    // One read of audio bytes through the layers; delivered may be short. A connection closed
+    // before the body's end (the announced Content-Length, a chunked body's last chunk, the end
+    // of a metadata block) is ZVON_ERR_NET_SOCKET, and framing that is not HTTP's ZVON_ERR_HTTP,
+    // from then on; a body of no announced length (none given, or with ICY metadata in it,
+    // which servers do not count alike) ends where the connection does between its audio bytes.
+    // A silent connection is ZVON_ERR_HTTP_TIMEOUT, and the next read goes on where it stopped.
     ZVON_RESULT readSome(unsigned char* buffer, unsigned int bytes, unsigned int* delivered);
-    // The body was cut short (where says how, for the log, said once): ZVON_ERR_NET_SOCKET for
-    // this read and every one after.
-    ZVON_RESULT cutShort(const char* where);
+    // The body failed (why says how, for the log, said once): result for this read and every
+    // one after.
+    ZVON_RESULT failBody(ZVON_RESULT result, const char* why);
 
     int m_nSocket = -1;                    // owned descriptor; -1 none
     int m_nServerKind = kServerUnknown;
     uint64_t m_nStreamPosition = 0;        // audio bytes delivered or skipped since the headers
-    unsigned int m_nLength = kUnknownLength; // Content-Length, or unknown
     int m_nStatus = 0;                     // last HTTP status
-    unsigned int m_nMetaInterval = 0;      // audio bytes between metadata blocks; 0 none
-    unsigned int m_nBytesToMeta = 0;       // audio bytes left before the next block
-    char* m_pMetaBuffer = nullptr;         // owned, kMetadataSize bytes while an interval is set
     int m_nFormatHint = kHintNone;
     bool m_bChunked = false;
-    bool m_bChunkStarted = false;          // a chunk's data has been read (its line break follows)
-    bool m_bEnded = false;                 // the zero-size chunk came
-    std::atomic<ZVON_RESULT> m_nCutShort{ZVON_OK}; // the body ended before its end; every read after fails
-    unsigned int m_nChunkLeft = 0;         // bytes left in the current chunk
+    std::atomic<ZVON_RESULT> m_nCutShort{ZVON_OK}; // the body failed before its end; every read after fails
+    NetSocketBuffer m_oSocket{this};       // the reply's bytes as they came
+    NetTransferReader m_oBody;             // the body's content out of its framing
+    NetIcyReader m_oIcy;                   // the audio out of the content
     std::mutex m_oTagLock;                 // guards m_pTags (the file thread adds to it)
     Metadata* m_pTags = nullptr;           // owned; tags not yet handed out
     Metadata* m_pHandedOut = nullptr;      // owned; the list getMetadata hands out

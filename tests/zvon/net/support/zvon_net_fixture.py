@@ -16,6 +16,27 @@ written by hand (no HTTP library), so every byte the engine sees is the one mean
                            (inside a chunk's data), "size" (inside a size line) or "crlf" (after
                            a chunk's data, before its line end)
   /icycut/INTERVAL/NAME    as /icy/, closing half way through the metadata block of length 200
+  /framing/KIND/PAUSE/NAME  the framings a server or a proxy may send (HTTP/1.1 200):
+                           icy-across        icy-metaint: 8192 inside a chunked body whose chunks
+                                             (1000, 3001, 7) fall across the metadata blocks
+                           icy-along         the same, each interval of audio and each block a
+                                             chunk of its own
+                           extension         chunks of 4000 whose size lines carry an extension
+                                             that makes them 120 bytes long
+                           trailers          chunks of 4000, and two trailer lines after the last
+                           upper             "Transfer-Encoding: CHUNKED", chunks of 4096, 12289
+                                             and 7 bytes in turn
+                           onebyte           chunks of one byte
+                           gzip              "Transfer-Encoding: gzip, chunked", the file
+                                             compressed, in chunks as upper
+                           pause-size        chunks of 5000 (whose content does not end on the
+                                             engine's blocks); PAUSE milliseconds of silence
+                                             after the first character of a size line half way
+                           pause-data        the same, inside a chunk's data
+                           pause-crlf        the same, between a chunk's data and its line end
+                           pause-meta        icy-across, the pause inside the last metadata block
+                                             that holds text
+                           pause-length      Content-Length, the pause half way through the body
   /trickle/BYTES/NAME      200 with Content-Length: BYTES of the body at once, then one byte every
                            half second
   /redirect/CODE/N/REST    N redirects with status CODE, then /REST on this server
@@ -28,6 +49,7 @@ written by hand (no HTTP library), so every byte the engine sees is the one mean
   /garbage                 a reply that is not HTTP
   /endless                 a header line that never ends (bounded at 256 KiB, then closed)
 """
+import gzip
 import os
 import socket
 import socketserver
@@ -56,6 +78,87 @@ def metadata_block(index):
     blocks = max(padded, (len(data) + 15) // 16)
     data = data.ljust(blocks * 16, b"\x00")
     return bytes([blocks]) + data
+
+
+def icy_content(body, interval):
+    """The body with a metadata block after every interval, and where each block starts."""
+    out = b""
+    starts = []
+    at = 0
+    index = 0
+    while at < len(body):
+        out += body[at:at + interval]
+        at += interval
+        if at <= len(body):
+            starts.append(len(out))
+            out += metadata_block(index)
+            index += 1
+    return out, starts
+
+
+def chunk_pieces(content, sizes, extension=b""):
+    """A chunked framing of content as (size line, data) pairs, sizes in turn."""
+    pieces = []
+    at = 0
+    turn = 0
+    while at < len(content):
+        n = min(sizes[turn % len(sizes)], len(content) - at)
+        pieces.append((b"%x" % n + extension + b"\r\n", content[at:at + n]))
+        at += n
+        turn += 1
+    return pieces
+
+
+def framing(kind, body):
+    """Headers and the body's wire bytes, as a list of byte strings; None marks the pause."""
+    chunked = [("Transfer-Encoding", "chunked")]
+    if kind in ("upper", "gzip"):
+        content = gzip.compress(body, mtime=0) if kind == "gzip" else body
+        wire = [b"".join(size + data + b"\r\n" for size, data in chunk_pieces(content, [4096, 12289, 7])), b"0\r\n\r\n"]
+        coding = {"upper": "CHUNKED", "gzip": "gzip, chunked"}[kind]
+        return [("Transfer-Encoding", coding)], wire
+    if kind in ("icy-across", "icy-along", "pause-meta"):
+        content, starts = icy_content(body, 8192)
+        if kind == "icy-along":
+            edges = sorted(set([0] + starts + [s + 1 + content[s] * 16 for s in starts] + [len(content)]))
+            sizes = [b - a for a, b in zip(edges, edges[1:]) if b > a]
+        else:
+            sizes = [1000, 3001, 7]
+        # Half way through the last block that holds text.
+        pause = [s + 1 + content[s] * 8 for s in starts if content[s] > 0][-1] if kind == "pause-meta" else -1
+        wire = b""
+        at = 0
+        for size, data in chunk_pieces(content, sizes):
+            if kind == "pause-meta" and at <= pause < at + len(data):
+                wire_pause = len(wire) + len(size) + pause - at
+            wire += size + data + b"\r\n"
+            at += len(data)
+        wire += b"0\r\n\r\n"
+        out = [wire[:wire_pause], None, wire[wire_pause:]] if kind == "pause-meta" else [wire]
+        return [("icy-metaint", 8192), ("icy-name", "Test Radio")] + chunked, out
+    if kind in ("extension", "trailers"):
+        extension = b";name=" + b"x" * 100 + b";q=\"a;b\"" if kind == "extension" else b""
+        wire = b"".join(size + data + b"\r\n" for size, data in chunk_pieces(body, [4000], extension))
+        wire += b"0" + extension + b"\r\n" + (b"X-Sum: 1\r\nX-Other: 2\r\n" if kind == "trailers" else b"") + b"\r\n"
+        return chunked, [wire]
+    if kind == "onebyte":
+        return chunked, [b"".join(b"1\r\n" + body[i:i + 1] + b"\r\n" for i in range(len(body))) + b"0\r\n\r\n"]
+    if kind in ("pause-size", "pause-data", "pause-crlf"):
+        pieces = chunk_pieces(body, [5000])
+        half = len(pieces) // 2
+        before = b"".join(size + data + b"\r\n" for size, data in pieces[:half])
+        size, data = pieces[half]
+        after = b"".join(size + data + b"\r\n" for size, data in pieces[half + 1:]) + b"0\r\n\r\n"
+        if kind == "pause-size":
+            cut = [before + size[:1], size[1:] + data + b"\r\n"]
+        elif kind == "pause-data":
+            cut = [before + size + data[:len(data) // 2], data[len(data) // 2:] + b"\r\n"]
+        else:
+            cut = [before + size + data, b"\r\n"]
+        return chunked, [cut[0], None, cut[1] + after]
+    if kind == "pause-length":
+        return [("Content-Length", len(body))], [body[:len(body) // 2], None, body[len(body) // 2:]]
+    raise ValueError(kind)
 
 
 def read_file(name):
@@ -147,6 +250,14 @@ class Handler(socketserver.BaseRequestHandler):
                 elif where == "crlf":
                     out += b"%x\r\n" % len(cut) + cut
                 self.reply("200 OK", [("Transfer-Encoding", "chunked")], out)
+            elif kind == "framing":
+                headers, wire = framing(route[1], read_file(route[3]))
+                self.reply("200 OK", headers)
+                for part in wire:
+                    if part is None:
+                        STOP.wait(int(route[2]) / 1000.0)
+                    elif not self.send(part):
+                        break
             elif kind == "trickle":
                 first = int(route[1])
                 body = read_file(route[2])
