@@ -143,6 +143,7 @@ TEST(PageLayoutBoundTest, PagesNoClampCatchesEndWithinTheLayoutsLimits)
     PageLayoutLimits memory;
     memory.maxBytes = 48 * kMB;
     memory.maxMicros = 0;
+    memory.maxWallMicros = 0;
     const PageLayoutResult wide = layOut(rows, memory);
     EXPECT_EQ(wide.end, PageLayoutEnd::OutOfMemory);
     EXPECT_EQ(wide.layout, nullptr);
@@ -158,6 +159,7 @@ TEST(PageLayoutBoundTest, PagesNoClampCatchesEndWithinTheLayoutsLimits)
     time.maxBytes = 0;
     time.maxMicros = 4'000'000;  // four thousand readings, a reading every thousand steps
     time.clock = &clock;
+    time.maxWallMicros = 0;
     const PageLayoutResult slow = layOut(multiply, time);
     EXPECT_EQ(slow.end, PageLayoutEnd::OutOfTime);
     EXPECT_EQ(slow.layout, nullptr);
@@ -170,6 +172,57 @@ TEST(PageLayoutBoundTest, PagesNoClampCatchesEndWithinTheLayoutsLimits)
                both);
     EXPECT_EQ(ordinary.end, PageLayoutEnd::Finished);
     EXPECT_NE(ordinary.layout, nullptr);
+}
+
+// A page of words as large as the document model holds: the engine makes an element of each
+// word and each space (some 290 bytes each, a gigabyte for 4 MB of text), all while it reads the
+// page. Built once for the tests that read it.
+const std::string& wordyPage()
+{
+    static const std::string page = [] {
+        std::string words;
+        words.reserve(1u << 20);
+        while (words.size() < (1u << 20))
+            words += "a ";
+        return asLaidOut("<p>" + words + "</p>");
+    }();
+    return page;
+}
+
+// The engine's read of a page into its elements is counted and stopped as the rest of its layout
+// is: a page of a megabyte of words (some 290 MB read in full) ends when the read holds the
+// layout's bytes, when its time is spent on the processor's clock or on the real one (clocks that
+// count the read's steps), each within a small part of the read, the parser's tree freed; every
+// read handed the engine's parser tree to the budget.
+TEST(PageLayoutBoundTest, ThePagesReadIsCountedAndStopsWithinTheLimits)
+{
+    const TickingClock processor;
+    const TickingClock wall;
+    struct Case {
+        const char* name;
+        PageLayoutLimits limits;
+        PageLayoutEnd end;
+    };
+    const Case cases[] = {
+        {"memory", {16 * kMB, 0, nullptr, 0, nullptr}, PageLayoutEnd::OutOfMemory},
+        {"processor time", {0, 20'000, &processor, 0, nullptr}, PageLayoutEnd::OutOfTime},
+        {"real time", {0, 0, nullptr, 20'000, &wall}, PageLayoutEnd::OutOfTime},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t trees = PageLayoutBudget::treesHandedOver();
+        PageLayoutRequest request;
+        request.html = wordyPage();
+        request.width = 320;
+        request.viewportHeight = 480;
+        request.limits = c.limits;
+        const PageLayoutResult result = PageLayout::make(std::move(request));
+        EXPECT_EQ(result.end, c.end);
+        EXPECT_EQ(result.layout, nullptr);
+        // Twenty clock readings are some 20,000 allocations, a few elements each.
+        EXPECT_LT(result.peakBytes, 24 * kMB);
+        EXPECT_EQ(PageLayoutBudget::treesHandedOver(), trees + 1);
+    }
 }
 
 // The largest ordinary pages the web view reads (256 KB of paragraphs, of rows, of a table) and a
@@ -194,6 +247,7 @@ TEST(PageLayoutBoundTest, LargeOrdinaryPagesLayOutWellWithinTheLimits)
                  {"deep", deep}};
     PageLayoutLimits memory;
     memory.maxMicros = 0;
+    memory.maxWallMicros = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const PageLayoutResult result = layOut(c.html, memory);
@@ -254,35 +308,46 @@ public:
 };
 
 // A layout whose task is dropped stops at its next step, unbounded as it is: a page whose
-// selectors multiply past any machine's time.
+// selectors multiply past any machine's time stops in its styles, a page of a megabyte of words
+// in the engine's read of it (well before the read's 290 MB).
 TEST(PageLayoutBoundTest, ALayoutNoLongerWantedStops)
 {
-    std::string html = "<style>";
+    std::string multiply = "<style>";
     for (int i = 0; i < 20; ++i)
-        html += "p div div div div div div div div div div div div { color: red }\n";
-    html = asLaidOut(html + "</style>" + nestedDivs(500, "text"));
-    const auto end = std::make_shared<std::atomic<int>>(-1);
-    {
-        auto runner = std::make_shared<ThreadRunner>();
-        FakeClock frames;
-        RunLoop loop(frames);
-        RunLoop* previous = RunLoop::installMain(&loop);
-        auto task = std::make_unique<PageTask>(runner, [html, end] {
-            PageLayoutRequest request;
-            request.html = html;
-            request.limits = PageLayoutLimits::unbounded();
-            const PageLayoutResult result = PageLayout::make(std::move(request));
-            *end = static_cast<int>(result.end);
-            return PageTask::HandOver();
-        });
-        ASSERT_TRUE(testing_support::waitUntil([] { return PageLayout::running() > 0; },
-                                               [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }));
-        task.reset();
-        EXPECT_TRUE(testing_support::waitUntil([] { return PageLayout::running() == 0; },
-                                               [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }));
-        RunLoop::installMain(previous);
+        multiply += "p div div div div div div div div div div div div { color: red }\n";
+    multiply = asLaidOut(multiply + "</style>" + nestedDivs(500, "text"));
+    const struct {
+        const char* name;
+        const std::string& html;
+    } pages[] = {{"multiplying selectors", multiply}, {"words", wordyPage()}};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.name);
+        const auto end = std::make_shared<std::atomic<int>>(-1);
+        const auto peak = std::make_shared<std::atomic<int64_t>>(-1);
+        {
+            auto runner = std::make_shared<ThreadRunner>();
+            FakeClock frames;
+            RunLoop loop(frames);
+            RunLoop* previous = RunLoop::installMain(&loop);
+            auto task = std::make_unique<PageTask>(runner, [html = page.html, end, peak] {
+                PageLayoutRequest request;
+                request.html = html;
+                request.limits = PageLayoutLimits::unbounded();
+                const PageLayoutResult result = PageLayout::make(std::move(request));
+                *peak = result.peakBytes;
+                *end = static_cast<int>(result.end);
+                return PageTask::HandOver();
+            });
+            ASSERT_TRUE(testing_support::waitUntil([] { return PageLayout::running() > 0; },
+                                                   [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }));
+            task.reset();
+            EXPECT_TRUE(testing_support::waitUntil([&end] { return end->load() >= 0; },
+                                                   [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }));
+            RunLoop::installMain(previous);
+        }
+        EXPECT_EQ(end->load(), static_cast<int>(PageLayoutEnd::Stopped));
+        EXPECT_LT(peak->load(), 96 * kMB);
     }
-    EXPECT_EQ(end->load(), static_cast<int>(PageLayoutEnd::Stopped));
 }
 
 } // namespace
