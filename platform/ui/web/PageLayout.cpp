@@ -634,19 +634,10 @@ PageLayoutResult PageLayout::make(PageLayoutRequest request)
         pictures->missing.insert(url);
         return Ref<Image>();
     });
-    {
-        PageLayoutBudget budget(request.limits, PageTask::currentStop());
-        try {
-            result.layout->layout(request.html, request.baseUrl, request.width, request.viewportHeight);
-        } catch (const PageLayoutOverrun& overrun) {
-            result.end = overrun.end();
-        } catch (const std::bad_alloc&) {
-            result.end = PageLayoutEnd::OutOfMemory;
-        }
-        if (result.end == PageLayoutEnd::Finished)
-            result.end = budget.end();
-        result.peakBytes = budget.peakBytes();
-    }
+    result.end = PageLayoutBudget::within(
+        request.limits, PageTask::currentStop(),
+        [&] { result.layout->layout(request.html, request.baseUrl, request.width, request.viewportHeight); },
+        &result.peakBytes);
     if (result.end != PageLayoutEnd::Finished) {
         // What the engine had made is gone with the unwinding; its container goes here.
         result.layout.reset();

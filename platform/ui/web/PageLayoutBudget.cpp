@@ -7,6 +7,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <utility>
@@ -121,6 +122,35 @@ PageLayoutBudget::Pause::~Pause()
 {
     if (t_pBudget != nullptr)
         --t_pBudget->m_nPaused;
+}
+
+PageLayoutEnd PageLayoutBudget::within(const PageLayoutLimits& limits, const std::atomic<bool>* stop,
+                                       const std::function<void()>& work, int64_t* peakBytes)
+{
+    PageLayoutBudget budget(limits, stop);
+    PageLayoutEnd end = PageLayoutEnd::Finished;
+    try {
+        work();
+    } catch (const PageLayoutOverrun& overrun) {
+        end = overrun.end();
+    } catch (const std::bad_alloc&) {
+        end = PageLayoutEnd::OutOfMemory;
+    }
+    if (end == PageLayoutEnd::Finished)
+        end = budget.end();
+    if (peakBytes != nullptr)
+        *peakBytes = budget.peakBytes();
+    return end;
+}
+
+PageLayoutLimits PageLayoutBudget::remaining(PageLayoutLimits limits, int64_t spentMicros, int64_t spentWallMicros)
+{
+    // What is spent leaves a microsecond at least: a bound of 0 would be none.
+    if (limits.maxMicros > 0 && limits.clock == nullptr)
+        limits.maxMicros = std::max<int64_t>(1, limits.maxMicros - spentMicros);
+    if (limits.maxWallMicros > 0 && limits.wallClock == nullptr)
+        limits.maxWallMicros = std::max<int64_t>(1, limits.maxWallMicros - spentWallMicros);
+    return limits;
 }
 
 void PageLayoutBudget::stopAll()

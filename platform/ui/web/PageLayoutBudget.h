@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <new>
 
 namespace platform {
@@ -107,6 +108,15 @@ public:
     // How the budget ended (Finished while it is not spent); the most bytes it held at once.
     PageLayoutEnd end() const { return m_end; }
     int64_t peakBytes() const { return m_nPeak; }
+
+    // Runs the work on this thread under a budget of those limits (stop as for the constructor):
+    // how it ended, an overrun caught; the most bytes it held at once in peakBytes when given.
+    static PageLayoutEnd within(const PageLayoutLimits& limits, const std::atomic<bool>* stop,
+                                const std::function<void()>& work, int64_t* peakBytes = nullptr);
+    // The limits, less what a stage before spent of them on this page (microseconds of the
+    // thread's processor time and of real time; clocks of the limits' own are left as they are):
+    // the stages of one page's load share one bound.
+    static PageLayoutLimits remaining(PageLayoutLimits limits, int64_t spentMicros, int64_t spentWallMicros);
 
     // Every budget of the process is spent as stopped, now and from now on: the process ends.
     static void stopAll();

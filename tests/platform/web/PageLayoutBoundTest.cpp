@@ -19,8 +19,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace platform::ui {
 namespace {
@@ -222,6 +227,118 @@ TEST(PageLayoutBoundTest, ThePagesReadIsCountedAndStopsWithinTheLimits)
         // Twenty clock readings are some 20,000 allocations, a few elements each.
         EXPECT_LT(result.peakBytes, 24 * kMB);
         EXPECT_EQ(PageLayoutBudget::treesHandedOver(), trees + 1);
+    }
+}
+
+// The pages of the property below: the web view's test pages and ordinary pages made to vary
+// (paragraphs, rows, a table, lists, floats, nesting a few levels deep), as laid out.
+std::vector<std::pair<std::string, std::string>> ordinaryPages()
+{
+    std::vector<std::pair<std::string, std::string>> pages;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(RAVELMOOR_TEST_DIR) + "/pages"))
+        if (entry.path().extension() == ".html")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        pages.emplace_back(file.stem().string(), text.str());
+    }
+    for (int seed = 1; seed <= 6; ++seed) {
+        std::string html = "<style>.a{color:#" + std::to_string(100 + seed * 111) + "} li{margin:" +
+                           std::to_string(seed) + "px} .f{float:left;width:" + std::to_string(20 + seed * 7) +
+                           "px;height:12px;background:#39c}</style><h1>Page " + std::to_string(seed) + "</h1>";
+        for (int i = 0; i < 20 * seed; ++i) {
+            switch ((i * 7 + seed) % 5) {
+            case 0: html += "<p class=a>Paragraph " + std::to_string(i) + " with <b>bold</b> and <i>words</i> enough to wrap.</p>"; break;
+            case 1: html += "<div class=f></div><div class=f></div><span>beside floats " + std::to_string(i) + "</span>"; break;
+            case 2: html += "<table border=1><tr><td colspan=2>" + std::to_string(i) + "</td></tr><tr><td>a</td><td>b</td></tr></table>"; break;
+            case 3: html += "<ul><li>one<ol><li>inner " + std::to_string(i) + "</li></ol></li><li>two</li></ul>"; break;
+            default: html += "<div><div style=\"padding:2px;border:1px solid red\"><div>nested " + std::to_string(i) + "</div></div></div>"; break;
+            }
+        }
+        pages.emplace_back("made-" + std::to_string(seed), html);
+    }
+    return pages;
+}
+
+// The page's first 320 x 960 drawn, as its pixels.
+std::vector<uint32_t> pixelsOf(PageLayout& layout)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 960);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    layout.draw(cr, {0, 0}, {{0, 0}, {320, 960}});
+    cairo_surface_flush(surface);
+    std::vector<uint32_t> pixels(320 * 960);
+    for (int y = 0; y < 960; ++y)
+        std::memcpy(&pixels[static_cast<size_t>(y) * 320],
+                    cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface), 320 * 4);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return pixels;
+}
+
+// The bound's invariant: a page within its limits is read and laid out as without them. Every
+// ordinary page, read into the document model and laid out under the process's limits (less the
+// bound in real time, which a loaded machine reaches), gives the document and the pixels of the
+// same page read and laid out with no budget on the thread.
+TEST(PageLayoutBoundTest, APageWithinTheBoundIsDrawnAsWithoutIt)
+{
+    PageLayoutLimits limits;
+    limits.maxWallMicros = 0;
+    for (const auto& [name, html] : ordinaryPages()) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<PageDocument> bounded;
+        ASSERT_EQ(PageLayoutBudget::within(limits, nullptr, [&] { bounded = PageDocument::parse(html); }),
+                  PageLayoutEnd::Finished);
+        const std::string laidOut = PageDocument::parse(html)->html(true);
+        ASSERT_EQ(bounded->html(true), laidOut);
+        PageLayoutRequest request;
+        request.html = laidOut;
+        request.width = 320;
+        request.viewportHeight = 480;
+        request.limits = limits;
+        const PageLayoutResult result = PageLayout::make(std::move(request));
+        ASSERT_EQ(result.end, PageLayoutEnd::Finished);
+        PageLayout unbounded([](const std::string&) { return Ref<Image>(); });
+        unbounded.layout(laidOut, "", 320, 480);
+        EXPECT_EQ(result.layout->contentSize().height, unbounded.contentSize().height);
+        EXPECT_TRUE(pixelsOf(*result.layout) == pixelsOf(unbounded)) << "drawn otherwise";
+    }
+}
+
+// The document model's read of a page counts against the page's bound and ends with it, its
+// parser's tree freed: a page nested as deep as the document goes ends when its time is spent
+// (on a clock that counts its steps), a page of paragraphs when it holds the bytes the bound
+// allows.
+TEST(PageLayoutBoundTest, TheDocumentModelsReadEndsWithinTheBound)
+{
+    std::string deep, paragraphs;
+    for (int i = 0; i < 8'000; ++i)
+        deep += "<ul><li>";
+    while (paragraphs.size() < (256u << 10))
+        paragraphs += "<p>Paragraph of a long page, with <b>words</b> enough to fill a few lines.</p>\n";
+    const TickingClock clock;
+    const struct {
+        const char* name;
+        const std::string& html;
+        PageLayoutLimits limits;
+        PageLayoutEnd end;
+    } cases[] = {
+        {"deep, in time", deep, {0, 0, nullptr, 5'000, &clock}, PageLayoutEnd::OutOfTime},
+        {"paragraphs, in memory", paragraphs, {1 * kMB, 0, nullptr, 0, nullptr}, PageLayoutEnd::OutOfMemory},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<PageDocument> document;
+        int64_t peak = 0;
+        EXPECT_EQ(PageLayoutBudget::within(c.limits, nullptr, [&] { document = PageDocument::parse(c.html); }, &peak), c.end);
+        EXPECT_EQ(document, nullptr);
+        EXPECT_LE(peak, 2 * kMB);
     }
 }
 
