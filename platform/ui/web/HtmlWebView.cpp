@@ -735,7 +735,7 @@ void HtmlWebView::startLayout()
     const int64_t cost = static_cast<int64_t>(m_document->layoutCost());
     earnLayoutCredit(cost);
     m_nLayoutCredit -= cost;
-    m_nLayoutWork += m_document->nodeCount();
+    m_nLayoutWork += static_cast<uint64_t>(cost);
     PageLayoutRequest request;
     // The page's first layout has what its reading left of the page's bound.
     request.limits = PageLayoutBudget::remaining(request.limits, std::exchange(m_nLoadSpentMicros, 0),

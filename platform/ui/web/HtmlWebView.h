@@ -92,7 +92,7 @@ public:
     // by the frames after).
     void setLayoutBudget(int64_t nodesPerFrame) { m_nLayoutBudget = std::max<int64_t>(1, nodesPerFrame); }
     static constexpr int64_t kDefaultLayoutBudget = 4'000;
-    // The page's nodes handed to layouts so far, all layouts counted.
+    // The layout cost of the pages handed to layouts so far, all layouts counted.
     uint64_t layoutWork() const { return m_nLayoutWork; }
     // The bytes of HTML written out for layouts so far: the page's own cost to this thread.
     uint64_t layoutBytes() const { return m_nLayoutBytes; }
