@@ -1278,4 +1278,3 @@ Ref<Image> HtmlWebView::snapshot()
 }
 
 } // namespace platform::ui
-

@@ -83,9 +83,10 @@ public:
     static constexpr size_t kInlineParseBytes = 8u << 10;
 
     // Laying the page out again after its scripts changed it counts into a budget of the page's
-    // layout cost (PageDocument::layoutCost(): its nodes, and the words of its long texts) per frame (a frame being a pass of the thread's run loop, as the game pumps
-    // its loop once a frame; a loop left to run on its own passes at once while a layout is owed,
-    // and pays its budget off in no time): a page larger
+    // layout cost (PageDocument::layoutCost(): its nodes, and the words of its long texts) per
+    // frame (a frame being a pass of the thread's run loop, as the game pumps its loop once a
+    // frame; a loop left to run on its own passes at once while a layout is owed, and pays its
+    // budget off in no time): a page larger
     // than that is laid out again once the frames since its last layout have paid for it, so a
     // page changing in every frame costs the layout threads its budget on average. The page's
     // load, a change of width and a picture arriving start a layout at once (and are paid for

@@ -16,6 +16,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -264,17 +265,17 @@ std::vector<std::pair<std::string, std::string>> ordinaryPages()
     return pages;
 }
 
-// The page's first 320 x 960 drawn, as its pixels.
-std::vector<uint32_t> pixelsOf(PageLayout& layout)
+// The page's first 320 x height drawn on white, as its pixels (ARGB).
+std::vector<uint32_t> pixelsOf(PageLayout& layout, int height = 960)
 {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 960);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, height);
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
-    layout.draw(cr, {0, 0}, {{0, 0}, {320, 960}});
+    layout.draw(cr, {0, 0}, {{0, 0}, {320, static_cast<double>(height)}});
     cairo_surface_flush(surface);
-    std::vector<uint32_t> pixels(320 * 960);
-    for (int y = 0; y < 960; ++y)
+    std::vector<uint32_t> pixels(static_cast<size_t>(320) * height);
+    for (int y = 0; y < height; ++y)
         std::memcpy(&pixels[static_cast<size_t>(y) * 320],
                     cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface), 320 * 4);
     cairo_destroy(cr);
@@ -376,22 +377,8 @@ TEST(PageLayoutBoundTest, LargeOrdinaryPagesLayOutWellWithinTheLimits)
 // The dark pixels the page draws in its first 320 x 480.
 int inkOf(PageLayout& layout)
 {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 480);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    layout.draw(cr, {0, 0}, {{0, 0}, {320, 480}});
-    cairo_surface_flush(surface);
-    int ink = 0;
-    for (int y = 0; y < 480; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) +
-                                                            y * cairo_image_surface_get_stride(surface));
-        for (int x = 0; x < 320; ++x)
-            ink += (row[x] & 0xff) < 128 ? 1 : 0;
-    }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-    return ink;
+    const std::vector<uint32_t> pixels = pixelsOf(layout, 480);
+    return static_cast<int>(std::count_if(pixels.begin(), pixels.end(), [](uint32_t pixel) { return (pixel & 0xff) < 128; }));
 }
 
 // Font sizes in em nested deep are clamped as computed, not only as written: 28 levels of

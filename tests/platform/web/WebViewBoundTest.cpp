@@ -60,10 +60,6 @@ std::string wideRows()
 
 class WebViewBoundTest : public WebViewTest {
 protected:
-    void TearDown() override
-    {
-        WebViewTest::TearDown();
-    }
     Rgba shown(int x, int y) { return pixel(*m_view->snapshot(), x, y); }
 };
 
