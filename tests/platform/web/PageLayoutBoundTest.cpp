@@ -49,7 +49,17 @@ std::string asLaidOut(const std::string& html)
     return PageDocument::parse(html)->html(true);
 }
 
-PageLayoutResult layOut(const std::string& html, const PageLayoutLimits& limits = PageLayoutLimits())
+// The process's limits on memory, with room in time for a loaded machine (the tests of the bound
+// in time set their own, on clocks that count steps).
+PageLayoutLimits memoryLimits()
+{
+    PageLayoutLimits limits;
+    limits.maxMicros = 8'000'000;
+    limits.maxWallMicros = 0;
+    return limits;
+}
+
+PageLayoutResult layOut(const std::string& html, const PageLayoutLimits& limits = memoryLimits())
 {
     PageLayoutRequest request;
     request.html = asLaidOut(html);
@@ -289,8 +299,7 @@ std::vector<uint32_t> pixelsOf(PageLayout& layout, int height = 960)
 // same page read and laid out with no budget on the thread.
 TEST(PageLayoutBoundTest, APageWithinTheBoundIsDrawnAsWithoutIt)
 {
-    PageLayoutLimits limits;
-    limits.maxWallMicros = 0;
+    const PageLayoutLimits limits = memoryLimits();
     for (const auto& [name, html] : ordinaryPages()) {
         SCOPED_TRACE(name);
         std::unique_ptr<PageDocument> bounded;
