@@ -9,6 +9,7 @@
 #include "ui/Responder.h"
 #include "ui/web/PageDocument.h"
 #include "ui/web/PageLayout.h"
+#include "ui/web/PageLayoutBudget.h"
 #include "ui/web/PageLayoutRunner.h"
 #include "ui/web/PageTask.h"
 #include "ui/web/PageScript.h"
@@ -496,18 +497,40 @@ void HtmlWebView::finishDocument(const std::string& html, const std::string& url
 {
     const std::string_view page = std::string_view(html).substr(0, kMaxPageBytes);
     if (page.size() <= kInlineParseBytes) {
+        m_nLoadSpentMicros = m_nLoadSpentWallMicros = 0;
         showDocument(PageDocument::parse(page), url);
         return;
     }
     const uint64_t serial = m_nLoadSerial;
     HtmlWebView* self = this;  // only ever used by the hand-over, on this thread
-    m_parseTask = std::make_unique<PageTask>(m_pRunner, [self, serial, url, source = std::string(page)] {
-        auto document = std::make_shared<std::unique_ptr<PageDocument>>(PageDocument::parse(source));
-        return PageTask::HandOver([self, serial, url, document] {
+    m_parseTask = std::make_unique<PageTask>(m_pRunner, [self, serial, url, source = std::string(page),
+                                                        limits = PageLayout::defaultLimits()] {
+        // Read under the page's bound, which its first layout shares: what the reading spent is
+        // handed over with the document.
+        const Clock& processor = ThreadTimeClock::instance();
+        const Clock& wall = SystemClock::instance();
+        const int64_t startMicros = processor.monotonicMicros();
+        const int64_t startWallMicros = wall.monotonicMicros();
+        auto document = std::make_shared<std::unique_ptr<PageDocument>>();
+        const PageLayoutEnd end = PageLayoutBudget::within(limits, PageTask::currentStop(),
+                                                           [&] { *document = PageDocument::parse(source); });
+        if (end != PageLayoutEnd::Finished)
+            document->reset();
+        const int64_t spentMicros = processor.monotonicMicros() - startMicros;
+        const int64_t spentWallMicros = wall.monotonicMicros() - startWallMicros;
+        return PageTask::HandOver([self, serial, url, document, spentMicros, spentWallMicros] {
             Ref<HtmlWebView> keep(self);
             const std::unique_ptr<PageTask> done = std::move(self->m_parseTask);
-            if (self->m_load && self->m_nLoadSerial == serial)
-                self->showDocument(std::move(*document), url);
+            if (!self->m_load || self->m_nLoadSerial != serial)
+                return;
+            if (*document == nullptr) {
+                // The page took more memory or time to read than a page may: it cannot be shown.
+                self->failLoad(UrlError{WebError::kDomain, WebError::kCannotShowPage, "The page is too large to show."});
+                return;
+            }
+            self->m_nLoadSpentMicros = spentMicros;
+            self->m_nLoadSpentWallMicros = spentWallMicros;
+            self->showDocument(std::move(*document), url);
         });
     });
 }
@@ -662,7 +685,7 @@ void HtmlWebView::relayoutWithinBudget()
     // A change made while a layout is under way is looked at when that one comes.
     if (m_document->generation() == m_nRequestedGeneration || layoutUnderWay())
         return;
-    const int64_t cost = static_cast<int64_t>(m_document->nodeCount());
+    const int64_t cost = static_cast<int64_t>(m_document->layoutCost());
     earnLayoutCredit(cost);
     // A page within one frame's budget is laid out as often as it changes.
     if (m_nLayoutCredit >= cost || cost <= m_nLayoutBudget) {
@@ -709,11 +732,14 @@ void HtmlWebView::startLayout()
         m_bLayoutWanted = false;
         return;
     }
-    const int64_t cost = static_cast<int64_t>(m_document->nodeCount());
+    const int64_t cost = static_cast<int64_t>(m_document->layoutCost());
     earnLayoutCredit(cost);
     m_nLayoutCredit -= cost;
     m_nLayoutWork += static_cast<uint64_t>(cost);
     PageLayoutRequest request;
+    // The page's first layout has what its reading left of the page's bound.
+    request.limits = PageLayoutBudget::remaining(request.limits, std::exchange(m_nLoadSpentMicros, 0),
+                                                 std::exchange(m_nLoadSpentWallMicros, 0));
     // Written out here, in time linear in the page: the document is this thread's.
     request.html = m_document->html(true);
     m_nLayoutBytes += request.html.size();

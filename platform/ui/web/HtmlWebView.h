@@ -68,8 +68,10 @@ public:
     // comes), and takes a new one in the first pass of its run loop after it came. Changes made
     // while a layout is under way wait for it and are laid out together once it comes. A page
     // larger than kInlineParseBytes is read by the runner too (the parser's time grows with the
-    // page's depth: a page of nested elements at the cap takes it most of a second), its load
-    // ending in the pass after it was read; a smaller one is read at once.
+    // page's depth: a page of nested elements at the cap takes it a second or two), its load
+    // ending in the pass after it was read; a smaller one is read at once. The reading and the
+    // page's first layout share one bound (the layout's limits): a page read past it fails its
+    // load as too large to show, and its layout has what the reading left.
     void setLayoutRunner(std::shared_ptr<PageLayoutRunner> runner);
     // Whether the page shown is being laid out or waits to be (a change, a picture or a width not
     // laid out yet).
@@ -81,16 +83,17 @@ public:
     static constexpr size_t kInlineParseBytes = 8u << 10;
 
     // Laying the page out again after its scripts changed it counts into a budget of the page's
-    // nodes laid out per frame (a frame being a pass of the thread's run loop, as the game pumps
-    // its loop once a frame; a loop left to run on its own passes at once while a layout is owed,
-    // and pays its budget off in no time): a page larger
+    // layout cost (PageDocument::layoutCost(): its nodes, and the words of its long texts) per
+    // frame (a frame being a pass of the thread's run loop, as the game pumps its loop once a
+    // frame; a loop left to run on its own passes at once while a layout is owed, and pays its
+    // budget off in no time): a page larger
     // than that is laid out again once the frames since its last layout have paid for it, so a
     // page changing in every frame costs the layout threads its budget on average. The page's
     // load, a change of width and a picture arriving start a layout at once (and are paid for
     // by the frames after).
     void setLayoutBudget(int64_t nodesPerFrame) { m_nLayoutBudget = std::max<int64_t>(1, nodesPerFrame); }
     static constexpr int64_t kDefaultLayoutBudget = 4'000;
-    // The page's nodes handed to layouts so far, all layouts counted.
+    // The layout cost of the pages handed to layouts so far, all layouts counted.
     uint64_t layoutWork() const { return m_nLayoutWork; }
     // The bytes of HTML written out for layouts so far: the page's own cost to this thread.
     uint64_t layoutBytes() const { return m_nLayoutBytes; }
@@ -233,6 +236,8 @@ private:
     std::shared_ptr<PageLayoutRunner> m_pRunner;
     std::unique_ptr<PageTask> m_layoutTask;  // the layout under way, null when none
     std::unique_ptr<PageTask> m_parseTask;   // the loading page being read, null when none
+    int64_t m_nLoadSpentMicros = 0;      // of the page's bound, what its reading spent: processor time
+    int64_t m_nLoadSpentWallMicros = 0;  // and real time, left to its first layout
     uint64_t m_nRequestedGeneration = 0;  // the document's generation handed to the last layout
     int m_nRequestedWidth = 0;            // points, the width of the last layout asked for
     bool m_bLayoutWanted = false;         // a layout to start once the one under way came

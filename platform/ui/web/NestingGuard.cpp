@@ -3,6 +3,7 @@
 // errs high), and end tags written where the count would pass the limit.
 #include "ui/web/NestingGuard.h"
 #include "ui/web/AsciiCase.h"
+#include "ui/web/PageLayoutBudget.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -107,6 +108,8 @@ public:
     {
         size_t at = 0;
         while (at < m_html.size()) {
+            // Each tag may look through the elements held open: a step of the page's budget.
+            PageLayoutBudget::step();
             const size_t lt = find('<', at);
             if (lt == std::string_view::npos) {
                 text();

@@ -77,6 +77,13 @@ void textInto(const PageNode& node, std::string& out)
         textInto(*child, out);
 }
 
+// The parser's tree, freed however its reading ends (the page's budget may end it by throwing).
+struct ParsedTree {
+    const GumboOptions& options;
+    GumboOutput* output;
+    ~ParsedTree() { gumbo_destroy_output(&options, output); }
+};
+
 template <class Match>
 void collect(PageNode* node, std::vector<PageNode*>& out, const Match& match)
 {
@@ -368,7 +375,8 @@ void PageDocument::build(std::string_view html, const std::string& contextTag, P
         ++depth;
     const std::optional<std::string> bounded = boundNesting(html, std::max(1, kMaxDepth - depth - 3));
     const std::string_view source = bounded ? std::string_view(*bounded) : html;
-    GumboOutput* output = gumbo_parse_with_options(&options, source.data(), source.size());
+    const ParsedTree tree{options, gumbo_parse_with_options(&options, source.data(), source.size())};
+    const GumboOutput* output = tree.output;
     // A fragment's nodes are the children of the html element gumbo makes around them.
     if (output->root != nullptr && output->root->type == GUMBO_NODE_ELEMENT) {
         const GumboVector& children = output->root->v.element.children;
@@ -376,7 +384,6 @@ void PageDocument::build(std::string_view html, const std::string& contextTag, P
         for (unsigned i = 0; i < children.length; ++i)
             builder.add(static_cast<const GumboNode*>(children.data[i]), &holder, std::min(depth + 1, kMaxDepth));
     }
-    gumbo_destroy_output(&options, output);
 }
 
 namespace {
@@ -404,16 +411,46 @@ std::unique_ptr<PageDocument> PageDocument::parse(std::string_view html)
     // in the page however deep it nests.
     const std::optional<std::string> bounded = boundNesting(html, kMaxDepth - 5);
     const std::string_view source = bounded ? std::string_view(*bounded) : html;
-    GumboOutput* output = gumbo_parse_with_options(&options, source.data(), source.size());
-    if (output->root != nullptr && output->root->type == GUMBO_NODE_ELEMENT)
-        Builder{*document}.add(output->root, nullptr, 1);
-    gumbo_destroy_output(&options, output);
+    {
+        const ParsedTree tree{options, gumbo_parse_with_options(&options, source.data(), source.size())};
+        if (tree.output->root != nullptr && tree.output->root->type == GUMBO_NODE_ELEMENT)
+            Builder{*document}.add(tree.output->root, nullptr, 1);
+    }
     if (document->m_root == nullptr) {
         auto root = std::make_unique<PageNode>();
         root->m_sTag = "html";
         document->adopt(std::move(root), nullptr);
     }
     return document;
+}
+
+size_t PageDocument::layoutCost() const
+{
+    if (m_nCostGeneration == m_nGeneration)
+        return m_nCost;
+    size_t cost = 0;
+    std::vector<const PageNode*> todo{m_root.get()};
+    while (!todo.empty()) {
+        const PageNode* node = todo.back();
+        todo.pop_back();
+        ++cost;
+        if (node->isElement()) {
+            for (const auto& child : node->children())
+                todo.push_back(child.get());
+            continue;
+        }
+        size_t words = 0;
+        bool bInWord = false;
+        for (const char c : node->text()) {
+            const bool bSpace = c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f';
+            words += bSpace || !bInWord ? 1 : 0;
+            bInWord = !bSpace;
+        }
+        cost += words > kWordsInANode ? words - kWordsInANode : 0;
+    }
+    m_nCostGeneration = m_nGeneration;
+    m_nCost = cost;
+    return cost;
 }
 
 PageNode* PageDocument::head() const

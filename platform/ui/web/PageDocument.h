@@ -68,7 +68,9 @@ class PageDocument {
 public:
     // The HTML parsed as a browser parses it (missing html, head and body made up, stray tags
     // mended); any bytes give a document, in time linear in their size: elements that would
-    // nest deeper than kMaxDepth are placed beside the innermost open one instead.
+    // nest deeper than kMaxDepth are placed beside the innermost open one instead. Under a page's
+    // budget on the thread (PageLayoutBudget) the reading counts against it and ends with its
+    // overrun (the C parser's own stage is never thrown through).
     static std::unique_ptr<PageDocument> parse(std::string_view html);
     // The bytes of pages read so far on the process's main thread (the frames' thread), all pages
     // counted: a web view reads a large page on a thread of its own.
@@ -121,6 +123,11 @@ public:
     // fits however large the document is.
     bool canGrow(size_t nNodes, size_t nBytes) const;
     size_t nodeCount() const { return m_nNodes; }
+    // What laying the page out costs, in nodes: each node in the tree one, and the words and spaces
+    // of a long text (the layout engine makes an element of each) one each beyond the first
+    // kWordsInANode, which an ordinary text's node stands for. Counted once a generation.
+    size_t layoutCost() const;
+    static constexpr size_t kWordsInANode = 32;
 
     // A new element outside the tree (kept until the page goes); null when the name is not one
     // an element may have, or the document is full.
@@ -188,6 +195,8 @@ private:
     size_t m_nNodes = 0;  // nodes alive, in the tree or detached
     size_t m_nBytes = 0;  // their text, names and values, and a share for each node
     int m_nParsedDepth = 0;
+    mutable uint64_t m_nCostGeneration = ~uint64_t{0};  // the generation m_nCost was counted at
+    mutable size_t m_nCost = 0;
 };
 
 } // namespace platform::ui

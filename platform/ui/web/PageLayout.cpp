@@ -12,6 +12,7 @@
 #include "ui/web/WebUrl.h"
 
 #include <cairo.h>
+#include <gumbo.h>
 #include <litehtml.h>
 #include <litehtml/el_anchor.h>
 #include <litehtml/el_body.h>
@@ -183,9 +184,15 @@ public:
         m_sHtml = html;
         m_nWidth = std::max(1, width);
         m_nViewportHeight = std::max(1, viewportHeight);
-        // Until the engine asks for the media's features, it is reading the page into elements.
+        // Until the engine asks for the media's features, it is reading the page into elements
+        // (the parser's tree is freed then); an overrun during the read frees the tree here.
         PageLayoutBudget::beginParse();
-        m_document = litehtml::document::createFromUTF8(m_sHtml.c_str(), this, &m_context, &m_rootStyles);
+        try {
+            m_document = litehtml::document::createFromUTF8(m_sHtml.c_str(), this, &m_context, &m_rootStyles);
+        } catch (...) {
+            PageLayoutBudget::abandonParse();
+            throw;
+        }
         render();
     }
 
@@ -627,19 +634,10 @@ PageLayoutResult PageLayout::make(PageLayoutRequest request)
         pictures->missing.insert(url);
         return Ref<Image>();
     });
-    {
-        PageLayoutBudget budget(request.limits, PageTask::currentStop());
-        try {
-            result.layout->layout(request.html, request.baseUrl, request.width, request.viewportHeight);
-        } catch (const PageLayoutOverrun& overrun) {
-            result.end = overrun.end();
-        } catch (const std::bad_alloc&) {
-            result.end = PageLayoutEnd::OutOfMemory;
-        }
-        if (result.end == PageLayoutEnd::Finished)
-            result.end = budget.end();
-        result.peakBytes = budget.peakBytes();
-    }
+    result.end = PageLayoutBudget::within(
+        request.limits, PageTask::currentStop(),
+        [&] { result.layout->layout(request.html, request.baseUrl, request.width, request.viewportHeight); },
+        &result.peakBytes);
     if (result.end != PageLayoutEnd::Finished) {
         // What the engine had made is gone with the unwinding; its container goes here.
         result.layout.reset();
@@ -707,3 +705,16 @@ uint64_t PageLayout::mainThreadElements()
 }
 
 } // namespace platform::ui
+
+// The HTML parser's entry point as the layout engine calls it (it calls no other): the same parse,
+// its tree handed to the layout's budget while the engine reads it into elements, so that an
+// overrun may stop the read and free the tree (the engine frees it only at the read's end).
+// Defined here, the program's own definition is the one the engine's library is linked to.
+extern "C" GumboOutput* gumbo_parse(const char* buffer)
+{
+    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, buffer, std::strlen(buffer));
+    platform::ui::PageLayoutBudget::readsTree(output, [](void* tree) {
+        gumbo_destroy_output(&kGumboDefaultOptions, static_cast<GumboOutput*>(tree));
+    });
+    return output;
+}

@@ -7,8 +7,10 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 
 namespace platform::ui {
 
@@ -16,6 +18,7 @@ namespace {
 
 thread_local PageLayoutBudget* t_pBudget = nullptr;
 std::atomic<bool> s_bStopAll{false};
+std::atomic<uint64_t> s_nTreesHandedOver{0};
 
 // The clock is read once in so many steps and allocations: reading a thread's processor time
 // is a system call, an allocation a few nanoseconds.
@@ -41,11 +44,14 @@ const char* PageLayoutOverrun::what() const noexcept
 PageLayoutBudget::PageLayoutBudget(const PageLayoutLimits& limits, const std::atomic<bool>* stop)
     : m_nMaxBytes(limits.maxBytes),
       m_pClock(limits.clock != nullptr ? limits.clock : &ThreadTimeClock::instance()),
+      m_pWallClock(limits.wallClock != nullptr ? limits.wallClock : &SystemClock::instance()),
       m_pStop(stop),
       m_pOuter(t_pBudget)
 {
     if (limits.maxMicros > 0)
         m_nDeadline = m_pClock->monotonicMicros() + limits.maxMicros;
+    if (limits.maxWallMicros > 0)
+        m_nWallDeadline = m_pWallClock->monotonicMicros() + limits.maxWallMicros;
     t_pBudget = this;
 }
 
@@ -69,9 +75,41 @@ void PageLayoutBudget::beginParse()
 void PageLayoutBudget::endParse()
 {
     if (PageLayoutBudget* budget = t_pBudget; budget != nullptr && budget->m_bParsing) {
+        // The engine freed the tree before it asked for what ends the read.
         budget->m_bParsing = false;
+        budget->m_pTree = nullptr;
+        budget->m_pReleaseTree = nullptr;
         budget->check();
     }
+}
+
+void PageLayoutBudget::abandonParse()
+{
+    PageLayoutBudget* budget = t_pBudget;
+    if (budget == nullptr || !budget->m_bParsing)
+        return;
+    budget->m_bParsing = false;
+    if (budget->m_pTree != nullptr)
+        budget->m_pReleaseTree(std::exchange(budget->m_pTree, nullptr));
+    budget->m_pReleaseTree = nullptr;
+}
+
+bool PageLayoutBudget::readsTree(void* tree, void (*release)(void*))
+{
+    PageLayoutBudget* budget = t_pBudget;
+    if (budget == nullptr || !budget->m_bParsing || budget->m_pTree != nullptr || tree == nullptr)
+        return false;
+    budget->m_pTree = tree;
+    budget->m_pReleaseTree = release;
+    s_nTreesHandedOver.fetch_add(1, std::memory_order_relaxed);
+    // A budget spent while the parser ran ends the read here, before the engine makes anything.
+    budget->check();
+    return true;
+}
+
+uint64_t PageLayoutBudget::treesHandedOver()
+{
+    return s_nTreesHandedOver.load();
 }
 
 PageLayoutBudget::Pause::Pause()
@@ -84,6 +122,35 @@ PageLayoutBudget::Pause::~Pause()
 {
     if (t_pBudget != nullptr)
         --t_pBudget->m_nPaused;
+}
+
+PageLayoutEnd PageLayoutBudget::within(const PageLayoutLimits& limits, const std::atomic<bool>* stop,
+                                       const std::function<void()>& work, int64_t* peakBytes)
+{
+    PageLayoutBudget budget(limits, stop);
+    PageLayoutEnd end = PageLayoutEnd::Finished;
+    try {
+        work();
+    } catch (const PageLayoutOverrun& overrun) {
+        end = overrun.end();
+    } catch (const std::bad_alloc&) {
+        end = PageLayoutEnd::OutOfMemory;
+    }
+    if (end == PageLayoutEnd::Finished)
+        end = budget.end();
+    if (peakBytes != nullptr)
+        *peakBytes = budget.peakBytes();
+    return end;
+}
+
+PageLayoutLimits PageLayoutBudget::remaining(PageLayoutLimits limits, int64_t spentMicros, int64_t spentWallMicros)
+{
+    // What is spent leaves a microsecond at least: a bound of 0 would be none.
+    if (limits.maxMicros > 0 && limits.clock == nullptr)
+        limits.maxMicros = std::max<int64_t>(1, limits.maxMicros - spentMicros);
+    if (limits.maxWallMicros > 0 && limits.wallClock == nullptr)
+        limits.maxWallMicros = std::max<int64_t>(1, limits.maxWallMicros - spentWallMicros);
+    return limits;
 }
 
 void PageLayoutBudget::stopAll()
@@ -108,7 +175,9 @@ void PageLayoutBudget::check()
         spend(PageLayoutEnd::Stopped);
         return;
     }
-    if (m_nDeadline != 0 && ++m_nTicks % kClockEvery == 0 && m_pClock->monotonicMicros() >= m_nDeadline)
+    if ((m_nDeadline != 0 || m_nWallDeadline != 0) && ++m_nTicks % kClockEvery == 0 &&
+        ((m_nDeadline != 0 && m_pClock->monotonicMicros() >= m_nDeadline) ||
+         (m_nWallDeadline != 0 && m_pWallClock->monotonicMicros() >= m_nWallDeadline)))
         spend(PageLayoutEnd::OutOfTime);
 }
 
@@ -116,9 +185,10 @@ void PageLayoutBudget::spend(PageLayoutEnd end)
 {
     if (m_end == PageLayoutEnd::Finished)
         m_end = end;
-    // Not while the page is read, in a call into the toolkit, or while the layout already
-    // unwinds (a destructor that allocates must not throw): the next step or allocation does.
-    if (m_bParsing || m_nPaused > 0 || std::uncaught_exceptions() > 0)
+    // Not while the parser's tree cannot be freed, in a call into the toolkit, or while the
+    // layout already unwinds (a destructor that allocates must not throw): the next step or
+    // allocation does.
+    if ((m_bParsing && m_pTree == nullptr) || m_nPaused > 0 || std::uncaught_exceptions() > 0)
         return;
     throw PageLayoutOverrun(m_end);
 }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <new>
 
 namespace platform {
@@ -26,17 +27,27 @@ struct PageLayoutLimits {
     // The clock the time is read on (borrowed, read on the layout's thread); null for the layout
     // thread's own processor time, which a loaded machine does not eat.
     const Clock* clock = nullptr;
+    // Microseconds of real time the layout may run, whatever share of the processor its thread
+    // gets (a layout thread gives way to the frame's, and a loaded machine runs it slowly); 0 for
+    // no bound.
+    int64_t maxWallMicros = kDefaultMaxWallMicros;
+    // The clock the real time is read on (borrowed, read on the layout's thread); null for the
+    // system's monotonic clock.
+    const Clock* wallClock = nullptr;
 
-    // An ordinary page at the size the web view reads lays out in some 40 MB and a second, one
-    // nested as deep as the document goes in some 100 MB and 10 to 15 s (it is refused). A
-    // sanitizer's build does the same work some times slower.
+    // An ordinary page at the size the web view reads lays out in some 40 MB and half a second,
+    // one nested as deep as the document goes in some 100 MB and 10 to 15 s (it is refused): a
+    // page costs whoever waits for it (a host drawing each page at the same frame) a few seconds
+    // at most. A sanitizer's build does the same work some times slower.
     static constexpr int64_t kDefaultMaxBytes = 192ll << 20;
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    static constexpr int64_t kDefaultMaxMicros = 40'000'000;
+    static constexpr int64_t kDefaultMaxMicros = 12'000'000;
+    static constexpr int64_t kDefaultMaxWallMicros = 16'000'000;
 #else
-    static constexpr int64_t kDefaultMaxMicros = 8'000'000;
+    static constexpr int64_t kDefaultMaxMicros = 1'500'000;
+    static constexpr int64_t kDefaultMaxWallMicros = 2'000'000;
 #endif
-    static PageLayoutLimits unbounded() { return {0, 0, nullptr}; }
+    static PageLayoutLimits unbounded() { return {0, 0, nullptr, 0, nullptr}; }
 };
 
 // Why a layout ended before its end.
@@ -66,11 +77,22 @@ public:
     // A step of the layout that allocates nothing; throws PageLayoutOverrun when the budget of
     // the thread's layout is spent. Nothing without a budget on the thread.
     static void step();
-    // While the engine reads the page into its elements, an overrun is not thrown (what it
-    // reads into is not freed on an unwinding) but kept for the first step or allocation
-    // after endParse(); the page read is bounded by the document model's own limits.
+    // The engine's read of the page into its elements, from beginParse() to endParse(), counts
+    // as the rest of the layout: each element it makes allocates, and so asks the budget. The
+    // read goes through the HTML parser's tree, C memory an unwinding does not free: until the
+    // tree is handed over (readsTree(), by the parser's entry point as the engine calls it), an
+    // overrun is not thrown but kept for the next allocation; once it is, an overrun unwinds the
+    // read, and whoever catches it calls abandonParse(), which frees the tree. The parser itself
+    // (C, allocating with malloc) is never thrown through.
     static void beginParse();
     static void endParse();
+    static void abandonParse();
+    // During the read on this thread, the parser's tree and how to free it; false when no read
+    // is under way (the tree is then the caller's to free).
+    static bool readsTree(void* tree, void (*release)(void*));
+    // Reads seen so far on any thread that handed their tree over: a read that did not could not
+    // be stopped before its end.
+    static uint64_t treesHandedOver();
 
     // While one lives on the thread, nothing is thrown from its allocations (they still count):
     // for calls into shared parts of the toolkit (the fonts' caches), which are not written to
@@ -86,6 +108,15 @@ public:
     // How the budget ended (Finished while it is not spent); the most bytes it held at once.
     PageLayoutEnd end() const { return m_end; }
     int64_t peakBytes() const { return m_nPeak; }
+
+    // Runs the work on this thread under a budget of those limits (stop as for the constructor):
+    // how it ended, an overrun caught; the most bytes it held at once in peakBytes when given.
+    static PageLayoutEnd within(const PageLayoutLimits& limits, const std::atomic<bool>* stop,
+                                const std::function<void()>& work, int64_t* peakBytes = nullptr);
+    // The limits, less what a stage before spent of them on this page (microseconds of the
+    // thread's processor time and of real time; clocks of the limits' own are left as they are):
+    // the stages of one page's load share one bound.
+    static PageLayoutLimits remaining(PageLayoutLimits limits, int64_t spentMicros, int64_t spentWallMicros);
 
     // Every budget of the process is spent as stopped, now and from now on: the process ends.
     static void stopAll();
@@ -107,12 +138,16 @@ private:
     int64_t m_nMaxBytes;
     int64_t m_nDeadline = 0;  // on the clock, 0 for none
     const Clock* m_pClock;
+    int64_t m_nWallDeadline = 0;  // on the wall clock, 0 for none
+    const Clock* m_pWallClock;
     const std::atomic<bool>* m_pStop;
     int64_t m_nBytes = 0;
     int64_t m_nPeak = 0;
     uint32_t m_nTicks = 0;
     int m_nPaused = 0;
     bool m_bParsing = false;
+    void* m_pTree = nullptr;                 // the parser's tree while the engine reads it
+    void (*m_pReleaseTree)(void*) = nullptr;  // frees it
     PageLayoutEnd m_end = PageLayoutEnd::Finished;
     PageLayoutBudget* m_pOuter;
 

@@ -16,11 +16,17 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace platform::ui {
 namespace {
@@ -43,7 +49,17 @@ std::string asLaidOut(const std::string& html)
     return PageDocument::parse(html)->html(true);
 }
 
-PageLayoutResult layOut(const std::string& html, const PageLayoutLimits& limits = PageLayoutLimits())
+// The process's limits on memory, with room in time for a loaded machine (the tests of the bound
+// in time set their own, on clocks that count steps).
+PageLayoutLimits memoryLimits()
+{
+    PageLayoutLimits limits;
+    limits.maxMicros = 8'000'000;
+    limits.maxWallMicros = 0;
+    return limits;
+}
+
+PageLayoutResult layOut(const std::string& html, const PageLayoutLimits& limits = memoryLimits())
 {
     PageLayoutRequest request;
     request.html = asLaidOut(html);
@@ -143,6 +159,7 @@ TEST(PageLayoutBoundTest, PagesNoClampCatchesEndWithinTheLayoutsLimits)
     PageLayoutLimits memory;
     memory.maxBytes = 48 * kMB;
     memory.maxMicros = 0;
+    memory.maxWallMicros = 0;
     const PageLayoutResult wide = layOut(rows, memory);
     EXPECT_EQ(wide.end, PageLayoutEnd::OutOfMemory);
     EXPECT_EQ(wide.layout, nullptr);
@@ -158,6 +175,7 @@ TEST(PageLayoutBoundTest, PagesNoClampCatchesEndWithinTheLayoutsLimits)
     time.maxBytes = 0;
     time.maxMicros = 4'000'000;  // four thousand readings, a reading every thousand steps
     time.clock = &clock;
+    time.maxWallMicros = 0;
     const PageLayoutResult slow = layOut(multiply, time);
     EXPECT_EQ(slow.end, PageLayoutEnd::OutOfTime);
     EXPECT_EQ(slow.layout, nullptr);
@@ -170,6 +188,168 @@ TEST(PageLayoutBoundTest, PagesNoClampCatchesEndWithinTheLayoutsLimits)
                both);
     EXPECT_EQ(ordinary.end, PageLayoutEnd::Finished);
     EXPECT_NE(ordinary.layout, nullptr);
+}
+
+// A page of words as large as the document model holds: the engine makes an element of each
+// word and each space (some 290 bytes each, a gigabyte for 4 MB of text), all while it reads the
+// page. Built once for the tests that read it.
+const std::string& wordyPage()
+{
+    static const std::string page = [] {
+        std::string words;
+        words.reserve(1u << 20);
+        while (words.size() < (1u << 20))
+            words += "a ";
+        return asLaidOut("<p>" + words + "</p>");
+    }();
+    return page;
+}
+
+// The engine's read of a page into its elements is counted and stopped as the rest of its layout
+// is: a page of a megabyte of words (some 290 MB read in full) ends when the read holds the
+// layout's bytes, when its time is spent on the processor's clock or on the real one (clocks that
+// count the read's steps), each within a small part of the read, the parser's tree freed; every
+// read handed the engine's parser tree to the budget.
+TEST(PageLayoutBoundTest, ThePagesReadIsCountedAndStopsWithinTheLimits)
+{
+    const TickingClock processor;
+    const TickingClock wall;
+    struct Case {
+        const char* name;
+        PageLayoutLimits limits;
+        PageLayoutEnd end;
+    };
+    const Case cases[] = {
+        {"memory", {16 * kMB, 0, nullptr, 0, nullptr}, PageLayoutEnd::OutOfMemory},
+        {"processor time", {0, 20'000, &processor, 0, nullptr}, PageLayoutEnd::OutOfTime},
+        {"real time", {0, 0, nullptr, 20'000, &wall}, PageLayoutEnd::OutOfTime},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t trees = PageLayoutBudget::treesHandedOver();
+        PageLayoutRequest request;
+        request.html = wordyPage();
+        request.width = 320;
+        request.viewportHeight = 480;
+        request.limits = c.limits;
+        const PageLayoutResult result = PageLayout::make(std::move(request));
+        EXPECT_EQ(result.end, c.end);
+        EXPECT_EQ(result.layout, nullptr);
+        // Twenty clock readings are some 20,000 allocations, a few elements each.
+        EXPECT_LT(result.peakBytes, 24 * kMB);
+        EXPECT_EQ(PageLayoutBudget::treesHandedOver(), trees + 1);
+    }
+}
+
+// The pages of the property below: the web view's test pages and ordinary pages made to vary
+// (paragraphs, rows, a table, lists, floats, nesting a few levels deep), as laid out.
+std::vector<std::pair<std::string, std::string>> ordinaryPages()
+{
+    std::vector<std::pair<std::string, std::string>> pages;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(RAVELMOOR_TEST_DIR) + "/pages"))
+        if (entry.path().extension() == ".html")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        pages.emplace_back(file.stem().string(), text.str());
+    }
+    for (int seed = 1; seed <= 6; ++seed) {
+        std::string html = "<style>.a{color:#" + std::to_string(100 + seed * 111) + "} li{margin:" +
+                           std::to_string(seed) + "px} .f{float:left;width:" + std::to_string(20 + seed * 7) +
+                           "px;height:12px;background:#39c}</style><h1>Page " + std::to_string(seed) + "</h1>";
+        for (int i = 0; i < 20 * seed; ++i) {
+            switch ((i * 7 + seed) % 5) {
+            case 0: html += "<p class=a>Paragraph " + std::to_string(i) + " with <b>bold</b> and <i>words</i> enough to wrap.</p>"; break;
+            case 1: html += "<div class=f></div><div class=f></div><span>beside floats " + std::to_string(i) + "</span>"; break;
+            case 2: html += "<table border=1><tr><td colspan=2>" + std::to_string(i) + "</td></tr><tr><td>a</td><td>b</td></tr></table>"; break;
+            case 3: html += "<ul><li>one<ol><li>inner " + std::to_string(i) + "</li></ol></li><li>two</li></ul>"; break;
+            default: html += "<div><div style=\"padding:2px;border:1px solid red\"><div>nested " + std::to_string(i) + "</div></div></div>"; break;
+            }
+        }
+        pages.emplace_back("made-" + std::to_string(seed), html);
+    }
+    return pages;
+}
+
+// The page's first 320 x height drawn on white, as its pixels (ARGB).
+std::vector<uint32_t> pixelsOf(PageLayout& layout, int height = 960)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    layout.draw(cr, {0, 0}, {{0, 0}, {320, static_cast<double>(height)}});
+    cairo_surface_flush(surface);
+    std::vector<uint32_t> pixels(static_cast<size_t>(320) * height);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&pixels[static_cast<size_t>(y) * 320],
+                    cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface), 320 * 4);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return pixels;
+}
+
+// The bound's invariant: a page within its limits is read and laid out as without them. Every
+// ordinary page, read into the document model and laid out under the process's limits (less the
+// bound in real time, which a loaded machine reaches), gives the document and the pixels of the
+// same page read and laid out with no budget on the thread.
+TEST(PageLayoutBoundTest, APageWithinTheBoundIsDrawnAsWithoutIt)
+{
+    const PageLayoutLimits limits = memoryLimits();
+    for (const auto& [name, html] : ordinaryPages()) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<PageDocument> bounded;
+        ASSERT_EQ(PageLayoutBudget::within(limits, nullptr, [&] { bounded = PageDocument::parse(html); }),
+                  PageLayoutEnd::Finished);
+        const std::string laidOut = PageDocument::parse(html)->html(true);
+        ASSERT_EQ(bounded->html(true), laidOut);
+        PageLayoutRequest request;
+        request.html = laidOut;
+        request.width = 320;
+        request.viewportHeight = 480;
+        request.limits = limits;
+        const PageLayoutResult result = PageLayout::make(std::move(request));
+        ASSERT_EQ(result.end, PageLayoutEnd::Finished);
+        PageLayout unbounded([](const std::string&) { return Ref<Image>(); });
+        unbounded.layout(laidOut, "", 320, 480);
+        EXPECT_EQ(result.layout->contentSize().height, unbounded.contentSize().height);
+        EXPECT_TRUE(pixelsOf(*result.layout) == pixelsOf(unbounded)) << "drawn otherwise";
+    }
+}
+
+// The document model's read of a page counts against the page's bound and ends with it, its
+// parser's tree freed: a page nested as deep as the document goes ends when its time is spent
+// (on a clock that counts its steps), a page of paragraphs when it holds the bytes the bound
+// allows.
+TEST(PageLayoutBoundTest, TheDocumentModelsReadEndsWithinTheBound)
+{
+    std::string deep, paragraphs;
+    for (int i = 0; i < 8'000; ++i)
+        deep += "<ul><li>";
+    while (paragraphs.size() < (256u << 10))
+        paragraphs += "<p>Paragraph of a long page, with <b>words</b> enough to fill a few lines.</p>\n";
+    const TickingClock clock;
+    const struct {
+        const char* name;
+        const std::string& html;
+        PageLayoutLimits limits;
+        PageLayoutEnd end;
+    } cases[] = {
+        {"deep, in time", deep, {0, 0, nullptr, 5'000, &clock}, PageLayoutEnd::OutOfTime},
+        {"paragraphs, in memory", paragraphs, {1 * kMB, 0, nullptr, 0, nullptr}, PageLayoutEnd::OutOfMemory},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<PageDocument> document;
+        int64_t peak = 0;
+        EXPECT_EQ(PageLayoutBudget::within(c.limits, nullptr, [&] { document = PageDocument::parse(c.html); }, &peak), c.end);
+        EXPECT_EQ(document, nullptr);
+        EXPECT_LE(peak, 2 * kMB);
+    }
 }
 
 // The largest ordinary pages the web view reads (256 KB of paragraphs, of rows, of a table) and a
@@ -194,6 +374,7 @@ TEST(PageLayoutBoundTest, LargeOrdinaryPagesLayOutWellWithinTheLimits)
                  {"deep", deep}};
     PageLayoutLimits memory;
     memory.maxMicros = 0;
+    memory.maxWallMicros = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const PageLayoutResult result = layOut(c.html, memory);
@@ -205,22 +386,8 @@ TEST(PageLayoutBoundTest, LargeOrdinaryPagesLayOutWellWithinTheLimits)
 // The dark pixels the page draws in its first 320 x 480.
 int inkOf(PageLayout& layout)
 {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 480);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    layout.draw(cr, {0, 0}, {{0, 0}, {320, 480}});
-    cairo_surface_flush(surface);
-    int ink = 0;
-    for (int y = 0; y < 480; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) +
-                                                            y * cairo_image_surface_get_stride(surface));
-        for (int x = 0; x < 320; ++x)
-            ink += (row[x] & 0xff) < 128 ? 1 : 0;
-    }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-    return ink;
+    const std::vector<uint32_t> pixels = pixelsOf(layout, 480);
+    return static_cast<int>(std::count_if(pixels.begin(), pixels.end(), [](uint32_t pixel) { return (pixel & 0xff) < 128; }));
 }
 
 // Font sizes in em nested deep are clamped as computed, not only as written: 28 levels of
@@ -254,35 +421,46 @@ public:
 };
 
 // A layout whose task is dropped stops at its next step, unbounded as it is: a page whose
-// selectors multiply past any machine's time.
+// selectors multiply past any machine's time stops in its styles, a page of a megabyte of words
+// in the engine's read of it (well before the read's 290 MB).
 TEST(PageLayoutBoundTest, ALayoutNoLongerWantedStops)
 {
-    std::string html = "<style>";
+    std::string multiply = "<style>";
     for (int i = 0; i < 20; ++i)
-        html += "p div div div div div div div div div div div div { color: red }\n";
-    html = asLaidOut(html + "</style>" + nestedDivs(500, "text"));
-    const auto end = std::make_shared<std::atomic<int>>(-1);
-    {
-        auto runner = std::make_shared<ThreadRunner>();
-        FakeClock frames;
-        RunLoop loop(frames);
-        RunLoop* previous = RunLoop::installMain(&loop);
-        auto task = std::make_unique<PageTask>(runner, [html, end] {
-            PageLayoutRequest request;
-            request.html = html;
-            request.limits = PageLayoutLimits::unbounded();
-            const PageLayoutResult result = PageLayout::make(std::move(request));
-            *end = static_cast<int>(result.end);
-            return PageTask::HandOver();
-        });
-        ASSERT_TRUE(testing_support::waitUntil([] { return PageLayout::running() > 0; },
-                                               [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }));
-        task.reset();
-        EXPECT_TRUE(testing_support::waitUntil([] { return PageLayout::running() == 0; },
-                                               [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }));
-        RunLoop::installMain(previous);
+        multiply += "p div div div div div div div div div div div div { color: red }\n";
+    multiply = asLaidOut(multiply + "</style>" + nestedDivs(500, "text"));
+    const struct {
+        const char* name;
+        const std::string& html;
+    } pages[] = {{"multiplying selectors", multiply}, {"words", wordyPage()}};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.name);
+        const auto end = std::make_shared<std::atomic<int>>(-1);
+        const auto peak = std::make_shared<std::atomic<int64_t>>(-1);
+        {
+            auto runner = std::make_shared<ThreadRunner>();
+            FakeClock frames;
+            RunLoop loop(frames);
+            RunLoop* previous = RunLoop::installMain(&loop);
+            auto task = std::make_unique<PageTask>(runner, [html = page.html, end, peak] {
+                PageLayoutRequest request;
+                request.html = html;
+                request.limits = PageLayoutLimits::unbounded();
+                const PageLayoutResult result = PageLayout::make(std::move(request));
+                *peak = result.peakBytes;
+                *end = static_cast<int>(result.end);
+                return PageTask::HandOver();
+            });
+            ASSERT_TRUE(testing_support::waitUntil([] { return PageLayout::running() > 0; },
+                                                   [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }));
+            task.reset();
+            EXPECT_TRUE(testing_support::waitUntil([&end] { return end->load() >= 0; },
+                                                   [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }));
+            RunLoop::installMain(previous);
+        }
+        EXPECT_EQ(end->load(), static_cast<int>(PageLayoutEnd::Stopped));
+        EXPECT_LT(peak->load(), 96 * kMB);
     }
-    EXPECT_EQ(end->load(), static_cast<int>(PageLayoutEnd::Stopped));
 }
 
 } // namespace

@@ -60,11 +60,6 @@ std::string wideRows()
 
 class WebViewBoundTest : public WebViewTest {
 protected:
-    void TearDown() override
-    {
-        WebViewTest::TearDown();
-        PageLayout::setDefaultLimits(PageLayoutLimits());
-    }
     Rgba shown(int x, int y) { return pixel(*m_view->snapshot(), x, y); }
 };
 
@@ -80,13 +75,13 @@ TEST_F(WebViewBoundTest, APageWhoseLayoutOverrunsFailsAndShowsNothing)
         PageLayoutLimits limits;
     };
     const Case cases[] = {
-        {"memory", wideRows(), {48 << 20, 0, nullptr}},
-        {"time", multiplyingSelectors(), {0, 4'000'000, &clock}},
+        {"memory", wideRows(), {48 << 20, 0, nullptr, 0, nullptr}},
+        {"time", multiplyingSelectors(), {0, 4'000'000, &clock, 0, nullptr}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FrameLoop frames;
-        PageLayout::setDefaultLimits(PageLayoutLimits());
+        PageLayout::setDefaultLimits(testLayoutLimits());
         m_view->loadHTMLString(redBox("Before"), "http://127.0.0.1:9/before");
         frames.frame();
         frames.frame();
@@ -108,6 +103,33 @@ TEST_F(WebViewBoundTest, APageWhoseLayoutOverrunsFailsAndShowsNothing)
         EXPECT_EQ(m_view->layoutWork(), work) << "not laid out again";
         EXPECT_FALSE(m_view->isLayingOut());
     }
+}
+
+// A page whose reading into the document model takes more memory than a page may (its reading
+// and its layout share the bound) fails its load as too large to show, never finishing it; the
+// page before stays, and the next page loads.
+TEST_F(WebViewBoundTest, APageReadPastTheBoundFailsItsLoad)
+{
+    FrameLoop frames;
+    m_view->loadHTMLString(redBox("Before"), "http://127.0.0.1:9/before");
+    frames.frame();
+    std::string paragraphs = "<title>Paragraphs</title>";
+    while (paragraphs.size() < (64u << 10))
+        paragraphs += "<p>Paragraph of a long page, with <b>words</b> enough to fill a few lines.</p>\n";
+    PageLayout::setDefaultLimits({256 << 10, 0, nullptr, 0, nullptr});
+    m_recorder.clear();
+    m_view->loadHTMLString(paragraphs, "http://127.0.0.1:9/paragraphs");
+    for (int frame = 0; frame < 30 && m_recorder.m_nFailed == 0; ++frame)
+        frames.frame();
+    EXPECT_EQ(m_recorder.m_events,
+              (std::vector<std::string>{"ask http://127.0.0.1:9/paragraphs 5", "start", "fail WebKitErrorDomain 101"}));
+    EXPECT_EQ(m_view->title(), "Before");
+    EXPECT_TRUE(near(shown(50, 50), kBoxRed));
+    PageLayout::setDefaultLimits(testLayoutLimits());
+    m_view->loadHTMLString(redBox("After"), "http://127.0.0.1:9/after");
+    frames.frame();
+    frames.frame();
+    EXPECT_EQ(m_view->title(), "After");
 }
 
 // While an unbounded layout of a page whose selectors multiply runs on a layout thread, the

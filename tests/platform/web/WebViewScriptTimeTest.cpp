@@ -200,8 +200,11 @@ TEST(WebViewScriptTimeTest, ARegularExpressionsCaseFoldingLooksAtTheClockAsItGoe
     }
 }
 
-// Back acts on a page whose native work has not been stopped yet: asked in its first frame of
-// work, the page before shows within two frames, each frame held to the budget.
+// Back acts on a page whose native work has not been stopped yet: asked in its first frames of
+// work, the page before shows within two frames, each frame held to the budget. The clock counts
+// its readings, which native work that never reads it does not move: what shows the work held is
+// that no run of the interval ever gets past its typed array of 60 MB (zeroed in one go, each run
+// would end and log "done" in every frame, on a clock that saw nothing).
 TEST(WebViewScriptTimeTest, BackLeavesAPageAtItsNativeWorkWithinTwoFrames)
 {
     constexpr int64_t kBudget = HtmlWebView::kDefaultScriptBudget;
@@ -213,12 +216,14 @@ TEST(WebViewScriptTimeTest, BackLeavesAPageAtItsNativeWorkWithinTwoFrames)
     view->setScriptClock(clock);
     view->loadHTMLString("<title>Before</title><p>before</p>", "http://127.0.0.1:9/before");
     frames.frame();
-    view->loadHTMLString("<title>Busy</title><body><script>setInterval(function () { new Uint8Array(6e7); }, 0);"
-                         "</script></body>",
+    view->loadHTMLString("<title>Busy</title><body><script>setInterval(function () { new Uint8Array(6e7); "
+                         "console.log('done'); }, 0);</script></body>",
                          "http://127.0.0.1:9/busy");
     frames.frame();
     frames.frame();
     ASSERT_EQ(view->title(), "Busy");
+    const std::vector<std::string> log = view->scriptLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "done"), 0) << "a run got past its native work";
     view->goBack();
     for (int frame = 0; frame < 2; ++frame) {
         const int64_t before = clock.peek();

@@ -500,6 +500,39 @@ TEST_F(WebViewTest, APageChangingInEveryFrameIsLaidOutWithinTheFramesBudget)
     EXPECT_FALSE(near(pixel(*image, runs + 2, 10), kRedPixel()));
 }
 
+// A page whose few nodes hold long texts costs its layouts their words: a page whose timer
+// appends a paragraph of a thousand words and spaces every frame (a node or two each, within any
+// frame's budget of nodes, so it was laid out in every frame) is laid out again only as the frames
+// pay for its words, its layouts together costing no more than the frames' budget and the largest
+// one.
+TEST_F(WebViewTest, APageGrowingLongTextsIsLaidOutAsItsWordsArePaidFor)
+{
+    FrameLoop frames;
+    m_view->loadHTMLString("<body><p>growing</p><script>var t = 'a '.repeat(500); setInterval(function () {"
+                           " var p = document.createElement('p'); p.textContent = t; document.body.appendChild(p); }, 16);"
+                           "</script></body>",
+                           "");
+    frames.frame();
+    const uint64_t start = m_view->layoutWork();
+    uint64_t work = start;
+    uint64_t largest = 0;
+    int layouts = 0;
+    constexpr int kFrames = 30;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        frames.frame();
+        if (m_view->layoutWork() != work) {
+            ++layouts;
+            largest = std::max(largest, m_view->layoutWork() - work);
+        }
+        work = m_view->layoutWork();
+    }
+    EXPECT_GT(std::stoi(m_view->stringByEvaluatingJavaScript("document.body.children.length")), kFrames);
+    EXPECT_LE(work - start, static_cast<uint64_t>(HtmlWebView::kDefaultLayoutBudget) * kFrames + largest);
+    EXPECT_GT(largest, static_cast<uint64_t>(HtmlWebView::kDefaultLayoutBudget)) << "its words counted";
+    EXPECT_GE(layouts, 3) << "laid out as paid for";
+    EXPECT_LE(layouts, kFrames / 2);
+}
+
 // A page larger than the web view reads is cut there: its document holds no more text than that,
 // it is laid out once, and its start is drawn.
 TEST_F(WebViewTest, APageIsReadUpToTheLimit)

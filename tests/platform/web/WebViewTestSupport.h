@@ -12,6 +12,7 @@
 #include "clock/Clock.h"
 #include "runloop/RunLoop.h"
 #include "ui/web/HtmlWebView.h"
+#include "ui/web/PageLayout.h"
 #include "url/CookieStore.h"
 #include "zroauthconnection/ZROAuthConnection.h"
 #include "zroauthconnection/ZROAuthCredentialConcreteStore.h"
@@ -120,10 +121,23 @@ inline bool near(const Rgba& a, const Rgba& b, int tolerance = 8)
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
 
+// The limits the web view's tests lay pages out within: the process's memory, without the bound
+// in real time and with 8 s of processor time, since the largest ordinary pages reach the
+// process's bounds in time on a machine loaded with tests run side by side (the bound's own tests
+// set them, on clocks of their own).
+inline platform::ui::PageLayoutLimits testLayoutLimits()
+{
+    platform::ui::PageLayoutLimits limits;
+    limits.maxMicros = 8'000'000;
+    limits.maxWallMicros = 0;
+    return limits;
+}
+
 class WebViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        platform::ui::PageLayout::setDefaultLimits(testLayoutLimits());
         VRSettings::Initialize();
         ASSERT_TRUE(m_service.isRunning()) << "the stand-in service did not start (is python3-oauthlib installed?)";
         m_service.reset();
@@ -140,6 +154,7 @@ protected:
         m_view = nullptr;
         platform::CookieStore::shared().removeAll();
         VRSettings::Shutdown();
+        platform::ui::PageLayout::setDefaultLimits(platform::ui::PageLayoutLimits());
     }
 
     std::string url(const std::string& path) const { return m_service.url(path); }
