@@ -42,20 +42,17 @@ std::string picturesPage(const std::string& prefix, int count)
     return html + "</body>";
 }
 
-// The loader installed for one test: every picture of the pages is a red PNG of 4096 x 4096 (64
-// MB decoded), but those of pages of 8, of 2048 x 2048 (16 MB; a quarter of the decoding).
+// The loader installed for one test: every picture of the pages is a red PNG of 2048 x 2048 (16 MB
+// decoded, four times a reduced picture's bytes: past the pixels a picture keeps, so each is reduced,
+// and at a quarter of the decoding of a larger one).
 class PictureServer {
 public:
     explicit PictureServer(platform::RunLoop& loop) : m_loader(loop), m_pPrevious(platform::UrlLoader::install(&m_loader))
     {
         platform::FakeUrlLoader::Reply reply;
         reply.m_headers = {{"Content-Type", "image/png"}};
-        reply.m_sBody = redPng(4096);
-        m_loader.setDefaultReply(reply);
         reply.m_sBody = redPng(2048);
-        for (const char* page : {"eight", "other"})
-            for (int i = 0; i < 8; ++i)
-                m_loader.setReply("http://127.0.0.1:9/" + std::string(page) + "/" + std::to_string(i) + ".png", reply);
+        m_loader.setDefaultReply(reply);
     }
     ~PictureServer() { platform::UrlLoader::install(m_pPrevious); }
     PictureServer(const PictureServer&) = delete;
@@ -76,7 +73,7 @@ int redPictures(HtmlWebView& view, int count)
     return red;
 }
 
-// A page of 24 distinct pictures of 4096 x 4096 (64 MB each decoded) holds no more than a page's
+// A page of 24 distinct pictures of 2048 x 2048 (16 MB each decoded) holds no more than a page's
 // total of them, each reduced, none decoded on the frame's thread, and those it holds are drawn;
 // leaving it lets them all go, so two more pages of 8 pictures each hold only their own (they held
 // all 40); going back fetches the last page's again.
