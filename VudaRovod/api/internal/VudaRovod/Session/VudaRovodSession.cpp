@@ -473,6 +473,7 @@ sqlite3* openStore(const std::string& path)
 
 // Why the open store is not one to use: "" when it is; else what is wrong with the file, which is
 // then set aside whole (another program's database is judged before anything is written into it).
+// A file another program holds all the while its statements wait is not judged, as before.
 std::string unusableStore(sqlite3* handle)
 {
     const std::optional<std::string> foreign = platform::OwnDatabase::foreignTable(handle, VROfflineService::storeTables());
