@@ -10,11 +10,6 @@
 
 namespace platform::OwnDatabase {
 
-namespace {
-// The files SQLite keeps beside a database while it writes it.
-constexpr const char* kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
-} // namespace
-
 int open(const std::string& path, int nFlags, sqlite3*& pDatabase, std::string* pError)
 {
     pDatabase = nullptr;

@@ -12,6 +12,9 @@ struct sqlite3;
 
 namespace platform::OwnDatabase {
 
+// The files SQLite keeps beside a database while it writes it, by the suffix of their names.
+inline constexpr const char* kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
+
 // Opens (nFlags, SQLITE_OPEN_CREATE among them to make a new one) the database file at the path.
 // A name that OwnFile::check refuses, at the file or at one of its journals ("-journal", "-wal",
 // "-shm"), is refused with its reason; the file is opened with SQLite's NOFOLLOW in its resolved
