@@ -2,10 +2,10 @@
 #include "device/DeviceIdentifier.h"
 
 #include "device/DeviceInfo.h"
+#include "files/OwnFile.h"
 #include "files/WholeFile.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <sys/random.h>
@@ -86,14 +86,9 @@ std::string DeviceIdentifier::inDirectory(const std::string& directory)
     const std::string identifier = makeIdentifier();
     if (identifier.empty())
         return identifier;
-    // Readable by the user alone. A damaged file is replaced only by a whole identifier; a pipe or
-    // a device put in its place is left alone (writing to a pipe would wait for a reader).
-    std::error_code unknown;
-    const std::filesystem::file_status status = std::filesystem::status(path, unknown);
-    const bool bReplaceable = !std::filesystem::exists(status) || std::filesystem::is_regular_file(status);
-    if (bPrivate && !bReplaceable)
-        reason = path + " is not a regular file";
-    if (bPrivate && bReplaceable && WholeFile::write(path, identifier + "\n", &reason, 0600))
+    // Readable by the user alone. A damaged file is replaced only by a whole identifier; a link, a
+    // pipe or a device put in its place is not ours and is left alone (OwnFile).
+    if (bPrivate && OwnFile::write(path, identifier + "\n", &reason, 0600))
         return identifier;
     std::fprintf(stderr, "device identifier: not kept: %s; this run uses one of its own\n", reason.c_str());
     unkept()[directory] = identifier;

@@ -2,7 +2,9 @@
 #include "keychain/FileKeychain.h"
 
 #include "device/DeviceInfo.h"
+#include "files/OwnFile.h"
 #include "kvstore/DamagedDatabase.h"
+#include "kvstore/OwnDatabase.h"
 
 #include <sqlite3.h>
 
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 namespace platform {
 
@@ -86,32 +89,31 @@ std::unique_ptr<FileKeychain> FileKeychain::open(const std::string& path)
         std::fprintf(stderr, "Keychain: not kept in a file: %s\n", reason.c_str());
         return nullptr;
     }
-    // The folder was judged where it really is; the file is opened there. Links on the way (a
-    // linked home folder) are followed once, here, so that SQLite, which refuses a link anywhere
-    // in the path it is given, sees none; a link at the file itself is still refused below.
-    std::error_code error;
-    const std::filesystem::path realFolder = std::filesystem::canonical(folder, error);
-    if (error) {
-        std::fprintf(stderr, "Keychain: cannot find %s: %s\n", folder.c_str(), error.message().c_str());
+    // The folder was judged where it really is; the file is opened there, through OwnDatabase:
+    // what stands at the name that is not a file of ours (a link, a pipe, a folder) is refused by
+    // name and left as it is, and a link put there meanwhile is refused by the open.
+    std::string file;
+    if (std::string reason; !OwnFile::resolve(path, file, &reason)) {
+        std::fprintf(stderr, "Keychain: not kept in a file: %s\n", reason.c_str());
         return nullptr;
     }
-    const std::string file = (realFolder / std::filesystem::path(path).filename()).string();
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!makePrivateFile(file))
             return nullptr;
         sqlite3* db = nullptr;
-        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
-            logFailure(db, "opening the store");
-            sqlite3_close(db);
+        if (std::string reason; OwnDatabase::open(file, SQLITE_OPEN_READWRITE, db, &reason) != SQLITE_OK) {
+            std::fprintf(stderr, "Keychain: not kept in a file: %s\n", reason.c_str());
             return nullptr;
         }
         sqlite3_busy_timeout(db, 2000);
+        // Another program's database is judged before anything is written into it.
+        const std::optional<std::string> foreign = OwnDatabase::foreignTable(db, {"items"});
         const char* schema =
             "CREATE TABLE IF NOT EXISTS items ("
             " security_domain TEXT NOT NULL, server TEXT NOT NULL, account TEXT NOT NULL,"
             " item_type INTEGER NOT NULL, value BLOB NOT NULL,"
             " PRIMARY KEY (security_domain, server, account))";
-        int result = sqlite3_exec(db, schema, nullptr, nullptr, nullptr);
+        int result = foreign && !foreign->empty() ? SQLITE_CORRUPT : sqlite3_exec(db, schema, nullptr, nullptr, nullptr);
         if (result == SQLITE_OK && DamagedDatabase::isDamaged(db))
             result = SQLITE_CORRUPT;
         if (result == SQLITE_OK)
@@ -121,15 +123,16 @@ std::unique_ptr<FileKeychain> FileKeychain::open(const std::string& path)
             sqlite3_close(db);
             return nullptr;
         }
-        // A damaged file is kept whole beside a fresh keychain; the secrets in it are lost to
-        // this run but not destroyed.
+        // A damaged file, or another program's, is kept whole beside a fresh keychain; the
+        // secrets in it are lost to this run but not destroyed.
         sqlite3_close(db);
+        const char* what = foreign && !foreign->empty() ? "is another program's database" : "is damaged";
         std::string aside;
         if (!DamagedDatabase::setAside(file, &aside)) {
-            std::fprintf(stderr, "Keychain: %s is damaged and cannot be moved aside\n", path.c_str());
+            std::fprintf(stderr, "Keychain: %s %s and cannot be moved aside\n", path.c_str(), what);
             return nullptr;
         }
-        std::fprintf(stderr, "Keychain: %s is damaged; it is kept as %s and a fresh keychain is started\n", path.c_str(),
+        std::fprintf(stderr, "Keychain: %s %s; it is kept as %s and a fresh keychain is started\n", path.c_str(), what,
                      aside.c_str());
     }
     return nullptr;

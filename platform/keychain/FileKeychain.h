@@ -17,9 +17,10 @@ class FileKeychain final : public Keychain {
 public:
     // Opens or creates the store; null (logged) when its folder is not the user's own
     // (DeviceInfo::makePrivateDirectory), or the file cannot be made private or cannot be opened.
-    // Links on the way to the folder are followed; a link at the file itself is refused.
-    // A file that is no database, or fails its integrity check, is moved aside whole
-    // ("<path>.damaged", ...) and a fresh keychain started in its place.
+    // Links on the way to the folder are followed; what stands at the file's name and is not a
+    // file of ours (a link, a pipe, a folder: OwnDatabase) is refused and left as it is.
+    // A file that is no database, fails its integrity check or holds another program's tables is
+    // moved aside whole ("<path>.damaged", ...) and a fresh keychain started in its place.
     static std::unique_ptr<FileKeychain> open(const std::string& path);
     // DeviceInfo's data folder + "/keychain.sqlite"; "" when there is no data folder.
     static std::string defaultPath();

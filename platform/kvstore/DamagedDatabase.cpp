@@ -1,6 +1,8 @@
 // Setting a damaged SQLite file aside.
 #include "kvstore/DamagedDatabase.h"
 
+#include "kvstore/OwnDatabase.h"
+
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -11,7 +13,6 @@ namespace platform::DamagedDatabase {
 
 namespace {
 constexpr int MAX_COPIES = 99;
-constexpr const char* JOURNAL_SUFFIXES[] = {"-journal", "-wal", "-shm"};
 } // namespace
 
 bool isDamageCode(int nResult)
@@ -45,7 +46,7 @@ bool setAside(const std::string& path, std::string* pAside)
         if (fs::symlink_status(aside, error).type() != fs::file_type::not_found)
             continue;
         bool bJournalTaken = false;
-        for (const char* pSuffix : JOURNAL_SUFFIXES)
+        for (const char* pSuffix : OwnDatabase::kJournalSuffixes)
             bJournalTaken = bJournalTaken || fs::symlink_status(aside + pSuffix, error).type() != fs::file_type::not_found;
         if (bJournalTaken)
             continue;
@@ -53,7 +54,7 @@ bool setAside(const std::string& path, std::string* pAside)
         if (error)
             return false;
         // A journal left behind would be played back into the fresh database.
-        for (const char* pSuffix : JOURNAL_SUFFIXES)
+        for (const char* pSuffix : OwnDatabase::kJournalSuffixes)
             if (fs::exists(path + pSuffix, error))
                 fs::rename(path + pSuffix, aside + pSuffix, error);
         if (pAside != nullptr)

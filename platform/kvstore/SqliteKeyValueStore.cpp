@@ -3,6 +3,7 @@
 #include "kvstore/SqliteKeyValueStore.h"
 
 #include "kvstore/DamagedDatabase.h"
+#include "kvstore/OwnDatabase.h"
 
 #include <sqlite3.h>
 
@@ -25,12 +26,16 @@ struct Statement {
     explicit operator bool() const { return m_pStatement != nullptr; }
 };
 
-// Whether the table is another program's: its columns are not exactly the text primary key "key"
-// and the value "value" this store makes, so that every read and write would fail (or, with a key
-// that is not unique, keep several blocks under one key). A table that cannot be read now (another
-// program holds the file locked) is not judged (false).
-bool isForeignTable(sqlite3* pDatabase)
+// Whether the file is another program's: it holds a table other than "entries", or an "entries"
+// whose columns are not exactly the text primary key "key" and the value "value" this store makes
+// (every read and write would fail, or, with a key that is not unique, keep several blocks under
+// one key). Only read, before anything is written: such a file is set aside whole. A file that
+// cannot be read now (another program holds it locked) is not judged (false).
+bool isForeignFile(sqlite3* pDatabase)
 {
+    const std::optional<std::string> foreign = OwnDatabase::foreignTable(pDatabase, {"entries"});
+    if (!foreign || !foreign->empty())
+        return foreign.has_value();
     Statement statement(pDatabase, "PRAGMA table_info(entries)");
     if (!statement)
         return false;
@@ -46,7 +51,8 @@ bool isForeignTable(sqlite3* pDatabase)
         bValue = bValue || (name == "value" && nPrimaryKey == 0);
         nColumns++;
     }
-    return nResult == SQLITE_DONE && !(bKey && bValue && nColumns == 2);
+    // No "entries" yet (a new file): ours, the table is made next.
+    return nResult == SQLITE_DONE && nColumns > 0 && !(bKey && bValue && nColumns == 2);
 }
 
 // Another program holds the file (a lock it keeps longer than the store waits): a store to wait
@@ -59,10 +65,16 @@ bool isBusyCode(int nResult)
 
 // Makes the table on an open connection and checks the file. SQLITE_OK, or the failure; pDamage
 // names what is wrong when the failure is the file's own (not a database, failing its integrity
-// check, or holding another program's table where ours belongs), else null.
+// check, or another program's file where ours belongs), else null.
 int setUpDatabase(sqlite3* pDatabase, const char*& pDamage)
 {
     pDamage = nullptr;
+    // Judged first: nothing below may write into another program's file (a journal mode changed
+    // rewrites its header).
+    if (isForeignFile(pDatabase)) {
+        pDamage = "holds another program's tables";
+        return SQLITE_CORRUPT;
+    }
     // Stated rather than left to SQLite's defaults: a rollback journal deleted at each commit and
     // a full sync, so a saved record survives a kill or a power cut whole.
     int nResult = sqlite3_exec(pDatabase, "PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
@@ -73,25 +85,21 @@ int setUpDatabase(sqlite3* pDatabase, const char*& pDamage)
     }
     if (nResult == SQLITE_OK && DamagedDatabase::isDamaged(pDatabase))
         nResult = SQLITE_CORRUPT;
-    if (nResult != SQLITE_OK && DamagedDatabase::isDamageCode(nResult)) {
+    if (nResult != SQLITE_OK && DamagedDatabase::isDamageCode(nResult))
         pDamage = "is damaged";
-    } else if (nResult == SQLITE_OK && isForeignTable(pDatabase)) {
-        pDamage = "holds another program's table of entries";
-        nResult = SQLITE_CORRUPT;
-    }
     // The judgements above read the file: one that could not be read now is not judged.
     if (nResult == SQLITE_OK && sqlite3_errcode(pDatabase) != SQLITE_OK && isBusyCode(sqlite3_errcode(pDatabase)))
         nResult = sqlite3_errcode(pDatabase);
     return nResult;
 }
 
-// Opens the file and sets it up (setUpDatabase). SQLITE_OK and the database, or the failure with
-// the database when SQLite made one.
-int openDatabase(const std::string& path, sqlite3*& pDatabase, const char*& pDamage)
+// Opens the file (OwnDatabase: what is not a file of ours is refused, the reason in pError) and
+// sets it up (setUpDatabase). SQLITE_OK and the database, or the failure with the database when
+// SQLite made one.
+int openDatabase(const std::string& path, sqlite3*& pDatabase, const char*& pDamage, std::string* pError = nullptr)
 {
-    pDatabase = nullptr;
     pDamage = nullptr;
-    int nResult = sqlite3_open_v2(path.c_str(), &pDatabase, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int nResult = OwnDatabase::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, pDatabase, pError);
     if (nResult != SQLITE_OK)
         return nResult;
     sqlite3_busy_timeout(pDatabase, SqliteKeyValueStore::BUSY_TIMEOUT_MS);
@@ -117,7 +125,8 @@ std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::string
 {
     sqlite3* pDatabase = nullptr;
     const char* pDamage = nullptr;
-    int nResult = openDatabase(path, pDatabase, pDamage);
+    std::string refusal;
+    int nResult = openDatabase(path, pDatabase, pDamage, &refusal);
     if (pDamage != nullptr)
         nResult = startAfresh(path, pDatabase, pDamage);
     if (pDatabase != nullptr && isBusyCode(nResult)) {
@@ -131,7 +140,9 @@ std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::string
         return pStore;
     }
     if (nResult != SQLITE_OK) {
-        if (pError != nullptr)
+        if (pError != nullptr && !refusal.empty())
+            *pError = refusal;
+        else if (pError != nullptr)
             *pError = "cannot open " + path + ": " + (pDatabase != nullptr ? sqlite3_errmsg(pDatabase) : sqlite3_errstr(nResult));
         sqlite3_close(pDatabase);
         return nullptr;
@@ -144,12 +155,8 @@ bool SqliteKeyValueStore::finishSetUp(bool bWait)
     if (m_bSetUp)
         return true;
     if (m_pDatabase == nullptr &&
-        sqlite3_open_v2(m_sPath.c_str(), &m_pDatabase, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        m_sWriteFailure = m_pDatabase != nullptr ? sqlite3_errmsg(m_pDatabase) : "out of memory";
-        sqlite3_close(m_pDatabase);
-        m_pDatabase = nullptr;
+        OwnDatabase::open(m_sPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, m_pDatabase, &m_sWriteFailure) != SQLITE_OK)
         return false;
-    }
     sqlite3_busy_timeout(m_pDatabase, bWait ? BUSY_TIMEOUT_MS : 0);
     const char* pDamage = nullptr;
     int nResult = setUpDatabase(m_pDatabase, pDamage);

@@ -24,11 +24,13 @@ public:
     static constexpr const char* FILE_NAME = "userdefaults.sqlite";
 
     // Opens or creates the database file at the path. A file that is no database, fails the
-    // integrity check or holds another program's table of entries (other columns) is moved aside
-    // (DamagedDatabase) and a fresh one started, said once on stderr. A file another program holds
-    // (longer than the store waits) still opens, said once: its set-up, reads and writes wait until
-    // it is free, writes kept as when it is held after the open. Null, with the reason in pError,
-    // when the file cannot be opened or created.
+    // integrity check or holds another program's tables (a table besides "entries", or a table of
+    // entries with other columns) is moved aside (DamagedDatabase) before anything is written into
+    // it, and a fresh one started, said once on stderr. A file another program holds (longer than
+    // the store waits) still opens, said once: its set-up, reads and writes wait until it is free,
+    // writes kept as when it is held after the open. Null, with the reason in pError, when the file
+    // cannot be opened or created, or when what stands at its name is not a file of ours (a
+    // symbolic link, a folder, a pipe: OwnDatabase), left as it is.
     static std::unique_ptr<SqliteKeyValueStore> open(const std::string& path, std::string* pError = nullptr);
     // Creates the folder (and its parents) when missing and opens FILE_NAME in it. A symbolic link
     // on the way that points nowhere is named as such.

@@ -80,6 +80,14 @@ UrlError mapCurlError(CURLcode code, long osErrno, const char* detail)
     return UrlError::make(mapped, detail != nullptr && detail[0] != '\0' ? detail : curl_easy_strerror(code));
 }
 
+// A request that had no whole reply by its deadline (microseconds from its start).
+UrlError deadlineError(int64_t deadline)
+{
+    char detail[64];
+    std::snprintf(detail, sizeof(detail), "no whole reply within %.3g s", static_cast<double>(deadline) / 1e6);
+    return UrlError::make(UrlErrorCode::TimedOut, detail);
+}
+
 // The realm of a Basic challenge, or nothing when the header offers no Basic scheme.
 std::optional<std::string> basicRealm(const UrlResponse& response)
 {
@@ -158,6 +166,8 @@ struct CurlUrlLoader::Transfer {
     std::string m_sChallengeBody;
     bool m_bChallengeOffered = false;
     int64_t m_nLastActivity = 0;              // loop clock microseconds
+    int64_t m_nDeadline = 0;                  // loop clock microseconds when the request's deadline passes; 0: none
+    bool m_bPastDeadline = false;             // the body was stopped as it arrived past the deadline
     int64_t m_nBodyBytes = 0;                 // reply body bytes taken by this attempt, up to kMaxBodyBytes
     bool m_bBodyTooLong = false;              // the body went past kMaxBodyBytes: the transfer was stopped
     std::optional<std::string> m_sContentLength;  // the current response's length, as first announced
@@ -205,12 +215,26 @@ struct CurlUrlLoader::Transfer {
         return 0;
     }
 
-    // The body as it arrives, decoded; the limit counts decoded bytes.
+    // Whether the request's deadline has passed, looked at on the loop's clock.
+    bool isPastDeadline() const
+    {
+        return m_nDeadline > 0 && m_pLoader != nullptr && m_pLoader->loop().clock().monotonicMicros() >= m_nDeadline;
+    }
+
+    // The body as it arrives, decoded; the limit counts decoded bytes. The deadline is looked at
+    // before each piece is taken, and a compressed body is inflated a slice at a time (at most
+    // ContentDecoder's 64 KB of output between two looks), so that no body, however far it
+    // inflates, holds its connection past the deadline by more than one slice's work: the timer
+    // of the deadline cannot fire while curl is inside this call.
     static size_t onData(char* data, size_t size, size_t count, void* self)
     {
         auto* transfer = static_cast<Transfer*>(self);
         const size_t bytes = size * count;
         const auto take = [transfer](std::string_view decoded) {
+            if (transfer->isPastDeadline()) {
+                transfer->m_bPastDeadline = true;
+                return false;
+            }
             if (static_cast<uint64_t>(transfer->m_nBodyBytes) + decoded.size() > static_cast<uint64_t>(kMaxBodyBytes)) {
                 transfer->m_bBodyTooLong = true;
                 return false;
@@ -223,7 +247,7 @@ struct CurlUrlLoader::Transfer {
                                                 : take(std::string_view(data, bytes));
         if (taken)
             return bytes;
-        if (!transfer->m_bBodyTooLong)
+        if (!transfer->m_bBodyTooLong && !transfer->m_bPastDeadline)
             transfer->m_sBadReply = transfer->m_pDecoder->error();
         return 0;  // anything but the count given stops the transfer
     }
@@ -349,6 +373,7 @@ struct CurlUrlLoader::Transfer {
         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
         m_nBodyBytes = 0;
         m_bBodyTooLong = false;
+        m_bPastDeadline = false;
         m_sBadReply.clear();
         m_pDecoder.reset();
         m_bSawStatusLine = false;
@@ -417,6 +442,8 @@ struct CurlUrlLoader::Transfer {
             return UrlError::make(UrlErrorCode::DataLengthExceedsMaximum,
                                   "more than " + std::to_string(kMaxBodyBytes) + " bytes");
         }
+        if (m_bPastDeadline)
+            return deadlineError(m_request.m_nDeadlineMicros);
         UrlError error = mapCurlError(m_curlResult, osErrno, m_errorText);
         if (m_curlResult == CURLE_COULDNT_RESOLVE_HOST)
             error = lookupFailure(m_request.m_sUrl, std::move(error));
@@ -587,6 +614,7 @@ void CurlUrlLoader::armDeadline(const std::shared_ptr<Transfer>& transfer)
     const int64_t deadline = transfer->m_request.m_nDeadlineMicros;
     if (deadline <= 0 || !transfer->m_bRunning)
         return;
+    transfer->m_nDeadline = m_pLoop->clock().monotonicMicros() + deadline;
     std::weak_ptr<Transfer> weak = transfer;
     transfer->m_nDeadlineTimer = m_pLoop->callAfter(deadline, [this, weak, deadline] {
         auto held = weak.lock();
@@ -596,11 +624,8 @@ void CurlUrlLoader::armDeadline(const std::shared_ptr<Transfer>& transfer)
         if (!held->m_bRunning || held->m_bCancelled)
             return;
         remove(*held);
-        if (held->m_pHandle != nullptr) {
-            char detail[64];
-            std::snprintf(detail, sizeof(detail), "no whole reply within %.3g s", static_cast<double>(deadline) / 1e6);
-            held->m_pDelegate->didFail(*held->m_pHandle, UrlError::make(UrlErrorCode::TimedOut, detail));
-        }
+        if (held->m_pHandle != nullptr)
+            held->m_pDelegate->didFail(*held->m_pHandle, deadlineError(deadline));
     }, transfer.get());
 }
 

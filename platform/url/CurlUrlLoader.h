@@ -16,8 +16,10 @@ namespace platform {
 // connections on the loop's thread; proxies named in the environment are honoured (their answer
 // to CONNECT never reaches the delegate; a refused tunnel is CannotConnectToHost). The idle
 // time-out counts sent and received bytes as progress; a request's deadline, when it sets one,
-// bounds it as a whole (timed on the loop's clock, from start()). A failed name lookup is
-// NotConnectedToInternet when reachability says the host cannot be reached, else CannotFindHost.
+// bounds it as a whole (timed on the loop's clock, from start()), a body that keeps arriving
+// included: it is looked at as the body is taken, between slices of its decoding. A failed name
+// lookup is NotConnectedToInternet when reachability says the host cannot be reached, else
+// CannotFindHost.
 // Handles may outlive the loader: they are cut off then and report nothing. A reply body longer
 // than kMaxBodyBytes (announced or arriving, decoded) fails with DataLengthExceedsMaximum.
 // Requests ask for gzip and deflate; such bodies reach the delegate decoded, their headers as

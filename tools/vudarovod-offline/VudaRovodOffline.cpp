@@ -5,10 +5,12 @@
 // rule; "list" prints the offline achievement and leaderboard lists; "pending" prints what waits
 // to be sent; "churn SEED" keeps writing until it is killed (the kill-safety check's child). Exit
 // status 0; 1 when the configuration cannot be read or is no XML document, when the data folder
-// (the tool's copies in its bundle folder among it) or the store cannot be used, or the store cannot be read or
-// written, or the client's saved values (the local user among them) could not all be written to
-// the data folder (another program holding it longer than the client waits), with the reason on
-// standard error; 64 for a bad command line (an id or a value that is not a whole number among them).
+// (the tool's copies in its bundle folder among it: anything but a regular file at the name of a
+// file the tool or the client keeps there is refused, OwnFile), the keychain or the store cannot
+// be used, or the store cannot be read or written, or the client's saved values (the local user
+// among them) could not all be written to the data folder (another program holding it longer than
+// the client waits), with the reason on standard error; 64 for a bad command line (an id or a
+// value that is not a whole number among them).
 #include "Achievement/VRAchievementService.h"
 #include "HighScore/VRHighScoreService.h"
 #include "Leaderboard/VRLeaderboardService.h"
@@ -24,7 +26,10 @@
 
 #include "defaults/UserDefaults.h"
 #include "device/DeviceInfo.h"
+#include "files/OwnFile.h"
 #include "files/WholeFile.h"
+#include "keychain/FileKeychain.h"
+#include "keychain/Keychain.h"
 #include "kvstore/SqliteKeyValueStore.h"
 #include "objects/ClassDefinition.h"
 
@@ -88,45 +93,26 @@ bool isNumber(const std::string& text, bool allowSign)
     return error == std::errc() && end == text.data() + text.size();
 }
 
-// Writes the file whole (platform::WholeFile) unless it already holds these bytes, so that a
-// second run starting beside this one never reads it half written. False with the reason, and
-// nothing written, where something else than a regular file stands (a pipe, a device, a folder).
+// Writes the file whole unless it already holds these bytes, so that a second run starting beside
+// this one never reads it half written. False with the reason, and nothing written, where anything
+// but a regular file of the tool's own stands (a link, a pipe, a device, a folder: OwnFile).
 bool writeWhenChanged(const std::filesystem::path& path, const std::string& bytes, std::string& error)
 {
-    std::string current;
-    if (platform::WholeFile::readRegular(path.string(), current, &error)) {
-        if (current == bytes)
-            return true;
-    } else if (std::error_code unknown; std::filesystem::exists(path, unknown)) {
+    if (!platform::OwnFile::check(path.string(), &error))
         return false;
-    }
-    return platform::WholeFile::write(path.string(), bytes, &error);
+    std::string current;
+    if (platform::WholeFile::readRegular(path.string(), current, nullptr) && current == bytes)
+        return true;
+    return platform::OwnFile::write(path.string(), bytes, &error);
 }
 
 // Removes the tool's own copy of a file, a regular file, when there is one. Anything else there (a
 // pipe, a device, a link, a folder) is not the tool's to delete: false with the reason naming it.
 bool removeRegular(const std::filesystem::path& path, std::string& error)
 {
+    if (!platform::OwnFile::check(path.string(), &error))
+        return false;
     std::error_code failure;
-    const std::filesystem::file_status status = std::filesystem::symlink_status(path, failure);
-    if (status.type() == std::filesystem::file_type::not_found)
-        return true;
-    if (failure) {
-        error = "cannot look at " + path.string() + ": " + failure.message();
-        return false;
-    }
-    if (std::filesystem::is_symlink(status)) {
-        error = path.string() + " is a symbolic link";
-        return false;
-    }
-    if (std::filesystem::is_directory(status)) {
-        error = path.string() + " is a folder";
-        return false;
-    }
-    if (!std::filesystem::is_regular_file(status)) {
-        error = path.string() + " is not a regular file";
-        return false;
-    }
     if (!std::filesystem::remove(path, failure) && failure) {
         error = "cannot remove " + path.string() + ": " + failure.message();
         return false;
@@ -408,6 +394,13 @@ int main(int argc, char** argv)
             done = printPending(userId);
         }
         status = done ? 0 : 1;
+    }
+    // The client's secrets belong in the data folder too: kept in memory instead (the keychain
+    // file refused, the reason on standard error), they would be lost with the run.
+    if (dynamic_cast<platform::FileKeychain*>(&platform::Keychain::shared()) == nullptr) {
+        std::fprintf(stderr, "vudarovod-offline: the data folder cannot be used: the keychain cannot be kept in %s\n",
+                     platform::FileKeychain::defaultPath().c_str());
+        status = 1;
     }
     std::fflush(stdout);
     VudaRovod::shutdown();

@@ -9,6 +9,8 @@
 #include "Services/CloudStorage/VRCompressableData.h"
 #include "Services/CloudStorage/VRS3Response.h"
 
+#include "url/CurlUrlLoader.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -366,6 +368,26 @@ TEST_F(CloudStorageTest, AnS3DownloadUnpacksAPythonContainerAndReportsAMissingOn
         }
     }
     EXPECT_NE(m_pJournal->m_calls[0], m_pJournal->m_calls[1]);
+}
+
+// Mended: a download under way held the service through the service's own delegate, so at the
+// shutdown the service, the request and its connection lived on (the blob tool given up at its
+// deadline ended with them leaked), and the download still reported after the shutdown. The
+// shutdown ends every transfer the service started; counted by the loader, which runs none.
+TEST_F(CloudStorageTest, AShutdownEndsTheS3TransfersUnderWay)
+{
+    ASSERT_TRUE(s3Server().isRunning());
+    auto* loader = dynamic_cast<platform::CurlUrlLoader*>(&platform::UrlLoader::forCurrentThread());
+    ASSERT_NE(loader, nullptr);
+    const size_t before = loader->runningCount();
+    VRCloudStorageService::downloadS3Blob(s3Server().url("/slow"), nullptr, m_pJournal->success(), m_pJournal->failure());
+    VRCloudStorageService::uploadS3Blob(bytesOf("abc"), s3Parameters(s3Server().url("/slow")).get(), nullptr,
+                                        m_pJournal->success(), m_pJournal->failure());
+    ASSERT_EQ(loader->runningCount(), before + 2);
+    VRCloudStorageService::shutdownService();
+    EXPECT_EQ(loader->runningCount(), before);
+    runBriefly();
+    EXPECT_TRUE(m_pJournal->m_calls.empty());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 checks what it prints and what the store holds, read with the sqlite3 tool.
 
 Usage: OfflineToolTest.py PATH_TO_VUDAROVOD_OFFLINE [unittest arguments]"""
+import concurrent.futures
 import os
 import shutil
 import sqlite3
@@ -274,32 +275,102 @@ class OfflineToolTest(unittest.TestCase):
                 self.assertIn("vudarovod-offline: cannot read %s: " % config, result.stderr)
                 self.assertIn(reason, result.stderr)
 
-    def test_a_bundle_file_that_is_no_regular_file_fails_the_run_without_waiting(self):
-        # The tool's own copies in the bundle folder: a pipe there (no writer: reading it waited for
-        # good) or a link to a device that never ends (read until memory ran out) is neither read
-        # nor written over; the run fails and names it.
-        config = os.path.join(self.dir, "config.xml")
+    def test_what_stands_at_a_name_of_its_own_and_is_not_its_file_fails_the_run_and_is_left_as_it_was(self):
+        # The rule every file the tool and the client write in the data folder keeps: its name
+        # holds nothing or a regular file of their own. Anything else there (a link to a player's
+        # file or to another program's database, a link to a device without end, a folder, a pipe
+        # nobody writes) is neither read, written nor waited for: the run fails naming it, and it
+        # and whatever it points at are as they were, byte for byte.
+        outside = tempfile.mkdtemp(prefix="vr-offline-outside-")
+        self.addCleanup(shutil.rmtree, outside, True)
+        player = os.path.join(outside, "notes.txt")
+        with open(player, "wb") as out:
+            out.write(b"a player's notes\n" * 100)
+        other = os.path.join(outside, "photos.db")
+        with sqlite3.connect(other) as db:
+            db.executescript("CREATE TABLE photos(id INTEGER PRIMARY KEY, name TEXT); INSERT INTO photos VALUES(1, 'x');")
+        db.close()
+        config = os.path.join(outside, "config.xml")
         with open(config, "w") as out:
             out.write(CONFIG)
-        bundle = os.path.join(self.dir, "bundle")
-        for name in ("vudarovod_internal_settings.xml", "vudarovod_offline_config.xml"):
-            for kind in ("pipe", "link to /dev/zero"):
-                with self.subTest(name=name, kind=kind):
-                    os.makedirs(bundle, exist_ok=True)
-                    path = os.path.join(bundle, name)
-                    if os.path.lexists(path):
-                        os.remove(path)
-                    if kind == "pipe":
-                        os.mkfifo(path)
-                    else:
-                        os.symlink("/dev/zero", path)
-                    result = subprocess.run([TOOL, "--data-dir", self.dir, "--config", config, "open"],
-                                            capture_output=True, text=True, timeout=60)
-                    self.assertEqual((result.returncode, result.stdout), (1, ""), result.stderr)
-                    self.assertIn("vudarovod-offline: the data folder cannot be used: %s is not a regular file" % path,
-                                  result.stderr)
-                    self.assertFalse(os.path.isfile(path) and not os.path.islink(path), "written over")
-                    os.remove(path)
+
+        def folder(path):
+            os.mkdir(path)
+            with open(os.path.join(path, "inside"), "w") as out:
+                out.write("kept")
+
+        kinds = {"link to a player's file": lambda path: os.symlink(player, path),
+                 "link to another program's database": lambda path: os.symlink(other, path),
+                 "link to a device without end": lambda path: os.symlink("/dev/zero", path),
+                 "folder": folder,
+                 "pipe": os.mkfifo}
+
+        def state(path):
+            # What stands at the name (never followed), what is in it when a folder, and the bytes
+            # of every file outside the data folder.
+            status = os.lstat(path)
+            inside = sorted(os.listdir(path)) if stat.S_ISDIR(status.st_mode) else None
+            outer = {}
+            for name in sorted(os.listdir(outside)):
+                with open(os.path.join(outside, name), "rb") as source:
+                    outer[name] = source.read()
+            return (status.st_mode, status.st_ino, status.st_size, inside, outer)
+
+        names = ["bundle/vudarovod_internal_settings.xml", "bundle/vudarovod_offline_config.xml",
+                 "Documents/varod_offline", "Documents/varod_offline-journal",
+                 "userdefaults.sqlite", "userdefaults.sqlite-journal", "keychain.sqlite", "keychain.sqlite-journal"]
+        cases = []
+        for name in names:
+            for kind, make in kinds.items():
+                data = os.path.realpath(tempfile.mkdtemp(prefix="vr-offline-own-"))
+                self.addCleanup(shutil.rmtree, data, True)
+                path = os.path.join(data, name)
+                os.makedirs(os.path.dirname(path), mode=0o700, exist_ok=True)
+                make(path)
+                cases.append((name, kind, data, path, state(path)))
+
+        def run(case):
+            return subprocess.run([TOOL, "--data-dir", case[2], "--config", config, "--user", "5", "unlock", "7"],
+                                  capture_output=True, text=True, timeout=60)
+
+        # Four runs at a time, each in a data folder of its own: most of a run is waiting for the disk.
+        with concurrent.futures.ThreadPoolExecutor(4) as pool:
+            results = list(pool.map(run, cases))
+        for (name, kind, data, path, before), result in zip(cases, results):
+            with self.subTest(name=name, kind=kind):
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(path + " ", result.stderr)
+                self.assertEqual(state(path), before)
+
+    def test_another_programs_database_in_a_stores_place_is_set_aside_whole(self):
+        # A database that holds another program's tables, where a store of the client's belongs,
+        # is moved aside byte for byte before anything is written into it, and a store of the
+        # client's own takes its place.
+        source = os.path.join(self.dir, "photos.db")
+        with sqlite3.connect(source) as db:
+            db.executescript("CREATE TABLE photos(id INTEGER PRIMARY KEY, name TEXT); INSERT INTO photos VALUES(1, 'x');")
+        db.close()
+        with open(source, "rb") as kept:
+            original = kept.read()
+        stores = {"Documents/varod_offline": "table_versions", "userdefaults.sqlite": "entries", "keychain.sqlite": "items"}
+        for name, table in stores.items():
+            with self.subTest(name=name):
+                data = tempfile.mkdtemp(prefix="vr-offline-foreign-")
+                self.addCleanup(shutil.rmtree, data, True)
+                path = os.path.join(data, name)
+                os.makedirs(os.path.dirname(path), mode=0o700, exist_ok=True)
+                shutil.copyfile(source, path)
+                result = subprocess.run([TOOL, "--data-dir", data, "--user", "5", "unlock", "7"], capture_output=True,
+                                        text=True, timeout=60)
+                self.assertEqual((result.returncode, result.stdout), (0, "pending 7\n"), result.stderr)
+                self.assertIn("%s.damaged" % path, result.stderr)
+                with open(path + ".damaged", "rb") as aside:
+                    self.assertEqual(aside.read(), original)
+                with sqlite3.connect(path) as db:
+                    tables = [row[0] for row in db.execute("SELECT name FROM sqlite_master WHERE type = 'table'")]
+                db.close()
+                self.assertIn(table, tables)
+                self.assertNotIn("photos", tables)
 
     def test_what_stands_in_the_configurations_place_without_config_is_refused_and_kept(self):
         # Without --config the tool removes its own earlier copy, a regular file; anything else

@@ -68,12 +68,19 @@ class SessionToolTest(SessionTestCase):
         self.assertIn("authenticated no", lines)
 
     def test_a_bootstrap_that_trickles_in_is_given_up_after_ten_seconds(self):
-        # A byte every half second: the reply would take minutes, and never goes idle.
-        self.fixture.control("route", {"method": "POST", "path": "/bootstrap.xml", "status": 200, "body": "x" * 2000,
-                                       "headers": {"Content-Type": "text/plain"}, "fault": "trickle", "delay": 0.5})
-        for args in ([], ["--seconds", "1"]):
+        # The scripted bootstrap, whole and good, a byte at a time over 15 s: it never goes idle,
+        # and with --seconds 25 it would end well inside the run; after 10 s it is given up all
+        # the same, and the run ends there.
+        body = ("<resources><bootstrap><polling_frequency_in_chat>3</polling_frequency_in_chat>"
+                "<polling_frequency_default>30</polling_frequency_default><access_token>tok-42</access_token>"
+                "<access_token_secret>sec-42</access_token_secret><unviewed_challenges_count>1</unviewed_challenges_count>"
+                "<user><id>42</id><name>Aster</name></user></bootstrap></resources>")
+        self.fixture.control("route", {"method": "POST", "path": "/bootstrap.xml", "status": 200, "body": body,
+                                       "headers": {"Content-Type": "application/xml; charset=utf-8"},
+                                       "fault": "trickle", "delay": 15.0 / len(body)})
+        for args in ([], ["--seconds", "25"]):
             command = [TOOL, "--resources", self.resources, "--data-dir", os.path.join(self.root, "data"), "--approve"]
-            result = subprocess.run(command + args, capture_output=True, timeout=50)
+            result = subprocess.run(command + args, capture_output=True, timeout=60)
             lines = result.stdout.decode().splitlines()
             self.assertEqual(result.returncode, 1, args)
             self.assertIn("bootstrap failed", lines, args)

@@ -173,9 +173,10 @@ std::string foreignTable(const fs::path& file, const char* pSql)
     return bytesOf(file);
 }
 
-// A damaged store, or one whose table of entries is another program's (every read and write of
-// ours would fail on it), is moved aside byte for byte (never over an earlier copy), a fresh one
-// takes its place, this is said once on stderr, and saving works as usual.
+// A damaged store, or another program's database (a table besides ours, or a table of entries
+// unlike ours, on which every read and write of ours would fail), is moved aside byte for byte
+// before anything is written into it (never over an earlier copy), a fresh one takes its place,
+// this is said once on stderr, and saving works as usual.
 TEST(SqliteKeyValueStoreTest, ADamagedFileIsSetAsideAndAFreshStoreStarted)
 {
     struct Case {
@@ -196,6 +197,14 @@ TEST(SqliteKeyValueStoreTest, ADamagedFileIsSetAsideAndAFreshStoreStarted)
          0},
         {"a table of entries whose key is not unique",
          [](const fs::path& f) { return foreignTable(f, "CREATE TABLE entries (key TEXT, value BLOB)"); }, 0},
+        {"another program's database (no table of entries)",
+         [](const fs::path& f) { return foreignTable(f, "CREATE TABLE photos (id INTEGER PRIMARY KEY, name TEXT)"); }, 0},
+        {"another program's database in write-ahead mode beside a table of entries like ours",
+         [](const fs::path& f) {
+             return foreignTable(f, "PRAGMA journal_mode = WAL; CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, value "
+                                    "BLOB NOT NULL); CREATE TABLE photos (id INTEGER PRIMARY KEY)");
+         },
+         0},
         {"a table of entries with a column more",
          [](const fs::path& f) {
              return foreignTable(f, "CREATE TABLE entries (key TEXT PRIMARY KEY, value BLOB, stamp INTEGER NOT NULL)");

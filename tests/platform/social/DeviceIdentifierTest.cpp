@@ -91,28 +91,39 @@ TEST(DeviceIdentifierTest, AFullDiskLeavesTheFileAsItWasAndTheRunKeepsOneIdentif
 }
 
 // Something else than a file where the identifier is kept (a pipe with no writer, a link to a
-// device that never ends, a folder) is neither read nor written over: the run makes an identifier
-// of its own, says so, and does not wait. Reading a pipe waited for a writer for good, and a link
-// to /dev/zero was read until memory ran out.
-TEST(DeviceIdentifierTest, APipeOrADeviceInItsPlaceIsLeftAloneAndTheRunKeepsOneOfItsOwn)
+// device that never ends or to a player's file, a folder) is not written over: the run makes an
+// identifier of its own, says so, and does not wait. Reading a pipe waited for a writer for good,
+// and a link to /dev/zero was read until memory ran out.
+TEST(DeviceIdentifierTest, APipeADeviceOrALinkInItsPlaceIsLeftAloneAndTheRunKeepsOneOfItsOwn)
 {
     const std::pair<const char*, std::function<void(const std::string&)>> cases[] = {
         {"pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
         {"link to /dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
         {"folder", [](const std::string& path) { std::filesystem::create_directory(path); }},
+        // Mended: the link was followed and the player's file replaced by an identifier.
+        {"link to a player's file",
+         [](const std::string& path) {
+             std::ofstream(path + ".notes") << "a player's notes";
+             std::filesystem::create_symlink(path + ".notes", path);
+         }},
     };
     for (const auto& [name, make] : cases) {
         SCOPED_TRACE(name);
         DataFolder folder;
         const std::string path = folder.m_sPath + "/device-identifier";
         make(path);
+        const std::filesystem::file_type standing = std::filesystem::symlink_status(path).type();
         testing::internal::CaptureStderr();
         const std::string made = platform::DeviceIdentifier::inDirectory(folder.m_sPath);
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(platform::DeviceIdentifier::isWellFormed(made)) << made;
         EXPECT_NE(said.find("not kept: " + path), std::string::npos) << said;
         EXPECT_EQ(platform::DeviceIdentifier::inDirectory(folder.m_sPath), made);
-        EXPECT_FALSE(std::filesystem::is_regular_file(path)) << "left as it was";
+        EXPECT_EQ(std::filesystem::symlink_status(path).type(), standing) << "left as it was";
+        if (std::filesystem::exists(path + ".notes")) {
+            std::ifstream notes(path + ".notes");
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(notes), {}), "a player's notes");
+        }
     }
 }
 

@@ -214,6 +214,8 @@ void TestHttpServer::serve(int fd)
     }
 
     if (raw) {
+        while (path.rfind("/held", 0) == 0 && !m_bReleased && !m_bStopping)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         sendAll(fd, *raw);
     } else if (path.rfind("/status/", 0) == 0) {
         const int status = std::atoi(path.c_str() + 8);

@@ -18,8 +18,8 @@ namespace testing_support {
 // that never ends: without a length, in chunks, under a length of a terabyte), /trickle (a 100-byte
 // body one byte every 20 ms).
 // A path given a raw reply (rawReply) is answered with exactly those bytes, as a server that
-// breaks the rules would answer. Every connection closes after one reply. Stop() (or the
-// destructor) ends every thread.
+// breaks the rules would answer (under a path starting with /held, once release() is called).
+// Every connection closes after one reply. Stop() (or the destructor) ends every thread.
 class TestHttpServer {
 public:
     TestHttpServer();
@@ -31,7 +31,7 @@ public:
     int hits(const std::string& path) const;
     // How many replies have been sent whole and their connections closed.
     int answered() const { return m_nAnswered.load(); }
-    // Lets /held answer.
+    // Lets /held, and the raw replies of paths starting with it, answer.
     void release() { m_bReleased = true; }
     // The Authorization headers of the requests that reached a path, in order ("" when none).
     std::vector<std::string> authorizations(const std::string& path) const;

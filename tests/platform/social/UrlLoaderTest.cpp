@@ -557,6 +557,60 @@ TEST_F(UrlLoaderTimeout, ALoopHeldUpPastTheTimeOutReadsTheReplyWaitingForIt)
     EXPECT_EQ(m_recorder.m_sBody, "released");
 }
 
+namespace {
+
+// A clock that moves only when it is read, once set going: each reading moves it on by the step,
+// so that its time counts the looks at it (the work done between them), whatever the machine's
+// speed.
+class SteppingClock final : public Clock {
+public:
+    int64_t monotonicMicros() const override { return m_nNow.fetch_add(m_nStep.load()); }
+    int64_t wallMicros() const override { return m_nNow.load() + 1'700'000'000'000'000; }
+    // Moves the clock on to `now` (never back) and sets the step of each later reading.
+    void go(int64_t now, int64_t step)
+    {
+        m_nNow = std::max(m_nNow.load(), now);
+        m_nStep = step;
+    }
+
+private:
+    mutable std::atomic<int64_t> m_nNow{0};  // microseconds
+    std::atomic<int64_t> m_nStep{0};         // microseconds a reading moves it on
+};
+
+} // namespace
+
+// Mended: a compressed body was inflated whole between two looks at the clock, so a body of 64 MB
+// in 64 KB ran on long past the request's deadline on a loaded machine (the deadline's timer
+// cannot fire while curl is reading). Each slice of output now looks at the deadline first: here
+// 16 MB of zeros in 16 KB arrive 50 ms before the deadline on a clock moved 1 ms by every look at
+// it, so at most 50 slices (of at most 64 KB) are inflated before the body stops, timed out.
+TEST(UrlLoaderDeadline, AnInflatingBodyLooksAtTheDeadlineBetweenSlices)
+{
+    TestHttpServer server;
+    SteppingClock clock;
+    RunLoop loop{clock};
+    CurlUrlLoader loader{loop};
+    Recorder recorder;
+    server.rawReply("/held-bomb", rawOk("Content-Encoding: gzip\r\n", encoded(std::string(1 << 20, '\0'), "gzip", 16)));
+    UrlRequest request;
+    request.m_sUrl = server.url("/held-bomb");
+    request.m_nDeadlineMicros = 10'000'000;
+    std::unique_ptr<UrlConnection> connection = loader.start(request, recorder);
+    testing_support::waitUntil([&] { return server.hits("/held-bomb") != 0; }, [&] { loop.runFor(10'000); });
+    // The whole reply waits in the socket before the loop looks at it again.
+    server.release();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return server.answered() == 1; },
+                                           [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }));
+    ASSERT_FALSE(recorder.m_bDone);
+    clock.go(10'000'000 - 50'000, 1'000);
+    runUntilDone(loop, recorder);
+    ASSERT_TRUE(recorder.m_error.has_value()) << recorder.m_sLog << recorder.m_sBody.size() << " bytes";
+    EXPECT_EQ(recorder.m_error->code(), UrlErrorCode::TimedOut) << recorder.m_error->m_sDescription;
+    EXPECT_LE(recorder.m_sBody.size(), size_t{50} * 64 * 1024);
+    EXPECT_EQ(recorder.m_sBody.find_first_not_of('\0'), std::string::npos);
+}
+
 TEST_F(UrlLoaderTest, CancelledConnectionReportsNothingEvenWhenTheReplyArrives)
 {
     Recorder cancelled, other;

@@ -31,6 +31,7 @@
 
 #include "defaults/UserDefaults.h"
 #include "kvstore/DamagedDatabase.h"
+#include "kvstore/OwnDatabase.h"
 #include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "device/DeviceInfo.h"
@@ -455,14 +456,14 @@ bool VudaRovod::isTargetAndSystemVersionThreeOh()
 
 namespace {
 
-// Opens the store's file; null when it cannot be opened.
+// Opens the store's file (OwnDatabase: what stands at its name that is not a file of the
+// client's, a link among them, is refused and left alone); null when it cannot be opened.
 sqlite3* openStore(const std::string& path)
 {
     sqlite3* handle = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        VRLog("the offline store %s cannot be opened: %s", path.c_str(),
-              handle != nullptr ? sqlite3_errmsg(handle) : "out of memory");
-        sqlite3_close(handle);
+    std::string reason;
+    if (platform::OwnDatabase::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, handle, &reason) != SQLITE_OK) {
+        VRLog("the offline store is not kept: %s; the client goes on without it", reason.c_str());
         return nullptr;
     }
     // Another program may hold the file a moment: a statement waits for it before it fails.
@@ -470,10 +471,22 @@ sqlite3* openStore(const std::string& path)
     return handle;
 }
 
+// Why the open store is not one to use: "" when it is; else what is wrong with the file, which is
+// then set aside whole (another program's database is judged before anything is written into it).
+// A file another program holds all the while its statements wait is not judged, as before.
+std::string unusableStore(sqlite3* handle)
+{
+    const std::optional<std::string> foreign = platform::OwnDatabase::foreignTable(handle, VROfflineService::storeTables());
+    if (foreign && !foreign->empty())
+        return "is another program's database (it holds a table \"" + *foreign + "\")";
+    return platform::DamagedDatabase::isDamaged(handle) ? "could not be read" : "";
+}
+
 } // namespace
 
-// A file SQLite cannot read as a database is kept aside under a new name (never deleted nor
-// overwritten: it may hold the only copy of unsent unlocks) and a fresh store is made.
+// A file SQLite cannot read as a database, or another program's database, is kept aside under a
+// new name (never deleted nor overwritten: it may hold the only copy of unsent unlocks, or
+// another program's data) and a fresh store is made.
 void VudaRovod::setupOfflineDatabase()
 {
     VudaRovod* self = sharedInstance();
@@ -487,15 +500,16 @@ void VudaRovod::setupOfflineDatabase()
     }
     const std::string path = VRTransactionalSaveFile::getSavePathForFile(kOfflineDatabaseName);
     sqlite3* handle = openStore(path);
-    if (handle != nullptr && platform::DamagedDatabase::isDamaged(handle)) {
+    if (const std::string unusable = handle != nullptr ? unusableStore(handle) : ""; !unusable.empty()) {
         sqlite3_close(handle);
         handle = nullptr;
         if (std::string aside; platform::DamagedDatabase::setAside(path, &aside)) {
-            VRLog("the offline store %s could not be read; it is kept as %s and a new one is made", path.c_str(),
+            VRLog("the offline store %s %s; it is kept as %s and a new one is made", path.c_str(), unusable.c_str(),
                   aside.c_str());
             handle = openStore(path);
         } else {
-            VRLog("the offline store %s could not be read nor kept aside; the client goes on without it", path.c_str());
+            VRLog("the offline store %s %s and cannot be kept aside; the client goes on without it", path.c_str(),
+                  unusable.c_str());
         }
     }
     // A rollback journal deleted at each commit (a damaged store's journal is moved aside with

@@ -96,7 +96,13 @@ void VRCloudStorageService::initializeService()
 
 void VRCloudStorageService::shutdownService()
 {
+    const platform::Ref<VRCloudStorageService> service = std::move(cloudStorageSlot());
     cloudStorageSlot() = nullptr;
+    // A download under way holds the service through its own delegate (the service unpacks what
+    // arrives), so the service, the request and its connection would outlive the shutdown: the
+    // transfers go first, which cancels what runs and lets go of the delegates.
+    if (service)
+        service->m_pS3HttpService = nullptr;
 }
 
 void VRCloudStorageService::populateKnownResources(VRResourceNameMap& map)

@@ -150,6 +150,14 @@ void VROfflineService::setupOfflineSupport()
     VRUserService::setupOfflineSupport(false);
 }
 
+const std::vector<std::string>& VROfflineService::storeTables()
+{
+    static const std::vector<std::string> kTables = {
+        "achievement_definitions", "high_scores",  "leaderboard_aggregations", "leaderboards", "table_versions",
+        "unlocked_achievements",   "unlocked_achievements_save", "unlocked_achievements_synch_date", "users"};
+    return kTables;
+}
+
 int VROfflineService::getTableVersion(const std::string& name)
 {
     sSchemaVersionQuery.bind("name", name);

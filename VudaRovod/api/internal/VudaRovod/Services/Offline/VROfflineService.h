@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class VRBootstrap;
 class VRHttpNestedQueryStringWriter;
@@ -37,6 +38,9 @@ public:
     // The schema of the whole store: the version table, then the achievement, high-score,
     // leaderboard and user tables in this order.
     static void setupOfflineSupport();
+    // Every table the store's schema makes in any of its versions, an upgrade's saved copy
+    // included: a file holding any other table is not the client's store, and is never written.
+    static const std::vector<std::string>& storeTables();
     // The stored version, 0 when the name has no row.
     static int getTableVersion(const std::string& name);
     // Replaces the row; true when it was written.
