@@ -81,7 +81,7 @@ private:
     // Reads the key's block from the file: SQLITE_DONE with it (or nothing), or the failure.
     int readOne(const std::string& key, WriteGuard::Block& block);
 
-    sqlite3* m_pDatabase; // owned; closed by the destructor
+    sqlite3* m_pDatabase; // owned; closed by close() (the destructor closes a store not closed)
     bool m_bSetUp = true; // the table is made and the file checked (false: another program held it)
     std::string m_sPath;
     // Writes the file has not taken yet, by key. Only the last one of each key is kept, as only
@@ -90,7 +90,7 @@ private:
     std::set<std::string> m_Dropped; // keys the last writeUnwritten() dropped as too large
     std::set<std::string> m_Refused; // keys whose blind write found a block it may not replace
     WriteGuard m_Guard;
-    bool m_bClosed = false;
+    bool m_bClosed = false; // close() ran: nothing is read or written any more
     std::string m_sWriteFailure; // SQLite's words for the last failed write; empty once one succeeds
     bool m_bReportedRead = false;
     bool m_bReportedWrite = false; // the kept writes were said; said again once written

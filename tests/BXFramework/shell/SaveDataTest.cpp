@@ -1,6 +1,6 @@
 // The save-data scrambling and the saved records of the system object: round trips, the exact
 // bytes of a known record, the blocks that must not descramble, damaged blocks kept aside, and a
-// store that is missing or refuses writes.
+// store that is missing or refuses writes, and blocks that could not be read, which no save replaces.
 #include "GLSystem.h"
 #include "ShellSupport.h"
 
