@@ -191,15 +191,27 @@ void Game::onInit()
     add(new DialogMenu4LinesInfo(rect));
     add(new DialogGameEnd(rect));
     setUpdateTimeMS(UPDATE_MS);
-    if (m_BattleStart.nMap >= 0)
-        startBattleFromHost();
+    if (m_BattleStart.nMap >= 0) {
+        // The data model reads the player's progress: while another program holds the store the
+        // loading screen waits for it, and starts the battle then.
+        if (BXSystem::m_pInstance != nullptr && BXSystem::m_pInstance->isSavedDataHeld())
+            m_bBattleWaiting = true;
+        else
+            startBattleFromHost();
+    }
+}
+
+void Game::loadFonts()
+{
+    if (getGraphics() != nullptr && getGraphics()->getFont("BookAntiqua19") == nullptr)
+        getGraphics()->loadFonts();
 }
 
 void Game::startBattleFromHost()
 {
     // What the loading screen does before the title, then what the world map does for a new game.
-    if (getGraphics() != nullptr)
-        getGraphics()->loadFonts();
+    m_bBattleWaiting = false;
+    loadFonts();
     initializeData();
     const BattleStart& start = m_BattleStart;
     Data& data = *m_pData;

@@ -66,6 +66,13 @@ public:
 
     // Set before the host starts the application.
     void setBattleStart(const BattleStart& start) { m_BattleStart = start; }
+    // The battle the host asked for waits for the saved data (another program held the store as
+    // the game started): the loading screen starts it once the store is free.
+    bool isBattleWaiting() const { return m_bBattleWaiting; }
+    // Creates the data model and goes straight to the battle loader with a new game.
+    void startBattleFromHost();
+    // Loads the renderer's fonts unless they are loaded.
+    void loadFonts();
     // "battle: turn T gold G lives L score S wave W guilds N tutorial K" for the running battle.
     std::string describeBattle() const;
 
@@ -144,13 +151,12 @@ private:
     bool secret(int nSecret) const;
     int battleTrack() const;
     void saveBattleInProgress();
-    // Creates the data model and goes straight to the battle loader with a new game.
-    void startBattleFromHost();
 
     BXFont* m_pTitleFont = nullptr;      // borrowed from the renderer; null until initializeData
     BXDialog* m_pResultDialog = nullptr; // set only while a result is delivered
     std::unique_ptr<GameBattleApp> m_pBattleApp; // what the battle screen asks of the game
     BattleStart m_BattleStart;
+    bool m_bBattleWaiting = false;
 };
 
 // The running game, for the screens: a screen exists only inside it.

@@ -30,11 +30,16 @@ int runHost(int argc, char** argv, OptionsAppFactory optionsFactory, SocialFacto
     // Output reaches a pipe in order with the frames, as tests read it.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int nStatus = 0;
+    bool bSavedDataWhole = true;
     {
         AppDelegate delegate(options, [&optionsFactory, &options] { return optionsFactory(options); },
                              social ? social() : nullptr);
+        delegate.reportSavedDataTo(&bSavedDataWhole);
         nStatus = delegate.run();
     }
+    // The store's end, as the delegate went, decides about what the store was given to save.
+    if (!bSavedDataWhole)
+        nStatus = 1;
     // Every resource the run asked for and did not find, for the scripts and tests that run us.
     for (const std::string& name : GLBundle::missingNames())
         std::fprintf(stderr, "bundle: missing %s\n", name.c_str());

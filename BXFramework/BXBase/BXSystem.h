@@ -39,12 +39,21 @@ public:
     // Saved byte blocks of the key-value store, scrambled when asked; a record of a size the
     // scrambling cannot take (below SCRAMBLE_MIN or above SCRAMBLE_MAX bytes) is stored as it is.
     virtual bool saveData(const char* pKey, const uint8_t* pBytes, int nSize, bool bScramble) = 0;
-    // With bScramble a block that does not descramble comes back as stored, so a record saved
-    // without scrambling still loads; its reader validates it.
-    virtual std::unique_ptr<uint8_t[]> loadData(const char* pKey, int& nSize, bool bScramble) = 0;
-    // A reader refused the block stored under the key: keep a copy of it where the next save of
-    // the key cannot reach. Systems without a lasting store keep nothing.
+    // The record saved under the key, or null: with bFailed clear when none is saved, with it set
+    // when the store could not be read. A record that could not be read is not absent: the reader
+    // must not go on as if nothing were saved, and a save of the key made without it is not
+    // written over it (the store refuses it). With bScramble a block that does not descramble
+    // comes back as stored, so a record saved without scrambling still loads; its reader validates it.
+    virtual std::unique_ptr<uint8_t[]> loadData(const char* pKey, int& nSize, bool bScramble, bool& bFailed) = 0;
+    // A reader refused the block loadData handed it for the key (read, and found damaged): keep a
+    // copy of it where the next save of the key cannot reach. Systems without a lasting store keep nothing.
     virtual void keepDamagedData(const char* /*pKey*/) {}
+    // Whether the last save of the key is kept to be written later (another program holds the
+    // store): not written yet, not lost either; the store says at its end which it became.
+    virtual bool isSaveKept(const char* /*pKey*/) const { return false; }
+    // Whether another program holds the store now, so that what the game reads would wait for it
+    // and could fail: the game waits before it reads the player's progress. Looks without waiting.
+    virtual bool isSavedDataHeld() { return false; }
 
     // The save-data scrambling. encryptData turns a record of 2..65534 bytes into a block of
     // 4 n + 8 bytes, shuffled by a generator seeded from this system's rand (65536), so two

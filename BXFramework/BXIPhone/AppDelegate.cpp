@@ -67,6 +67,20 @@ AppDelegate::~AppDelegate()
         platform::RunLoop::installMain(m_pPreviousMainLoop);
         m_pVirtualMainLoop.reset();
     }
+    closeSavedData();
+}
+
+void AppDelegate::closeSavedData()
+{
+    // Last of all, after the social client saved its last values: nothing writes after the store
+    // closes, so what it says then (written now, or lost by name) is what the file holds.
+    if (!m_pStore)
+        return;
+    const bool bWhole = m_pStore->close();
+    if (!bWhole)
+        std::fprintf(stderr, "ravelmoor: the saved data could not all be written\n");
+    if (m_pSavedDataWhole != nullptr)
+        *m_pSavedDataWhole = bWhole;
 }
 
 bool AppDelegate::openSavedData()
@@ -307,6 +321,9 @@ void AppDelegate::renderScene()
     if (m_pVirtualClock) {
         platform::UrlLoader::awaitRunningConnections(REPLY_WAIT_MICROS);
         platform::ui::HtmlWebView::awaitLayouts(REPLY_WAIT_MICROS);
+        // So is the saved data while the game waits for another program to let go of it.
+        if (GLSystem* pSystem = InterfaceCPP::getSystem(); pSystem != nullptr)
+            pSystem->awaitSavedData(static_cast<int>(REPLY_WAIT_MICROS / 1000));
     }
     // Whatever is ready on the main loop (replies, posted calls, due timers) runs before the
     // frame, never blocking it.
@@ -465,11 +482,15 @@ int AppDelegate::finishRun()
     }
     applicationWillTerminate();
     // The last saves, and whatever the store kept for later, are tried once more, waiting for the
-    // store; what is still unwritten fails the run (the store names it as it closes, the system
-    // object when there was no store).
+    // store. Without a store what was saved is lost now (the system object names it); with one,
+    // the store's end decides, as the delegate goes (closeSavedData): it may still write them.
     if (GLSystem* pSystem = InterfaceCPP::getSystem(); pSystem != nullptr && !pSystem->flushSavedData(true)) {
-        std::fprintf(stderr, "ravelmoor: the saved data could not all be written\n");
-        nStatus = 1;
+        if (m_pStore) {
+            std::fprintf(stderr, "ravelmoor: the saved data is not all written yet; it is tried once more as the run ends\n");
+        } else {
+            std::fprintf(stderr, "ravelmoor: the saved data could not all be written\n");
+            nStatus = 1;
+        }
     }
     InterfaceCPP::releaseApp();
     if (m_pRootViewController)

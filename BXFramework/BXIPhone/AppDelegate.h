@@ -67,8 +67,12 @@ public:
     // The whole run; the process's exit status.
     int run();
     // The end of a run after its last frame (run() calls it): the screenshots, the application's
-    // end, the last saves and the release of the application; the process's exit status.
+    // end, the last saves and the release of the application; the process's exit status, but for
+    // the saved data of a store, which the store's end decides as the delegate goes.
     int finishRun();
+    // Where the delegate, as it goes, says whether the store's end wrote every value saved (false
+    // when some is lost, named on stderr): the process then ends with status 1. Borrowed.
+    void reportSavedDataTo(bool* pWhole) { m_pSavedDataWhole = pWhole; }
 
     // Start-up: surface, services, the application's init and the first frame. False, with
     // the reason in error, when there is nothing to draw on or the input cannot be read.
@@ -97,6 +101,8 @@ public:
 
 private:
     bool openSavedData();
+    // Closes the store (KeyValueStore::close), last of all, and reports what it said.
+    void closeSavedData();
     void installDeviceFacts();
     void waitForNextFrame();
     // Writes the pictures asked for at this frame (--screenshot-at).
@@ -117,6 +123,7 @@ private:
     std::unique_ptr<platform::RunLoop> m_pVirtualMainLoop;
     platform::RunLoop* m_pPreviousMainLoop = nullptr; // borrowed; what main() was before ours
     std::unique_ptr<platform::KeyValueStore> m_pStore;     // null: saving is off
+    bool* m_pSavedDataWhole = nullptr;                      // borrowed; see reportSavedDataTo
     std::unique_ptr<platform::UserDefaults> m_pUserDefaults;  // over m_pStore, installed as the standard set
     platform::UserDefaults* m_pPreviousUserDefaults = nullptr; // borrowed; restored at the end
     std::unique_ptr<platform::Launcher> m_pLauncher;        // installed as the process's launcher

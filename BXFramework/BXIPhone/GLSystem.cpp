@@ -15,6 +15,7 @@
 
 #include <GLES/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -62,9 +63,6 @@ GLSystem::~GLSystem()
         std::fprintf(stderr, "saved data: there was no store to save to, so %zu value(s) are lost: %s\n", m_LostKeys.size(),
                      keys.c_str());
     }
-    for (const auto& held : m_HeldBlocks)
-        std::fprintf(stderr, "saved data: \"%s\" is lost: the block it replaces could never be read to keep it aside\n",
-                     held.first.c_str());
 }
 
 double GLSystem::now() const
@@ -264,66 +262,68 @@ bool GLSystem::saveData(const char* pKey, const uint8_t* pBytes, int nSize, bool
 
 bool GLSystem::storeBlock(const std::string& key, std::vector<uint8_t> block)
 {
-    storeHeldBlocks();
-    if (!mayReplace(key)) {
-        m_HeldBlocks.insert_or_assign(key, std::move(block));
-        return false;
-    }
-    m_HeldBlocks.erase(key);
+    m_LoadedBlocks.erase(key); // what a reader was handed is no longer what the key holds
     return m_pStore->put(key, block);
-}
-
-void GLSystem::storeHeldBlocks()
-{
-    for (auto held = m_HeldBlocks.begin(); held != m_HeldBlocks.end();) {
-        if (!mayReplace(held->first)) {
-            ++held;
-            continue;
-        }
-        m_pStore->put(held->first, held->second); // the store keeps it when it cannot take it now
-        held = m_HeldBlocks.erase(held);
-    }
 }
 
 bool GLSystem::flushSavedData(bool bWait)
 {
     if (m_pStore == nullptr)
         return m_LostKeys.empty();
-    if (bWait)
-        storeHeldBlocks(); // reading a key back may wait for the store
-    return m_pStore->flush(bWait) && m_HeldBlocks.empty();
+    return m_pStore->flush(bWait);
 }
 
 bool GLSystem::hasUnsavedData() const
 {
     if (m_pStore == nullptr)
         return !m_LostKeys.empty();
-    return !m_HeldBlocks.empty() || !m_pStore->unwrittenKeys().empty();
+    return !m_pStore->unwrittenKeys().empty();
 }
 
-std::unique_ptr<uint8_t[]> GLSystem::loadData(const char* pKey, int& nSize, bool bScramble)
+bool GLSystem::isSaveKept(const char* pKey) const
+{
+    if (pKey == nullptr || m_pStore == nullptr)
+        return false;
+    const std::vector<std::string> kept = m_pStore->unwrittenKeys();
+    return std::binary_search(kept.begin(), kept.end(), std::string(pKey));
+}
+
+bool GLSystem::isSavedDataHeld()
+{
+    const bool bHeld = m_pStore != nullptr && m_pStore->isHeld(0);
+    if (bHeld && !m_bWaitingForStore)
+        std::fprintf(stderr, "saved data: another program holds the saved data; the game waits for it to let go before "
+                     "it reads the player's progress\n");
+    else if (!bHeld && m_bWaitingForStore)
+        std::fprintf(stderr, "saved data: the saved data is free again; the game reads it now\n");
+    m_bWaitingForStore = bHeld;
+    return bHeld;
+}
+
+void GLSystem::awaitSavedData(int nMillis)
+{
+    if (m_bWaitingForStore && m_pStore != nullptr)
+        m_pStore->isHeld(nMillis);
+}
+
+std::unique_ptr<uint8_t[]> GLSystem::loadData(const char* pKey, int& nSize, bool bScramble, bool& bFailed)
 {
     nSize = 0;
+    bFailed = false;
     if (pKey == nullptr || m_pStore == nullptr)
         return nullptr;
-    std::optional<std::vector<uint8_t>> stored;
-    if (auto held = m_HeldBlocks.find(pKey); held != m_HeldBlocks.end()) {
-        stored = held->second; // this run's own save, not yet in the store
-    } else {
-        bool bFailed = false;
-        stored = m_pStore->read(pKey, bFailed);
-        if (bFailed)
-            m_UnreadKeys.emplace(pKey, false);
-        else
-            m_UnreadKeys.erase(pKey); // a reader has seen what the key holds now
-    }
-    if (!stored || stored->size() > static_cast<size_t>(INT32_MAX))
+    std::optional<std::vector<uint8_t>> stored = m_pStore->read(pKey, bFailed);
+    if (!stored || stored->size() > static_cast<size_t>(INT32_MAX)) {
+        m_LoadedBlocks.erase(pKey);
         return nullptr;
+    }
     const int nStored = static_cast<int>(stored->size());
     if (bScramble) {
         std::unique_ptr<uint8_t[]> pRecord = decryptData(stored->data(), nStored, nSize);
-        if (pRecord != nullptr)
+        if (pRecord != nullptr) {
+            m_LoadedBlocks.insert_or_assign(pKey, std::move(*stored));
             return pRecord;
+        }
         // Not a scrambled block: handed on as stored (a record saved plain still loads); the
         // reader refuses a damaged one and then asks for it to be kept aside.
     }
@@ -331,33 +331,37 @@ std::unique_ptr<uint8_t[]> GLSystem::loadData(const char* pKey, int& nSize, bool
     if (!stored->empty())
         std::memcpy(pBlock.get(), stored->data(), stored->size());
     nSize = nStored;
+    m_LoadedBlocks.insert_or_assign(pKey, std::move(*stored));
     return pBlock;
 }
 
 void GLSystem::keepDamagedData(const char* pKey)
 {
+    // Only a block a reader was handed, read and found damaged, is kept aside: never one that
+    // could not be read, which the store keeps from being written over instead.
     if (pKey == nullptr || m_pStore == nullptr)
         return;
-    if (auto held = m_HeldBlocks.find(pKey); held != m_HeldBlocks.end()) {
-        keepDamaged(pKey, held->second); // what loadData handed out
-        return;
-    }
-    std::optional<std::vector<uint8_t>> stored = m_pStore->get(pKey);
-    if (stored)
-        keepDamaged(pKey, *stored);
+    if (auto loaded = m_LoadedBlocks.find(pKey); loaded != m_LoadedBlocks.end())
+        keepDamaged(pKey, loaded->second);
 }
 
 bool GLSystem::keepDamaged(const std::string& key, const std::vector<uint8_t>& block)
 {
     for (int i = 1; i <= MAX_DAMAGED_COPIES; i++) {
         const std::string copyKey = key + ".damaged" + (i > 1 ? "." + std::to_string(i) : std::string());
-        std::optional<std::vector<uint8_t>> existing = m_pStore->get(copyKey);
+        bool bFailed = false;
+        std::optional<std::vector<uint8_t>> existing = m_pStore->read(copyKey, bFailed);
+        if (bFailed) {
+            std::fprintf(stderr, "saved data: the bytes of \"%s\" could not be kept aside: \"%s\" cannot be read\n",
+                         key.c_str(), copyKey.c_str());
+            return false;
+        }
         if (existing) {
             if (*existing == block)
                 return true; // this very block is already kept
             continue;
         }
-        if (m_pStore->put(copyKey, block)) {
+        if (m_pStore->put(copyKey, block) || isSaveKept(copyKey.c_str())) {
             std::fprintf(stderr, "saved data: the bytes of \"%s\" are kept as \"%s\"\n", key.c_str(),
                          copyKey.c_str());
             return true;
@@ -366,25 +370,6 @@ bool GLSystem::keepDamaged(const std::string& key, const std::vector<uint8_t>& b
         return false;
     }
     std::fprintf(stderr, "saved data: no room to keep another copy of \"%s\"\n", key.c_str());
-    return false;
-}
-
-bool GLSystem::mayReplace(const std::string& key)
-{
-    auto unread = m_UnreadKeys.find(key);
-    if (unread == m_UnreadKeys.end())
-        return true;
-    bool bFailed = false;
-    std::optional<std::vector<uint8_t>> stored = m_pStore->read(key, bFailed);
-    if (!bFailed && (!stored || keepDamaged(key, *stored))) {
-        m_UnreadKeys.erase(unread);
-        return true;
-    }
-    if (!unread->second) {
-        unread->second = true;
-        std::fprintf(stderr, "saved data: \"%s\" could not be read; its save waits until that block can be kept aside\n",
-                     key.c_str());
-    }
     return false;
 }
 

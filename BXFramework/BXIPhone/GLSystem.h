@@ -91,12 +91,19 @@ public:
     int randBit(int nMask) override;
     void getCurrentTime(int& nYear, int& nMonth, int& nDay, int& nHour, int& nMinute, int& nSecond) override;
     bool saveData(const char* pKey, const uint8_t* pBytes, int nSize, bool bScramble) override;
-    std::unique_ptr<uint8_t[]> loadData(const char* pKey, int& nSize, bool bScramble) override;
+    std::unique_ptr<uint8_t[]> loadData(const char* pKey, int& nSize, bool bScramble, bool& bFailed) override;
     void keepDamagedData(const char* pKey) override;
-    // Writes the saved data that still waits: blocks held back while their key could not be read
-    // (bWait only) and what the store kept for later (another program held it). True when nothing
-    // waits. bWait as KeyValueStore::flush: without it nothing waits for the store, for the frame loop.
-    // Without a store, false once anything was saved: that progress is lost (named at the end).
+    bool isSaveKept(const char* pKey) const override;
+    // Looks, without waiting, whether another program holds the store; said on stderr when the
+    // game starts and stops waiting for it.
+    bool isSavedDataHeld() override;
+    // While the game waits for the store (the last look found it held), waits up to nMillis for
+    // it to let go: the frame loop on the virtual clock, so that a run repeats frame for frame.
+    void awaitSavedData(int nMillis);
+    // Writes what the store kept for later (another program held it). True when nothing waits and
+    // the store refused no save (one made without a block it could not read). bWait as
+    // KeyValueStore::flush: without it nothing waits for the store, for the frame loop. Without a
+    // store, false once anything was saved: that progress is lost (named at the end).
     bool flushSavedData(bool bWait);
     bool hasUnsavedData() const;
 
@@ -158,15 +165,10 @@ private:
 
     double now() const; // seconds of the platform's absolute time
     void rotate();      // the orientation's turn of the projection matrix
-    // True when the block is kept (now or before) under a copy key.
+    // True when the block is kept (now, later or before) under a copy key.
     bool keepDamaged(const std::string& key, const std::vector<uint8_t>& block);
-    // Stores a saved block, or holds it back while mayReplace refuses its key; true once stored.
+    // Stores a saved block; true once stored.
     bool storeBlock(const std::string& key, std::vector<uint8_t> block);
-    // Stores the held-back blocks whose keys may be replaced now.
-    void storeHeldBlocks();
-    // False when the key's block could not be read this run and still cannot: it is not to be
-    // replaced unseen. Once it reads, it is kept aside and the key may be written again.
-    bool mayReplace(const std::string& key);
 
     const platform::Clock& m_Clock;
     platform::KeyValueStore* m_pStore;   // borrowed; null: saving is off
@@ -190,13 +192,10 @@ private:
     // Identifiers are copied: the game's texts need not outlive the queue.
     std::deque<std::string> m_Achievements;
     std::deque<HighScore> m_HighScores;
-    // Keys whose block the store failed to read: the reader went on as if none were stored, so a
-    // save must not overwrite the block before it is kept aside. The flag: the refusal was said.
-    std::map<std::string, bool> m_UnreadKeys;
-    // Blocks saved under such a key meanwhile: loadData hands them back, and they are stored once
-    // the key's block reads and is kept aside (the next save or flush tries). Said when the run
-    // ends with one still held.
-    std::map<std::string, std::vector<uint8_t>> m_HeldBlocks;
+    // By key, the stored block loadData last handed to a reader, until the key is saved again:
+    // what keepDamagedData keeps aside when the reader refuses it.
+    std::map<std::string, std::vector<uint8_t>> m_LoadedBlocks;
+    bool m_bWaitingForStore = false; // the last look found the store held
     // Keys saved while there was no store: lost, named when the system object goes.
     std::set<std::string> m_LostKeys;
 };

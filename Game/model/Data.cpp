@@ -262,8 +262,9 @@ bool Data::saveGame(bool bCampaign)
     }
     if (storeBlock(bCampaign, buffer))
         return true;
-    // Kept quiet, the player would meet an older battle at the next start and never know why.
-    if (m_pSystem != nullptr) {
+    // Kept quiet, the player would meet an older battle at the next start and never know why. A
+    // save the store keeps for later is not lost yet: the store says at its end what became of it.
+    if (m_pSystem != nullptr && !m_pSystem->isSaveKept(keyOf(bCampaign))) {
         const std::string text = "game: the battle in progress (turn " + std::to_string(m_Game.m_nTurnCounter) +
                                  ", " + std::to_string(buffer.getSize()) + " bytes) was not saved under \"" +
                                  keyOf(bCampaign) + "\"";
@@ -277,7 +278,14 @@ bool Data::openStoredGame(bool bCampaign, BXBuffer& buffer) const
     if (m_pSystem == nullptr)
         return false;
     int nSize = 0;
-    std::unique_ptr<uint8_t[]> pBytes = m_pSystem->loadData(keyOf(bCampaign), nSize, true);
+    bool bFailed = false;
+    std::unique_ptr<uint8_t[]> pBytes = m_pSystem->loadData(keyOf(bCampaign), nSize, true, bFailed);
+    if (bFailed) {
+        // Not offered this time; the store writes no game of this run over it.
+        m_pSystem->warn((std::string("game: the game in progress under \"") + keyOf(bCampaign) +
+                         "\" could not be read; it is not offered now, nor replaced").c_str());
+        return false;
+    }
     if (pBytes == nullptr)
         return false;
     buffer = BXBuffer(std::move(pBytes), std::max(0, nSize));
@@ -317,7 +325,7 @@ void Data::removeGame(bool bCampaign)
 {
     BXBuffer buffer;
     buffer.writeBool(false);
-    if (!storeBlock(bCampaign, buffer) && m_pSystem != nullptr)
+    if (!storeBlock(bCampaign, buffer) && m_pSystem != nullptr && !m_pSystem->isSaveKept(keyOf(bCampaign)))
         m_pSystem->warn((std::string("game: the game in progress under \"") + keyOf(bCampaign) +
                          "\" could not be emptied; it may be offered again").c_str());
 }

@@ -11,7 +11,14 @@
 DataProfileStore::Result DataProfileStore::load(DataProfile& profile)
 {
     int nSize = 0;
-    std::unique_ptr<uint8_t[]> pBytes = m_System.loadData(KEY, nSize, true);
+    bool bFailed = false;
+    std::unique_ptr<uint8_t[]> pBytes = m_System.loadData(KEY, nSize, true, bFailed);
+    if (bFailed) {
+        m_System.warn("profile: the saved profile could not be read; this run plays a new profile, and its "
+                      "progress is not saved over the one stored");
+        profile.reset();
+        return Result::Unavailable;
+    }
     if (pBytes == nullptr) {
         profile.reset();
         return Result::Fresh;

@@ -15,6 +15,8 @@ public:
         Loaded,      // a version 9 record
         Converted,   // another version, read and converted: the games in progress must be emptied
         Fresh,       // nothing stored: a new profile
+        Unavailable, // the store could not be read: a new profile for this run only, which the
+                     // store never writes over the record it could not read
         Unreadable,  // a damaged record: a new profile, the record kept aside
         UnreadableOtherVersion, // the same for a record of another version: the games in
                                 // progress must be emptied as for a converted one
@@ -23,6 +25,7 @@ public:
     explicit DataProfileStore(BXSystem& system) : m_System(system) {}
 
     // Loads the stored profile; anything but a readable record leaves a new profile. A record
+    // that could not be read is no missing one: said on the warning stream, never kept aside. A record
     // read with fields out of range mended is kept (the values the player earned stay), and the
     // stored block is kept aside as it was.
     Result load(DataProfile& profile);

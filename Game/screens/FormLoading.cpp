@@ -3,6 +3,7 @@
 
 #include "BXGraphics.h"
 #include "BXUIImage.h"
+#include "BXUIText.h"
 #include "GLImage.h"
 #include "GLSystem.h"
 #include "Game.h"
@@ -66,13 +67,38 @@ void FormLoading::onShow()
 void FormLoading::initializeSystem()
 {
     Game* pGame = Game::getInstance();
-    if (pGame->getGraphics() != nullptr)
-        pGame->getGraphics()->loadFonts();
+    pGame->loadFonts();
     pGame->initializeData();
+}
+
+bool FormLoading::waitForSavedData()
+{
+    // The player's progress is read once, as the data model is made: read while another program
+    // holds the store, it could fail, and the game would start on a new profile.
+    const bool bHeld = BXSystem::m_pInstance != nullptr && BXSystem::m_pInstance->isSavedDataHeld();
+    Game* pGame = Game::getInstance();
+    if (bHeld && m_pWaitNote[0] == nullptr) {
+        pGame->loadFonts();
+        BXFont* pFont = pGame->getFont("BookAntiqua19");
+        const int x = m_Rect.m_nWidth / 2;
+        const int y = m_Rect.m_nHeight - 56;
+        m_pWaitNote[0] = new BXUIText(this, x, y, "Waiting for your saved game...", 0x00FFFFFF, pFont, BXGraphics::ALIGN_CENTER);
+        m_pWaitNote[1] = new BXUIText(this, x, y + 24, "Another program is using it.", 0x00FFFFFF, pFont,
+                                      BXGraphics::ALIGN_CENTER);
+    }
+    for (BXUIText* pLine : m_pWaitNote)
+        if (pLine != nullptr)
+            pLine->setVisible(bHeld);
+    return !bHeld;
 }
 
 void FormLoading::onUpdate(int /*nElapsed*/)
 {
+    if (Game* pGame = Game::getInstance(); pGame->isBattleWaiting()) {
+        if (waitForSavedData())
+            pGame->startBattleFromHost();
+        return;
+    }
     if (m_nStep != STEP_START && m_nStep != STEP_PUBLISHER_START)
         m_nCounter++;
     const int c = m_nCounter;
@@ -94,6 +120,10 @@ void FormLoading::onUpdate(int /*nElapsed*/)
         if (c <= FADE) {
             m_pPicture->setBrightness(c * 255 / FADE);
         } else if (c == INIT_AT) {
+            if (!waitForSavedData()) {
+                m_nCounter--; // the splash stays until the store is free
+                break;
+            }
             initializeSystem();
             loadPicture(m_pPublisher);
             m_nCounter += INIT_JUMP;

@@ -1,11 +1,13 @@
 // The loading screen, current when the application starts: the splash picture (the data model is
 // made while it is up), the publisher picture, then the title with the menu music and a blinking
-// "tap" picture; a tap dims the title and hands over to the main menu.
+// "tap" picture; a tap dims the title and hands over to the main menu. While another program holds
+// the saved data the data model is not made: the splash stays, saying that the game waits for it.
 #pragma once
 
 #include "BXForm.h"
 
 class BXUIImage;
+class BXUIText;
 class GLImage;
 
 class FormLoading : public BXForm {
@@ -29,6 +31,8 @@ public:
     bool onFocusChanged(BXObject*) override { return true; }
     // Loads the renderer's fonts, then has the application make the data model.
     void initializeSystem();
+    // True when the saved data can be read now; else shows that the game waits for it.
+    bool waitForSavedData();
 
     int getStep() const { return m_nStep; }
     int getCounter() const { return m_nCounter; }
@@ -36,6 +40,8 @@ public:
     BXUIImage* getBackground() const { return m_pBackground; }
     BXUIImage* getLogo() const { return m_pLogo; }
     BXUIImage* getTap() const { return m_pTap; }
+    // The two lines saying that the game waits for the saved data; null until it first waits.
+    BXUIText* getWaitNote(int nLine) const { return m_pWaitNote[nLine]; }
     GLImage* getSplashImage() const { return m_pSplash; }
     GLImage* getPublisherImage() const { return m_pPublisher; }
 
@@ -48,4 +54,5 @@ private:
     BXUIImage* m_pBackground = nullptr; // owned by the form: the title background
     BXUIImage* m_pLogo = nullptr;       // owned by the form
     BXUIImage* m_pTap = nullptr;        // owned by the form: the blinking "tap" picture
+    BXUIText* m_pWaitNote[2] = {};      // owned by the form: made when the game first waits
 };

@@ -63,7 +63,8 @@ void BM_SaveAndLoadProfile(benchmark::State& state)
         for (auto _ : state) {
             system.saveData("profile", bytes.data(), static_cast<int>(bytes.size()), true);
             int nSize = 0;
-            auto pRecord = system.loadData("profile", nSize, true);
+            bool bFailed = false;
+            auto pRecord = system.loadData("profile", nSize, true, bFailed);
             benchmark::DoNotOptimize(pRecord.get());
         }
     }

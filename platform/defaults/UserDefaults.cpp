@@ -110,6 +110,8 @@ std::optional<UserDefaults::Value> UserDefaults::decode(const std::string& block
 
 std::optional<UserDefaults::Value> UserDefaults::object(const std::string& key) const
 {
+    // A value the store could not read answers as the default does; a value set from that answer
+    // is not written over the one stored, which the store refuses until it has read it.
     std::lock_guard<std::mutex> lock(m_mutex);
     if (std::optional<std::vector<uint8_t>> block = m_pStore->get(kKeyPrefix + key)) {
         if (std::optional<Value> value = decode(std::string(block->begin(), block->end())))

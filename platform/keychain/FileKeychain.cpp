@@ -148,22 +148,35 @@ std::optional<std::string> FileKeychain::find(const KeychainItemKey& key)
     Statement statement(m_pDb, "SELECT value FROM items WHERE security_domain = ?1 AND server = ?2 AND account = ?3");
     if (!statement.ok()) {
         logFailure(m_pDb, "find");
+        m_Unread.insert(key);
         return std::nullopt;
     }
     statement.bindKey(key);
     const int step = sqlite3_step(statement.get());
-    if (step != SQLITE_ROW) {
-        if (step != SQLITE_DONE)
-            logFailure(m_pDb, "find");
+    if (step != SQLITE_ROW && step != SQLITE_DONE) {
+        logFailure(m_pDb, "find");
+        m_Unread.insert(key);
         return std::nullopt;
     }
+    m_Unread.erase(key);
+    if (step == SQLITE_DONE)
+        return std::nullopt;
     const void* bytes = sqlite3_column_blob(statement.get(), 0);
     const int size = sqlite3_column_bytes(statement.get(), 0);
     return std::string(static_cast<const char*>(bytes), bytes != nullptr ? static_cast<size_t>(size) : 0);
 }
 
+KeychainStatus FileKeychain::refuseUnread(const KeychainItemKey& key, const char* pWhat)
+{
+    std::fprintf(stderr, "Keychain: the item \"%s\" could not be read from %s; it is not %s until it is\n",
+                 key.m_sAccount.c_str(), m_sPath.c_str(), pWhat);
+    return KeychainStatus::Failed;
+}
+
 KeychainStatus FileKeychain::add(const KeychainItemKey& key, const std::string& value, uint32_t itemType)
 {
+    if (m_Unread.count(key) > 0)
+        return refuseUnread(key, "written over");
     Statement statement(m_pDb,
                         "INSERT INTO items (security_domain, server, account, item_type, value) VALUES (?1, ?2, ?3, ?4, ?5)");
     if (!statement.ok()) {
@@ -184,6 +197,8 @@ KeychainStatus FileKeychain::add(const KeychainItemKey& key, const std::string& 
 
 KeychainStatus FileKeychain::remove(const KeychainItemKey& key)
 {
+    if (m_Unread.count(key) > 0)
+        return refuseUnread(key, "removed");
     Statement statement(m_pDb, "DELETE FROM items WHERE security_domain = ?1 AND server = ?2 AND account = ?3");
     if (!statement.ok()) {
         logFailure(m_pDb, "delete");

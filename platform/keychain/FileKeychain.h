@@ -4,6 +4,7 @@
 #include "keychain/Keychain.h"
 
 #include <memory>
+#include <set>
 #include <string>
 
 struct sqlite3;
@@ -26,6 +27,9 @@ public:
     static std::string defaultPath();
     ~FileKeychain() override;
 
+    // A find that fails (another program holds the file) is no missing item: until a find of it
+    // succeeds, the item is neither removed nor added over (Failed, said once), so that a
+    // secret the client could not read is never replaced by what it made without it.
     std::optional<std::string> find(const KeychainItemKey& key) override;
     KeychainStatus add(const KeychainItemKey& key, const std::string& value, uint32_t itemType) override;
     KeychainStatus remove(const KeychainItemKey& key) override;
@@ -34,8 +38,12 @@ public:
 
 private:
     FileKeychain(sqlite3* db, std::string path) : m_pDb(db), m_sPath(std::move(path)) {}
+    // Failed, said once, while the item is unread.
+    KeychainStatus refuseUnread(const KeychainItemKey& key, const char* pWhat);
+
     sqlite3* m_pDb;  // owned
     std::string m_sPath;
+    std::set<KeychainItemKey> m_Unread; // items whose last find failed
 };
 
 } // namespace platform

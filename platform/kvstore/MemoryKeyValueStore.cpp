@@ -1,34 +1,58 @@
 // MemoryKeyValueStore: a map of blocks.
 #include "kvstore/MemoryKeyValueStore.h"
 
+#include <cstdio>
+
 namespace platform {
 
 std::optional<std::vector<uint8_t>> MemoryKeyValueStore::read(const std::string& key, bool& bFailed)
 {
-    bFailed = m_bFailReads;
-    if (m_bFailReads)
+    bFailed = readFails(key);
+    if (bFailed) {
+        m_Guard.readFailed(key);
         return std::nullopt;
-    auto it = m_Entries.find(key);
-    if (it == m_Entries.end())
-        return std::nullopt;
-    return it->second;
+    }
+    WriteGuard::Block block;
+    if (auto it = m_Entries.find(key); it != m_Entries.end())
+        block = it->second;
+    m_Guard.read(key, block);
+    return block;
+}
+
+bool MemoryKeyValueStore::write(const std::string& key, WriteGuard::Block block)
+{
+    if (m_bFailWrites || m_bHeld)
+        return false;
+    if (const std::optional<WriteGuard::Expectation> expected = m_Guard.expectationOf(key)) {
+        // A blind write: what the key holds must be read first, and be what it may replace.
+        WriteGuard::Block stored;
+        if (auto it = m_Entries.find(key); it != m_Entries.end())
+            stored = it->second;
+        if (readFails(key) || !expected->allows(stored)) {
+            std::fprintf(stderr, "saved data: \"%s\" could not be read before it was saved; the save is not written over "
+                         "the block stored there\n", key.c_str());
+            return false;
+        }
+    }
+    if (block)
+        m_Entries.insert_or_assign(key, *block);
+    else
+        m_Entries.erase(key);
+    m_Guard.wrote(key, block);
+    return true;
 }
 
 bool MemoryKeyValueStore::put(const std::string& key, const uint8_t* pBytes, size_t nSize)
 {
-    if (m_bFailWrites)
+    if (!write(key, std::vector<uint8_t>(pBytes, pBytes + nSize)))
         return false;
-    m_Entries[key].assign(pBytes, pBytes + nSize);
     m_nWrites++;
     return true;
 }
 
 bool MemoryKeyValueStore::remove(const std::string& key)
 {
-    if (m_bFailWrites)
-        return false;
-    m_Entries.erase(key);
-    return true;
+    return write(key, std::nullopt);
 }
 
 std::vector<std::string> MemoryKeyValueStore::keys()

@@ -1,8 +1,12 @@
-// The key-value store held in memory, for tests: it can be told to fail its reads or writes.
+// The key-value store held in memory, for tests: it can be told to fail its reads (of every key
+// or of some) or its writes, or to stand for a store another program holds. Like every store it
+// writes no block over one it could not read (WriteGuard).
 #pragma once
 
 #include "kvstore/KeyValueStore.h"
+#include "kvstore/WriteGuard.h"
 
+#include <functional>
 #include <map>
 
 namespace platform {
@@ -15,17 +19,39 @@ public:
     bool put(const std::string& key, const uint8_t* pBytes, size_t nSize) override;
     bool remove(const std::string& key) override;
     std::vector<std::string> keys() override;
+    bool isHeld(int /*nWaitMillis*/) override { return m_bHeld; }
 
     // While set, put() and remove() fail and change nothing.
     void setFailWrites(bool bFail) { m_bFailWrites = bFail; }
+    using FailsRead = std::function<bool(const std::string& key)>;
     // While set, every read fails, as a store that cannot be read.
-    void setFailReads(bool bFail) { m_bFailReads = bFail; }
+    void setFailReads(bool bFail) { m_FailsRead = bFail ? FailsRead([](const std::string&) { return true; }) : FailsRead(); }
+    // While set, the reads of the keys it answers true for fail.
+    void setFailReadsOf(FailsRead fails) { m_FailsRead = std::move(fails); }
+    // While set, another program holds the store: isHeld() says so, and reads and writes fail.
+    void setHeld(bool bHeld) { m_bHeld = bHeld; }
     int getWriteCount() const { return m_nWrites; }
+    // Another program's write (nothing: its remove), past the failures and the guard.
+    void writeFromOutside(const std::string& key, const WriteGuard::Block& block)
+    {
+        if (block)
+            m_Entries.insert_or_assign(key, *block);
+        else
+            m_Entries.erase(key);
+    }
+    // Every block as stored, seen past the failures and the guard (for a test's oracle).
+    const std::map<std::string, std::vector<uint8_t>>& entries() const { return m_Entries; }
 
 private:
+    bool readFails(const std::string& key) const { return m_bHeld || (m_FailsRead && m_FailsRead(key)); }
+    // Stores or removes (no block) the key's block unless the store fails or refuses the write.
+    bool write(const std::string& key, WriteGuard::Block block);
+
     std::map<std::string, std::vector<uint8_t>> m_Entries;
+    WriteGuard m_Guard;
+    FailsRead m_FailsRead;  // empty: every read succeeds
     bool m_bFailWrites = false;
-    bool m_bFailReads = false;
+    bool m_bHeld = false;
     int m_nWrites = 0; // successful put() calls
 };
 

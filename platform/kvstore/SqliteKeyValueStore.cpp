@@ -150,14 +150,16 @@ std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::string
     return std::unique_ptr<SqliteKeyValueStore>(new SqliteKeyValueStore(pDatabase, path));
 }
 
-bool SqliteKeyValueStore::finishSetUp(bool bWait)
+bool SqliteKeyValueStore::finishSetUp(int nWaitMillis)
 {
+    if (m_bClosed)
+        return false;
     if (m_bSetUp)
         return true;
     if (m_pDatabase == nullptr &&
         OwnDatabase::open(m_sPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, m_pDatabase, &m_sWriteFailure) != SQLITE_OK)
         return false;
-    sqlite3_busy_timeout(m_pDatabase, bWait ? BUSY_TIMEOUT_MS : 0);
+    sqlite3_busy_timeout(m_pDatabase, nWaitMillis);
     const char* pDamage = nullptr;
     int nResult = setUpDatabase(m_pDatabase, pDamage);
     if (pDamage != nullptr) {
@@ -213,14 +215,49 @@ std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::openInDirectory(const 
 
 SqliteKeyValueStore::~SqliteKeyValueStore()
 {
-    if (!writeUnwritten(true)) {
+    close();
+}
+
+bool SqliteKeyValueStore::close()
+{
+    if (m_bClosed)
+        return m_Unwritten.empty() && m_Refused.empty();
+    writeUnwritten(true);
+    m_bClosed = true;
+    if (!m_Unwritten.empty()) {
         std::string keys;
         for (const auto& entry : m_Unwritten)
             keys += (keys.empty() ? "\"" : ", \"") + entry.first + "\"";
         std::fprintf(stderr, "saved data: %zu value(s) could not be written to %s and are lost (%s): %s\n",
                      m_Unwritten.size(), m_sPath.c_str(), m_sWriteFailure.c_str(), keys.c_str());
     }
+    if (!m_Refused.empty()) {
+        std::string keys;
+        for (const std::string& key : m_Refused)
+            keys += (keys.empty() ? "\"" : ", \"") + key + "\"";
+        std::fprintf(stderr, "saved data: %zu value(s) were not written over blocks of %s that could not be read, "
+                     "and are lost: %s\n", m_Refused.size(), m_sPath.c_str(), keys.c_str());
+    }
     sqlite3_close(m_pDatabase);
+    m_pDatabase = nullptr;
+    return m_Unwritten.empty() && m_Refused.empty();
+}
+
+bool SqliteKeyValueStore::isHeld(int nWaitMillis)
+{
+    if (m_bClosed)
+        return false;
+    if (!finishSetUp(nWaitMillis))
+        return m_pDatabase != nullptr && isBusyCode(sqlite3_errcode(m_pDatabase));
+    // A read of the table takes the lock every read needs.
+    sqlite3_busy_timeout(m_pDatabase, nWaitMillis);
+    int nResult = SQLITE_OK;
+    {
+        Statement statement(m_pDatabase, "SELECT 1 FROM entries LIMIT 1");
+        nResult = statement ? sqlite3_step(statement.m_pStatement) : sqlite3_errcode(m_pDatabase);
+    }
+    sqlite3_busy_timeout(m_pDatabase, BUSY_TIMEOUT_MS);
+    return isBusyCode(nResult);
 }
 
 void SqliteKeyValueStore::report(const char* pWhat)
@@ -236,53 +273,65 @@ std::optional<std::vector<uint8_t>> SqliteKeyValueStore::read(const std::string&
     // A kept write is what the key holds for this process, whatever the file says.
     if (auto kept = m_Unwritten.find(key); kept != m_Unwritten.end()) {
         bFailed = false;
-        return kept->second;
+        return kept->second.m_Block;
     }
-    bFailed = true;
-    if (!finishSetUp(true)) {
+    WriteGuard::Block block;
+    const int nResult = finishSetUp(BUSY_TIMEOUT_MS) ? readOne(key, block) : SQLITE_ERROR;
+    bFailed = nResult != SQLITE_DONE;
+    if (bFailed) {
         report("read");
+        m_Guard.readFailed(key);
         return std::nullopt;
     }
+    m_Guard.read(key, block);
+    return block;
+}
+
+int SqliteKeyValueStore::readOne(const std::string& key, WriteGuard::Block& block)
+{
+    block.reset();
     Statement statement(m_pDatabase, "SELECT value FROM entries WHERE key = ?1");
-    if (!statement) {
-        report("read");
-        return std::nullopt;
-    }
+    if (!statement)
+        return sqlite3_errcode(m_pDatabase);
     sqlite3_bind_text(statement.m_pStatement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     const int nResult = sqlite3_step(statement.m_pStatement);
-    if (nResult != SQLITE_DONE && nResult != SQLITE_ROW) {
-        report("read");
-        return std::nullopt;
-    }
-    bFailed = false;
-    if (nResult == SQLITE_DONE)
-        return std::nullopt;
+    if (nResult != SQLITE_ROW)
+        return nResult;
     const auto* pBytes = static_cast<const uint8_t*>(sqlite3_column_blob(statement.m_pStatement, 0));
     const int nSize = sqlite3_column_bytes(statement.m_pStatement, 0);
-    if (pBytes == nullptr || nSize <= 0)
-        return std::vector<uint8_t>();
-    return std::vector<uint8_t>(pBytes, pBytes + nSize);
+    block.emplace();
+    if (pBytes != nullptr && nSize > 0)
+        block->assign(pBytes, pBytes + nSize);
+    return SQLITE_DONE;
 }
 
 bool SqliteKeyValueStore::put(const std::string& key, const uint8_t* pBytes, size_t nSize)
 {
     if (nSize > static_cast<size_t>(INT32_MAX))
         return false;
-    m_Unwritten.insert_or_assign(key, std::vector<uint8_t>(pBytes, pBytes + nSize));
-    writeUnwritten(true);
-    return m_Unwritten.count(key) == 0 && m_Dropped.count(key) == 0;
+    return keep(key, std::vector<uint8_t>(pBytes, pBytes + nSize));
 }
 
 bool SqliteKeyValueStore::remove(const std::string& key)
 {
-    m_Unwritten.insert_or_assign(key, std::nullopt);
+    return keep(key, std::nullopt);
+}
+
+bool SqliteKeyValueStore::keep(const std::string& key, WriteGuard::Block block)
+{
+    if (m_bClosed) {
+        std::fprintf(stderr, "saved data: \"%s\" is not saved: %s is closed\n", key.c_str(), m_sPath.c_str());
+        return false;
+    }
+    // A write replacing a blind one still waiting is as blind as it was: nothing was read since.
+    m_Unwritten.insert_or_assign(key, Kept{std::move(block), m_Guard.expectationOf(key)});
     writeUnwritten(true);
-    return m_Unwritten.count(key) == 0;
+    return m_Unwritten.count(key) == 0 && m_Dropped.count(key) == 0 && m_Refused.count(key) == 0;
 }
 
 bool SqliteKeyValueStore::flush(bool bWait)
 {
-    return writeUnwritten(bWait);
+    return writeUnwritten(bWait) && m_Refused.empty();
 }
 
 std::vector<std::string> SqliteKeyValueStore::unwrittenKeys() const
@@ -293,7 +342,7 @@ std::vector<std::string> SqliteKeyValueStore::unwrittenKeys() const
     return keys;
 }
 
-int SqliteKeyValueStore::writeOne(const std::string& key, const std::optional<std::vector<uint8_t>>& block)
+int SqliteKeyValueStore::writeOne(const std::string& key, const WriteGuard::Block& block)
 {
     Statement statement(m_pDatabase, block ? "INSERT OR REPLACE INTO entries (key, value) VALUES (?1, ?2)"
                                            : "DELETE FROM entries WHERE key = ?1");
@@ -313,25 +362,52 @@ int SqliteKeyValueStore::writeOne(const std::string& key, const std::optional<st
     return sqlite3_step(statement.m_pStatement);
 }
 
+int SqliteKeyValueStore::checkBlind(const std::string& key, const Kept& kept, bool& bAllowed)
+{
+    bAllowed = true;
+    if (!kept.m_Expected)
+        return SQLITE_OK;
+    WriteGuard::Block stored;
+    const int nResult = readOne(key, stored);
+    if (nResult != SQLITE_DONE)
+        return nResult;
+    bAllowed = kept.m_Expected->allows(stored);
+    if (!bAllowed && m_Refused.insert(key).second) {
+        std::fprintf(stderr, "saved data: \"%s\" could not be read from %s before it was saved; the save is not "
+                     "written over the block stored there, which stays as it was\n", key.c_str(), m_sPath.c_str());
+    }
+    return SQLITE_OK;
+}
+
 bool SqliteKeyValueStore::writeUnwritten(bool bWait)
 {
     m_Dropped.clear();
     if (m_Unwritten.empty())
         return true;
     // A store opened while another program held it is set up first; until then all is kept.
-    const bool bSetUp = finishSetUp(bWait);
+    const bool bSetUp = finishSetUp(bWait ? BUSY_TIMEOUT_MS : 0);
     if (!bWait && bSetUp)
         sqlite3_busy_timeout(m_pDatabase, 0);
     // One transaction for all of them: the file holds every kept write or none. IMMEDIATE takes
-    // the write lock at once, so a busy file fails here, before anything is half done.
+    // the write lock at once, so a busy file fails here, before anything is half done; a blind
+    // write's check reads the file under that lock, so nothing changes between it and the write.
     int nResult = bSetUp ? sqlite3_exec(m_pDatabase, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) : SQLITE_BUSY;
     bool bBegun = nResult == SQLITE_OK;
     for (auto it = m_Unwritten.begin(); nResult == SQLITE_OK && it != m_Unwritten.end();) {
-        nResult = writeOne(it->first, it->second);
+        bool bAllowed = true;
+        nResult = checkBlind(it->first, it->second, bAllowed);
+        if (nResult != SQLITE_OK)
+            break;
+        if (!bAllowed) {
+            it = m_Unwritten.erase(it);
+            continue;
+        }
+        nResult = writeOne(it->first, it->second.m_Block);
         if (nResult == SQLITE_TOOBIG) {
             // No later try can store it: dropped, so that it holds back none of the others.
             std::fprintf(stderr, "saved data: \"%s\" (a key of %zu bytes, a block of %zu) is too large for %s; it is not saved\n",
-                         it->first.c_str(), it->first.size(), it->second ? it->second->size() : size_t{0}, m_sPath.c_str());
+                         it->first.c_str(), it->first.size(), it->second.m_Block ? it->second.m_Block->size() : size_t{0},
+                         m_sPath.c_str());
             m_Dropped.insert(it->first);
             it = m_Unwritten.erase(it);
             nResult = SQLITE_OK;
@@ -342,8 +418,13 @@ bool SqliteKeyValueStore::writeUnwritten(bool bWait)
     }
     if (nResult == SQLITE_OK)
         nResult = sqlite3_exec(m_pDatabase, "COMMIT", nullptr, nullptr, nullptr);
+    const bool bWrites = !m_Unwritten.empty(); // some were not refused
     if (nResult == SQLITE_OK) {
         bBegun = false;
+        for (const auto& [key, kept] : m_Unwritten) {
+            m_Guard.wrote(key, kept.m_Block);
+            m_Refused.erase(key); // the key's last save is in the file
+        }
         m_Unwritten.clear();
     } else if (bSetUp) {
         m_sWriteFailure = sqlite3_errmsg(m_pDatabase);  // else the set-up said why
@@ -353,7 +434,7 @@ bool SqliteKeyValueStore::writeUnwritten(bool bWait)
     if (!bWait && bSetUp)
         sqlite3_busy_timeout(m_pDatabase, BUSY_TIMEOUT_MS);
     if (m_Unwritten.empty()) {
-        if (m_bReportedWrite)
+        if (m_bReportedWrite && bWrites)
             std::fprintf(stderr, "saved data: the values kept for %s are written now\n", m_sPath.c_str());
         m_bReportedWrite = false;
         m_sWriteFailure.clear();
@@ -370,7 +451,7 @@ bool SqliteKeyValueStore::writeUnwritten(bool bWait)
 std::vector<std::string> SqliteKeyValueStore::keys()
 {
     std::set<std::string> result;
-    if (!finishSetUp(true)) {
+    if (!finishSetUp(BUSY_TIMEOUT_MS)) {
         report("read");
     } else if (Statement statement(m_pDatabase, "SELECT key FROM entries ORDER BY key"); !statement) {
         report("read");
@@ -385,8 +466,8 @@ std::vector<std::string> SqliteKeyValueStore::keys()
         if (nResult != SQLITE_DONE)
             report("read"); // the list stops short
     }
-    for (const auto& [key, block] : m_Unwritten) {
-        if (block)
+    for (const auto& [key, kept] : m_Unwritten) {
+        if (kept.m_Block)
             result.insert(key);
         else
             result.erase(key);

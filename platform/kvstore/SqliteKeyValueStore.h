@@ -2,11 +2,13 @@
 // (blob). Every write is one transaction, so a block is either wholly stored or not at all. A
 // write the file does not take (another program holds it longer than the store waits, a full
 // disk) is kept in memory, seen by reads, and written with the next write or flush; whatever is
-// still kept when the store closes is said on stderr, naming the keys lost. A store is used from
-// one thread at a time (the game's main thread).
+// still kept when the store closes is said on stderr, naming the keys lost. A write of a key whose
+// read failed is checked against the file as it is written (WriteGuard). A store is used from one
+// thread at a time (the game's main thread).
 #pragma once
 
 #include "kvstore/KeyValueStore.h"
+#include "kvstore/WriteGuard.h"
 
 #include <map>
 #include <memory>
@@ -46,6 +48,8 @@ public:
     std::vector<std::string> keys() override;
     bool flush(bool bWait) override;
     std::vector<std::string> unwrittenKeys() const override;
+    bool isHeld(int nWaitMillis) override;
+    bool close() override;
 
     const std::string& getPath() const { return m_sPath; }
 
@@ -54,24 +58,41 @@ public:
 
 private:
     SqliteKeyValueStore(sqlite3* pDatabase, std::string path) : m_pDatabase(pDatabase), m_sPath(std::move(path)) {}
+    // A write the file has not taken yet: the block to store (none for a remove) and, for a
+    // blind write, what it must find there.
+    struct Kept {
+        WriteGuard::Block m_Block;
+        std::optional<WriteGuard::Expectation> m_Expected;
+    };
+
     // Makes the table and checks the file, once, when the open could not (another program held
-    // it); true once done. Without bWait it does not wait for the file.
-    bool finishSetUp(bool bWait);
+    // it); true once done. It waits for the file up to nWaitMillis.
+    bool finishSetUp(int nWaitMillis);
+    // Keeps the write and writes what is kept; true when this one is in the file.
+    bool keep(const std::string& key, WriteGuard::Block block);
+    // In the open transaction: whether a blind write may go in; a refusal is said and noted.
+    // SQLITE_OK, or the failure of the read it takes.
+    int checkBlind(const std::string& key, const Kept& kept, bool& bAllowed);
     // Logs an SQLite read failure once.
     void report(const char* pWhat);
     // Writes every kept put and remove in one transaction; true when none is left. A block the
     // file can never take (larger than SQLite's limit) is dropped, said, and not kept.
     bool writeUnwritten(bool bWait);
     // Runs one kept put or remove in the open transaction: SQLITE_DONE, or the failure.
-    int writeOne(const std::string& key, const std::optional<std::vector<uint8_t>>& block);
+    int writeOne(const std::string& key, const WriteGuard::Block& block);
+    // Reads the key's block from the file: SQLITE_DONE with it (or nothing), or the failure.
+    int readOne(const std::string& key, WriteGuard::Block& block);
 
-    sqlite3* m_pDatabase; // owned; closed by the destructor
+    sqlite3* m_pDatabase; // owned; closed by close() (the destructor closes a store not closed)
     bool m_bSetUp = true; // the table is made and the file checked (false: another program held it)
     std::string m_sPath;
-    // Writes the file has not taken yet, by key: the block to store, or none for a remove. Only
-    // the last one of each key is kept, as only the last one would remain in the file.
-    std::map<std::string, std::optional<std::vector<uint8_t>>> m_Unwritten;
+    // Writes the file has not taken yet, by key. Only the last one of each key is kept, as only
+    // the last one would remain in the file.
+    std::map<std::string, Kept> m_Unwritten;
     std::set<std::string> m_Dropped; // keys the last writeUnwritten() dropped as too large
+    std::set<std::string> m_Refused; // keys whose blind write found a block it may not replace
+    WriteGuard m_Guard;
+    bool m_bClosed = false; // close() ran: nothing is read or written any more
     std::string m_sWriteFailure; // SQLite's words for the last failed write; empty once one succeeds
     bool m_bReportedRead = false;
     bool m_bReportedWrite = false; // the kept writes were said; said again once written

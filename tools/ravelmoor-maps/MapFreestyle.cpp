@@ -29,9 +29,10 @@ public:
     int rand(int nLow, int nHigh) override { return nLow + rand(nHigh - nLow + 1); }
     int randBit(int nMask) override { return static_cast<int>(m_Random()) & nMask; }
     bool saveData(const char*, const uint8_t*, int, bool) override { return false; }
-    std::unique_ptr<uint8_t[]> loadData(const char*, int& nSize, bool) override
+    std::unique_ptr<uint8_t[]> loadData(const char*, int& nSize, bool, bool& bFailed) override
     {
         nSize = 0;
+        bFailed = false;
         return nullptr;
     }
 

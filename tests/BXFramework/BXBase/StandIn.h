@@ -147,9 +147,10 @@ public:
         nSecond = 15;
     }
     bool saveData(const char*, const uint8_t*, int, bool) override { return false; }
-    std::unique_ptr<uint8_t[]> loadData(const char*, int& nSize, bool) override
+    std::unique_ptr<uint8_t[]> loadData(const char*, int& nSize, bool, bool& bFailed) override
     {
         nSize = 0;
+        bFailed = false;
         return nullptr;
     }
 

@@ -322,9 +322,10 @@ public:
     int rand(int nLow, int) override { return nLow; }
     int randBit(int) override { return 0; }
     bool saveData(const char*, const uint8_t*, int, bool) override { return false; }
-    std::unique_ptr<uint8_t[]> loadData(const char*, int& nSize, bool) override
+    std::unique_ptr<uint8_t[]> loadData(const char*, int& nSize, bool, bool& bFailed) override
     {
         nSize = 0;
+        bFailed = false;
         return nullptr;
     }
 };

@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     }());
     s_store.put("profile", pData, nSize);
     int nLoaded = 0;
-    std::unique_ptr<uint8_t[]> pLoaded = s_system.loadData("profile", nLoaded, true);
+    bool bFailed = false;
+    std::unique_ptr<uint8_t[]> pLoaded = s_system.loadData("profile", nLoaded, true, bFailed);
     // A block that descrambles gives its record; any other comes back as stored.
     const uint8_t* pExpected = pRecord != nullptr ? pRecord.get() : pData;
     const int nExpected = pRecord != nullptr ? nRecord : n;

@@ -1,6 +1,6 @@
 // The save-data scrambling and the saved records of the system object: round trips, the exact
 // bytes of a known record, the blocks that must not descramble, damaged blocks kept aside, and a
-// store that is missing or refuses writes.
+// store that is missing or refuses writes, and blocks that could not be read, which no save replaces.
 #include "GLSystem.h"
 #include "ShellSupport.h"
 
@@ -35,6 +35,15 @@ struct SaveFixture {
     platform::FakeClock m_clock;
     std::unique_ptr<GLSystem> m_pSystem;
 };
+
+// A load whose read succeeds (a test that fails reads asks the system object itself).
+std::unique_ptr<uint8_t[]> load(GLSystem& system, const char* pKey, int& nSize, bool bScramble)
+{
+    bool bFailed = false;
+    std::unique_ptr<uint8_t[]> pRecord = system.loadData(pKey, nSize, bScramble, bFailed);
+    EXPECT_FALSE(bFailed) << pKey;
+    return pRecord;
+}
 
 // The size is read by reference, after the call that fills it has run.
 Bytes toBytes(const std::unique_ptr<uint8_t[]>& p, const int& nSize)
@@ -90,7 +99,7 @@ Bytes profileLoadedAnew(const DatabaseFolder& folder)
         return {};
     SaveFixture fixture(pStore.get(), 2);
     int nSize = 0;
-    return toBytes(fixture.m_pSystem->loadData("profile", nSize, true), nSize);
+    return toBytes(load(*fixture.m_pSystem, "profile", nSize, true), nSize);
 }
 
 TEST(ScramblingTest, RoundTripsRecordsOfEverySizeClass)
@@ -255,9 +264,9 @@ TEST(SavedDataTest, ScrambledAndPlainRecordsRoundTrip)
     EXPECT_EQ(store.get("profile")->size(), 408u);
     EXPECT_EQ(store.get("plain"), record);
     int nSize = 0;
-    EXPECT_EQ(toBytes(fixture.m_pSystem->loadData("profile", nSize, true), nSize), record);
-    EXPECT_EQ(toBytes(fixture.m_pSystem->loadData("plain", nSize, false), nSize), record);
-    EXPECT_EQ(fixture.m_pSystem->loadData("missing", nSize, true), nullptr);
+    EXPECT_EQ(toBytes(load(*fixture.m_pSystem, "profile", nSize, true), nSize), record);
+    EXPECT_EQ(toBytes(load(*fixture.m_pSystem, "plain", nSize, false), nSize), record);
+    EXPECT_EQ(load(*fixture.m_pSystem, "missing", nSize, true), nullptr);
     EXPECT_EQ(nSize, 0);
 }
 
@@ -277,7 +286,7 @@ TEST(SavedDataTest, RecordsTheScramblingCannotTakeAreStoredAsTheyAre)
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(store.get(key), record);
         int nSize = -1;
-        EXPECT_EQ(toBytes(fixture.m_pSystem->loadData(key.c_str(), nSize, true), nSize), record);
+        EXPECT_EQ(toBytes(load(*fixture.m_pSystem, key.c_str(), nSize, true), nSize), record);
     }
 
     // A scrambled block of a shorter record, handed in as a record too long to scramble.
@@ -308,8 +317,8 @@ TEST(SavedDataTest, ABlockThatDoesNotDescrambleIsHandedOnAsStored)
 
     testing::internal::CaptureStderr();
     int nSize = 7;
-    EXPECT_EQ(toBytes(fixture.m_pSystem->loadData("profile", nSize, true), nSize), damaged);
-    EXPECT_EQ(toBytes(fixture.m_pSystem->loadData("plain", nSize, true), nSize), plain);
+    EXPECT_EQ(toBytes(load(*fixture.m_pSystem, "profile", nSize, true), nSize), damaged);
+    EXPECT_EQ(toBytes(load(*fixture.m_pSystem, "plain", nSize, true), nSize), plain);
     // Nothing is kept aside until a reader refuses the block.
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(store.contains("profile.damaged"));
@@ -323,8 +332,13 @@ TEST(SavedDataTest, ARefusedBlockIsKeptAsideForGood)
     Bytes damaged = scramble(patterned(40), 5);
     damaged[20] ^= 0xFF;
     store.put("profile", damaged);
+    int nSize = 0;
 
+    // Only a block a reader was handed is kept aside.
     testing::internal::CaptureStderr();
+    fixture.m_pSystem->keepDamagedData("profile");
+    EXPECT_FALSE(store.contains("profile.damaged"));
+    load(*fixture.m_pSystem, "profile", nSize, true);
     fixture.m_pSystem->keepDamagedData("profile");
     const std::string message = testing::internal::GetCapturedStderr();
     EXPECT_NE(message.find("profile.damaged"), std::string::npos) << message;
@@ -338,17 +352,18 @@ TEST(SavedDataTest, ARefusedBlockIsKeptAsideForGood)
 
     // The next save replaces the record but never the kept copy.
     const Bytes fresh = patterned(10);
-    int nSize = 0;
     ASSERT_TRUE(fixture.m_pSystem->saveData("profile", fresh.data(), 10, true));
     EXPECT_EQ(store.get("profile.damaged"), damaged);
-    EXPECT_EQ(toBytes(fixture.m_pSystem->loadData("profile", nSize, true), nSize), fresh);
+    EXPECT_EQ(toBytes(load(*fixture.m_pSystem, "profile", nSize, true), nSize), fresh);
 
     // A different refused block goes beside the first.
     Bytes other = damaged;
     other[30] ^= 0x01;
     store.put("profile", other);
     testing::internal::CaptureStderr();
+    load(*fixture.m_pSystem, "profile", nSize, true);
     fixture.m_pSystem->keepDamagedData("profile");
+    load(*fixture.m_pSystem, "missing", nSize, true);
     fixture.m_pSystem->keepDamagedData("missing");   // nothing stored: nothing kept
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(store.get("profile.damaged"), damaged);
@@ -366,89 +381,93 @@ TEST(SavedDataTest, WithoutAStoreNothingIsSavedAndNothingMoreIsSaid)
     EXPECT_FALSE(fixture.m_pSystem->saveData("game_campaign", record.data(), 8, true));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     int nSize = 0;
-    EXPECT_EQ(fixture.m_pSystem->loadData("profile", nSize, true), nullptr);
+    EXPECT_EQ(load(*fixture.m_pSystem, "profile", nSize, true), nullptr);
     fixture.m_pSystem->keepDamagedData("profile");
 }
 
-// A block the store failed to read was taken for nothing stored (the game started a new profile):
-// while it still cannot be read no save replaces it; once it can, it is kept aside first.
-TEST(SavedDataTest, ABlockThatCouldNotBeReadIsNeverSavedOverUnkept)
+// A block the store failed to read is no absent block: the reader is told the read failed, no
+// save made meanwhile goes over it, nothing is kept aside for it, and the refusal is said. A key
+// that holds nothing is saved as any other; a key read again is saved as usual.
+TEST(SavedDataTest, ABlockThatCouldNotBeReadIsNeverSavedOver)
 {
     platform::MemoryKeyValueStore store;
     SaveFixture fixture(&store);
     const Bytes progress = scramble(patterned(40), 5);
-    store.put("profile", progress);
+    store.writeFromOutside("profile", progress); // stored at an earlier start
     const Bytes fresh = patterned(12);
     int nSize = 0;
+    bool bFailed = false;
 
     store.setFailReads(true);
-    EXPECT_EQ(fixture.m_pSystem->loadData("profile", nSize, true), nullptr);
-    EXPECT_EQ(fixture.m_pSystem->loadData("game_custom", nSize, true), nullptr);
+    EXPECT_EQ(fixture.m_pSystem->loadData("profile", nSize, true, bFailed), nullptr);
+    EXPECT_TRUE(bFailed);
+    EXPECT_EQ(fixture.m_pSystem->loadData("game_custom", nSize, true, bFailed), nullptr);
+    EXPECT_TRUE(bFailed);
+    fixture.m_pSystem->keepDamagedData("profile"); // nothing was read: nothing to keep
     testing::internal::CaptureStderr();
     EXPECT_FALSE(fixture.m_pSystem->saveData("profile", fresh.data(), 12, true));
-    EXPECT_FALSE(fixture.m_pSystem->saveData("profile", fresh.data(), 12, true));
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_NE(said.find("\"profile\""), std::string::npos) << said;
     store.setFailReads(false);
-    EXPECT_EQ(store.get("profile"), progress);
+    EXPECT_EQ(store.entries().at("profile"), progress); // looked at past the guard
 
-    // Readable again: the block goes aside, then the save goes through. A key that held nothing
-    // is saved as any other.
+    // Readable again, but the save was made without it: refused all the same.
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(fixture.m_pSystem->saveData("profile", fresh.data(), 12, true));
+    EXPECT_FALSE(fixture.m_pSystem->saveData("profile", fresh.data(), 12, true));
     EXPECT_TRUE(fixture.m_pSystem->saveData("game_custom", fresh.data(), 12, true));
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(store.get("profile.damaged"), progress);
-    EXPECT_FALSE(store.contains("game_custom.damaged"));
-    EXPECT_EQ(toBytes(fixture.m_pSystem->loadData("profile", nSize, true), nSize), fresh);
-    EXPECT_EQ(toBytes(fixture.m_pSystem->loadData("game_custom", nSize, true), nSize), fresh);
+    EXPECT_EQ(store.entries().at("profile"), progress); // looked at past the guard
+    EXPECT_EQ(store.entries().size(), 2u);
 
-    // From then on the key is saved as usual: no further copy.
+    // Once the reader has seen it, the key is saved as usual.
+    EXPECT_EQ(toBytes(load(*fixture.m_pSystem, "profile", nSize, true), nSize), patterned(40));
     const Bytes later = patterned(14);
     EXPECT_TRUE(fixture.m_pSystem->saveData("profile", later.data(), 14, true));
-    EXPECT_FALSE(store.contains("profile.damaged.2"));
-    EXPECT_EQ(toBytes(fixture.m_pSystem->loadData("profile", nSize, true), nSize), later);
+    EXPECT_EQ(toBytes(load(*fixture.m_pSystem, "profile", nSize, true), nSize), later);
+    EXPECT_EQ(store.entries().count("profile.damaged"), 0u);
 }
 
-// A save refused that way is not lost: the game reads it back meanwhile, and a flush once the key
-// reads again keeps the old block aside and stores the save, with no further save needed. One
-// still held when the system goes is named as lost.
-TEST(SavedDataTest, ASaveHeldBackForAnUnreadBlockIsReadBackAndStoredByAFlush)
+// A save the store kept for later (another program held it) as the key's read failed is checked
+// against the file as it is written: over the block nobody read it is refused, said, and named
+// lost at the store's end, which then answers false; the block stays.
+TEST(SavedDataTest, AKeptSaveOfAnUnreadKeyNeverDisplacesTheBlockNobodyRead)
 {
-    platform::MemoryKeyValueStore store;
+    const DatabaseFolder folder;
     const Bytes progress = scramble(patterned(40), 5);
-    store.put("profile", progress);
-    store.put("game_custom", progress);
-    const Bytes fresh = patterned(12);
-    int nSize = 0;
+    const std::string file = (folder.m_path / platform::SqliteKeyValueStore::FILE_NAME).string();
+    // Saved at an earlier start.
+    ASSERT_TRUE(platform::SqliteKeyValueStore::openInDirectory(folder.m_path.string())->put("profile", progress));
+    auto pStore = platform::SqliteKeyValueStore::openInDirectory(folder.m_path.string());
+    ASSERT_NE(pStore, nullptr);
+    sqlite3* pOther = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &pOther), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(pOther, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    testing::internal::CaptureStderr();
     {
-        SaveFixture fixture(&store);
-        store.setFailReads(true);
-        EXPECT_EQ(fixture.m_pSystem->loadData("profile", nSize, true), nullptr);
-        testing::internal::CaptureStderr();
+        SaveFixture fixture(pStore.get());
+        EXPECT_TRUE(fixture.m_pSystem->isSavedDataHeld());
+        bool bFailed = false;
+        int nSize = 0;
+        EXPECT_EQ(fixture.m_pSystem->loadData("profile", nSize, true, bFailed), nullptr);
+        EXPECT_TRUE(bFailed);
+        const Bytes fresh = patterned(12);
         EXPECT_FALSE(fixture.m_pSystem->saveData("profile", fresh.data(), 12, true));
-        EXPECT_TRUE(fixture.m_pSystem->hasUnsavedData());
-        EXPECT_EQ(toBytes(fixture.m_pSystem->loadData("profile", nSize, true), nSize), fresh);
-        EXPECT_FALSE(fixture.m_pSystem->flushSavedData(true));
-        store.setFailReads(false);
-        EXPECT_EQ(store.get("profile"), progress);
-
-        EXPECT_TRUE(fixture.m_pSystem->flushSavedData(true));
-        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(fixture.m_pSystem->isSaveKept("profile"));
+        sqlite3_exec(pOther, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(pOther);
+        EXPECT_FALSE(fixture.m_pSystem->isSavedDataHeld());
+        EXPECT_FALSE(fixture.m_pSystem->flushSavedData(false)) << "the save was refused";
         EXPECT_FALSE(fixture.m_pSystem->hasUnsavedData());
-        EXPECT_EQ(store.get("profile.damaged"), progress);
-        EXPECT_EQ(descramble(*store.get("profile")), fresh);
-
-        store.setFailReads(true);
-        EXPECT_EQ(fixture.m_pSystem->loadData("game_custom", nSize, true), nullptr);
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(fixture.m_pSystem->saveData("game_custom", fresh.data(), 12, true));
     }
+    EXPECT_FALSE(pStore->close());
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("\"game_custom\" is lost"), std::string::npos) << said;
-    store.setFailReads(false);
-    EXPECT_EQ(store.get("game_custom"), progress);
+    EXPECT_NE(said.find("\"profile\" could not be read from " + file + " before it was saved"), std::string::npos) << said;
+    EXPECT_NE(said.find("were not written over blocks of " + file + " that could not be read, and are lost: \"profile\""),
+              std::string::npos) << said;
+    pStore.reset();
+    auto pAfter = platform::SqliteKeyValueStore::openInDirectory(folder.m_path.string());
+    EXPECT_EQ(pAfter->get("profile"), progress);
+    EXPECT_EQ(pAfter->keys(), std::vector<std::string>{"profile"});
 }
 
 TEST(SavedDataTest, AStoreThatRefusesWritesFailsTheSave)
@@ -482,7 +501,7 @@ TEST(SavedDataTest, RecordsSurviveANewSystemOnTheSameDatabase)
     EXPECT_TRUE(fixture.m_pSystem->hasUnsavedData());
     EXPECT_FALSE(fixture.m_pSystem->flushSavedData(false));
     int nSize = 0;
-    EXPECT_EQ(toBytes(fixture.m_pSystem->loadData("profile", nSize, true), nSize), later);
+    EXPECT_EQ(toBytes(load(*fixture.m_pSystem, "profile", nSize, true), nSize), later);
     EXPECT_EQ(profileLoadedAnew(folder), record) << "not in the file yet";
     sqlite3_exec(pOther, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(pOther);

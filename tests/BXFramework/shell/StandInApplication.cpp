@@ -215,7 +215,8 @@ void StandInApplication::countRun()
     BXSystem* pSystem = BXSystem::m_pInstance;
     int nSize = 0;
     uint32_t nRuns = 0;
-    std::unique_ptr<uint8_t[]> pRecord = pSystem->loadData(RUNS_KEY, nSize, true);
+    bool bFailed = false;
+    std::unique_ptr<uint8_t[]> pRecord = pSystem->loadData(RUNS_KEY, nSize, true, bFailed);
     if (pRecord != nullptr && nSize == 4)
         nRuns = pRecord[0] | (pRecord[1] << 8) | (pRecord[2] << 16) | (static_cast<uint32_t>(pRecord[3]) << 24);
     else if (pRecord != nullptr)

@@ -176,8 +176,10 @@ class BattleRunTest(unittest.TestCase):
         reader.start()
         try:
             deadline = time.monotonic() + 300
-            while ((not os.path.exists(marker) or (until and not until())) and game.poll() is None
-                   and time.monotonic() < deadline):
+            # until() is asked at every look, before the marker too: it may be what lets the run go on.
+            while game.poll() is None and time.monotonic() < deadline:
+                if (not until or until()) and os.path.exists(marker):
+                    break
                 time.sleep(0.05)
             self.assertTrue(os.path.exists(marker), "the marker frame was never photographed: " + "".join(self.said))
             game.send_signal(signal.SIGTERM)

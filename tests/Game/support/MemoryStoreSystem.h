@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,11 @@ public:
             m_OnSave(pKey);
         return true;
     }
-    std::unique_ptr<uint8_t[]> loadData(const char* pKey, int& nSize, bool) override
+    std::unique_ptr<uint8_t[]> loadData(const char* pKey, int& nSize, bool, bool& bFailed) override
     {
+        bFailed = m_FailedReads.count(pKey) > 0;
+        if (bFailed)
+            return nullptr;
         auto it = m_Store.find(pKey);
         if (it == m_Store.end())
             return nullptr;
@@ -54,6 +58,7 @@ public:
     std::vector<std::string> m_Log;
     std::vector<std::string> m_Warnings;   // what warn() was told, in order
     bool m_bFull = false;   // true: every save is refused, as by a full device
+    std::set<std::string> m_FailedReads; // keys whose loadData fails, as a store that cannot be read
     std::function<void(const std::string&)> m_OnSave; // told the key of every accepted save
     std::function<void(const std::string&)> m_OnKeep; // told the key of every keepDamagedData
 };

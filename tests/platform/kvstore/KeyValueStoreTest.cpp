@@ -16,6 +16,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -505,6 +509,88 @@ TEST(KeyValueStoreDirectoryTest, FollowsXdgDataHomeThenHome)
     }
     pOldXdg ? setenv("XDG_DATA_HOME", oldXdg.c_str(), 1) : unsetenv("XDG_DATA_HOME");
     pOldHome ? setenv("HOME", oldHome.c_str(), 1) : unsetenv("HOME");
+}
+
+// The guard as a property over seeded runs of reads (some failing), writes, removes and another
+// program's writes, against a model of the store kept by the test: a write never replaces a block
+// unless the process read the key since its last failed read, or the block is none or the one the
+// process last saw there; a refused write changes nothing; and a write of a key read since its
+// last failure, or over no block, always goes in.
+TEST(MemoryKeyValueStoreTest, NoWriteReplacesABlockItCouldNotRead)
+{
+    using Block = std::optional<std::vector<uint8_t>>;
+    const std::vector<std::string> names = {"profile", "game_campaign", "userdefault.id"};
+    int nRefused = 0;
+    int nBlind = 0;
+    for (uint32_t nSeed = 1; nSeed <= 200; ++nSeed) {
+        SCOPED_TRACE(nSeed);
+        std::mt19937 random(nSeed);
+        MemoryKeyValueStore store;
+        std::map<std::string, Block> model;  // what the store holds
+        std::map<std::string, Block> seen;   // what the process last read or wrote, by key
+        std::set<std::string> unread;        // keys whose last read failed
+        std::set<std::string> failing;
+        for (const std::string& key : names) {
+            if (random() % 2 == 0) {
+                store.writeFromOutside(key, std::vector<uint8_t>{uint8_t(random())});
+                model[key] = store.entries().at(key);
+            }
+        }
+        store.setFailReadsOf([&failing](const std::string& key) { return failing.count(key) > 0; });
+        testing::internal::CaptureStderr();
+        for (int nStep = 0; nStep < 40; ++nStep) {
+            const std::string& key = names[random() % names.size()];
+            const Block block = random() % 4 == 0 ? Block() : Block(std::vector<uint8_t>{uint8_t(random() % 3)});
+            switch (random() % 5) {
+            case 0: // the key's reads start or stop failing
+                if (failing.erase(key) == 0)
+                    failing.insert(key);
+                break;
+            case 1: { // a read
+                bool bFailed = false;
+                const Block got = store.read(key, bFailed);
+                EXPECT_EQ(bFailed, failing.count(key) > 0);
+                if (bFailed) {
+                    EXPECT_FALSE(got.has_value());
+                    unread.insert(key);
+                } else {
+                    EXPECT_EQ(got, model[key]);
+                    seen[key] = got;
+                    unread.erase(key);
+                }
+                break;
+            }
+            case 2: // another program writes
+                store.writeFromOutside(key, block);
+                model[key] = block;
+                break;
+            default: { // this process writes
+                const bool bBlind = unread.count(key) > 0;
+                const bool bMayReplace = !model[key] || (seen.count(key) > 0 && seen[key] == model[key]);
+                const bool bDone = block ? store.put(key, *block) : store.remove(key);
+                if (bDone) {
+                    EXPECT_TRUE(!bBlind || bMayReplace) << key << ": a block nobody read was replaced";
+                    model[key] = block;
+                    seen[key] = block;
+                    unread.erase(key);
+                } else {
+                    EXPECT_TRUE(bBlind && (failing.count(key) > 0 || !bMayReplace)) << key << ": a write was refused";
+                    nRefused++;
+                }
+                nBlind += bBlind;
+                break;
+            }
+            }
+            for (const std::string& name : names) {
+                const auto it = store.entries().find(name);
+                EXPECT_EQ(it != store.entries().end() ? Block(it->second) : Block(), model[name]) << name;
+            }
+        }
+        testing::internal::GetCapturedStderr();
+    }
+    // The corpus reaches both sides of the rule.
+    EXPECT_GT(nRefused, 50);
+    EXPECT_GT(nBlind - nRefused, 50);
 }
 
 TEST(MemoryKeyValueStoreTest, FailingWritesChangeNothing)

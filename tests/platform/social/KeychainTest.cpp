@@ -7,6 +7,7 @@
 #include "../../support/ForeignFolder.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -120,6 +121,32 @@ TEST(FileKeychain, ItemsSurviveARestartInAPrivateFileInAPrivateFolder)
     ASSERT_TRUE(reopened);
     EXPECT_EQ(reopened->find(item("oauth_token_access")).value_or("-"), "tok");
     EXPECT_FALSE(reopened->find(item("oauth_token_access_secret")).has_value());
+}
+
+// A secret that could not be read (another program holds the file) is no missing one: the client
+// cannot remove it or add over it until it reads, so that the session it made without it does
+// not replace it; read again, it is the client's to change.
+TEST(FileKeychain, AnItemThatCouldNotBeReadIsNeitherRemovedNorReplaced)
+{
+    TempFolder folder;
+    const std::string path = folder.path() + "/keychain.sqlite";
+    auto keychain = FileKeychain::open(path);
+    ASSERT_TRUE(keychain);
+    ASSERT_EQ(keychain->add(item("secret"), "old", kOAuthType), KeychainStatus::Ok);
+    sqlite3* pOther = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &pOther), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(pOther, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(keychain->find(item("secret")).has_value());
+    sqlite3_exec(pOther, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(pOther);
+    EXPECT_EQ(keychain->remove(item("secret")), KeychainStatus::Failed);
+    EXPECT_EQ(keychain->add(item("secret"), "new", kOAuthType), KeychainStatus::Failed);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("\"secret\" could not be read from " + path), std::string::npos) << said;
+    EXPECT_EQ(keychain->find(item("secret")).value_or("-"), "old");
+    EXPECT_EQ(keychain->remove(item("secret")), KeychainStatus::Ok);
+    EXPECT_EQ(keychain->add(item("secret"), "new", kOAuthType), KeychainStatus::Ok);
 }
 
 // Home folders often lie behind a symbolic link (a linked /home, a data folder moved to another

@@ -1,0 +1,184 @@
+#!/usr/bin/env python3
+"""Runs the game's executable headless on the virtual clock with a seasoned player's saved data
+that another program holds: held as the game starts, the game shows that it waits, and once the
+store is let go it starts as it does on a store nobody held, its records the same byte for byte
+(no record replaced unread, no new player's profile); held as a run ends after a battle, what the
+run says and its exit status match what the file holds when the process has ended."""
+import os
+import shutil
+import signal
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from GamePictures import png_pixels  # noqa: E402
+from ScriptedTaps import script_lines  # noqa: E402
+
+PROGRAM = sys.argv.pop(1)
+PROFILE_WRITER = sys.argv.pop(1)
+BUILD = sys.argv.pop(1)
+
+# The title, the seasoned player's notice closed with "OK", then "Play", which opens the world map.
+START = [(240, 240, 160), (340, 240, 192), (380, 240, 221)]
+FRAMES = 520
+# The loading screen makes the data model, reading the player's progress, at this frame: held,
+# the store is waited for there, the splash saying so.
+WAIT_FRAME = 37
+
+
+class SavedDataRunTest(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="ravelmoor-saved-")
+
+    def tearDown(self):
+        shutil.rmtree(self.work)
+
+    def seasoned_folder(self, name):
+        """A data folder holding a seasoned player's records: the profile, the two games in
+        progress (none), and the social client's session counts."""
+        profile = os.path.join(self.work, "profile.bin")
+        if not os.path.exists(profile):
+            subprocess.run([PROFILE_WRITER, profile], check=True, timeout=60)
+        with open(profile, "rb") as f:
+            entries = {"profile": f.read(), "game_campaign": b"\x00", "game_custom": b"\x00",
+                       "userdefault.VudaRovodUserStatNumberOfGameSessions": b"i41",
+                       "userdefault.VudaRovodUserStatTotalGameSessionsDuration": b"i7200"}
+        data = os.path.join(self.work, name)
+        os.makedirs(data)
+        database = sqlite3.connect(os.path.join(data, "userdefaults.sqlite"))
+        database.execute("CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL)")
+        database.executemany("INSERT INTO entries (key, value) VALUES (?, ?)", entries.items())
+        database.commit()
+        database.close()
+        return data, entries
+
+    @staticmethod
+    def stored(data):
+        database = sqlite3.connect(os.path.join(data, "userdefaults.sqlite"))
+        entries = {key: bytes(value) for key, value in database.execute("SELECT key, value FROM entries")}
+        database.close()
+        return entries
+
+    def start(self, data, extra=(), steps=START, frames=FRAMES):
+        script = os.path.join(self.work, "taps.txt")
+        with open(script, "w") as f:
+            f.write(script_lines(steps))
+        args = [PROGRAM, "--headless", "--virtual-clock", "--seed", "3", "--data-dir", data, "--input", script,
+                "--social-approval", "no"] + list(extra)
+        if frames:
+            args += ["--frames", str(frames)]
+        env = dict(os.environ)
+        env.pop("RAVELMOOR_AUDIO_OUTPUT", None)
+        self.said = []
+        game = subprocess.Popen(args, cwd=self.work, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                                env=env)
+        reader = threading.Thread(target=lambda: self.said.extend(iter(game.stderr.readline, "")), daemon=True)
+        reader.start()
+        return game, reader
+
+    def finish(self, game, reader, timeout=240):
+        """Waits for the end of the run; its stderr whole (read by the reader alone)."""
+        try:
+            game.wait(timeout=timeout)
+        finally:
+            if game.poll() is None:
+                game.kill()
+                game.wait()
+        reader.join(10)
+        game.stderr.close()
+        return "".join(self.said)
+
+    @staticmethod
+    def hold(data):
+        """Another program's hold on the whole file (a backup tool, a second copy of the game)."""
+        holder = sqlite3.connect(os.path.join(data, "userdefaults.sqlite"), isolation_level=None)
+        holder.execute("BEGIN EXCLUSIVE")
+        return holder
+
+    def wait_until(self, game, done, what):
+        deadline = time.monotonic() + 240
+        while not done() and game.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertTrue(done(), what + ": " + "".join(self.said))
+
+    def test_a_store_held_as_a_seasoned_player_starts_is_waited_for_and_the_start_is_the_usual_one(self):
+        reference_data, before = self.seasoned_folder("reference")
+        quiet_shot = os.path.join(self.work, "quiet.png")
+        game, reader = self.start(reference_data, ["--screenshot-at", "%d=%s" % (WAIT_FRAME, quiet_shot)])
+        said = self.finish(game, reader)
+        self.assertEqual(game.returncode, 0, said)
+        reference = self.stored(reference_data)
+        self.assertEqual(reference["profile"], before["profile"], "a seasoned start replaces no profile")
+
+        # Held from before the start until the game has shown that it waits: the taps come one
+        # frame later, as the run waits at one frame more.
+        data, _ = self.seasoned_folder("held")
+        shot = os.path.join(self.work, "waiting.png")
+        holder = self.hold(data)
+        try:
+            game, reader = self.start(data, ["--screenshot-at", "%d=%s" % (WAIT_FRAME, shot)],
+                                      steps=[(frame + 1, x, y) for frame, x, y in START], frames=FRAMES + 1)
+            self.wait_until(game, lambda: os.path.exists(shot) and any("the game waits" in line for line in self.said),
+                            "the game never showed that it waits")
+        finally:
+            holder.close()
+        said = self.finish(game, reader)
+        self.assertEqual(game.returncode, 0, said)
+        self.assertNotIn("lost", said)
+        self.assertIn("saved data: the saved data is free again; the game reads it now", said)
+        self.assertEqual(self.stored(data), reference, said)
+
+        # What the player saw meanwhile: the splash, and the two lines of the wait beneath it,
+        # where the splash of a start nobody held shows none.
+        width, height, rows = png_pixels(shot)
+        _, _, quiet_rows = png_pixels(quiet_shot)
+        channels = len(rows[0]) // width
+
+        def differing(y0, y1):
+            return sum(1 for y in range(y0, y1) for x in range(width * channels) if rows[y][x] != quiet_rows[y][x])
+
+        self.assertGreater(differing(height - 80, height - 20), 500)
+        self.assertEqual(differing(0, height - 90), 0, "the splash itself is as it was")
+        screens = os.path.join(BUILD, "screens")
+        os.makedirs(screens, exist_ok=True)
+        shutil.copy(shot, os.path.join(screens, "00-FormLoading-waiting.png"))
+
+    def test_a_store_held_as_a_run_ends_is_said_as_the_file_holds_it(self):
+        # A battle under way; another program takes the store, then SIGTERM ends the run, which
+        # saves the battle. The holder lets go once the run says the save is still not written
+        # after its last try, so that the store's end may write it after all.
+        data, _ = self.seasoned_folder("ending")
+        marker = os.path.join(self.work, "battle-300.png")
+        game, reader = self.start(data, ["--battle", "0", "--screenshot-at", "300=" + marker],
+                                  steps=[(20, 240, 160), (100, 240, 160)], frames=None)
+        holder = None
+        try:
+            self.wait_until(game, lambda: os.path.exists(marker), "frame 300 was never photographed")
+            holder = self.hold(data)
+            game.send_signal(signal.SIGTERM)
+            self.wait_until(game, lambda: any("tried once more" in line or "could not all be written" in line
+                                              for line in self.said),
+                            "the run never said that its saves wait")
+        finally:
+            if holder is not None:
+                holder.close()
+        said = self.finish(game, reader)
+        battle = self.stored(data).get("game_campaign", b"")
+        saved = len(battle) > 24  # more than the scrambled flag of no game
+        if saved:
+            self.assertEqual(game.returncode, 0, said)
+            for words in ("lost", "was not saved", "could not all be written"):
+                self.assertNotIn(words, said)
+        else:
+            self.assertEqual(game.returncode, 1, said)
+            self.assertIn("are lost", said)
+            self.assertIn("\"game_campaign\"", said)
+
+
+if __name__ == "__main__":
+    unittest.main()
