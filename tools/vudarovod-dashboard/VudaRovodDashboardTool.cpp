@@ -1,5 +1,6 @@
 // vudarovod-dashboard: starts the social client as the game's command 3 does (see
-// vudarovod-session), waits for its first bootstrap, then shows the dashboard as the game's
+// vudarovod-session), waits for its first bootstrap (as long as vudarovod-session gives it; a
+// bootstrap still under way then fails the run with status 1), then shows the dashboard as the game's
 // dashboard button does, or the screens named by --open pushed in order, headless over a black
 // game frame on a virtual clock that moves in the game's 1/30 s frames. Scripted touches and
 // typing come in the game's --input format (frames counted from 0), accelerometer readings too;
@@ -58,7 +59,6 @@ const char* const kUsage =
     "                           [--facebook-login] [--facebook-logout-at SECONDS]\n";
 constexpr long kLongestRun = 3600;             // seconds
 constexpr double kDefaultSeconds = 5.0;
-constexpr int64_t kBootstrapWait = 10'000'000;  // real microseconds
 constexpr int64_t kReplyWait = 10'000'000;      // real microseconds a frame waits for replies at most
 
 const tools::Usage usage{"vudarovod-dashboard", kUsage, 64};
@@ -259,15 +259,15 @@ int run(const Options& options)
                 tools::SocialToolSession::approve();
             platform::Ref<PickerDelegate> picker = platform::makeRef<PickerDelegate>();
             session.start(nullptr);
-            if (tools::SocialToolSession::willSend()) {
-                const platform::Clock& real = platform::SystemClock::instance();
-                const int64_t limit = real.monotonicMicros() + kBootstrapWait;
-                while (!session.bootstrapOutcome() && real.monotonicMicros() < limit)
-                    screen.loop().runFor(20'000);
-            }
-            if (options.open.empty() && options.web.empty())
+            const platform::Clock& real = platform::SystemClock::instance();
+            if (!session.awaitBootstrap(screen.loop(), real, real.monotonicMicros())) {
+                // A bootstrap still under way (a reply that trickles in) would hold every frame.
+                std::fprintf(stderr, "vudarovod-dashboard: the bootstrap did not end within %s\n",
+                             tools::SocialToolSession::bootstrapWaitText().c_str());
+                status = 1;
+            } else if (options.open.empty() && options.web.empty()) {
                 VudaRovod::launchDashboard();
-            else if (!openScreens(options.web, options.open, screen.window(), picker.get(), error)) {
+            } else if (!openScreens(options.web, options.open, screen.window(), picker.get(), error)) {
                 std::fprintf(stderr, "vudarovod-dashboard: %s\n", error.c_str());
                 status = 1;
             }

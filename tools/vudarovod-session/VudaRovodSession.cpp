@@ -22,6 +22,7 @@
 #include "objects/ClassDefinition.h"
 #include "runloop/RunLoop.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -134,23 +135,20 @@ int main(int argc, char** argv)
     platform::RunLoop& loop = platform::RunLoop::main();
     const platform::Clock& clock = platform::SystemClock::instance();
     const int64_t start = clock.monotonicMicros();
-    // The bootstrap is given 10 s, however steadily its reply trickles in; the run goes on at
-    // least until --seconds.
-    const int64_t bootstrapLimit = start + 10'000'000;
+    // The bootstrap is given its wait, whatever --seconds says; once it has ended the run goes on
+    // until --seconds.
+    const bool bootstrapCut = !session.awaitBootstrap(loop, clock, start, reportPresence);
     const int64_t runLimit = runSeconds >= 0 ? start + runSeconds * 1'000'000 : start;
-    bool bootstrapCut = false;
     for (;;) {
         reportPresence();
         const int64_t now = clock.monotonicMicros();
-        const bool ended = !sending || session.bootstrapOutcome().has_value();
-        if (now >= runLimit && (ended || now >= bootstrapLimit)) {
-            bootstrapCut = !ended;
+        if (bootstrapCut || now >= runLimit)
             break;
-        }
-        loop.runFor(20'000);
+        loop.runFor(std::min<int64_t>(20'000, runLimit - now));
     }
     if (bootstrapCut)
-        std::fprintf(stderr, "vudarovod-session: the bootstrap did not end within 10 seconds\n");
+        std::fprintf(stderr, "vudarovod-session: the bootstrap did not end within %s\n",
+                     tools::SocialToolSession::bootstrapWaitText().c_str());
 
     if (!sending)
         std::printf("bootstrap not sent\n");
