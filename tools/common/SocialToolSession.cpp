@@ -129,8 +129,9 @@ int64_t SocialToolSession::bootstrapWaitMicros()
 
 std::string SocialToolSession::bootstrapWaitText()
 {
+    const double seconds = static_cast<double>(bootstrapWaitMicros()) / 1e6;
     char text[64];
-    std::snprintf(text, sizeof(text), "%g seconds", static_cast<double>(bootstrapWaitMicros()) / 1e6);
+    std::snprintf(text, sizeof(text), "%g %s", seconds, seconds == 1 ? "second" : "seconds");
     return text;
 }
 
