@@ -1,8 +1,9 @@
 // What pushed posts and players mean on the main thread, pushed through the scripted STOMP
 // server: the dashboard's inbox reloaded, a conversation left alone, the unread counts marked,
-// and with the dashboard closed a notice whose tap opens the inbox on a conversation. The inbox
-// and conversation pages, the notice view and the dashboard are small stand-ins, each of its own
-// name, stood in under the real names while a test runs.
+// and with the dashboard closed a notice whose tap opens the inbox on a conversation; a push
+// handed over in steps as it was whole, a few players per main-loop pass, and one over the bound
+// refused. The inbox and conversation pages, the notice view and the dashboard are small
+// stand-ins, each of its own name, stood in under the real names while a test runs.
 #include "PresenceServiceTestSupport.h"
 
 #include "Forums/VRForumPost.h"
