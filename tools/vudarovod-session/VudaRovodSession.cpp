@@ -1,13 +1,15 @@
 // vudarovod-session: starts the social client as the game's command 3 does (the game's product
 // key, secret, display name and settings) with a bundle folder whose settings file names the
 // server and a data folder for everything the client keeps, runs the main loop until the first
-// bootstrap has ended (or --seconds), shuts the client down and prints what happened:
+// bootstrap has ended (or --seconds; a bootstrap still under way after 10 s is given up and ends
+// the run), shuts the client down and prints what happened:
 // "notice TEXT" for each notice offered (the tool's notice delegate declines them all), then
 // "bootstrap online", "bootstrap failed" or "bootstrap not sent", "user ID NAME" for the local
 // user and "authenticated yes" or "authenticated no". "presence connected" is printed when the
 // presence session logs in; --presence-port and --ca point it at a server of the caller's. Exit
-// status 0; 1 when the folders cannot be used or the client's saved values could not all be
-// written to the data folder (another program holding it), 64 for a bad command line.
+// status 0; 1 when the bootstrap was given up, the folders cannot be used or the client's saved
+// values could not all be written to the data folder (another program holding it), 64 for a bad
+// command line.
 #include "Notifications/VRNotificationData.h"
 #include "Presence/VRPresenceService.h"
 #include "Provider/VRProvider.h"
@@ -135,8 +137,9 @@ int main(int argc, char** argv)
     platform::RunLoop& loop = platform::RunLoop::main();
     const platform::Clock& clock = platform::SystemClock::instance();
     const int64_t start = clock.monotonicMicros();
-    // The bootstrap is given its wait, whatever --seconds says; once it has ended the run goes on
-    // until --seconds.
+    // The first bootstrap is given 10 s (the tools' wait), however steadily its reply trickles
+    // in: one still under way then is given up, which ends the run whatever --seconds asked. One
+    // that has ended lets the run go on until --seconds.
     const bool bootstrapCut = !session.awaitBootstrap(loop, clock, start, reportPresence);
     const int64_t runLimit = runSeconds >= 0 ? start + runSeconds * 1'000'000 : start;
     for (;;) {
