@@ -8,7 +8,8 @@
 // a tester needs: `screen CLASS "TITLE"` when the top screen changes (`screen none` when none is
 // left), `alert "TITLE" "MESSAGE"` for each alert or action sheet shown, `open URL` for each page
 // handed to the system, and `picked ID "NAME"` for a friend picked in a friend picker it opened. The service's replies are awaited in real time before the clock moves
-// on, so that a run's frames do not depend on how fast the service answers. --web PATH opens the
+// on, so that a run's frames do not depend on how fast the service answers (10 s a frame at
+// most; after a wait that ran out, the frames go on without waiting). --web PATH opens the
 // service's page at PATH in a single web page screen ("Web Page") over the screens of --open.
 //   vudarovod-dashboard --resources DIR --data-dir DIR [--approve] [--offline] [--web PATH] [--open NAME]...
 //                       [--input FILE] [--screenshot-at SECONDS=FILE]... [--seconds N] [--labels]
@@ -281,6 +282,9 @@ int run(const Options& options)
             // The input's readings reach whoever holds the accelerometer.
             platform::ScriptedAccelerometer accelerometer;
             platform::ScopedAccelerometer installed(accelerometer);
+            // A reply that trickles in would hold every frame for the whole wait: once a frame's
+            // wait has run out, the frames go on without waiting for replies.
+            bool bAwaitReplies = true;
             for (int nFrame = 0; status == 0 && nFrame < options.nFrames; ++nFrame) {
                 for (const platform::HostEvent& event : input.eventsAt(nFrame)) {
                     if (event.m_nKind == platform::HostEvent::ACCELERATION)
@@ -290,7 +294,11 @@ int run(const Options& options)
                 }
                 if (nFrame > 0)  // frame n happens at exactly n / 30 s
                     screen.advance(int64_t(nFrame) * 1'000'000 / 30 - int64_t(nFrame - 1) * 1'000'000 / 30);
-                platform::UrlLoader::awaitRunningConnections(kReplyWait);
+                if (bAwaitReplies && !platform::UrlLoader::awaitRunningConnections(kReplyWait)) {
+                    std::fprintf(stderr, "vudarovod-dashboard: a reply did not come within %lld seconds; the frames go on"
+                                         " without waiting for replies\n", static_cast<long long>(kReplyWait / 1'000'000));
+                    bAwaitReplies = false;
+                }
                 platform::ui::HtmlWebView::awaitLayouts(kReplyWait);  // pages laid out as they come
                 if (facebook)
                     facebook->tick(nFrame / 30.0);
