@@ -9,11 +9,19 @@
 #include "Common/VRCallbackable.h"
 #include "Common/VRDelegate.h"
 
+#include "ValueOptions.h"
+
+#include "clock/Clock.h"
 #include "device/DeviceInfo.h"
 #include "files/ReadableFolder.h"
 #include "kvstore/SqliteKeyValueStore.h"
 #include "objects/ClassDefinition.h"
 #include "objects/Values.h"
+#include "runloop/RunLoop.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace tools {
 
@@ -107,6 +115,42 @@ std::optional<bool> SocialToolSession::bootstrapOutcome() const
 {
     const auto* outcome = dynamic_cast<const BootstrapOutcome*>(m_pOutcome.get());
     return outcome != nullptr ? outcome->m_outcome : std::nullopt;
+}
+
+int64_t SocialToolSession::bootstrapWaitMicros()
+{
+    constexpr int64_t kWait = 10'000'000;
+    const char* asked = std::getenv("RAVELMOOR_BOOTSTRAP_WAIT");
+    const std::optional<double> seconds = asked != nullptr ? decimalNumber(asked) : std::nullopt;
+    if (!seconds || *seconds < 0 || *seconds > 3600)
+        return kWait;
+    return static_cast<int64_t>(*seconds * 1e6);
+}
+
+std::string SocialToolSession::bootstrapWaitText()
+{
+    const double seconds = static_cast<double>(bootstrapWaitMicros()) / 1e6;
+    char text[64];
+    std::snprintf(text, sizeof(text), "%g %s", seconds, seconds == 1 ? "second" : "seconds");
+    return text;
+}
+
+bool SocialToolSession::awaitBootstrap(platform::RunLoop& loop, const platform::Clock& clock, int64_t start,
+                                       const std::function<void()>& eachTurn) const
+{
+    if (!willSend())
+        return true;
+    const int64_t limit = start + bootstrapWaitMicros();
+    for (;;) {
+        if (eachTurn)
+            eachTurn();
+        if (bootstrapOutcome())
+            return true;
+        const int64_t now = clock.monotonicMicros();
+        if (now >= limit)
+            return false;
+        loop.runFor(std::min<int64_t>(20'000, limit - now));
+    }
 }
 
 bool SocialToolSession::flushSavedData()

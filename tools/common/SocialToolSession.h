@@ -9,6 +9,8 @@
 
 #include "objects/Ref.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,7 +18,9 @@
 class VRDelegatesContainer;
 
 namespace platform {
+class Clock;
 class Object;
+class RunLoop;
 }
 
 namespace tools {
@@ -41,6 +45,18 @@ public:
     void start(VRDelegatesContainer* delegates);
     // The first bootstrap's end: none until it has ended, then whether it succeeded.
     std::optional<bool> bootstrapOutcome() const;
+
+    // How long the tools give the first bootstrap, in real microseconds: 10 seconds, or the
+    // seconds in RAVELMOOR_BOOTSTRAP_WAIT (a decimal from 0 to 3600; tests shorten the wait so).
+    static int64_t bootstrapWaitMicros();
+    // The wait above as the tools say it: "10 seconds".
+    static std::string bootstrapWaitText();
+    // Runs the loop, in turns of at most 20 ms, until the first bootstrap has ended or the
+    // bootstrap wait has passed on the clock since `start` (a time on that clock), however
+    // steadily its reply trickles in; `eachTurn` (when given) runs before each turn. True when
+    // it ended (at once when none was sent), false when it was given up.
+    bool awaitBootstrap(platform::RunLoop& loop, const platform::Clock& clock, int64_t start,
+                        const std::function<void()>& eachTurn = {}) const;
     void shutdown();
     // Writes what the data folder's store kept for later (another program held it), waiting for
     // it; false when some of it could still not be written, which the store names as it closes:

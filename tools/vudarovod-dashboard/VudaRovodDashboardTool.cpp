@@ -1,5 +1,6 @@
 // vudarovod-dashboard: starts the social client as the game's command 3 does (see
-// vudarovod-session), waits for its first bootstrap, then shows the dashboard as the game's
+// vudarovod-session), waits for its first bootstrap (as long as vudarovod-session gives it; a
+// bootstrap still under way then fails the run with status 1), then shows the dashboard as the game's
 // dashboard button does, or the screens named by --open pushed in order, headless over a black
 // game frame on a virtual clock that moves in the game's 1/30 s frames. Scripted touches and
 // typing come in the game's --input format (frames counted from 0), accelerometer readings too;
@@ -7,7 +8,8 @@
 // a tester needs: `screen CLASS "TITLE"` when the top screen changes (`screen none` when none is
 // left), `alert "TITLE" "MESSAGE"` for each alert or action sheet shown, `open URL` for each page
 // handed to the system, and `picked ID "NAME"` for a friend picked in a friend picker it opened. The service's replies are awaited in real time before the clock moves
-// on, so that a run's frames do not depend on how fast the service answers. --web PATH opens the
+// on, so that a run's frames do not depend on how fast the service answers (10 s a frame at
+// most; after a wait that ran out, the frames go on without waiting). --web PATH opens the
 // service's page at PATH in a single web page screen ("Web Page") over the screens of --open.
 //   vudarovod-dashboard --resources DIR --data-dir DIR [--approve] [--offline] [--web PATH] [--open NAME]...
 //                       [--input FILE] [--screenshot-at SECONDS=FILE]... [--seconds N] [--labels]
@@ -58,7 +60,6 @@ const char* const kUsage =
     "                           [--facebook-login] [--facebook-logout-at SECONDS]\n";
 constexpr long kLongestRun = 3600;             // seconds
 constexpr double kDefaultSeconds = 5.0;
-constexpr int64_t kBootstrapWait = 10'000'000;  // real microseconds
 constexpr int64_t kReplyWait = 10'000'000;      // real microseconds a frame waits for replies at most
 
 const tools::Usage usage{"vudarovod-dashboard", kUsage, 64};
@@ -259,15 +260,15 @@ int run(const Options& options)
                 tools::SocialToolSession::approve();
             platform::Ref<PickerDelegate> picker = platform::makeRef<PickerDelegate>();
             session.start(nullptr);
-            if (tools::SocialToolSession::willSend()) {
-                const platform::Clock& real = platform::SystemClock::instance();
-                const int64_t limit = real.monotonicMicros() + kBootstrapWait;
-                while (!session.bootstrapOutcome() && real.monotonicMicros() < limit)
-                    screen.loop().runFor(20'000);
-            }
-            if (options.open.empty() && options.web.empty())
+            const platform::Clock& real = platform::SystemClock::instance();
+            if (!session.awaitBootstrap(screen.loop(), real, real.monotonicMicros())) {
+                // A bootstrap still under way (a reply that trickles in) would hold every frame.
+                std::fprintf(stderr, "vudarovod-dashboard: the bootstrap did not end within %s\n",
+                             tools::SocialToolSession::bootstrapWaitText().c_str());
+                status = 1;
+            } else if (options.open.empty() && options.web.empty()) {
                 VudaRovod::launchDashboard();
-            else if (!openScreens(options.web, options.open, screen.window(), picker.get(), error)) {
+            } else if (!openScreens(options.web, options.open, screen.window(), picker.get(), error)) {
                 std::fprintf(stderr, "vudarovod-dashboard: %s\n", error.c_str());
                 status = 1;
             }
@@ -281,6 +282,9 @@ int run(const Options& options)
             // The input's readings reach whoever holds the accelerometer.
             platform::ScriptedAccelerometer accelerometer;
             platform::ScopedAccelerometer installed(accelerometer);
+            // A reply that trickles in would hold every frame for the whole wait: once a frame's
+            // wait has run out, the frames go on without waiting for replies.
+            bool bAwaitReplies = true;
             for (int nFrame = 0; status == 0 && nFrame < options.nFrames; ++nFrame) {
                 for (const platform::HostEvent& event : input.eventsAt(nFrame)) {
                     if (event.m_nKind == platform::HostEvent::ACCELERATION)
@@ -290,7 +294,11 @@ int run(const Options& options)
                 }
                 if (nFrame > 0)  // frame n happens at exactly n / 30 s
                     screen.advance(int64_t(nFrame) * 1'000'000 / 30 - int64_t(nFrame - 1) * 1'000'000 / 30);
-                platform::UrlLoader::awaitRunningConnections(kReplyWait);
+                if (bAwaitReplies && !platform::UrlLoader::awaitRunningConnections(kReplyWait)) {
+                    std::fprintf(stderr, "vudarovod-dashboard: a reply did not come within %lld seconds; the frames go on"
+                                         " without waiting for replies\n", static_cast<long long>(kReplyWait / 1'000'000));
+                    bAwaitReplies = false;
+                }
                 platform::ui::HtmlWebView::awaitLayouts(kReplyWait);  // pages laid out as they come
                 if (facebook)
                     facebook->tick(nFrame / 30.0);

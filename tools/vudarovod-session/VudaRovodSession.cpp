@@ -137,27 +137,21 @@ int main(int argc, char** argv)
     platform::RunLoop& loop = platform::RunLoop::main();
     const platform::Clock& clock = platform::SystemClock::instance();
     const int64_t start = clock.monotonicMicros();
-    // The first bootstrap is given 10 s, however steadily its reply trickles in: one still under
-    // way then is given up, which ends the run whatever --seconds asked. One that has ended lets
-    // the run go on until --seconds.
-    const int64_t bootstrapLimit = start + 10'000'000;
+    // The first bootstrap is given 10 s (the tools' wait), however steadily its reply trickles
+    // in: one still under way then is given up, which ends the run whatever --seconds asked. One
+    // that has ended lets the run go on until --seconds.
+    const bool bootstrapCut = !session.awaitBootstrap(loop, clock, start, reportPresence);
     const int64_t runLimit = runSeconds >= 0 ? start + runSeconds * 1'000'000 : start;
-    bool bootstrapCut = false;
     for (;;) {
         reportPresence();
         const int64_t now = clock.monotonicMicros();
-        const bool ended = !sending || session.bootstrapOutcome().has_value();
-        if (!ended && now >= bootstrapLimit) {
-            bootstrapCut = true;
+        if (bootstrapCut || now >= runLimit)
             break;
-        }
-        if (ended && now >= runLimit)
-            break;
-        // A bootstrap under way is looked at again by its limit, not a slice after it.
-        loop.runFor(ended ? 20'000 : std::clamp<int64_t>(bootstrapLimit - now, 1, 20'000));
+        loop.runFor(std::min<int64_t>(20'000, runLimit - now));
     }
     if (bootstrapCut)
-        std::fprintf(stderr, "vudarovod-session: the bootstrap did not end within 10 seconds\n");
+        std::fprintf(stderr, "vudarovod-session: the bootstrap did not end within %s\n",
+                     tools::SocialToolSession::bootstrapWaitText().c_str());
 
     if (!sending)
         std::printf("bootstrap not sent\n");

@@ -7,8 +7,8 @@
 // request waits under the id "req" while it is handled; when the frame names it in X-HTTP-REQUEST
 // its caller must hear exactly a response of the X-HTTP-STATUS read as an integer, the body
 // without its NULs and the end, in that order; any other frame must leave it waiting. Pushed
-// bodies are read on the main loop as XML replies with the presence service's resources (players,
-// posts, queues), whatever they hold.
+// bodies are read as XML replies with the presence service's resources (players, posts, queues),
+// whatever they hold, and handed over on the main loop a few steps per task.
 #include "Presence/VRPresenceConnection.h"
 #include "Presence/VRPresenceHTTPResponse.h"
 #include "Presence/VRPresencePipe.h"

@@ -1,21 +1,31 @@
 // What pushed posts and players mean on the main thread, pushed through the scripted STOMP
 // server: the dashboard's inbox reloaded, a conversation left alone, the unread counts marked,
-// and with the dashboard closed a notice whose tap opens the inbox on a conversation. The inbox
-// and conversation pages, the notice view and the dashboard are small stand-ins, each of its own
-// name, stood in under the real names while a test runs.
+// and with the dashboard closed a notice whose tap opens the inbox on a conversation; a push
+// handed over in steps as it was whole, a few players per main-loop pass, and one over the bound
+// refused. The inbox and conversation pages, the notice view and the dashboard are small
+// stand-ins, each of its own name, stood in under the real names while a test runs.
 #include "PresenceServiceTestSupport.h"
 
 #include "Forums/VRForumPost.h"
+#include "Kernel/Xml/VRXmlDocument.h"
 #include "Notifications/VRInputResponse.h"
+#include "Notifications/VRServerNotification.h"
 #include "Poller/VRPoller.h"
+#include "Services/Bases/VRResource.h"
 #include "USer/VRUser.h"
+#include "VRPaginatedSeries.h"
 
 #include "notify/NotificationCenter.h"
 #include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
+#include "runloop/RunLoop.h"
 #include "ui/NavigationController.h"
 
 #include <gmock/gmock.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
 
 namespace presence_test {
 namespace {
@@ -95,6 +105,70 @@ std::string post(const std::string& id, bool conversation)
 {
     return "<resources><post><id>" + id + "</id><body>hello</body><user><id>7</id><name>Bob</name></user>"
            "<is_discussion_conversation>" + (conversation ? "1" : "0") + "</is_discussion_conversation></post></resources>";
+}
+
+std::string onlineUser(int id, bool online = true)
+{
+    return "<user><id>u" + std::to_string(id) + "</id><name>Player " + std::to_string(id) + "</name><online>" +
+           (online ? "1" : "0") + "</online></user>";
+}
+
+std::string usersPush(int count)
+{
+    std::string body = "<resources>";
+    for (int id = 0; id < count; ++id)
+        body += onlineUser(id);
+    return body + "</resources>";
+}
+
+// Pushes of every kind the list may hold, seeded: players online and not, posts of both kinds
+// (one without an author), server notifications, pagination headers, table meta data, queues,
+// elements no table knows, lists around the step counts; and pushes that are not lists:
+// sectioned, another root, not XML, empty.
+std::vector<std::string> pushCorpus()
+{
+    std::mt19937 random(115);
+    const auto element = [&random](int n) -> std::string {
+        const std::string id = std::to_string(n);
+        switch (std::uniform_int_distribution<int>(0, 9)(random)) {
+        case 0:
+        case 1:
+            return onlineUser(n);
+        case 2:
+            return onlineUser(n, false);
+        case 3:
+            return "<post><id>p" + id + "</id><body>hi</body><user><id>7</id><name>Bob</name></user>"
+                   "<is_discussion_conversation>" + (n % 2 == 0 ? "1" : "0") + "</is_discussion_conversation></post>";
+        case 4:
+            return "<post><id>p" + id + "</id><body>no author</body></post>";
+        case 5:
+            return std::string("<") + VRServerNotification::kResourceName + "><text>Server says " + id + "</text></" +
+                   VRServerNotification::kResourceName + ">";
+        case 6:
+            return std::string("<") + VRPaginatedSeriesHeader::getElementName() + "><current_page>1</current_page></" +
+                   VRPaginatedSeriesHeader::getElementName() + ">";
+        case 7:
+            return "<table_meta_data>" + onlineUser(n) + "</table_meta_data>";
+        case 8:
+            return "<presence_queue><name>q" + id + "</name></presence_queue>";
+        default:
+            return "<thing><id>" + id + "</id></thing>";
+        }
+    };
+    std::vector<std::string> corpus;
+    for (const int count : {0, 1, 2, 5, 16, 31, 32, 33, 40, 63, 64, 65, 97, 130}) {
+        std::string body = "<resources>";
+        for (int n = 0; n < count; ++n)
+            body += element(n);
+        corpus.push_back(body + "</resources>");
+    }
+    corpus.push_back("<resource_sections><resource_section><name>S</name><resources>" + onlineUser(1) +
+                     "<server_notification><text>In a section</text></server_notification></resources>"
+                     "</resource_section></resource_sections>");
+    corpus.push_back("<users>" + onlineUser(2) + "</users>");
+    corpus.push_back("<resources>" + onlineUser(3));  // not well formed
+    corpus.push_back("<resources/>");
+    return corpus;
 }
 
 class VRPresencePushTest : public PresenceServiceTest {
@@ -236,6 +310,143 @@ TEST_F(VRPresencePushTest, APlayerComingOnlineIsNoticedAndItsTapOpensTheInboxOnA
     EXPECT_EQ(m_pNotices->m_notices[0].text, "Dara is online");
     ASSERT_EQ(shownNotices().size(), 1u);
     EXPECT_EQ(tapOpens(*shownNotices()[0]), "MyVarod VRInboxControllerStandIn with VRUser#9");
+}
+
+// What a push delivered: the discoveries announced, the notices offered, the counts marked and
+// the inbox's reloads.
+struct Delivered {
+    std::vector<std::string> announced;
+    std::vector<std::string> notices;
+    unsigned unreadIM = 0;
+    unsigned unreadPosts = 0;
+    int reloads = 0;
+    bool operator==(const Delivered&) const = default;
+};
+
+class VRPresencePushStepsTest : public VRPresencePushTest {
+protected:
+    // The dashboard closed (0), open on the inbox (1) or open elsewhere (2), nothing counted.
+    void setScene(size_t scene)
+    {
+        m_announced.clear();
+        m_pNotices->m_notices.clear();
+        VudaRovod::setUnreadIMCount(0);
+        VudaRovod::setUnreadPostCount(0);
+        m_inbox->m_nReloads = 0;
+        m_screens.m_pNavigation = nullptr;
+        if (scene == 1)
+            openDashboardOn(m_inbox.get());
+        else if (scene == 2)
+            openDashboardOn(platform::makeRef<platform::ui::ViewController>().get());
+    }
+    Delivered delivered() const
+    {
+        Delivered result{m_announced, {}, VudaRovod::unreadIMCount(), VudaRovod::unreadPostCount(), m_inbox->m_nReloads};
+        for (const NoticeRecord& notice : m_pNotices->m_notices)
+            result.notices.push_back(notice.text + " " + std::to_string(notice.category) + "/" + std::to_string(notice.type));
+        return result;
+    }
+    // The push read whole and handed over in one task on the main thread, as it was before the
+    // steps: the reference.
+    void deliverInOneTask(const std::string& body)
+    {
+        const platform::Ref<VRXmlDocument> document = VRXmlDocument::xmlDocumentWithString(body);
+        if (!document)
+            return;
+        const platform::Ref<VRPaginatedSeries> series = VRResource::resourcesFromXml(*document, service().getKnownResources());
+        for (const platform::Ref<platform::Object>& object : series->objects()) {
+            if (auto* resource = dynamic_cast<VRResource*>(object.get()))
+                service().postInMainThread(*resource);
+        }
+    }
+    // Pushed through the server; runs until it is acknowledged and everything handed over.
+    void pushAndSettle(const std::string& body, const std::string& messageId)
+    {
+        m_stomp.send(1, "MESSAGE", {{"message-id", messageId}, {"destination", "/queue/mine"}}, body);
+        ASSERT_TRUE(m_stomp.waitFor([&](const StompEvent& event) { return event.command == "ACK" && event.header("message-id") == messageId; }));
+        settle();
+    }
+
+    platform::Ref<InboxStandIn> m_inbox = platform::makeRef<InboxStandIn>();
+};
+
+// The invariant of the steps, over the corpus and the three scenes: a push within the bound
+// delivers what reading it whole in one task delivered.
+TEST_F(VRPresencePushStepsTest, PushesWithinTheBoundDeliverWhatReadingEachWholeInOneTaskDelivered)
+{
+    startSubscribed();
+    const std::vector<std::string> corpus = pushCorpus();
+    size_t delivering = 0;
+    for (size_t i = 0; i < corpus.size(); ++i) {
+        ASSERT_LE(corpus[i].size(), VRPresenceConnection::kMaxPushBytes);
+        setScene(i % 3);
+        deliverInOneTask(corpus[i]);
+        const Delivered reference = delivered();
+        setScene(i % 3);
+        pushAndSettle(corpus[i], "m-" + std::to_string(i));
+        EXPECT_EQ(delivered(), reference) << "push " << i << ": " << corpus[i].substr(0, 200);
+        delivering += reference.announced.empty() && reference.notices.empty() ? 0 : 1;
+    }
+    // All but the empty list, the foreign root, the broken and the empty push deliver something.
+    EXPECT_GE(delivering, corpus.size() - 4);
+    EXPECT_TRUE(service().isConnected());
+}
+
+// The work one main-loop pass does for a push: at most a task's steps of players announced, so a
+// push of 200 takes several passes, in order.
+TEST_F(VRPresencePushStepsTest, APushOfManyPlayersIsHandedOverAFewPerMainLoopPass)
+{
+    startSubscribed();
+    setScene(0);
+    constexpr int kPlayers = 200;
+    const std::string body = usersPush(kPlayers);
+    ASSERT_LE(body.size(), VRPresenceConnection::kMaxPushBytes);
+    m_stomp.send(1, "MESSAGE", {{"message-id", "m-1"}, {"destination", "/queue/mine"}}, body);
+    platform::RunLoop& main = platform::RunLoop::main();
+    std::vector<size_t> perPass;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (m_announced.size() < static_cast<size_t>(kPlayers) && std::chrono::steady_clock::now() < giveUp) {
+        const size_t before = m_announced.size();
+        if (main.pump() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (m_announced.size() > before)
+            perPass.push_back(m_announced.size() - before);
+    }
+    ASSERT_EQ(m_announced.size(), static_cast<size_t>(kPlayers));
+    for (int id = 0; id < kPlayers; ++id)
+        EXPECT_EQ(m_announced[static_cast<size_t>(id)], "user_discovered VRUser#u" + std::to_string(id));
+    EXPECT_LE(*std::max_element(perPass.begin(), perPass.end()), VRPresenceService::kPushStepsPerTask);
+    EXPECT_GE(perPass.size(), static_cast<size_t>(kPlayers) / VRPresenceService::kPushStepsPerTask);
+    EXPECT_EQ(m_pNotices->m_notices.size(), static_cast<size_t>(kPlayers));
+}
+
+// A push over the bound, from a server of the test's own: acknowledged, refused unread with the
+// reason in the log, nothing delivered; the session goes on, and a push of the bound's size
+// still arrives whole.
+TEST_F(VRPresencePushStepsTest, APushOverTheBoundIsRefusedWithTheReasonLoggedAndTheSessionGoesOn)
+{
+    startSubscribed();
+    setScene(0);
+    // Padded to size as the client receives it: a body without a content-length ends in the
+    // frame's line feed and the one the reading adds.
+    const auto padded = [](std::string body, size_t size) {
+        body.insert(body.size() - std::string("</resources>").size(), size - 2 - body.size(), ' ');
+        return body;
+    };
+    const size_t bound = VRPresenceConnection::kMaxPushBytes;
+    const std::string over = padded(usersPush(300), bound + 1);
+    ::testing::internal::CaptureStderr();
+    pushAndSettle(over, "m-over");
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(log, ::testing::HasSubstr("Presence push of " + std::to_string(bound + 1) + " bytes refused: a push may hold at most " +
+                                          std::to_string(bound) + " bytes"));
+    EXPECT_TRUE(m_announced.empty());
+    EXPECT_TRUE(m_pNotices->m_notices.empty());
+    EXPECT_TRUE(service().isConnected());
+
+    pushAndSettle(padded(usersPush(300), bound), "m-bound");
+    EXPECT_EQ(m_announced.size(), 300u);
+    EXPECT_EQ(m_pNotices->m_notices.size(), 300u);
 }
 
 } // namespace

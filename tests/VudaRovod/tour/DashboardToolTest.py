@@ -53,6 +53,31 @@ class DashboardToolTest(DashboardTestCase):
         self.assertEqual(lines, ['alert "No VudaRovod Account" "You must go online once and connect to the VudaRovod server."'])
         self.assertEqual(json.loads(self.fixture.control("requests")), [])
 
+    def test_a_bootstrap_that_trickles_in_fails_the_run_after_the_bootstrap_wait(self):
+        # A byte every half second: the reply would take a quarter of an hour, and never goes
+        # idle. The wait is shortened for the test; --seconds does not lengthen it.
+        self.fixture.control("route", {"method": "POST", "path": "/bootstrap.xml", "status": 200, "body": "x" * 2000,
+                                       "headers": {"Content-Type": "text/plain"}, "fault": "trickle", "delay": 0.5})
+        environment = dict(os.environ, RAVELMOOR_BOOTSTRAP_WAIT="0.5")
+        for args in ([], ["--seconds", "3600"]):
+            command = [TOOL, "--resources", self.resources, "--data-dir", os.path.join(self.root, "data"), "--approve"]
+            result = subprocess.run(command + args, capture_output=True, timeout=60, env=environment)
+            self.assertEqual(result.returncode, 1, args)
+            self.assertEqual(result.stdout, b"", args)
+            self.assertIn(b"vudarovod-dashboard: the bootstrap did not end within 0.5 seconds", result.stderr, args)
+
+    def test_a_reply_that_trickles_in_holds_one_frame_not_every_frame(self):
+        # The dashboard's ticker a byte every half second after a good bootstrap: the first frame
+        # that waits for it gives up after 10 seconds, and the 30 frames after it wait no more.
+        self.fixture.control("route", {"method": "GET", "path": "/tickers.xml", "status": 200, "body": "x" * 2000,
+                                       "headers": {"Content-Type": "text/plain"}, "fault": "trickle", "delay": 0.5})
+        command = [TOOL, "--resources", self.resources, "--data-dir", os.path.join(self.root, "data"), "--approve",
+                   "--seconds", "1"]
+        result = subprocess.run(command, capture_output=True, timeout=90)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.decode().splitlines()[0], 'screen VRGameProfileController "Ravelmoor"')
+        self.assertEqual(result.stderr.count(b"a reply did not come within 10 seconds"), 1, result.stderr)
+
     def test_bad_command_lines_and_unknown_screens_are_refused(self):
         base = ["--resources", self.resources, "--data-dir", self.root]
         for args in ([], ["--resources", self.resources], base + ["--seconds", "0"], base + ["--seconds", "x"],

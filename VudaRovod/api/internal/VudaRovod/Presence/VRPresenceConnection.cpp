@@ -5,6 +5,7 @@
 #include "Presence/VRPresenceService.h"
 
 #include "Common/VRLog.h"
+#include "Kernel/Xml/VRXmlDocument.h"
 #include "zroauthconnection/ZRURLEscaping.h"
 
 #include <algorithm>
@@ -173,7 +174,14 @@ void VRPresenceConnection::stompClientMessageReceived(VRStompClient* client, con
         m_pPipe->answer(*requestId, VRPresenceHTTPResponse::statusFromHeader(status != nullptr ? *status : ""),
                         withoutNul(body));
     } else {
-        toService([text = withoutNul(body)](VRPresenceService& service) { service.receivePushedResources(text); });
+        // A push is read here, off the main thread; the main thread takes its resources from the
+        // document a few at a time.
+        const std::string text = withoutNul(body);
+        if (text.size() > kMaxPushBytes) {
+            VRLog("Presence push of %zu bytes refused: a push may hold at most %zu bytes", text.size(), kMaxPushBytes);
+        } else if (platform::Ref<VRXmlDocument> document = VRXmlDocument::xmlDocumentWithString(text)) {
+            toService([document](VRPresenceService& service) { service.receivePushedDocument(document); });
+        }
     }
     // A frame without a message id cannot be acknowledged: an ACK without one is refused.
     const std::string* messageId = VRStompFindHeader(headers, "message-id");

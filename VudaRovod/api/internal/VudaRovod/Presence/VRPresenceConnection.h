@@ -33,6 +33,11 @@ public:
     // An attempt not logged in this long after it started (a server that takes the connection
     // and then says nothing) has failed: its client goes and the next attempt follows.
     static constexpr int64_t kLoginTimeoutMicros = 30'000'000;
+    // The most a pushed body may hold (without its NUL): the service pushes a player or a post
+    // at a time, a few hundred bytes each. A longer push is refused unread (the log says so),
+    // so that what one push costs, its reading here and its resources handed over on the main
+    // thread, stays bounded.
+    static constexpr size_t kMaxPushBytes = 64 * 1024;
 
     // What one connection attempt needs, read on the main thread where it is kept.
     struct Attempt {
@@ -78,6 +83,10 @@ public:
     void teardown();
     VRStompClient* stompClient() const { return m_pClient.get(); }
 
+    // Any thread: queues the call for the service on the main loop; it runs only while the
+    // service is still attached.
+    void toService(std::function<void(VRPresenceService&)> call);
+
     // The STOMP client's reports.
     void stompClientMessageReceived(VRStompClient* client, const std::string& body, const VRStompHeaders& headers) override;
     void stompClientDidConnect(VRStompClient* client) override;
@@ -91,8 +100,6 @@ public:
     static std::string withoutNul(const std::string& body);
 
 private:
-    // Queues the call for the service on the main loop.
-    void toService(std::function<void(VRPresenceService&)> call);
     void waitThenOnMain(std::function<void(VRPresenceService&)> call);
     // The current session or attempt is over: waiting piped requests fail as lost, and the
     // service hears whether the session held.

@@ -21,12 +21,16 @@
 #include "Presence/VRPresenceConnection.h"
 
 #include "Services/Bases/VRService.h"
+#include "VRPaginatedSeries.h"
+
+#include "Kernel/Xml/VRXmlDocument.h"
 
 #include "clock/Clock.h"
 #include "runloop/LoopThread.h"
 #include "url/UrlLoader.h"
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <random>
@@ -128,14 +132,40 @@ public:
     // The attempt goes now (after its wait, or once a queue has arrived), unless shutting down
     // or while the application is not active.
     void attemptNow();
-    // A pushed body (without NULs): its resources, read with the service's name map, are handed
-    // over one after another.
-    void receivePushedResources(const std::string& body);
+    // Reading a push and handing its resources over takes at most this many steps per main-loop
+    // task (a step reads one element of the push's list, or hands one resource over), so that a
+    // push of many resources holds the main loop no longer than a few of them would.
+    static constexpr size_t kPushStepsPerTask = 32;
+    // A push, read on the presence thread: its resources, read with the service's name map, are
+    // handed over one after another, after those of the pushes before it, in tasks of at most
+    // kPushStepsPerTask steps each.
+    //
+    // Invariant: the steps deliver exactly what reading the whole push and handing every
+    // resource over in one task delivers, in the same order: the server notifications it holds
+    // are shown as the reading meets them, then its resources are handed over in document order
+    // (postInMainThread), then the next push's. Other work on the main loop may now come between
+    // two steps; nothing else changes, as reading an element of the list depends only on that
+    // element and the name map. A push whose root is "resource_sections" (which hands over no
+    // resource, only shows the notifications it holds) is read in one step.
+    void receivePushedDocument(const platform::Ref<VRXmlDocument>& document);
     // One pushed resource: its discovery notification, then what a post or a player coming
     // online means for the dashboard or as a notice.
     void postInMainThread(VRResource& resource);
 
 private:
+    // A push being read and handed over.
+    struct PendingPush {
+        platform::Ref<VRXmlDocument> m_pDocument;
+        platform::Ref<VRPaginatedSeries> m_pRead;  // what the reading has made so far
+        bool m_bRead = false;                      // every element of its list read
+        size_t m_nHandedOver = 0;                  // objects of m_pRead handed over, from the first
+    };
+    // One task's steps; queues the next task while any push is left.
+    void takePushSteps();
+    void queuePushSteps();
+    // One step of the push at the front; false when it had none left (it is done).
+    bool takePushStep(PendingPush& push);
+
     VRPresenceConnection::Attempt makeAttempt() const;
     void startPresenceThread();
     void endPresenceThread();
@@ -152,4 +182,6 @@ private:
     std::mt19937 m_jitter{std::random_device{}()}; // the retry waits' jitter; main thread
     std::shared_ptr<VRPresenceConnection> m_pConnection;  // the presence thread's side, made with the service
     std::unique_ptr<platform::LoopThread> m_pThread;      // the presence thread, once started
+    std::deque<PendingPush> m_pushes;                     // oldest first; main thread
+    bool m_bPushStepsQueued = false;                      // a task for them is on the main loop
 };

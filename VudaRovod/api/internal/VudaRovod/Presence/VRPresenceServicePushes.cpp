@@ -48,16 +48,67 @@ void showNotice(const std::string& text, int categoryAndType, VRUser* user)
 
 } // namespace
 
-void VRPresenceService::receivePushedResources(const std::string& body)
+void VRPresenceService::receivePushedDocument(const platform::Ref<VRXmlDocument>& document)
 {
-    const platform::Ref<VRXmlDocument> document = VRXmlDocument::xmlDocumentWithString(body);
-    if (!document)
-        return;
-    const platform::Ref<VRPaginatedSeries> series = VRResource::resourcesFromXml(*document, getKnownResources());
-    for (const platform::Ref<platform::Object>& object : series->objects()) {
-        if (auto* resource = dynamic_cast<VRResource*>(object.get()))
-            postInMainThread(*resource);
+    PendingPush push;
+    push.m_pDocument = document;
+    push.m_pRead = VRPaginatedSeries::paginatedSeries();
+    // The test VRResource::resourcesFromXml makes, without taking the element.
+    const VRXmlElement* top = document->activeElement();
+    if (top != nullptr && top->getChildWithName("resource_sections", true)) {
+        push.m_pRead = VRResource::resourcesFromXml(*document, getKnownResources());
+        push.m_bRead = true;
+    } else {
+        // The list is read as VRResource::pagintedSeriesFromXmlDocument reads it.
+        document->pushNextScope("resources");
     }
+    m_pushes.push_back(std::move(push));
+    queuePushSteps();
+}
+
+void VRPresenceService::queuePushSteps()
+{
+    if (m_bPushStepsQueued || m_pushes.empty())
+        return;
+    m_bPushStepsQueued = true;
+    m_pConnection->toService([](VRPresenceService& service) { service.takePushSteps(); });
+}
+
+void VRPresenceService::takePushSteps()
+{
+    // The flag stays up while the steps run: a push that arrives meanwhile (a loop run from
+    // inside a step) queues no second task that could take the push at hand away.
+    size_t steps = 0;
+    while (steps < kPushStepsPerTask && !m_pushes.empty()) {
+        if (takePushStep(m_pushes.front()))
+            ++steps;
+        else
+            m_pushes.pop_front();
+    }
+    m_bPushStepsQueued = false;
+    queuePushSteps();
+}
+
+bool VRPresenceService::takePushStep(PendingPush& push)
+{
+    if (!push.m_bRead) {
+        if (VRPointer<VRXmlElement> element = push.m_pDocument->readNextElement()) {
+            VRResource::readSeriesElement(*element, getKnownResources(), *push.m_pRead);
+            return true;
+        }
+        push.m_pDocument->popScope();
+        push.m_bRead = true;
+    }
+    while (push.m_nHandedOver < push.m_pRead->count()) {
+        platform::Object* object = push.m_pRead->objectAtIndex(push.m_nHandedOver++);
+        if (auto* resource = dynamic_cast<VRResource*>(object)) {
+            // Held: what it sets off may drop the series' last reference.
+            const platform::Ref<VRResource> held(resource);
+            postInMainThread(*resource);
+            return true;
+        }
+    }
+    return false;
 }
 
 void VRPresenceService::postInMainThread(VRResource& resource)

@@ -125,23 +125,27 @@ platform::Ref<VRPaginatedSeries> VRResource::pagintedSeriesFromXmlDocument(VRXml
 {
     platform::Ref<VRPaginatedSeries> series = VRPaginatedSeries::paginatedSeries();
     document.pushNextScope("resources");
-    while (VRPointer<VRXmlElement> element = document.readNextElement()) {
-        const std::string& name = element->getName();
-        if (name == "table_meta_data") {
-            series->setTableMetaDataObjects(parseNestedResourceArrayFromElement(*element, map));
-        } else if (name == VRPaginatedSeriesHeader::getElementName()) {
-            series->setHeader(VRPaginatedSeriesHeader::paginationHeaderWithXmlElement(*element));
-        } else if (name == VRServerNotification::kResourceName) {
-            VRResourceNameMap notices;
-            notices.addResource(VRServerNotification::kResourceName, VRServerNotification::staticClass());
-            platform::Ref<VRResource> notice = parseResource(*element, notices);
-            VRNotification::sharedInstance().showServerNotification(dynamic_cast<VRServerNotification*>(notice.get()));
-        } else if (platform::Ref<VRResource> resource = parseResource(*element, map)) {
-            series->addObject(std::move(resource));
-        }
-    }
+    while (VRPointer<VRXmlElement> element = document.readNextElement())
+        readSeriesElement(*element, map, *series);
     document.popScope();
     return series;
+}
+
+void VRResource::readSeriesElement(VRXmlElement& element, const VRResourceNameMap& map, VRPaginatedSeries& series)
+{
+    const std::string& name = element.getName();
+    if (name == "table_meta_data") {
+        series.setTableMetaDataObjects(parseNestedResourceArrayFromElement(element, map));
+    } else if (name == VRPaginatedSeriesHeader::getElementName()) {
+        series.setHeader(VRPaginatedSeriesHeader::paginationHeaderWithXmlElement(element));
+    } else if (name == VRServerNotification::kResourceName) {
+        VRResourceNameMap notices;
+        notices.addResource(VRServerNotification::kResourceName, VRServerNotification::staticClass());
+        platform::Ref<VRResource> notice = parseResource(element, notices);
+        VRNotification::sharedInstance().showServerNotification(dynamic_cast<VRServerNotification*>(notice.get()));
+    } else if (platform::Ref<VRResource> resource = parseResource(element, map)) {
+        series.addObject(std::move(resource));
+    }
 }
 
 platform::Ref<VRResource> VRResource::parseResource(VRXmlElement& element, const VRResourceNameMap& map)

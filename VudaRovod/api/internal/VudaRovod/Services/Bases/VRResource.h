@@ -44,6 +44,10 @@ public:
     // knows are skipped; server notifications are shown at once and not added.
     static platform::Ref<VRPaginatedSeries> resourcesFromXml(VRXmlDocument& document, const VRResourceNameMap& map);
     static platform::Ref<VRPaginatedSeries> pagintedSeriesFromXmlDocument(VRXmlDocument& document, const VRResourceNameMap& map);
+    // One element of a "resources" list into the series, as the reading of the whole list takes
+    // it: table meta data, the pagination header or a resource; a server notification is shown
+    // at once and not added.
+    static void readSeriesElement(VRXmlElement& element, const VRResourceNameMap& map, VRPaginatedSeries& series);
     // The section whose scope is current.
     static platform::Ref<VRTableSectionDescription> parseSection(VRXmlDocument& document, const VRResourceNameMap& map);
     // The element as a resource of the class its name maps to, or null.
