@@ -370,10 +370,8 @@ void AppDelegate::writeScreenshotsAt(int nFrame)
             continue;
         std::string error;
         bool bWritten = m_pSurface->writeScreenshot(file, &error);
-        if (bWritten && m_Options.m_bDrawRecord && !m_DrawRecord.write(GLDrawRecord::pathBeside(file))) {
-            error = "cannot write " + GLDrawRecord::pathBeside(file);
+        if (bWritten && m_Options.m_bDrawRecord && !m_DrawRecord.write(GLDrawRecord::pathBeside(file), &error))
             bWritten = false;
-        }
         if (bWritten) {
             m_Written.insert(file);
         } else {
@@ -456,13 +454,6 @@ int AppDelegate::finishRun()
             nStatus = 1;
         }
     }
-    if (!m_Options.m_sScreenshot.empty()) {
-        m_pSurface->makeCurrent();
-        if (!m_pSurface->writeScreenshot(m_Options.m_sScreenshot, &error)) {
-            std::fprintf(stderr, "ravelmoor: cannot write the screenshot: %s\n", error.c_str());
-            nStatus = 1;
-        }
-    }
     applicationWillTerminate();
     // The last saves, and whatever the store kept for later, are tried once more, waiting for the
     // store; what is still unwritten fails the run (the store names it as it closes, the system
@@ -470,6 +461,15 @@ int AppDelegate::finishRun()
     if (GLSystem* pSystem = InterfaceCPP::getSystem(); pSystem != nullptr && !pSystem->flushSavedData(true)) {
         std::fprintf(stderr, "ravelmoor: the saved data could not all be written\n");
         nStatus = 1;
+    }
+    // The last picture only once the battle is saved: whatever becomes of its write, the player's
+    // game is kept. The framebuffer still holds the last frame.
+    if (!m_Options.m_sScreenshot.empty()) {
+        m_pSurface->makeCurrent();
+        if (!m_pSurface->writeScreenshot(m_Options.m_sScreenshot, &error)) {
+            std::fprintf(stderr, "ravelmoor: cannot write the screenshot: %s\n", error.c_str());
+            nStatus = 1;
+        }
     }
     InterfaceCPP::releaseApp();
     if (m_pRootViewController)

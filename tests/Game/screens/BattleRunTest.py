@@ -3,7 +3,8 @@
 three scripted taps build a guild, the same run twice gives the same battle line, screenshot and
 stored game byte for byte, --tutorial holds the battle in step 1 with its box and arrow drawn, a
 run ended by SIGTERM saves its battle (also with a store another program held as the game started,
-and with a sound server that stopped answering), damaged enemy sheets are said once and the battle starts,
+and with a sound server that stopped answering), a pipe named as any output holds no run and loses
+no battle, damaged enemy sheets are said once and the battle starts,
 a malformed map script is said with its line, and bad values or options without --battle are
 refused with the usage and exit status 2."""
 import array
@@ -13,6 +14,7 @@ import re
 import shutil
 import signal
 import sqlite3
+import stat
 import subprocess
 import sys
 import tempfile
@@ -254,6 +256,58 @@ class BattleRunTest(unittest.TestCase):
         said = "".join(self.said)
         self.assertEqual(game.returncode, 0, said)
         self.assertNotIn("did not open", said)
+        self.assertEqual(len(self.stored_game(data)) // 2, 392, said)
+
+    def test_a_pipe_named_as_any_output_ends_the_run_by_itself_with_the_battle_saved(self):
+        """A named pipe nobody reads where the run writes a file: the last picture, a picture mid-run,
+        a draw record beside one, the run's sound. Nothing waits on it: the run ends by itself,
+        status 1, naming the pipe, with the battle (its one command, the archers) saved; a pipe
+        for the sound is refused at the start, the battle stored before kept. A run told to end
+        after such a refusal ends as SIGTERM ends it. The time-out only catches a run held for good."""
+        script = self.write_taps("pipes", START + BUILD_ARCHERS)
+        env = dict(os.environ)
+        env.pop("RAVELMOOR_AUDIO_OUTPUT", None)
+        pipe = os.path.join(self.work, "pipe.png")
+        os.mkfifo(pipe)
+        # The draw record goes beside its picture: FILE.png's is FILE.draws.tsv.
+        record = os.path.join(self.work, "shot.draws.tsv")
+        os.mkfifo(record)
+        shot = os.path.join(self.work, "shot.png")
+        seeded = os.path.join(self.work, "seeded-data")
+        cases = [("screenshot", ["--screenshot", pipe], pipe, None),
+                 ("screenshot-at", ["--screenshot-at", "250=" + pipe], pipe, None),
+                 ("draw-record", ["--screenshot-at", "250=" + shot, "--draw-record"], record, None),
+                 ("audio-out", ["--audio-out", pipe], pipe, seeded)]
+        for name, args, named, data in cases:
+            with self.subTest(output=name):
+                if data is None:
+                    data = os.path.join(self.work, name + "-data")
+                else:
+                    shutil.copytree(os.path.join(self.work, "screenshot-data"), data)
+                stored = self.stored_game(data) if os.path.exists(data) else None
+                try:
+                    result = subprocess.run([PROGRAM, "--headless", "--virtual-clock", "--seed", "5", "--battle", "0",
+                                             "--frames", "260", "--input", script, "--data-dir", data] + args,
+                                            cwd=self.work, capture_output=True, text=True, timeout=120, env=env)
+                except subprocess.TimeoutExpired:
+                    self.fail("the run was held by the pipe")
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(named + " is a pipe", result.stderr)
+                if stored is None:
+                    self.assertEqual(len(self.stored_game(data)) // 2, 392, result.stderr)
+                else:
+                    self.assertEqual(self.stored_game(data), stored, "the battle stored before was kept")
+        self.assertTrue(stat.S_ISFIFO(os.stat(pipe).st_mode))
+        self.assertTrue(stat.S_ISFIFO(os.stat(record).st_mode))
+
+        data = os.path.join(self.work, "term-data")
+        marker = os.path.join(self.work, "after-pipe.png")
+        game, _ = self.run_until_photographed_then_term(
+            ["--headless", "--virtual-clock", "--seed", "5", "--battle", "0", "--input", script, "--data-dir", data,
+             "--screenshot-at", "250=" + pipe, "--screenshot-at", "251=" + marker], marker, env)
+        said = "".join(self.said)
+        self.assertEqual(game.returncode, 1, said)
+        self.assertIn(pipe + " is a pipe", said)
         self.assertEqual(len(self.stored_game(data)) // 2, 392, said)
 
     def test_an_enemy_sheet_that_cannot_load_is_said_once_and_the_battle_starts(self):
