@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 AppDelegate::AppDelegate(ShellOptions options, AppFactory factory, std::unique_ptr<SocialFacade> social)
     : m_Options(std::move(options)), m_Factory(std::move(factory)), m_Store(m_Options.m_nStorePolicy),
@@ -123,6 +124,7 @@ bool AppDelegate::applicationDidFinishLaunching(std::string& error)
     } else {
         m_pSurface = platform::gl::createWindowSurface(SCREEN_WIDTH, SCREEN_HEIGHT, m_Options.m_nScale, "Ravelmoor", &error);
         if (m_pSurface) {
+            m_pSurface->setHeldByLostDisplay([this] { endHeldByLostDisplay(); });
             // The mouse and fingers are read through the letterbox the picture is drawn in.
             m_pEvents = std::make_unique<platform::SdlEventSource>([this] { return m_pSurface->letterbox(); });
             // Typed text only while a text field of the dashboard has the keyboard.
@@ -277,6 +279,13 @@ void AppDelegate::renderScene()
     std::vector<platform::HostEvent> events = m_Input.eventsAt(m_nFrame);
     if (m_pEvents)
         m_pEvents->poll(events);
+    // The display went away (its server ended): the run ends as closing the window ends it, the
+    // battle in progress saved, and fails, having been cut short.
+    if (!m_bDisplayLost && m_pSurface->isDisplayLost()) {
+        std::fprintf(stderr, "ravelmoor: the display went away at frame %d; the run ends\n", m_nFrame);
+        m_bDisplayLost = true;
+        events.push_back(platform::HostEvent::at(platform::HostEvent::QUIT, 0, 0));
+    }
     if (m_pQuitSignal)
         m_pQuitSignal->poll(events);
     if (m_pAccelerometer)
@@ -413,6 +422,17 @@ void AppDelegate::applicationWillTerminate()
     InterfaceCPP::destroyApp();
 }
 
+void AppDelegate::endHeldByLostDisplay()
+{
+    std::fprintf(stderr, "ravelmoor: the display went away during frame %d, whose drawing does not come back; the "
+                         "battle in progress is saved and the run ends\n", m_nFrame);
+    InterfaceCPP::suspendApp();
+    if (GLSystem* pSystem = InterfaceCPP::getSystem(); pSystem != nullptr && !pSystem->flushSavedData(true))
+        std::fprintf(stderr, "ravelmoor: the saved data could not all be written\n");
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
 void AppDelegate::waitForNextFrame()
 {
     if (m_pVirtualClock)
@@ -446,7 +466,8 @@ int AppDelegate::run()
 int AppDelegate::finishRun()
 {
     std::string error;
-    int nStatus = m_bScreenshotFailed ? 1 : 0;
+    m_bDisplayLost = m_bDisplayLost || (m_pSurface && m_pSurface->isDisplayLost());
+    int nStatus = m_bScreenshotFailed || m_bDisplayLost ? 1 : 0;
     for (const auto& [nAt, file] : m_Options.m_ScreenshotsAt) {
         if (m_Written.count(file) == 0 && nAt >= m_nFrame) {
             std::fprintf(stderr, "ravelmoor: the run ended at frame %d before frame %d: %s was not written\n",

@@ -4,7 +4,7 @@ three scripted taps build a guild, the same run twice gives the same battle line
 stored game byte for byte, --tutorial holds the battle in step 1 with its box and arrow drawn, a
 run ended by SIGTERM saves its battle (also with a store another program held as the game started,
 and with a sound server that stopped answering), a pipe named as any output holds no run and loses
-no battle, damaged enemy sheets are said once and the battle starts,
+no battle, the X server going away mid-battle ends the run with the battle saved, damaged enemy sheets are said once and the battle starts,
 a malformed map script is said with its line, and bad values or options without --battle are
 refused with the usage and exit status 2."""
 import array
@@ -309,6 +309,49 @@ class BattleRunTest(unittest.TestCase):
         self.assertEqual(game.returncode, 1, said)
         self.assertIn(pipe + " is a pipe", said)
         self.assertEqual(len(self.stored_game(data)) // 2, 392, said)
+
+    def test_the_x_server_going_away_mid_battle_saves_the_battle_and_ends_the_run(self):
+        if not shutil.which("Xvfb"):
+            self.skipTest("Xvfb is not installed")
+        read_end, write_end = os.pipe()
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
+                                   "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        try:
+            with os.fdopen(read_end) as f:
+                display = ":" + f.readline().strip()
+            env = dict(os.environ)
+            for name in ("RAVELMOOR_AUDIO_OUTPUT", "WAYLAND_DISPLAY"):
+                env.pop(name, None)
+            env.update({"DISPLAY": display, "SDL_VIDEODRIVER": "x11", "SDL_AUDIODRIVER": "dummy"})
+            script = self.write_taps("display", START + BUILD_ARCHERS)
+            data = os.path.join(self.work, "display-data")
+            marker = os.path.join(self.work, "display-250.png")
+            # No --frames: the run goes on until the display goes, here once frame 250 (the guild
+            # built) has been photographed.
+            game = subprocess.Popen([PROGRAM, "--virtual-clock", "--scale", "1", "--seed", "5", "--battle", "0",
+                                     "--input", script, "--data-dir", data, "--screenshot-at", "250=" + marker],
+                                    cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
+            try:
+                deadline = time.monotonic() + 300
+                while not os.path.exists(marker) and game.poll() is None and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                self.assertTrue(os.path.exists(marker), "frame 250 was never photographed")
+                server.kill()
+                server.wait(30)
+                _, err = game.communicate(timeout=120)
+            finally:
+                if game.poll() is None:
+                    game.kill()
+                    game.communicate()
+        finally:
+            if server.poll() is None:
+                server.kill()
+                server.wait(30)
+        self.assertEqual(game.returncode, 1, err)
+        self.assertIn("the display went away", err)
+        # The battle with its one command (the archers) is stored: 392 bytes scrambled.
+        self.assertEqual(len(self.stored_game(data)) // 2, 392, err)
 
     def test_an_enemy_sheet_that_cannot_load_is_said_once_and_the_battle_starts(self):
         resources = os.path.join(self.work, "resources")
