@@ -2,7 +2,8 @@
 // starts the application through the bridge, and runs the frame loop at 30 frames a second:
 // the main run loop's ready work, input, the frame, one mailbox command, the store's answers.
 // Between frames the host waits inside the main run loop, so calls posted to it and its timers
-// run while it waits. Focus loss suspends, focus gain resumes, closing the window ends the run.
+// run while it waits. Focus loss suspends, focus gain resumes, closing the window ends the run, and
+// so does its display going away (the run then fails).
 // The host is the accelerometer's delegate (every 0.1 s): a low-pass filter of the readings
 // gives the device's tilt, which turns the picture upside down when the game allows it. Windowed
 // runs read SDL's sensor; headless runs have the scripted twin, fed by the input's readings.

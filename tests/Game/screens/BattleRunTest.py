@@ -149,28 +149,19 @@ class BattleRunTest(unittest.TestCase):
         env.pop("RAVELMOOR_AUDIO_OUTPUT", None)
         # No --frames: the run goes on until it is told to end, here once frame 400 (the battle
         # under way, the guild built) has been photographed.
-        game = subprocess.Popen([PROGRAM, "--headless", "--virtual-clock", "--seed", "5", "--battle", "0",
-                                 "--input", script, "--data-dir", data, "--screenshot-at", "400=" + marker],
-                                cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
-        try:
-            deadline = time.monotonic() + 300
-            while not os.path.exists(marker) and game.poll() is None and time.monotonic() < deadline:
-                time.sleep(0.05)
-            self.assertTrue(os.path.exists(marker), "frame 400 was never photographed")
-            game.send_signal(signal.SIGTERM)
-            out, err = game.communicate(timeout=120)
-        finally:
-            if game.poll() is None:
-                game.kill()
-                game.communicate()
-        self.assertEqual(game.returncode, 0, err)
+        game, _ = self.run_until_photographed_then_term(
+            ["--headless", "--virtual-clock", "--seed", "5", "--battle", "0", "--input", script, "--data-dir", data,
+             "--screenshot-at", "400=" + marker], marker, env)
+        said = "".join(self.said)
+        self.assertEqual(game.returncode, 0, said)
         # The game in progress was stored, not the scrambled flag of no game (24 bytes): the
         # record with its one command (the archers) is 96 bytes, 392 scrambled.
-        self.assertEqual(len(self.stored_game(data)) // 2, 392)
+        self.assertEqual(len(self.stored_game(data)) // 2, 392, said)
 
-    def run_until_photographed_then_term(self, args, marker, env, until=None):
+    def run_until_photographed_then_term(self, args, marker, env, until=None, end=None):
         """Runs the game until the marker picture exists (and until() holds, when given), ends it with
-        SIGTERM and returns the process with its output; stderr is read as it comes (self.said)."""
+        SIGTERM (or end(), when given) and returns the process with its output; stderr is read as it
+        comes (self.said)."""
         self.said = []
         game = subprocess.Popen([PROGRAM] + args, cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 text=True, env=env)
@@ -182,7 +173,10 @@ class BattleRunTest(unittest.TestCase):
                    and time.monotonic() < deadline):
                 time.sleep(0.05)
             self.assertTrue(os.path.exists(marker), "the marker frame was never photographed: " + "".join(self.said))
-            game.send_signal(signal.SIGTERM)
+            if end:
+                end()
+            else:
+                game.send_signal(signal.SIGTERM)
             out, _ = game.communicate(timeout=120)
         finally:
             if game.poll() is None:
@@ -317,6 +311,11 @@ class BattleRunTest(unittest.TestCase):
         server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
                                    "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
+
+        def end_server():
+            server.kill()
+            server.wait(30)
+
         try:
             with os.fdopen(read_end) as f:
                 display = ":" + f.readline().strip()
@@ -329,29 +328,17 @@ class BattleRunTest(unittest.TestCase):
             marker = os.path.join(self.work, "display-250.png")
             # No --frames: the run goes on until the display goes, here once frame 250 (the guild
             # built) has been photographed.
-            game = subprocess.Popen([PROGRAM, "--virtual-clock", "--scale", "1", "--seed", "5", "--battle", "0",
-                                     "--input", script, "--data-dir", data, "--screenshot-at", "250=" + marker],
-                                    cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
-            try:
-                deadline = time.monotonic() + 300
-                while not os.path.exists(marker) and game.poll() is None and time.monotonic() < deadline:
-                    time.sleep(0.05)
-                self.assertTrue(os.path.exists(marker), "frame 250 was never photographed")
-                server.kill()
-                server.wait(30)
-                _, err = game.communicate(timeout=120)
-            finally:
-                if game.poll() is None:
-                    game.kill()
-                    game.communicate()
+            game, _ = self.run_until_photographed_then_term(
+                ["--virtual-clock", "--scale", "1", "--seed", "5", "--battle", "0", "--input", script, "--data-dir",
+                 data, "--screenshot-at", "250=" + marker], marker, env, end=end_server)
         finally:
             if server.poll() is None:
-                server.kill()
-                server.wait(30)
-        self.assertEqual(game.returncode, 1, err)
-        self.assertIn("the display went away", err)
+                end_server()
+        said = "".join(self.said)
+        self.assertEqual(game.returncode, 1, said)
+        self.assertIn("the display went away", said)
         # The battle with its one command (the archers) is stored: 392 bytes scrambled.
-        self.assertEqual(len(self.stored_game(data)) // 2, 392, err)
+        self.assertEqual(len(self.stored_game(data)) // 2, 392, said)
 
     def test_an_enemy_sheet_that_cannot_load_is_said_once_and_the_battle_starts(self):
         resources = os.path.join(self.work, "resources")
