@@ -31,11 +31,13 @@ int runHost(int argc, char** argv, OptionsAppFactory optionsFactory, SocialFacto
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int nStatus = 0;
     bool bSavedDataWhole = true;
+    bool bDisplayLost = false;
     {
         AppDelegate delegate(options, [&optionsFactory, &options] { return optionsFactory(options); },
                              social ? social() : nullptr);
         delegate.reportSavedDataTo(&bSavedDataWhole);
         nStatus = delegate.run();
+        bDisplayLost = delegate.isDisplayLost();
     }
     // The store's end, as the delegate went, decides about what the store was given to save.
     if (!bSavedDataWhole)
@@ -46,7 +48,9 @@ int runHost(int argc, char** argv, OptionsAppFactory optionsFactory, SocialFacto
     // A sound device whose close a sound server that stopped answering holds must not hold the end
     // either: after a moment the process ends without the exit handlers, which could wait on what
     // that close holds (a stream its driver writes, flushed at exit).
-    if (!platform::awaitAudioDeviceCloses(std::chrono::seconds(1))) {
+    // Nor may a display that went away: the drawing library's exit handlers would take down what
+    // it drew there, talking to a server that is gone.
+    if (!platform::awaitAudioDeviceCloses(std::chrono::seconds(1)) || bDisplayLost) {
         std::fflush(stdout);
         std::fflush(stderr);
         std::_Exit(nStatus);

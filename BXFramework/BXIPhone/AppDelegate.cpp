@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 AppDelegate::AppDelegate(ShellOptions options, AppFactory factory, std::unique_ptr<SocialFacade> social)
     : m_Options(std::move(options)), m_Factory(std::move(factory)), m_Store(m_Options.m_nStorePolicy),
@@ -137,6 +138,7 @@ bool AppDelegate::applicationDidFinishLaunching(std::string& error)
     } else {
         m_pSurface = platform::gl::createWindowSurface(SCREEN_WIDTH, SCREEN_HEIGHT, m_Options.m_nScale, "Ravelmoor", &error);
         if (m_pSurface) {
+            m_pSurface->setHeldByLostDisplay([this] { endHeldByLostDisplay(); });
             // The mouse and fingers are read through the letterbox the picture is drawn in.
             m_pEvents = std::make_unique<platform::SdlEventSource>([this] { return m_pSurface->letterbox(); });
             // Typed text only while a text field of the dashboard has the keyboard.
@@ -291,6 +293,13 @@ void AppDelegate::renderScene()
     std::vector<platform::HostEvent> events = m_Input.eventsAt(m_nFrame);
     if (m_pEvents)
         m_pEvents->poll(events);
+    // The display went away (its server ended): the run ends as closing the window ends it, the
+    // battle in progress saved, and fails, having been cut short.
+    if (!m_bDisplayLost && m_pSurface->isDisplayLost()) {
+        std::fprintf(stderr, "ravelmoor: the display went away at frame %d; the run ends\n", m_nFrame);
+        m_bDisplayLost = true;
+        events.push_back(platform::HostEvent::at(platform::HostEvent::QUIT, 0, 0));
+    }
     if (m_pQuitSignal)
         m_pQuitSignal->poll(events);
     if (m_pAccelerometer)
@@ -387,10 +396,8 @@ void AppDelegate::writeScreenshotsAt(int nFrame)
             continue;
         std::string error;
         bool bWritten = m_pSurface->writeScreenshot(file, &error);
-        if (bWritten && m_Options.m_bDrawRecord && !m_DrawRecord.write(GLDrawRecord::pathBeside(file))) {
-            error = "cannot write " + GLDrawRecord::pathBeside(file);
+        if (bWritten && m_Options.m_bDrawRecord && !m_DrawRecord.write(GLDrawRecord::pathBeside(file), &error))
             bWritten = false;
-        }
         if (bWritten) {
             m_Written.insert(file);
         } else {
@@ -432,6 +439,17 @@ void AppDelegate::applicationWillTerminate()
     InterfaceCPP::destroyApp();
 }
 
+void AppDelegate::endHeldByLostDisplay()
+{
+    std::fprintf(stderr, "ravelmoor: the display went away during frame %d, whose drawing does not come back; the "
+                         "battle in progress is saved and the run ends\n", m_nFrame);
+    InterfaceCPP::suspendApp();
+    if (GLSystem* pSystem = InterfaceCPP::getSystem(); pSystem != nullptr && !pSystem->flushSavedData(true))
+        std::fprintf(stderr, "ravelmoor: the saved data could not all be written\n");
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
 void AppDelegate::waitForNextFrame()
 {
     if (m_pVirtualClock)
@@ -465,18 +483,12 @@ int AppDelegate::run()
 int AppDelegate::finishRun()
 {
     std::string error;
-    int nStatus = m_bScreenshotFailed ? 1 : 0;
+    m_bDisplayLost = m_bDisplayLost || (m_pSurface && m_pSurface->isDisplayLost());
+    int nStatus = m_bScreenshotFailed || m_bDisplayLost ? 1 : 0;
     for (const auto& [nAt, file] : m_Options.m_ScreenshotsAt) {
         if (m_Written.count(file) == 0 && nAt >= m_nFrame) {
             std::fprintf(stderr, "ravelmoor: the run ended at frame %d before frame %d: %s was not written\n",
                          m_nFrame, nAt, file.c_str());
-            nStatus = 1;
-        }
-    }
-    if (!m_Options.m_sScreenshot.empty()) {
-        m_pSurface->makeCurrent();
-        if (!m_pSurface->writeScreenshot(m_Options.m_sScreenshot, &error)) {
-            std::fprintf(stderr, "ravelmoor: cannot write the screenshot: %s\n", error.c_str());
             nStatus = 1;
         }
     }
@@ -489,6 +501,15 @@ int AppDelegate::finishRun()
             std::fprintf(stderr, "ravelmoor: the saved data is not all written yet; it is tried once more as the run ends\n");
         } else {
             std::fprintf(stderr, "ravelmoor: the saved data could not all be written\n");
+            nStatus = 1;
+        }
+    }
+    // The last picture only once the battle is saved: whatever becomes of its write, the player's
+    // game is kept. The framebuffer still holds the last frame.
+    if (!m_Options.m_sScreenshot.empty()) {
+        m_pSurface->makeCurrent();
+        if (!m_pSurface->writeScreenshot(m_Options.m_sScreenshot, &error)) {
+            std::fprintf(stderr, "ravelmoor: cannot write the screenshot: %s\n", error.c_str());
             nStatus = 1;
         }
     }

@@ -2,7 +2,8 @@
 // starts the application through the bridge, and runs the frame loop at 30 frames a second:
 // the main run loop's ready work, input, the frame, one mailbox command, the store's answers.
 // Between frames the host waits inside the main run loop, so calls posted to it and its timers
-// run while it waits. Focus loss suspends, focus gain resumes, closing the window ends the run.
+// run while it waits. Focus loss suspends, focus gain resumes, closing the window ends the run, and
+// so does its display going away (the run then fails).
 // The host is the accelerometer's delegate (every 0.1 s): a low-pass filter of the readings
 // gives the device's tilt, which turns the picture upside down when the game allows it. Windowed
 // runs read SDL's sensor; headless runs have the scripted twin, fed by the input's readings.
@@ -90,6 +91,8 @@ public:
     void accelerometerDidAccelerate(platform::Accelerometer& accelerometer, const platform::Acceleration& acceleration) override;
 
     bool isQuitting() const { return m_bQuit; }
+    // The window's display went away during the run (it then ended, failing).
+    bool isDisplayLost() const { return m_bDisplayLost; }
     int getFrame() const { return m_nFrame; }
     // The recording twin (when no other facade was given).
     RecordingSocialFacade& getSocial() { return dynamic_cast<RecordingSocialFacade&>(*m_pSocial); }
@@ -105,6 +108,11 @@ private:
     void closeSavedData();
     void installDeviceFacts();
     void waitForNextFrame();
+    // The display went away while a frame was being shown, and that frame stays held: called on
+    // the window's display watch, the frame's thread never coming back. The battle in progress is
+    // saved as at a focus loss, what the store kept for later is written, and the process ends
+    // with status 1.
+    [[noreturn]] void endHeldByLostDisplay();
     // Writes the pictures asked for at this frame (--screenshot-at).
     void writeScreenshotsAt(int nFrame);
     // Puts the run's sound file (--audio-out) in place once every audio system is gone; false,
@@ -161,4 +169,5 @@ private:
     std::set<std::string> m_Written;   // --screenshot-at files written so far
     GLDrawRecord m_DrawRecord;         // --draw-record: the calls of a frame that is photographed
     bool m_bScreenshotFailed = false;  // one of them could not be written
+    bool m_bDisplayLost = false;       // the window's display went away: the run ended, failing
 };

@@ -4,6 +4,8 @@
 
 #include "GLImage.h"
 
+#include "files/WholeFile.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -70,22 +72,27 @@ std::string GLDrawRecord::pathBeside(const std::string& screenshot)
     return base + ".draws.tsv";
 }
 
-bool GLDrawRecord::write(const std::string& path) const
+bool GLDrawRecord::write(const std::string& path, std::string* pError) const
 {
-    std::FILE* pFile = std::fopen(path.c_str(), "w");
-    if (pFile == nullptr)
-        return false;
     static const char* const kKinds[] = {"sprite", "text", "fill", "line", "layer"};
-    std::fprintf(pFile, "index\tkind\tlayer\tx\ty\tw\th\tsheet\ttx\tty\ttw\tth\tangle\tmirror\tcolour\talpha\tcovered\t"
-                        "covered_by\tturn_x\tturn_y\ttext\n");
+    std::string table = "index\tkind\tlayer\tx\ty\tw\th\tsheet\ttx\tty\ttw\tth\tangle\tmirror\tcolour\talpha\tcovered\t"
+                        "covered_by\tturn_x\tturn_y\ttext\n";
     int nIndex = 0;
     for (const Call& c : m_Calls) {
         std::string text = c.text;
         std::replace_if(text.begin(), text.end(), [](char ch) { return ch == '\t' || ch == '\n' || ch == '\r'; }, ' ');
         const unsigned rgb = ((c.nColour & 0xFF) << 16) | (c.nColour & 0xFF00) | ((c.nColour >> 16) & 0xFF);
-        std::fprintf(pFile, "%d\t%s\t%d\t%d\t%d\t%d\t%d\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t%06X\t%d\t%d\t%d\t%d\t%d\t%s\n", nIndex++,
-                     kKinds[c.kind], c.nLayer, c.x, c.y, c.w, c.h, c.sheet.c_str(), c.tx, c.ty, c.tw, c.th, c.nAngle,
-                     c.bMirror ? 1 : 0, rgb, c.nAlpha, c.nCovered, c.nCoveredBy, c.nTurnX, c.nTurnY, text.c_str());
+        char numbers[256];
+        std::snprintf(numbers, sizeof numbers, "%d\t%s\t%d\t%d\t%d\t%d\t%d\t", nIndex++, kKinds[c.kind], c.nLayer, c.x, c.y,
+                      c.w, c.h);
+        table += numbers;
+        table += c.sheet;
+        std::snprintf(numbers, sizeof numbers, "\t%d\t%d\t%d\t%d\t%d\t%d\t%06X\t%d\t%d\t%d\t%d\t%d\t", c.tx, c.ty, c.tw,
+                      c.th, c.nAngle, c.bMirror ? 1 : 0, rgb, c.nAlpha, c.nCovered, c.nCoveredBy, c.nTurnX, c.nTurnY);
+        table += numbers;
+        table += text;
+        table += '\n';
     }
-    return std::fclose(pFile) == 0;
+    // Written whole, as the screenshot beside it is: a pipe or a socket in its place is refused.
+    return platform::WholeFile::write(path, table, pError);
 }

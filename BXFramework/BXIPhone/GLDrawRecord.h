@@ -52,7 +52,8 @@ public:
     // index kind layer x y w h sheet tx ty tw th angle mirror colour alpha covered covered_by turn_x
     // turn_y text
     // (colour as six hexadecimal digits RRGGBB; tabs and line breaks in texts as spaces).
-    bool write(const std::string& path) const;
+    // Written whole or not at all; false with the reason naming the path.
+    bool write(const std::string& path, std::string* pError = nullptr) const;
     // The table's name for a screenshot: FILE.png gives FILE.draws.tsv.
     static std::string pathBeside(const std::string& screenshot);
 

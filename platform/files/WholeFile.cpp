@@ -42,6 +42,41 @@ bool writeAll(int fd, const void* pData, size_t nSize)
     return true;
 }
 
+// Opens a device under the name for writing, without waiting; -1 with the reason otherwise. A
+// pipe or a socket is refused by what it is, whether or not a reader holds it: a pipe's reader
+// may stop reading at any moment, and its writer then waits for good. The descriptor stays
+// non-blocking, so a device that cannot take the bytes at once fails the write (EAGAIN).
+int openDevice(const std::string& path, std::string& refusal)
+{
+    const auto refuseKind = [&](mode_t nMode) {
+        if (S_ISFIFO(nMode))
+            refusal = path + " is a pipe";
+        else if (S_ISSOCK(nMode))
+            refusal = path + " is a socket";
+        else
+            return false;
+        return true;
+    };
+    struct stat status{};
+    if (::stat(path.c_str(), &status) == 0 && refuseKind(status.st_mode))
+        return -1;
+    // Non-blocking, the open cannot wait either, should a pipe take the name meanwhile; a terminal
+    // does not become the process's controlling one.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        refusal = "cannot write " + path + ": " + reason(errno);
+        return -1;
+    }
+    if (::fstat(fd, &status) != 0 || refuseKind(status.st_mode) || S_ISREG(status.st_mode) ||
+        S_ISDIR(status.st_mode)) {
+        if (refusal.empty())
+            refusal = path + " changed while it was opened";
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 WholeFile::WholeFile(std::string path, mode_t nNewFileMode) : m_sPath(std::move(path)), m_nNewFileMode(nNewFileMode) {}
@@ -68,7 +103,11 @@ bool WholeFile::begin(std::string* pError)
     m_sTarget = m_sPath;
     m_bInPlace = false;
     if (fs::exists(status) && !fs::is_regular_file(status)) {
-        // A device or pipe cannot be replaced, only written to.
+        // A device cannot be replaced, only written to.
+        std::string refusal;
+        m_nDevice = openDevice(m_sPath, refusal);
+        if (m_nDevice < 0)
+            return fail(refusal);
         m_bInPlace = true;
         m_sWriting = m_sPath;
         return true;
@@ -114,7 +153,7 @@ bool WholeFile::commit(std::string* pError)
         return false;
     }
     if (m_bInPlace) {
-        m_sWriting.clear();
+        abandon();
         return true;
     }
     int nErrno = 0;
@@ -140,6 +179,9 @@ void WholeFile::abandon()
     if (!m_sWriting.empty() && !m_bInPlace)
         ::unlink(m_sWriting.c_str());
     m_sWriting.clear();
+    if (m_nDevice >= 0)
+        ::close(m_nDevice);
+    m_nDevice = -1;
 }
 
 bool WholeFile::write(const std::string& path, const void* pData, size_t nSize, std::string* pError, mode_t nNewFileMode)
@@ -147,15 +189,16 @@ bool WholeFile::write(const std::string& path, const void* pData, size_t nSize, 
     WholeFile file(path, nNewFileMode);
     if (!file.begin(pError))
         return false;
-    const int fd = ::open(file.writingPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    // A device is written through the descriptor begin() opened without blocking.
+    const int fd = file.m_bInPlace ? file.m_nDevice : ::open(file.writingPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     int nErrno = 0;
     if (fd < 0 || !writeAll(fd, pData, nSize))
         nErrno = errno;
-    if (fd >= 0 && ::close(fd) != 0 && nErrno == 0)
+    if (fd >= 0 && !file.m_bInPlace && ::close(fd) != 0 && nErrno == 0)
         nErrno = errno;
     if (nErrno != 0) {
         if (pError != nullptr)
-            *pError = "cannot write " + path + ": " + reason(nErrno);
+            *pError = nErrno == EAGAIN ? path + " does not take writes at once" : "cannot write " + path + ": " + reason(nErrno);
         return false;
     }
     return file.commit(pError);

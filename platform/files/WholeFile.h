@@ -1,8 +1,10 @@
 // A file written whole or not at all. Its bytes go to a temporary file beside the named one,
 // which takes the name only once every byte is on disk; a failure removes the temporary and
 // leaves whatever the name held before as it was. Nothing is deleted in the name's place: a
-// folder there is refused, and a device or pipe (/dev/null, say) is written straight to. Read
-// back, a file is taken whole to its end (a pipe too), and a folder is refused the same way.
+// folder there is refused, and a device (/dev/null, say) is written straight to. A pipe or a
+// socket there is refused by name, without waiting: a pipe holds its writer until a reader comes
+// and again whenever it is full, so a run writing to one could wait for good. Read back, a file
+// is taken whole to its end (a pipe too), and a folder is refused the same way.
 #pragma once
 
 #include <cstddef>
@@ -23,13 +25,14 @@ public:
     WholeFile& operator=(const WholeFile&) = delete;
 
     // Checks that the name can take a file and creates the temporary, empty. False, with a
-    // reason naming the path, when it cannot (a folder there, a missing folder, no rights).
+    // reason naming the path, when it cannot (a folder there, a missing folder, no rights, a pipe
+    // or a socket there: "PATH is a pipe"). A device there is opened at once, without waiting.
     bool begin(std::string* pError);
     // The name asked for.
     const std::string& path() const { return m_sPath; }
-    // Where the bytes go until commit(); the path itself for a device or pipe.
+    // Where the bytes go until commit(); the path itself for a device.
     const std::string& writingPath() const { return m_sWriting; }
-    // A device or pipe, written straight to: nothing there to read back or replace.
+    // A device, written straight to: nothing there to read back or replace.
     bool writesInPlace() const { return m_bInPlace; }
     // Puts the temporary on disk and renames it over the name. False, with the reason, when that
     // fails; the temporary is then removed.
@@ -37,7 +40,9 @@ public:
     // Removes the temporary; the name keeps what it held.
     void abandon();
 
-    // The bytes under the path, whole or not at all; false with the reason.
+    // The bytes under the path, whole or not at all; false with the reason. A device is written
+    // without waiting: one that does not take the bytes at once (a terminal whose output is
+    // stopped) fails, "PATH does not take writes at once", rather than holding the caller.
     static bool write(const std::string& path, const void* pData, size_t nSize, std::string* pError,
                       mode_t nNewFileMode = 0666);
     static bool write(const std::string& path, const std::string& bytes, std::string* pError, mode_t nNewFileMode = 0666)
@@ -66,7 +71,8 @@ private:
     mode_t m_nNewFileMode;    // permissions of a file made new, before the umask
     std::string m_sTarget;    // the regular file the name stands for (a link followed)
     std::string m_sWriting;   // empty until begin() succeeds
-    bool m_bInPlace = false;  // a device or pipe: written straight to, never renamed or removed
+    bool m_bInPlace = false;  // a device: written straight to, never renamed or removed
+    int m_nDevice = -1;       // a device's descriptor, opened without blocking by begin(); -1 otherwise
 };
 
 } // namespace platform

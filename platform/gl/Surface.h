@@ -7,6 +7,7 @@
 #include "gl/Letterbox.h"
 #include "gl/Picture.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,14 @@ public:
     // included): present() draws there and the window's pointer and touch positions are read
     // through it. A headless surface is its screen at one pixel per pixel.
     virtual Letterbox letterbox() const { return Letterbox::fit(screenWidth(), screenHeight(), screenWidth(), screenHeight()); }
+
+    // The display the window is on went away (its server ended): nothing drawn is seen any more,
+    // present() shows nothing, and the owner ends the run. Never for a headless surface.
+    virtual bool isDisplayLost() const { return false; }
+    // What ends the run when the display went away while present() was showing a frame and stays
+    // held there (the drawing library sending on into the closed connection): called on a thread
+    // of its own, present() never coming back; it saves what it must and ends the process.
+    virtual void setHeldByLostDisplay(std::function<void()> onHeld) { (void)onHeld; }
 
     // With bKeep, every present() keeps a copy of what it showed, at the display's size
     // (a window reads its own pixels back before swapping, which costs a read per frame).

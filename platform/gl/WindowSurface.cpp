@@ -5,6 +5,7 @@
 // the window takes the portrait size (as much of it as the display holds) and shows the
 // framebuffer upright.
 #include "gl/Surface.h"
+#include "gl/X11Display.h"
 
 #include <GLES/gl.h>
 #include <GLES/glext.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace platform::gl {
@@ -40,14 +42,22 @@ struct FramebufferCalls {
 };
 
 // Whether a window on SDL's video driver is seen: the drivers that show nothing (off-screen,
-// dummy) count only when SDL_VIDEODRIVER asks for them by name, as tests do.
+// dummy) count only when SDL_VIDEODRIVER asks for them by name, as tests do. SDL reads the
+// variable as a list of names separated by commas, in any case ("OFFSCREEN", "x11,offscreen").
 bool isShownDriver(const char* pDriver)
 {
     const std::string driver = pDriver ? pDriver : "";
     if (driver != "offscreen" && driver != "dummy")
         return true;
     const char* pAsked = std::getenv("SDL_VIDEODRIVER");
-    return pAsked != nullptr && driver == pAsked;
+    for (const char* pName = pAsked; pName != nullptr && *pName != '\0';) {
+        const char* pEnd = std::strchr(pName, ',');
+        const size_t nLength = pEnd ? static_cast<size_t>(pEnd - pName) : std::strlen(pName);
+        if (nLength == driver.size() && SDL_strncasecmp(pName, driver.c_str(), nLength) == 0)
+            return true;
+        pName = pEnd ? pEnd + 1 : nullptr;
+    }
+    return false;
 }
 
 std::string noDisplayReason()
@@ -110,12 +120,17 @@ public:
     WindowSurface(SDL_Window* pWindow, SDL_GLContext context, const FramebufferCalls& calls, int nWidth,
                   int nHeight, int nScale)
         : m_pWindow(pWindow), m_context(context), m_calls(calls), m_nWidth(nWidth), m_nHeight(nHeight),
-          m_nScale(nScale)
+          m_nScale(nScale), m_pWatch(std::make_unique<X11DisplayWatch>(pWindow))
     {
     }
 
     ~WindowSurface() override
     {
+        m_pWatch.reset();
+        // On a display that went away, the window and its context are left to the process's end:
+        // taking them down talks to a server that is not there, which may wait or crash.
+        if (X11DisplayWatch::isLost())
+            return;
         if (m_nFramebuffer) {
             SDL_GL_MakeCurrent(m_pWindow, m_context);
             m_calls.del(1, &m_nFramebuffer);
@@ -151,6 +166,9 @@ public:
 
     bool makeCurrent() override
     {
+        // The context stays current without its display; the off-screen framebuffer still reads.
+        if (X11DisplayWatch::isLost())
+            return true;
         if (SDL_GL_MakeCurrent(m_pWindow, m_context) == 0)
             return true;
         std::fprintf(stderr, "Failed to set current context: %s\n", SDL_GetError());
@@ -159,6 +177,8 @@ public:
 
     bool present() override;
     Letterbox letterbox() const override;
+    bool isDisplayLost() const override { return X11DisplayWatch::isLost(); }
+    void setHeldByLostDisplay(std::function<void()> onHeld) override { m_pWatch->setHeldHandler(std::move(onHeld)); }
 
     int width() const override { return m_nWidth; }
     int height() const override { return m_nHeight; }
@@ -178,6 +198,7 @@ private:
     Picture m_presented;       // the last frame shown, when kept
     bool m_bWindowPortrait = false; // the window was turned to the portrait screen
     SDL_Rect m_landscapePlace {};   // the landscape window's position and size before it turned
+    std::unique_ptr<X11DisplayWatch> m_pWatch; // its display's end, watched while the window lives
 
     // Turns the window to the portrait screen, or back to where and how large it was before.
     void turnWindow();
@@ -239,6 +260,9 @@ void WindowSurface::turnWindow()
 
 bool WindowSurface::present()
 {
+    // Nothing is shown on a display that went away, and drawing to it could hold the frame.
+    if (X11DisplayWatch::isLost())
+        return false;
     // Everything this touches of the game's OpenGL state is saved and put back, so the
     // renderer's cached state (blending, texture environment, arrays) stays true.
     GLint nViewport[4];
@@ -311,7 +335,10 @@ bool WindowSurface::present()
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     if (m_bKeepPresented)
         m_presented = readBound(box.m_nWindowWidth, box.m_nWindowHeight);
-    SDL_GL_SwapWindow(m_pWindow);
+    if (m_pWatch->beginShowing()) {
+        SDL_GL_SwapWindow(m_pWindow);
+        m_pWatch->endShowing();
+    }
 
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();

@@ -3,7 +3,8 @@
 three scripted taps build a guild, the same run twice gives the same battle line, screenshot and
 stored game byte for byte, --tutorial holds the battle in step 1 with its box and arrow drawn, a
 run ended by SIGTERM saves its battle (also with a store another program held as the game started,
-and with a sound server that stopped answering), damaged enemy sheets are said once and the battle starts,
+and with a sound server that stopped answering), a pipe named as any output holds no run and loses
+no battle, the X server going away mid-battle ends the run with the battle saved, damaged enemy sheets are said once and the battle starts,
 a malformed map script is said with its line, and bad values or options without --battle are
 refused with the usage and exit status 2."""
 import array
@@ -13,6 +14,7 @@ import re
 import shutil
 import signal
 import sqlite3
+import stat
 import subprocess
 import sys
 import tempfile
@@ -147,28 +149,19 @@ class BattleRunTest(unittest.TestCase):
         env.pop("RAVELMOOR_AUDIO_OUTPUT", None)
         # No --frames: the run goes on until it is told to end, here once frame 400 (the battle
         # under way, the guild built) has been photographed.
-        game = subprocess.Popen([PROGRAM, "--headless", "--virtual-clock", "--seed", "5", "--battle", "0",
-                                 "--input", script, "--data-dir", data, "--screenshot-at", "400=" + marker],
-                                cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
-        try:
-            deadline = time.monotonic() + 300
-            while not os.path.exists(marker) and game.poll() is None and time.monotonic() < deadline:
-                time.sleep(0.05)
-            self.assertTrue(os.path.exists(marker), "frame 400 was never photographed")
-            game.send_signal(signal.SIGTERM)
-            out, err = game.communicate(timeout=120)
-        finally:
-            if game.poll() is None:
-                game.kill()
-                game.communicate()
-        self.assertEqual(game.returncode, 0, err)
+        game, _ = self.run_until_photographed_then_term(
+            ["--headless", "--virtual-clock", "--seed", "5", "--battle", "0", "--input", script, "--data-dir", data,
+             "--screenshot-at", "400=" + marker], marker, env)
+        said = "".join(self.said)
+        self.assertEqual(game.returncode, 0, said)
         # The game in progress was stored, not the scrambled flag of no game (24 bytes): the
         # record with its one command (the archers) is 96 bytes, 392 scrambled.
-        self.assertEqual(len(self.stored_game(data)) // 2, 392)
+        self.assertEqual(len(self.stored_game(data)) // 2, 392, said)
 
-    def run_until_photographed_then_term(self, args, marker, env, until=None):
+    def run_until_photographed_then_term(self, args, marker, env, until=None, end=None):
         """Runs the game until the marker picture exists (and until() holds, when given), ends it with
-        SIGTERM and returns the process with its output; stderr is read as it comes (self.said)."""
+        SIGTERM (or end(), when given) and returns the process with its output; stderr is read as it
+        comes (self.said)."""
         self.said = []
         game = subprocess.Popen([PROGRAM] + args, cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 text=True, env=env)
@@ -182,7 +175,10 @@ class BattleRunTest(unittest.TestCase):
                     break
                 time.sleep(0.05)
             self.assertTrue(os.path.exists(marker), "the marker frame was never photographed: " + "".join(self.said))
-            game.send_signal(signal.SIGTERM)
+            if end:
+                end()
+            else:
+                game.send_signal(signal.SIGTERM)
             out, _ = game.communicate(timeout=120)
         finally:
             if game.poll() is None:
@@ -256,6 +252,94 @@ class BattleRunTest(unittest.TestCase):
         said = "".join(self.said)
         self.assertEqual(game.returncode, 0, said)
         self.assertNotIn("did not open", said)
+        self.assertEqual(len(self.stored_game(data)) // 2, 392, said)
+
+    def test_a_pipe_named_as_any_output_ends_the_run_by_itself_with_the_battle_saved(self):
+        """A named pipe nobody reads where the run writes a file: the last picture, a picture mid-run,
+        a draw record beside one, the run's sound. Nothing waits on it: the run ends by itself,
+        status 1, naming the pipe, with the battle (its one command, the archers) saved; a pipe
+        for the sound is refused at the start, the battle stored before kept. A run told to end
+        after such a refusal ends as SIGTERM ends it. The time-out only catches a run held for good."""
+        script = self.write_taps("pipes", START + BUILD_ARCHERS)
+        env = dict(os.environ)
+        env.pop("RAVELMOOR_AUDIO_OUTPUT", None)
+        pipe = os.path.join(self.work, "pipe.png")
+        os.mkfifo(pipe)
+        # The draw record goes beside its picture: FILE.png's is FILE.draws.tsv.
+        record = os.path.join(self.work, "shot.draws.tsv")
+        os.mkfifo(record)
+        shot = os.path.join(self.work, "shot.png")
+        seeded = os.path.join(self.work, "seeded-data")
+        cases = [("screenshot", ["--screenshot", pipe], pipe, None),
+                 ("screenshot-at", ["--screenshot-at", "250=" + pipe], pipe, None),
+                 ("draw-record", ["--screenshot-at", "250=" + shot, "--draw-record"], record, None),
+                 ("audio-out", ["--audio-out", pipe], pipe, seeded)]
+        for name, args, named, data in cases:
+            with self.subTest(output=name):
+                if data is None:
+                    data = os.path.join(self.work, name + "-data")
+                else:
+                    shutil.copytree(os.path.join(self.work, "screenshot-data"), data)
+                stored = self.stored_game(data) if os.path.exists(data) else None
+                try:
+                    result = subprocess.run([PROGRAM, "--headless", "--virtual-clock", "--seed", "5", "--battle", "0",
+                                             "--frames", "260", "--input", script, "--data-dir", data] + args,
+                                            cwd=self.work, capture_output=True, text=True, timeout=120, env=env)
+                except subprocess.TimeoutExpired:
+                    self.fail("the run was held by the pipe")
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(named + " is a pipe", result.stderr)
+                if stored is None:
+                    self.assertEqual(len(self.stored_game(data)) // 2, 392, result.stderr)
+                else:
+                    self.assertEqual(self.stored_game(data), stored, "the battle stored before was kept")
+        self.assertTrue(stat.S_ISFIFO(os.stat(pipe).st_mode))
+        self.assertTrue(stat.S_ISFIFO(os.stat(record).st_mode))
+
+        data = os.path.join(self.work, "term-data")
+        marker = os.path.join(self.work, "after-pipe.png")
+        game, _ = self.run_until_photographed_then_term(
+            ["--headless", "--virtual-clock", "--seed", "5", "--battle", "0", "--input", script, "--data-dir", data,
+             "--screenshot-at", "250=" + pipe, "--screenshot-at", "251=" + marker], marker, env)
+        said = "".join(self.said)
+        self.assertEqual(game.returncode, 1, said)
+        self.assertIn(pipe + " is a pipe", said)
+        self.assertEqual(len(self.stored_game(data)) // 2, 392, said)
+
+    def test_the_x_server_going_away_mid_battle_saves_the_battle_and_ends_the_run(self):
+        if not shutil.which("Xvfb"):
+            self.skipTest("Xvfb is not installed")
+        read_end, write_end = os.pipe()
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
+                                   "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+
+        def end_server():
+            server.kill()
+            server.wait(30)
+
+        try:
+            with os.fdopen(read_end) as f:
+                display = ":" + f.readline().strip()
+            env = dict(os.environ)
+            for name in ("RAVELMOOR_AUDIO_OUTPUT", "WAYLAND_DISPLAY"):
+                env.pop(name, None)
+            env.update({"DISPLAY": display, "SDL_VIDEODRIVER": "x11", "SDL_AUDIODRIVER": "dummy"})
+            script = self.write_taps("display", START + BUILD_ARCHERS)
+            data = os.path.join(self.work, "display-data")
+            marker = os.path.join(self.work, "display-250.png")
+            # No --frames: the run goes on until the display goes, here once frame 250 (the guild
+            # built) has been photographed.
+            game, _ = self.run_until_photographed_then_term(
+                ["--virtual-clock", "--scale", "1", "--seed", "5", "--battle", "0", "--input", script, "--data-dir",
+                 data, "--screenshot-at", "250=" + marker], marker, env, end=end_server)
+        finally:
+            if server.poll() is None:
+                end_server()
+        said = "".join(self.said)
+        self.assertEqual(game.returncode, 1, said)
+        self.assertIn("the display went away", said)
+        # The battle with its one command (the archers) is stored: 392 bytes scrambled.
         self.assertEqual(len(self.stored_game(data)) // 2, 392, said)
 
     def test_an_enemy_sheet_that_cannot_load_is_said_once_and_the_battle_starts(self):

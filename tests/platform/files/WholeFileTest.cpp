@@ -3,20 +3,29 @@
 // was with no temporary behind.
 #include "files/WholeFile.h"
 
+#include "../../support/ChildStatus.h"
 #include "../../support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -231,6 +240,74 @@ TEST_F(WholeFileTest, AReadTakesOnlyARegularFileAndNoMoreThanItsLimit)
         EXPECT_EQ(read, c.pRead != nullptr ? c.pRead : "untouched");
         EXPECT_EQ(bRead ? "" : error, c.reason);
     }
+}
+
+// What stands under a name and is no file: a pipe, held by a reader or not, and a socket are
+// refused by what they are, and a device takes the bytes only when it takes them at once (a
+// terminal whose output is stopped would hold the writer for good). Each write runs in a child,
+// so that one that waits fails the case instead of holding the test.
+TEST_F(WholeFileTest, APipeOrASocketIsRefusedAndADeviceIsWrittenOnlyWhereItTakesTheBytesAtOnce)
+{
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(path("held").c_str(), 0600), 0);
+    const int reader = ::open(path("held").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = path("socket");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    int terminal = -1, device = -1;
+    ASSERT_EQ(::openpty(&terminal, &device, nullptr, nullptr, nullptr), 0);
+    const std::string stopped = ::ttyname(device);
+    ASSERT_EQ(::tcflow(device, TCOOFF), 0);
+
+    struct Case {
+        std::string sPath;
+        std::string sReason;  // empty: written
+    };
+    const Case cases[] = {
+        {path("pipe"), path("pipe") + " is a pipe"},
+        {path("held"), path("held") + " is a pipe"},
+        {socketPath, socketPath + " is a socket"},
+        {stopped, stopped + " does not take writes at once"},
+        {"/dev/full", "cannot write /dev/full: No space left on device"},
+        {"/dev/null", ""},
+    };
+    const std::string bytes(100000, 'x');  // more than a pipe or a terminal holds at once
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sPath);
+        const std::optional<int> status = testing_support::statusOfChild([&] {
+            std::string error;
+            const bool bWritten = WholeFile::write(c.sPath, bytes, &error);
+            if (error != c.sReason)
+                std::fprintf(stderr, "said: %s\n", error.c_str());
+            return bWritten == c.sReason.empty() && error == c.sReason ? 0 : 1;
+        });
+        EXPECT_TRUE(status.has_value()) << "the write still waited";
+        EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "not the outcome expected";
+        // A file begun in its place is refused the same way, before anything is written.
+        WholeFile file(c.sPath);
+        std::string error;
+        const bool bDevice = c.sPath == stopped || c.sPath.rfind("/dev/", 0) == 0;
+        EXPECT_EQ(file.begin(&error), bDevice) << error;
+        if (!bDevice) {
+            EXPECT_EQ(error, c.sReason);
+        }
+    }
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "the pipe's reader found bytes in it";
+    EXPECT_TRUE(fs::is_fifo(path("pipe")));
+    EXPECT_TRUE(fs::is_socket(socketPath));
+    EXPECT_EQ(names(), (std::vector<std::string>{"held", "pipe", "socket"}));
+    ::close(reader);
+    ::close(listener);
+    ::close(device);
+    ::close(terminal);
 }
 
 TEST_F(WholeFileTest, ADeviceIsWrittenStraightToAndKept)

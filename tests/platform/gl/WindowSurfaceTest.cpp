@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -243,6 +244,30 @@ TEST(WindowSurface, APortraitTurnFitsTheDisplaysUsableAreaAndComesBackWhereItWas
         EXPECT_EQ(std::vector<int>({back.x, back.y, back.w, back.h}),
                   std::vector<int>({landscape.x, landscape.y, landscape.w, landscape.h})) << what;
     }
+}
+
+// The drivers that show nothing are taken when SDL_VIDEODRIVER names them as SDL reads it: in any
+// case, and as one of a list tried in turn; without a display, the list falls through to them.
+TEST(WindowSurface, AnOffScreenDriverNamedInAnySpellingSdlTakesIsAccepted)
+{
+    const char* const variables[] = {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"};
+    std::vector<std::pair<std::string, std::string>> kept;
+    for (const char* pName : variables)
+        if (const char* pValue = std::getenv(pName))
+            kept.emplace_back(pName, pValue);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    for (const char* pAsked : {"offscreen", "OFFSCREEN", "OffScreen", "x11,offscreen", "wayland,X11,OFFSCREEN"}) {
+        SCOPED_TRACE(pAsked);
+        ::setenv("SDL_VIDEODRIVER", pAsked, 1);
+        std::string error;
+        auto surface = createWindowSurface(480, 320, 1, "test", &error);
+        EXPECT_NE(surface, nullptr) << error;
+    }
+    for (const char* pName : variables)
+        ::unsetenv(pName);
+    for (const auto& [name, value] : kept)
+        ::setenv(name.c_str(), value.c_str(), 1);
 }
 
 } // namespace

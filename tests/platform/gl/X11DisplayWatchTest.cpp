@@ -1,0 +1,134 @@
+// The window's X display going away, with a real X server (Xvfb) killed under a window: a frame
+// being shown as it goes, and held, is handed to the owner's handler once HELD_MILLIS have
+// passed; with no frame being shown the loss is only noted, for the owner to end the run, and no
+// frame is shown after it. Each window lives in a child process, which the server's end leaves
+// with a dead connection; the time limit is a safety net, never a guess at how long it takes.
+#include "gl/X11Display.h"
+
+#include "../../support/ChildStatus.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace platform::gl {
+namespace {
+
+constexpr int HANDED_OVER = 7;  // the held handler's exit status
+
+// An X server of its own on a free display number; pid 0 when Xvfb cannot be started.
+struct XServer {
+    pid_t pid = 0;
+    std::string display;
+
+    XServer()
+    {
+        int numbers[2];
+        if (::pipe2(numbers, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, numbers[1], 3);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        char* const args[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"), const_cast<char*>("3"),
+                              const_cast<char*>("-screen"), const_cast<char*>("0"), const_cast<char*>("320x240x24"),
+                              const_cast<char*>("-nolisten"), const_cast<char*>("tcp"), nullptr};
+        if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, args, environ) != 0)
+            pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(numbers[1]);
+        // The server writes its number, and the line's end once it takes connections.
+        std::string line;
+        char c = 0;
+        while (pid != 0 && line.size() < 16 && ::read(numbers[0], &c, 1) == 1 && c != '\n')
+            line += c;
+        ::close(numbers[0]);
+        if (c == '\n' && !line.empty())
+            display = ":" + line;
+    }
+    ~XServer() { kill(); }
+    void kill()
+    {
+        if (pid == 0)
+            return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        pid = 0;
+    }
+};
+
+// In a child: a window on the server, watched, a frame being shown or not; tells the parent
+// through `ready` once it is watched, then waits for the display to go. Its exit status: 0 when
+// the loss was noted with no frame being shown and no frame is shown after it, HANDED_OVER when
+// the held handler took the held frame, other values for faults.
+int watchUntilTheDisplayGoes(const std::string& display, bool bShowing, int ready)
+{
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    ::setenv("DISPLAY", display.c_str(), 1);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "SDL video on %s: %s\n", display.c_str(), SDL_GetError());
+        return 10;
+    }
+    SDL_Window* pWindow = SDL_CreateWindow("watched", 0, 0, 64, 64, 0);
+    if (pWindow == nullptr)
+        return 11;
+    X11DisplayWatch watch(pWindow);
+    watch.setHeldHandler([] { ::_exit(HANDED_OVER); });
+    if (bShowing && !watch.beginShowing())
+        return 12;
+    const char byte = 1;
+    if (::write(ready, &byte, 1) != 1)
+        return 13;
+    // A held frame never comes back; the handler ends the process.
+    for (int waited = 0; waited < 1000; ++waited) {
+        if (!bShowing && X11DisplayWatch::isLost())
+            return watch.beginShowing() ? 14 : 0;
+        ::usleep(10'000);
+    }
+    return 15;
+}
+
+TEST(X11DisplayWatch, AFrameHeldAsTheDisplayGoesIsHandedOverAndAnIdleWindowOnlyNotesTheLoss)
+{
+    for (const bool bShowing : {true, false}) {
+        SCOPED_TRACE(bShowing ? "a frame being shown" : "no frame being shown");
+        XServer server;
+        if (server.display.empty())
+            GTEST_SKIP() << "Xvfb cannot be started here";
+        int ready[2];
+        ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+        // The server goes once the child's window is watched (or the child ended before).
+        std::thread killer([&] {
+            char byte = 0;
+            (void)::read(ready[0], &byte, 1);
+            server.kill();
+        });
+        const std::optional<int> status = testing_support::statusOfChild([&] {
+            ::close(ready[0]);
+            return watchUntilTheDisplayGoes(server.display, bShowing, ready[1]);
+        });
+        ::close(ready[1]);
+        killer.join();
+        ::close(ready[0]);
+        ASSERT_TRUE(status.has_value()) << "the child still waited";
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), bShowing ? HANDED_OVER : 0);
+    }
+}
+
+} // namespace
+} // namespace platform::gl
