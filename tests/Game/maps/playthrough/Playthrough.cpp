@@ -440,9 +440,10 @@ struct Row {
 
 class Playthrough {
 public:
-    // nDifficulties: a bit per difficulty to play.
-    Playthrough(std::filesystem::path out, int nSeeds, unsigned nDifficulties)
-        : m_Out(std::move(out)), m_nSeeds(nSeeds), m_nDifficulties(nDifficulties)
+    // nDifficulties: a bit per difficulty to play; nAgain: a bit per difficulty whose battles are
+    // played a second time.
+    Playthrough(std::filesystem::path out, int nSeeds, unsigned nDifficulties, unsigned nAgain)
+        : m_Out(std::move(out)), m_nSeeds(nSeeds), m_nDifficulties(nDifficulties), m_nAgain(nAgain)
     {
     }
 
@@ -462,6 +463,7 @@ private:
     std::filesystem::path m_Out;
     int m_nSeeds;
     unsigned m_nDifficulties; // bit d: play difficulty d
+    unsigned m_nAgain;        // bit d: play the battles of difficulty d twice
     int m_nProblems = 0;
 };
 
@@ -616,8 +618,9 @@ bool Playthrough::playMap(int nMap)
         (row.first.bWon ? nWon : nLost)++;
         if (row.bReplayed && row.replay.bWon != row.first.bWon)
             ++nOther;
-        // The difficulty-3 battles are played twice: a battle is its seed's alone.
-        if (battle.nDifficulty == Data::DIFFICULTY_MASTER) {
+        // The battles of the difficulties asked (3 by default) are played twice: a battle is its
+        // seed's alone.
+        if ((m_nAgain & (1u << battle.nDifficulty)) != 0) {
             const Row again = playBattle(battle);
             if (csvRow(again) != csvRow(row))
                 problem(battle, "played again it ends otherwise: " + csvRow(again) + " / " + csvRow(row));
@@ -648,8 +651,9 @@ bool Playthrough::playMap(int nMap)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: playthrough MAP... [--difficulty D[,D...]] [--seeds K] [--out DIR]\n"
-                         "  MAP a script name (map_d1) or a map index 0-8; D a difficulty 0-6 (default all)\n");
+    std::fprintf(stderr, "usage: playthrough MAP... [--difficulty D[,D...]] [--again D[,D...]] [--seeds K] [--out DIR]\n"
+                         "  MAP a script name (map_d1) or a map index 0-8; D a difficulty 0-6 (default all;\n"
+                         "  --again: the difficulties whose battles are played twice, default 3)\n");
     return 2;
 }
 
@@ -697,11 +701,12 @@ int main(int argc, char** argv)
     useSilentOutputInStep();
     std::vector<int> maps;
     unsigned nDifficulties = (1u << Data::DIFFICULTY_COUNT) - 1;
+    unsigned nAgain = 1u << Data::DIFFICULTY_MASTER;
     int nSeeds = 1;
     std::filesystem::path out = std::filesystem::path(RAVELMOOR_BINARY_DIR) / "playthrough";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--difficulty" || arg == "--seeds" || arg == "--out") {
+        if (arg == "--difficulty" || arg == "--again" || arg == "--seeds" || arg == "--out") {
             if (i + 1 >= argc)
                 return usage();
             const char* pValue = argv[++i];
@@ -709,11 +714,11 @@ int main(int argc, char** argv)
                 out = pValue;
                 continue;
             }
-            if (arg == "--difficulty") {
+            if (arg == "--difficulty" || arg == "--again") {
                 const auto bits = parseDifficulties(pValue);
                 if (!bits)
                     return usage();
-                nDifficulties = *bits;
+                (arg == "--again" ? nAgain : nDifficulties) = *bits;
                 continue;
             }
             const auto n = parseInt(pValue, 1, 1000);
@@ -738,7 +743,7 @@ int main(int argc, char** argv)
     // decoded once.
     GLTexelCache texels;
     GLTexelCache::install(&texels);
-    Playthrough playthrough(out, nSeeds, nDifficulties);
+    Playthrough playthrough(out, nSeeds, nDifficulties, nAgain);
     bool bOk = true;
     for (int nMap : maps)
         bOk = playthrough.playMap(nMap) && bOk;
