@@ -67,6 +67,10 @@ protected:
         *received += unsigned(n);
         return n == bytes ? ZVON_OK : endResult();
     }
+    ZVON_RESULT receiveSome(void* buffer, unsigned int bytes, unsigned int* received) override
+    {
+        return receive(buffer, bytes, received);
+    }
     void disconnect() override {}
 
 private:

@@ -109,6 +109,9 @@ ZVON_RESULT ZVON_OS_Net_Accept(ZVON_OS_SOCKET listener, ZVON_OS_SOCKET* sock);
 // Receives exactly `bytes`, adding to *read. ZVON_ERR_FILE_END when the peer closed first (the
 // bytes so far are counted), ZVON_ERR_NET_WOULD_BLOCK, ZVON_ERR_NET_SOCKET.
 ZVON_RESULT ZVON_OS_Net_Read(ZVON_OS_SOCKET sock, void* buffer, unsigned int bytes, unsigned int* read);
+// Receives what has come, at least one byte and at most `bytes`, adding to *read: a reader that
+// may be cancelled looks again between the bytes of a source that trickles. Results as Read.
+ZVON_RESULT ZVON_OS_Net_ReadSome(ZVON_OS_SOCKET sock, void* buffer, unsigned int bytes, unsigned int* read);
 // Reads one line: carriage returns are dropped, a line feed ends it, a full buffer ends it at
 // size - 1 characters; always terminated. ZVON_OK for a complete line (or a full buffer);
 // ZVON_ERR_FILE_END when the peer closed before a line feed (what arrived stays in the buffer);

@@ -198,6 +198,29 @@ ZVON_RESULT ZVON_OS_Net_Read(ZVON_OS_SOCKET sock, void* buffer, unsigned int byt
     return ZVON_OK;
 }
 
+ZVON_RESULT ZVON_OS_Net_ReadSome(ZVON_OS_SOCKET sock, void* buffer, unsigned int bytes, unsigned int* read)
+{
+    if (!buffer || bytes == 0 || !read) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    if (sock < 0) {
+        return ZVON_ERR_NET_SOCKET;
+    }
+    for (;;) {
+        const ssize_t n = recv(sock, buffer, bytes, 0);
+        if (n > 0) {
+            *read += static_cast<unsigned int>(n);
+            return ZVON_OK;
+        }
+        if (n == 0) {
+            return ZVON_ERR_FILE_END;
+        }
+        if (errno != EINTR) {
+            return wouldBlock(errno) ? ZVON_ERR_NET_WOULD_BLOCK : ZVON_ERR_NET_SOCKET;
+        }
+    }
+}
+
 ZVON_RESULT ZVON_OS_Net_ReadLine(ZVON_OS_SOCKET sock, char* buffer, unsigned int size)
 {
     if (!buffer || size == 0) {

@@ -819,7 +819,7 @@ ZVON_RESULT NetFile::readSome(unsigned char* buffer, unsigned int bytes, unsigne
         }
         bytes = std::min(bytes, kReadLimit);
         unsigned int got = 0;
-        ZVON_RESULT result = receive(buffer, bytes, &got);
+        ZVON_RESULT result = receiveSome(buffer, bytes, &got);
         got = std::min(got, bytes);
         m_nStreamPosition += got;
         if (m_nMetaInterval) {
@@ -897,6 +897,10 @@ ZVON_RESULT NetFile::reallySeek(unsigned int offset)
     }
     ZVON_RESULT result = ZVON_OK;
     while (m_nStreamPosition < offset) {
+        if (isGivenUp()) {
+            result = ZVON_ERR_FILE_CANNOT_SEEK;  // the file's user reads no more of it
+            break;
+        }
         unsigned int got = 0;
         const unsigned int want = unsigned(std::min<uint64_t>(offset - m_nStreamPosition, scratchBytes));
         ZVON_RESULT r = readSome(scratch, want, &got);
@@ -951,6 +955,11 @@ ZVON_RESULT NetFile::receiveLine(char* buffer, unsigned int size)
 ZVON_RESULT NetFile::receive(void* buffer, unsigned int bytes, unsigned int* received)
 {
     return ZVON_OS_Net_Read(m_nSocket, buffer, bytes, received);
+}
+
+ZVON_RESULT NetFile::receiveSome(void* buffer, unsigned int bytes, unsigned int* received)
+{
+    return ZVON_OS_Net_ReadSome(m_nSocket, buffer, bytes, received);
 }
 
 void NetFile::disconnect()

@@ -83,6 +83,9 @@ protected:
     virtual ZVON_RESULT receiveLine(char* buffer, unsigned int size);
     // Receives exactly bytes (fewer only when the peer closed: ZVON_ERR_FILE_END).
     virtual ZVON_RESULT receive(void* buffer, unsigned int bytes, unsigned int* received);
+    // Receives what has come, at least one byte and at most `bytes`: a cancelled read looks
+    // again between the bytes of a source that trickles.
+    virtual ZVON_RESULT receiveSome(void* buffer, unsigned int bytes, unsigned int* received);
     virtual void disconnect();
 
 private:
