@@ -637,4 +637,33 @@ TEST_F(NetStreamTest, ReleasingASoundStillOpeningFromATricklingServerReturns)
     }
 }
 
+// A file streamed over HTTP is read once: it cannot go back to loop. Streamed with --loop 2 the
+// render fails and says so, writing nothing (it played the second pass as silence, status 0);
+// loaded, the same URL loops, twice the file's own decode.
+TEST_F(NetStreamTest, AStreamOverTheNetworkCannotLoopAndSaysSo)
+{
+    Fixture& f = Fixture::shared();
+    for (const std::string& name : cutFiles()) {
+        SCOPED_TRACE(name);
+        const std::string url = f.url("/file/" + name);
+        const std::string wav = out("loop.wav");
+        const std::string errors = out("loop.txt");
+        const int status =
+            std::system((kRender + " --stream --loop 2 -o '" + wav + "' '" + url + "' 2>'" + errors + "'").c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+        const std::vector<uint8_t> bytes = zvontest::readFile(errors);
+        const std::string text(bytes.begin(), bytes.end());
+        EXPECT_NE(text.find("zvon-render: " + url + ": the source cannot go back (a stream over the network plays once, "
+                            "and cannot loop) (" + std::to_string(int(ZVON_ERR_FILE_CANNOT_SEEK)) + ")"),
+                  std::string::npos)
+            << text;
+        EXPECT_FALSE(zvontest::shellSucceeds("test -e '" + wav + "'"));
+        const std::vector<int16_t> once = render(f.file(name), "");
+        std::vector<int16_t> twice = once;
+        twice.insert(twice.end(), once.begin(), once.end());
+        ASSERT_FALSE(once.empty());
+        EXPECT_EQ(render(url, "--loop 2"), twice);
+    }
+}
+
 } // namespace
