@@ -183,26 +183,30 @@ struct UserCallbackFile {
         return ZVON_OK;
     }
     // A slow source, such as a network server that trickles: once kReadsAhead reads have come, a
-    // read waits until the release of s_pSlowSound has begun. The reads that start after that are
-    // counted (each gives what it was asked for), and after kReadValve of them the data ends.
+    // read waits until the test has begun the release of s_pSlowSound and the release shows in
+    // the sound's flags (at once where the release cuts the reads short first; where it waited
+    // for the open first, never: the safety net ends that wait). The reads that start once the
+    // release has begun are counted (each gives what it was asked for), and after kReadValve of
+    // them the data ends.
     static constexpr int kReadsAhead = 2;
     static constexpr int kReadValve = 1000;
     static inline std::atomic<ZVON::SoundI*> s_pSlowSound{nullptr};
+    static inline std::atomic<bool> s_bReleaseBegun{false};
     static inline std::atomic<int> s_nSlowReads{0};
     static inline std::atomic<int> s_nReadsInRelease{0};
     static ZVON_RESULT slowRead(void* handle, void* buffer, unsigned int bytes, unsigned int* got, void* user)
     {
         *got = 0;
-        auto releasing = [] {
-            ZVON::SoundI* sound = s_pSlowSound.load();
-            return sound && (sound->m_nFlags.load() & ZVON::SoundI::kFlagReleasing);
-        };
-        if (releasing()) {
+        const auto nap = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+        if (s_bReleaseBegun) {
             if (++s_nReadsInRelease > kReadValve) {
                 return ZVON_ERR_FILE_END;
             }
         } else if (++s_nSlowReads > kReadsAhead) {
-            testing_support::waitUntil(releasing, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+            testing_support::waitUntil([] { return s_bReleaseBegun.load(); }, nap);
+            testing_support::waitUntil(
+                [] { return (s_pSlowSound.load()->m_nFlags.load() & ZVON::SoundI::kFlagReleasing) != 0; }, nap,
+                std::chrono::seconds(20));
         }
         return read(handle, buffer, bytes, got, user);
     }
@@ -412,6 +416,7 @@ TEST_F(SoundCreationSystemTest, ReleaseDuringASlowOpenCutsItsReadsShortBeforeWai
             SCOPED_TRACE(std::string(kind ? "stream" : "sample") + (wholeSystem ? ", System::release" : ", Sound::release"));
             UserCallbackFile::reset(&m_aData);
             UserCallbackFile::s_nSlowReads = 0;
+            UserCallbackFile::s_bReleaseBegun = false;
             UserCallbackFile::s_nReadsInRelease = 0;
             UserCallbackFile::s_pSlowSound = nullptr;
             ZVON::System* system = m_pSystem;
@@ -429,6 +434,7 @@ TEST_F(SoundCreationSystemTest, ReleaseDuringASlowOpenCutsItsReadsShortBeforeWai
             ASSERT_TRUE(testing_support::waitUntil(
                 [] { return UserCallbackFile::s_nSlowReads.load() > UserCallbackFile::kReadsAhead; },
                 [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }));
+            UserCallbackFile::s_bReleaseBegun = true;
             EXPECT_EQ(wholeSystem ? system->release() : sound->release(), ZVON_OK);
             EXPECT_EQ(UserCallbackFile::s_nReadsInRelease.load(), 0);
             EXPECT_EQ(UserCallbackFile::s_nCloses, 1);
