@@ -218,6 +218,16 @@ struct UserCallbackFile {
     }
 };
 
+// The create-info of a sound read through UserCallbackFile with `read` as its reads.
+void readThroughCallbacks(ZVON_CREATESOUNDEXINFO* info, ZVON_FILE_READCALLBACK read)
+{
+    info->length = 0;
+    info->useropen = &UserCallbackFile::open;
+    info->userclose = &UserCallbackFile::close;
+    info->userread = read;
+    info->userseek = &UserCallbackFile::seek;
+}
+
 // Waits for a non-blocking open to settle; its open state's result.
 ZVON_RESULT settled(ZVON::Sound* sound)
 {
@@ -303,11 +313,7 @@ const std::vector<SoundCall>& everySoundCall()
 TEST_F(SoundCreationSystemTest, EveryCallIsNotReadyWhileANonBlockingOpenLoads)
 {
     UserCallbackFile::reset(&m_aData);
-    m_oInfo.length = 0;
-    m_oInfo.useropen = &UserCallbackFile::open;
-    m_oInfo.userclose = &UserCallbackFile::close;
-    m_oInfo.userread = &UserCallbackFile::read;
-    m_oInfo.userseek = &UserCallbackFile::seek;
+    readThroughCallbacks(&m_oInfo, &UserCallbackFile::read);
     for (const ZVON_MODE kind : {ZVON_MODE(0), ZVON_MODE(ZVON_MODE_CREATE_STREAM)}) {
         SCOPED_TRACE(kind ? "stream" : "sample");
         UserCallbackFile::let(true);
@@ -354,11 +360,7 @@ TEST_F(SoundCreationSystemTest, EveryCallIsNotReadyWhileANonBlockingOpenLoads)
 TEST_F(SoundCreationSystemTest, PollingEveryCallWhileANonBlockingOpenRunsRacesNothing)
 {
     UserCallbackFile::reset(&m_aData);
-    m_oInfo.length = 0;
-    m_oInfo.useropen = &UserCallbackFile::open;
-    m_oInfo.userclose = &UserCallbackFile::close;
-    m_oInfo.userread = &UserCallbackFile::read;
-    m_oInfo.userseek = &UserCallbackFile::seek;
+    readThroughCallbacks(&m_oInfo, &UserCallbackFile::read);
     for (const ZVON_MODE kind : {ZVON_MODE(0), ZVON_MODE(ZVON_MODE_CREATE_STREAM)}) {
         SCOPED_TRACE(kind ? "stream" : "sample");
         UserCallbackFile::let(true);
@@ -405,12 +407,8 @@ TEST_F(SoundCreationSystemTest, PollingEveryCallWhileANonBlockingOpenRunsRacesNo
 TEST_F(SoundCreationSystemTest, ReleaseDuringASlowOpenCutsItsReadsShortBeforeWaiting)
 {
     m_aData.resize(4 << 20);
-    m_oInfo.length = 0;
+    readThroughCallbacks(&m_oInfo, &UserCallbackFile::slowRead);
     m_oInfo.decodebuffersize = 256 * 1024;  // frames: a stream's first fill takes 64 reads
-    m_oInfo.useropen = &UserCallbackFile::open;
-    m_oInfo.userclose = &UserCallbackFile::close;
-    m_oInfo.userread = &UserCallbackFile::slowRead;
-    m_oInfo.userseek = &UserCallbackFile::seek;
     for (const bool wholeSystem : {false, true}) {
         for (const ZVON_MODE kind : {ZVON_MODE(0), ZVON_MODE(ZVON_MODE_CREATE_STREAM)}) {
             SCOPED_TRACE(std::string(kind ? "stream" : "sample") + (wholeSystem ? ", System::release" : ", Sound::release"));
@@ -448,11 +446,7 @@ TEST_F(SoundCreationSystemTest, AFailedUserOpenIsNotClosed)
 {
     UserCallbackFile::reset(&m_aData);
     UserCallbackFile::s_bOpenFails = true;
-    m_oInfo.length = 0;
-    m_oInfo.useropen = &UserCallbackFile::open;
-    m_oInfo.userclose = &UserCallbackFile::close;
-    m_oInfo.userread = &UserCallbackFile::read;
-    m_oInfo.userseek = &UserCallbackFile::seek;
+    readThroughCallbacks(&m_oInfo, &UserCallbackFile::read);
     for (const ZVON_MODE kind : {ZVON_MODE(0), ZVON_MODE(ZVON_MODE_CREATE_STREAM)}) {
         ZVON::Sound* sound = nullptr;
         EXPECT_EQ(m_pSystem->createSound("missing", ZVON_MODE_OPEN_RAW | kind, &m_oInfo, &sound),

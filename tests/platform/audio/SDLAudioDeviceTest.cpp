@@ -27,13 +27,20 @@ void renderSilence(void*, int16_t* samples, int frames)
     ++gRendered;
 }
 
+// Waits until the opening has opened its device or failed.
+void awaitOpened(const platform::AudioDeviceOpening& opening)
+{
+    testing_support::waitUntil([&] { return opening.state() != platform::AudioDeviceOpening::State::Opening; },
+                               [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+}
+
 // Opens, starts and closes a device on an opening thread; whether it played.
 bool playOnce()
 {
     platform::AudioFormat format;
     platform::AudioDeviceOpening opening(std::make_unique<platform::SDLAudioDevice>(), format, &renderSilence, nullptr);
     const auto nap = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
-    testing_support::waitUntil([&] { return opening.state() != platform::AudioDeviceOpening::State::Opening; }, nap);
+    awaitOpened(opening);
     std::unique_ptr<platform::AudioDevice> device = opening.take(&format);
     if (!device) {
         std::fprintf(stderr, "not open: %s\n", opening.error().c_str());
@@ -155,9 +162,7 @@ TEST(SDLAudioDeviceTest, AnOpeningThreadLeavesNoBlockOfSDLsBehind)
                 platform::AudioFormat format;
                 platform::AudioDeviceOpening opening(std::make_unique<platform::SDLAudioDevice>(), format,
                                                      &renderSilence, nullptr);
-                testing_support::waitUntil(
-                    [&] { return opening.state() != platform::AudioDeviceOpening::State::Opening; },
-                    [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+                awaitOpened(opening);
                 if (opening.state() != platform::AudioDeviceOpening::State::Failed) {
                     std::exit(3);
                 }
@@ -192,9 +197,7 @@ TEST(SDLAudioDeviceTest, ADeviceOpenedRightAfterOneWasLetGoOpens)
                 platform::AudioFormat format;
                 platform::AudioDeviceOpening opening(std::make_unique<platform::SDLAudioDevice>(), format,
                                                      &renderSilence, nullptr);
-                testing_support::waitUntil(
-                    [&] { return opening.state() != platform::AudioDeviceOpening::State::Opening; },
-                    [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+                awaitOpened(opening);
                 device = opening.take(&format);
                 if (!device) {
                     std::fprintf(stderr, "not open: %s\n", opening.error().c_str());
