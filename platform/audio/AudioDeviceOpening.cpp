@@ -4,6 +4,7 @@
 
 #include "audio/AudioDeviceClosing.h"
 
+#include <chrono>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -23,6 +24,11 @@ void AudioDeviceOpening::run(const std::shared_ptr<Shared>& pShared, AudioDevice
                              AudioDevice::Render render, void* user)
 {
     const AudioDevice::ThreadEnd threadEnd = pDevice->threadEnd();
+    // A device let go just before may still be closing on a thread of its own, and a driver that
+    // has one device only (SDL's dummy driver) refuses another until then ("Audio device already
+    // open"). That close is waited for, briefly: one held by a sound server that stopped
+    // answering is not, and the open goes ahead.
+    awaitAudioDeviceCloses(std::chrono::seconds(1));
     std::string error;
     const bool bOpen = pDevice->open(&format, render, user, &error);
     std::unique_ptr<AudioDevice> pLeft;

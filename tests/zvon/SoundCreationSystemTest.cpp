@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -180,6 +182,34 @@ struct UserCallbackFile {
         static_cast<Handle*>(handle)->nAt = std::min(position, unsigned(s_pData->size()));
         return ZVON_OK;
     }
+    // A slow source, such as a network server that trickles: once kReadsAhead reads have come, a
+    // read waits until the test has begun the release of s_pSlowSound and the release shows in
+    // the sound's flags (at once where the release cuts the reads short first; where it waited
+    // for the open first, never: the safety net ends that wait). The reads that start once the
+    // release has begun are counted (each gives what it was asked for), and after kReadValve of
+    // them the data ends.
+    static constexpr int kReadsAhead = 2;
+    static constexpr int kReadValve = 1000;
+    static inline std::atomic<ZVON::SoundI*> s_pSlowSound{nullptr};
+    static inline std::atomic<bool> s_bReleaseBegun{false};
+    static inline std::atomic<int> s_nSlowReads{0};
+    static inline std::atomic<int> s_nReadsInRelease{0};
+    static ZVON_RESULT slowRead(void* handle, void* buffer, unsigned int bytes, unsigned int* got, void* user)
+    {
+        *got = 0;
+        const auto nap = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+        if (s_bReleaseBegun) {
+            if (++s_nReadsInRelease > kReadValve) {
+                return ZVON_ERR_FILE_END;
+            }
+        } else if (++s_nSlowReads > kReadsAhead) {
+            testing_support::waitUntil([] { return s_bReleaseBegun.load(); }, nap);
+            testing_support::waitUntil(
+                [] { return (s_pSlowSound.load()->m_nFlags.load() & ZVON::SoundI::kFlagReleasing) != 0; }, nap,
+                std::chrono::seconds(20));
+        }
+        return read(handle, buffer, bytes, got, user);
+    }
     static void let(bool held)
     {
         std::lock_guard<std::mutex> lock(s_oLock);
@@ -187,6 +217,16 @@ struct UserCallbackFile {
         s_oChanged.notify_all();
     }
 };
+
+// The create-info of a sound read through UserCallbackFile with `read` as its reads.
+void readThroughCallbacks(ZVON_CREATESOUNDEXINFO* info, ZVON_FILE_READCALLBACK read)
+{
+    info->length = 0;
+    info->useropen = &UserCallbackFile::open;
+    info->userclose = &UserCallbackFile::close;
+    info->userread = read;
+    info->userseek = &UserCallbackFile::seek;
+}
 
 // Waits for a non-blocking open to settle; its open state's result.
 ZVON_RESULT settled(ZVON::Sound* sound)
@@ -200,17 +240,80 @@ ZVON_RESULT settled(ZVON::Sound* sound)
     return r;
 }
 
-// While the loader thread fills in a non-blocking open's sound, its length and format are not
-// read: they are not ready until the open has settled (they were read as the thread wrote them).
-TEST_F(SoundCreationSystemTest, LengthAndFormatAreNotReadyWhileANonBlockingOpenLoads)
+// Every public call on a sound but release and getOpenState, each with arguments it takes on a
+// ready raw sound (a setter sets what the sound has already, where it can).
+struct SoundCall {
+    const char* sName;
+    ZVON_RESULT (*pfnCall)(ZVON::Sound* sound);
+};
+
+const std::vector<SoundCall>& everySoundCall()
+{
+    using ZVON::Sound;
+    static const std::vector<SoundCall> s_aCalls = {
+        {"getSystemObject", [](Sound* s) { ZVON::System* o = nullptr; return s->getSystemObject(&o); }},
+        {"lock", [](Sound* s) {
+             void* p1 = nullptr;
+             void* p2 = nullptr;
+             unsigned int l1 = 0;
+             unsigned int l2 = 0;
+             const ZVON_RESULT r = s->lock(0, 4, &p1, &p2, &l1, &l2);
+             return r == ZVON_OK ? s->unlock(p1, p2, l1, l2) : r;
+         }},
+        {"unlock", [](Sound* s) { return s->unlock(nullptr, nullptr, 0, 0); }},
+        {"setDefaults", [](Sound* s) { return s->setDefaults(22050.0f, 1.0f, 0.0f, 128); }},
+        {"getDefaults", [](Sound* s) { float f = 0; float v = 0; float p = 0; int pr = 0; return s->getDefaults(&f, &v, &p, &pr); }},
+        {"setVariations", [](Sound* s) { return s->setVariations(0.0f, 0.0f, 0.0f); }},
+        {"getVariations", [](Sound* s) { float f = 0; float v = 0; float p = 0; return s->getVariations(&f, &v, &p); }},
+        {"set3DMinMaxDistance", [](Sound* s) { return s->set3DMinMaxDistance(1.0f, 10000.0f); }},
+        {"get3DMinMaxDistance", [](Sound* s) { float lo = 0; float hi = 0; return s->get3DMinMaxDistance(&lo, &hi); }},
+        {"set3DConeSettings", [](Sound* s) { return s->set3DConeSettings(360.0f, 360.0f, 1.0f); }},
+        {"get3DConeSettings", [](Sound* s) { float i = 0; float o = 0; float v = 0; return s->get3DConeSettings(&i, &o, &v); }},
+        {"set3DCustomRolloff", [](Sound* s) { return s->set3DCustomRolloff(nullptr, 0); }},
+        {"get3DCustomRolloff", [](Sound* s) { ZVON_VECTOR* p = nullptr; int n = 0; return s->get3DCustomRolloff(&p, &n); }},
+        {"getName", [](Sound* s) { char name[64]; return s->getName(name, int(sizeof name)); }},
+        {"getLength", [](Sound* s) { unsigned int n = 0; return s->getLength(&n, ZVON_TIMEUNIT_PCM); }},
+        {"getLengthMs", [](Sound* s) { unsigned int n = 0; return s->getLength(&n, ZVON_TIMEUNIT_MS); }},
+        {"getFormat", [](Sound* s) {
+             ZVON_SOUND_TYPE t = ZVON_SOUND_TYPE_UNKNOWN;
+             ZVON_SOUND_FORMAT f = ZVON_SOUND_FORMAT_NONE;
+             int c = 0;
+             int b = 0;
+             return s->getFormat(&t, &f, &c, &b);
+         }},
+        {"getNumSubSounds", [](Sound* s) { int n = 0; return s->getNumSubSounds(&n); }},
+        {"getSubSound", [](Sound* s) { Sound* sub = nullptr; return s->getSubSound(0, &sub); }},
+        {"getNumTags", [](Sound* s) { int n = 0; int u = 0; return s->getNumTags(&n, &u); }},
+        {"getTag", [](Sound* s) { ZVON::ZVON_TAG tag{}; return s->getTag(nullptr, 0, &tag); }},
+        {"getMusicNumChannels", [](Sound* s) { int n = 0; return s->getMusicNumChannels(&n); }},
+        {"setMusicChannelVolume", [](Sound* s) { return s->setMusicChannelVolume(0, 1.0f); }},
+        {"getMusicChannelVolume", [](Sound* s) { float v = 0; return s->getMusicChannelVolume(0, &v); }},
+        {"setMode", [](Sound* s) { return s->setMode(ZVON_MODE_LOOP_OFF); }},
+        {"getMode", [](Sound* s) { ZVON_MODE m = 0; return s->getMode(&m); }},
+        {"setLoopCount", [](Sound* s) { return s->setLoopCount(-1); }},
+        {"getLoopCount", [](Sound* s) { int n = 0; return s->getLoopCount(&n); }},
+        {"setLoopPoints", [](Sound* s) { return s->setLoopPoints(0, ZVON_TIMEUNIT_PCM, 99, ZVON_TIMEUNIT_PCM); }},
+        {"getLoopPoints", [](Sound* s) {
+             unsigned int a = 0;
+             unsigned int b = 0;
+             return s->getLoopPoints(&a, ZVON_TIMEUNIT_PCM, &b, ZVON_TIMEUNIT_PCM);
+         }},
+        {"setSoundGroup", [](Sound* s) { return s->setSoundGroup(nullptr); }},
+        {"getSoundGroup", [](Sound* s) { ZVON::SoundGroup* g = nullptr; return s->getSoundGroup(&g); }},
+        {"setUserData", [](Sound* s) { return s->setUserData(nullptr); }},
+        {"getUserData", [](Sound* s) { void* d = nullptr; return s->getUserData(&d); }},
+    };
+    return s_aCalls;
+}
+
+// While the loader thread fills in a non-blocking open's sound, every call but release and
+// getOpenState answers not ready, and reads and writes nothing the loader writes (format, length,
+// name, mode, loop points, tags, the song's channels, ...: they were read and written as the
+// thread wrote them). Once the open has settled they answer.
+TEST_F(SoundCreationSystemTest, EveryCallIsNotReadyWhileANonBlockingOpenLoads)
 {
     UserCallbackFile::reset(&m_aData);
-    UserCallbackFile::let(true);
-    m_oInfo.length = 0;
-    m_oInfo.useropen = &UserCallbackFile::open;
-    m_oInfo.userclose = &UserCallbackFile::close;
-    m_oInfo.userread = &UserCallbackFile::read;
-    m_oInfo.userseek = &UserCallbackFile::seek;
+    readThroughCallbacks(&m_oInfo, &UserCallbackFile::read);
     for (const ZVON_MODE kind : {ZVON_MODE(0), ZVON_MODE(ZVON_MODE_CREATE_STREAM)}) {
         SCOPED_TRACE(kind ? "stream" : "sample");
         UserCallbackFile::let(true);
@@ -222,16 +325,22 @@ TEST_F(SoundCreationSystemTest, LengthAndFormatAreNotReadyWhileANonBlockingOpenL
             UserCallbackFile::s_oChanged.wait(lock, [] { return UserCallbackFile::s_bInOpen; });
             UserCallbackFile::s_bInOpen = false;
         }
+        for (const SoundCall& call : everySoundCall()) {
+            EXPECT_EQ(call.pfnCall(sound), ZVON_ERR_NOT_READY) << call.sName;
+        }
+        int state = -1;
+        EXPECT_EQ(sound->getOpenState(&state, nullptr, nullptr), ZVON_OK);
+        EXPECT_EQ(state, ZVON::SoundI::kOpenLoading);
+        UserCallbackFile::let(false);
+        ASSERT_EQ(settled(sound), ZVON_OK);
+        for (const SoundCall& call : everySoundCall()) {
+            EXPECT_NE(call.pfnCall(sound), ZVON_ERR_NOT_READY) << call.sName;
+        }
         unsigned int frames = 1;
         ZVON_SOUND_TYPE type = ZVON_SOUND_TYPE_UNKNOWN;
         ZVON_SOUND_FORMAT format = ZVON_SOUND_FORMAT_NONE;
         int channels = 0;
         int bits = 0;
-        EXPECT_EQ(sound->getLength(&frames, ZVON_TIMEUNIT_PCM), ZVON_ERR_NOT_READY);
-        EXPECT_EQ(sound->getLength(&frames, ZVON_TIMEUNIT_MS), ZVON_ERR_NOT_READY);
-        EXPECT_EQ(sound->getFormat(&type, &format, &channels, &bits), ZVON_ERR_NOT_READY);
-        UserCallbackFile::let(false);
-        ASSERT_EQ(settled(sound), ZVON_OK);
         ASSERT_EQ(sound->getLength(&frames, ZVON_TIMEUNIT_PCM), ZVON_OK);
         EXPECT_EQ(frames, 2000u);
         ASSERT_EQ(sound->getFormat(&type, &format, &channels, &bits), ZVON_OK);
@@ -244,17 +353,100 @@ TEST_F(SoundCreationSystemTest, LengthAndFormatAreNotReadyWhileANonBlockingOpenL
     EXPECT_EQ(UserCallbackFile::s_nCloses, 2);
 }
 
+// A thread calls everything on a sound, over and over, while its non-blocking open runs and
+// settles: nothing it does races the loader thread (the thread sanitizer build checks; it
+// reported the tag list walked while the loader wrote it, loop points written into the sample
+// being filled, the name, the mode, the song's channels). Every call answers, ready or not.
+TEST_F(SoundCreationSystemTest, PollingEveryCallWhileANonBlockingOpenRunsRacesNothing)
+{
+    UserCallbackFile::reset(&m_aData);
+    readThroughCallbacks(&m_oInfo, &UserCallbackFile::read);
+    for (const ZVON_MODE kind : {ZVON_MODE(0), ZVON_MODE(ZVON_MODE_CREATE_STREAM)}) {
+        SCOPED_TRACE(kind ? "stream" : "sample");
+        UserCallbackFile::let(true);
+        ZVON::Sound* sound = nullptr;
+        ASSERT_EQ(m_pSystem->createSound("held", ZVON_MODE_OPEN_RAW | ZVON_MODE_NONBLOCKING | kind, &m_oInfo, &sound),
+                  ZVON_OK);
+        std::atomic<bool> settledSeen{false};
+        std::atomic<int> rounds{0};
+        std::atomic<bool> unanswered{false};
+        std::thread poller([&] {
+            // A few rounds more once the open has settled, so calls meet the loader's last writes.
+            int after = 0;
+            while (after < 3) {
+                for (const SoundCall& call : everySoundCall()) {
+                    const ZVON_RESULT r = call.pfnCall(sound);
+                    if (r == ZVON_ERR_INVALID_HANDLE || r == ZVON_ERR_INTERNAL) {
+                        unanswered = true;
+                    }
+                }
+                int state = -1;
+                sound->getOpenState(&state, nullptr, nullptr);
+                ++rounds;
+                if (state != ZVON::SoundI::kOpenLoading || settledSeen) {
+                    ++after;
+                }
+            }
+        });
+        // The poller has met the sound while the open is held, then the open goes on under it.
+        testing_support::waitUntil([&] { return rounds.load() >= 2; },
+                                   [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+        UserCallbackFile::let(false);
+        EXPECT_EQ(settled(sound), ZVON_OK);
+        settledSeen = true;
+        poller.join();
+        EXPECT_FALSE(unanswered);
+        EXPECT_EQ(sound->release(), ZVON_OK);
+    }
+}
+
+// A release while a non-blocking open reads a slow source cuts the open's reads short first,
+// then waits for the open to settle. It waited first, and the loader read on for as long as the
+// source lasted: a network server that sends a byte every 0.4 s held Sound::release and
+// System::release for good. Counted here: the reads that start once the release has begun.
+TEST_F(SoundCreationSystemTest, ReleaseDuringASlowOpenCutsItsReadsShortBeforeWaiting)
+{
+    m_aData.resize(4 << 20);
+    readThroughCallbacks(&m_oInfo, &UserCallbackFile::slowRead);
+    m_oInfo.decodebuffersize = 256 * 1024;  // frames: a stream's first fill takes 64 reads
+    for (const bool wholeSystem : {false, true}) {
+        for (const ZVON_MODE kind : {ZVON_MODE(0), ZVON_MODE(ZVON_MODE_CREATE_STREAM)}) {
+            SCOPED_TRACE(std::string(kind ? "stream" : "sample") + (wholeSystem ? ", System::release" : ", Sound::release"));
+            UserCallbackFile::reset(&m_aData);
+            UserCallbackFile::s_nSlowReads = 0;
+            UserCallbackFile::s_bReleaseBegun = false;
+            UserCallbackFile::s_nReadsInRelease = 0;
+            UserCallbackFile::s_pSlowSound = nullptr;
+            ZVON::System* system = m_pSystem;
+            if (wholeSystem) {
+                ASSERT_EQ(ZVON_System_Create(&system), ZVON_OK);
+                ASSERT_EQ(system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
+                ASSERT_EQ(system->init(8, 0, nullptr), ZVON_OK);
+            }
+            UserCallbackFile::let(true);
+            ZVON::Sound* sound = nullptr;
+            ASSERT_EQ(system->createSound("slow", ZVON_MODE_OPEN_RAW | ZVON_MODE_NONBLOCKING | kind, &m_oInfo, &sound),
+                      ZVON_OK);
+            UserCallbackFile::s_pSlowSound = static_cast<ZVON::SoundI*>(sound);
+            UserCallbackFile::let(false);
+            ASSERT_TRUE(testing_support::waitUntil(
+                [] { return UserCallbackFile::s_nSlowReads.load() > UserCallbackFile::kReadsAhead; },
+                [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }));
+            UserCallbackFile::s_bReleaseBegun = true;
+            EXPECT_EQ(wholeSystem ? system->release() : sound->release(), ZVON_OK);
+            EXPECT_EQ(UserCallbackFile::s_nReadsInRelease.load(), 0);
+            EXPECT_EQ(UserCallbackFile::s_nCloses, 1);
+        }
+    }
+}
+
 // A user open that fails set no handle: its close is never called (it was, with a null handle,
 // which crashes a close that closes what it is given), blocking or not.
 TEST_F(SoundCreationSystemTest, AFailedUserOpenIsNotClosed)
 {
     UserCallbackFile::reset(&m_aData);
     UserCallbackFile::s_bOpenFails = true;
-    m_oInfo.length = 0;
-    m_oInfo.useropen = &UserCallbackFile::open;
-    m_oInfo.userclose = &UserCallbackFile::close;
-    m_oInfo.userread = &UserCallbackFile::read;
-    m_oInfo.userseek = &UserCallbackFile::seek;
+    readThroughCallbacks(&m_oInfo, &UserCallbackFile::read);
     for (const ZVON_MODE kind : {ZVON_MODE(0), ZVON_MODE(ZVON_MODE_CREATE_STREAM)}) {
         ZVON::Sound* sound = nullptr;
         EXPECT_EQ(m_pSystem->createSound("missing", ZVON_MODE_OPEN_RAW | kind, &m_oInfo, &sound),

@@ -13,6 +13,7 @@ inline const char* zvonResultText(ZVON_RESULT result)
     case ZVON_ERR_FORMAT: return "unsupported or damaged format";
     case ZVON_ERR_FILE_BAD: return "damaged file";
     case ZVON_ERR_FILE_END: return "file ends too early";
+    case ZVON_ERR_FILE_CANNOT_SEEK: return "the source cannot go back (a stream over the network plays once, and cannot loop)";
     case ZVON_ERR_MEMORY: return "out of memory";
     case ZVON_ERR_NET_SOCKET: return "the connection failed or closed before the end of the data";
     case ZVON_ERR_HTTP: return "the server's reply is not HTTP the engine reads";

@@ -123,6 +123,18 @@ bool AsyncThread::cancel(AsyncRequest* request)
     return true;
 }
 
+bool AsyncThread::withdraw(AsyncRequest* request)
+{
+    std::lock_guard<std::mutex> lock(listMutex());
+    LinkedListNode& list = threadList();
+    for (LinkedListNode* node = list.getNext(); node != &list; node = node->getNext()) {
+        if (static_cast<AsyncThread*>(node->getData())->cancel(request)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 ZVON_RESULT AsyncThread::addCallback(Callback callback, void* param)
 {
     if (!callback) {

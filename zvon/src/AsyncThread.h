@@ -50,6 +50,8 @@ public:
     ZVON_RESULT queue(AsyncRequest* request);
     // Takes a request out of the queue if it has not started; true when it was removed.
     bool cancel(AsyncRequest* request);
+    // The same on whichever loader thread the request waits for.
+    static bool withdraw(AsyncRequest* request);
     // A function called after every request, in registration order; a failing one ends the walk.
     ZVON_RESULT addCallback(Callback callback, void* param);
     ZVON_RESULT removeCallback(Callback callback, void* param);

@@ -404,6 +404,10 @@ ZVON_RESULT File::read(void* buffer, unsigned int itemSize, unsigned int count, 
     ZVON_RESULT last = ZVON_OK;
     while (delivered < bytes) {
         uint64_t remaining = bytes - delivered;
+        if (isGivenUp() && findHalf(m_nPosition) < 0) {
+            last = ZVON_ERR_FILE_END;  // what is buffered is delivered; the device is asked no more
+            break;
+        }
         bool unbuffered = m_nBufferSize == 0;
         bool direct = m_nHalves == 1 && hasFlag(kFlagSeekable) && remaining > m_nBlockSize &&
             m_nBlockSize && m_nPosition % m_nBlockSize == 0;

@@ -89,7 +89,13 @@ public:
     // data is recorded); reads stay short until clearCancel.
     ZVON_RESULT cancel();
     void clearCancel() { clearFlag(kFlagCancelled); }
-    bool isCancelled() const { return (m_nFlags.load() & kFlagCancelled) != 0; }
+    bool isCancelled() const { return (m_nFlags.load() & kFlagCancelled) != 0 || isGivenUp(); }
+    // A cancel for good, set by the file's user and never cleared (no open or clearCancel touches
+    // it): the sound a non-blocking open makes, so that its release ends the open's reads before
+    // the loader thread has handed the file over. Once it is set a read asks the device for
+    // nothing more and ends as if the data ended there. Borrowed; it outlives the file.
+    void followCancel(const std::atomic<bool>* givenUp) { m_pGivenUp = givenUp; }
+    bool isGivenUp() const { return m_pGivenUp && m_pGivenUp->load(); }
     bool isSeekable() const { return (m_nFlags.load() & kFlagSeekable) != 0; }
 
     // Makes the buffer two halves of at least `size` bytes each (whole blocks, at least 2048)
@@ -209,6 +215,7 @@ private:
     std::atomic<float> m_fPercentBuffered{0.0f};
     ZVON_RESULT m_nLastFillResult = ZVON_OK;  // of the latest block read (a background one included)
     std::atomic<unsigned int> m_nFlags{0};
+    const std::atomic<bool>* m_pGivenUp = nullptr;  // borrowed; see followCancel
     FileThread* m_pFileThread = nullptr;     // borrowed (owned when m_bOwnsThread)
     bool m_bOwnsThread = false;
     ZVON_OS_SEMAPHORE* m_pSemaphore = nullptr;  // owned; double-buffered files only

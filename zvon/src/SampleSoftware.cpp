@@ -281,9 +281,8 @@ void SampleSoftware::setLoopPointData()
     }
 }
 
-ZVON_RESULT SampleSoftware::release(bool free)
+void SampleSoftware::releaseOwnParts()
 {
-    waitUntilSettled();
     ZVON_Memory_FreeAndClear(m_pAllocation);
     if (m_pSave && m_pSave != m_anSaveInline) {
         ZVON_Memory_Free(m_pSave);
@@ -291,7 +290,6 @@ ZVON_RESULT SampleSoftware::release(bool free)
     m_pSave = nullptr;
     m_pBuffer = nullptr;
     ZVON_Memory_FreeAndClear(m_pStage);
-    return Sample::release(free);
 }
 
 ZVON_RESULT SampleSoftware::getMemoryUsedImpl(MemoryTracker* tracker)

@@ -29,7 +29,6 @@ public:
     ZVON_RESULT setMode(ZVON_MODE mode) override;
     ZVON_RESULT setLoopPoints(unsigned int start, ZVON_TIMEUNIT startUnit, unsigned int end,
                               ZVON_TIMEUNIT endUnit) override;
-    ZVON_RESULT release(bool free) override;
 
     // Changes the length of a sample that owns its data and does not loop yet, keeping the frames
     // that fit; frames added are silent. Used while loading a file whose length was only an
@@ -53,6 +52,8 @@ public:
 
 protected:
     ZVON_RESULT getMemoryUsedImpl(MemoryTracker* tracker) override;
+    // The data, the loop's saved edge and the staging buffer.
+    void releaseOwnParts() override;
 
 private:
     static constexpr unsigned int kInlineSave = 64;  // bytes; four frames of up to 16 bytes

@@ -1,5 +1,5 @@
-// The public Sound handle: each call checks the handle and forwards to the engine's sound. The
-// settings the game changes refuse a sound whose non-blocking open has not finished.
+// The public Sound handle: each call checks the handle and forwards to the engine's sound; every
+// call but release and getOpenState refuses a sound that is not ready.
 #include "ChannelTable.h"
 #include "SoundGroupI.h"
 #include "SoundI.h"
@@ -10,17 +10,26 @@ namespace ZVON {
 
 namespace {
 
-bool isReady(const SoundI* sound)
+// The one gate of the calls below. While a non-blocking open runs, the loader thread writes the
+// sound's every field (format, length, name, mode, loop points, user data, system, the codec with
+// its tags and song, the subsounds) and fills its sample: until the open has settled a call reads
+// or writes none of it and answers ZVON_ERR_NOT_READY. An open that failed, or a stream whose data
+// failed, stays not ready. Only release and getOpenState pass while the loader works.
+ZVON_RESULT readySound(Sound* handle, SoundI** sound)
 {
-    int state = sound->m_nOpenState.load();
-    return state == SoundI::kOpenReady || state == SoundI::kOpenReadyToo;
+    const ZVON_RESULT checked = SoundI::validate(handle, sound);
+    if (checked != ZVON_OK) {
+        return checked;
+    }
+    const int state = (*sound)->m_nOpenState.load();
+    return state == SoundI::kOpenReady || state == SoundI::kOpenReadyToo ? ZVON_OK : ZVON_ERR_NOT_READY;
 }
 
 } // namespace
 
 #define ZVON_SOUND_CALL(expr)                                   \
     SoundI* s = nullptr;                                        \
-    ZVON_RESULT checked = SoundI::validate(this, &s);           \
+    ZVON_RESULT checked = readySound(this, &s);                 \
     if (checked != ZVON_OK) {                                   \
         return checked;                                         \
     }                                                           \
@@ -61,22 +70,12 @@ ZVON_RESULT Sound::unlock(void* ptr1, void* ptr2, unsigned int len1, unsigned in
 
 ZVON_RESULT Sound::setDefaults(float frequency, float volume, float pan, int priority)
 {
-    SoundI* s = nullptr;
-    ZVON_RESULT checked = SoundI::validate(this, &s);
-    if (checked != ZVON_OK) {
-        return checked;
-    }
-    return isReady(s) ? s->setDefaults(frequency, volume, pan, priority) : ZVON_ERR_NOT_READY;
+    ZVON_SOUND_CALL(setDefaults(frequency, volume, pan, priority));
 }
 
 ZVON_RESULT Sound::getDefaults(float* frequency, float* volume, float* pan, int* priority)
 {
-    SoundI* s = nullptr;
-    ZVON_RESULT checked = SoundI::validate(this, &s);
-    if (checked != ZVON_OK) {
-        return checked;
-    }
-    return isReady(s) ? s->getDefaults(frequency, volume, pan, priority) : ZVON_ERR_NOT_READY;
+    ZVON_SOUND_CALL(getDefaults(frequency, volume, pan, priority));
 }
 
 ZVON_RESULT Sound::setVariations(float frequencyVar, float volumeVar, float panVar)
@@ -91,12 +90,7 @@ ZVON_RESULT Sound::getVariations(float* frequencyVar, float* volumeVar, float* p
 
 ZVON_RESULT Sound::set3DMinMaxDistance(float minDistance, float maxDistance)
 {
-    SoundI* s = nullptr;
-    ZVON_RESULT checked = SoundI::validate(this, &s);
-    if (checked != ZVON_OK) {
-        return checked;
-    }
-    return isReady(s) ? s->set3DMinMaxDistance(minDistance, maxDistance) : ZVON_ERR_NOT_READY;
+    ZVON_SOUND_CALL(set3DMinMaxDistance(minDistance, maxDistance));
 }
 
 ZVON_RESULT Sound::get3DMinMaxDistance(float* minDistance, float* maxDistance)
@@ -109,26 +103,14 @@ ZVON_RESULT Sound::getName(char* name, int nameLength)
     ZVON_SOUND_CALL(getName(name, nameLength));
 }
 
-// The loader thread writes the format and length while a non-blocking open runs: they are read
-// only once it has settled.
 ZVON_RESULT Sound::getLength(unsigned int* length, ZVON_TIMEUNIT unit)
 {
-    SoundI* s = nullptr;
-    ZVON_RESULT checked = SoundI::validate(this, &s);
-    if (checked != ZVON_OK) {
-        return checked;
-    }
-    return isReady(s) ? s->getLength(length, unit) : ZVON_ERR_NOT_READY;
+    ZVON_SOUND_CALL(getLength(length, unit));
 }
 
 ZVON_RESULT Sound::getFormat(ZVON_SOUND_TYPE* type, ZVON_SOUND_FORMAT* format, int* channels, int* bits)
 {
-    SoundI* s = nullptr;
-    ZVON_RESULT checked = SoundI::validate(this, &s);
-    if (checked != ZVON_OK) {
-        return checked;
-    }
-    return isReady(s) ? s->getFormat(type, format, channels, bits) : ZVON_ERR_NOT_READY;
+    ZVON_SOUND_CALL(getFormat(type, format, channels, bits));
 }
 
 ZVON_RESULT Sound::getNumSubSounds(int* numSubSounds)
@@ -166,13 +148,18 @@ ZVON_RESULT Sound::getMusicChannelVolume(int channel, float* volume)
 
 ZVON_RESULT Sound::getOpenState(int* state, unsigned int* percentBuffered, bool* starving)
 {
-    ZVON_SOUND_CALL(getOpenState(state, percentBuffered, starving));
+    SoundI* s = nullptr;
+    const ZVON_RESULT checked = SoundI::validate(this, &s);
+    if (checked != ZVON_OK) {
+        return checked;
+    }
+    return s->getOpenState(state, percentBuffered, starving);
 }
 
 ZVON_RESULT Sound::getSubSound(int index, Sound** subsound)
 {
     SoundI* s = nullptr;
-    ZVON_RESULT checked = SoundI::validate(this, &s);
+    ZVON_RESULT checked = readySound(this, &s);
     if (checked != ZVON_OK) {
         return checked;
     }
@@ -220,7 +207,7 @@ ZVON_RESULT Sound::getLoopPoints(unsigned int* loopStart, ZVON_TIMEUNIT startUni
 ZVON_RESULT Sound::setSoundGroup(SoundGroup* soundGroup)
 {
     SoundI* s = nullptr;
-    ZVON_RESULT r = SoundI::validate(this, &s);
+    ZVON_RESULT r = readySound(this, &s);
     if (r != ZVON_OK) {
         return r;
     }
@@ -246,7 +233,7 @@ ZVON_RESULT Sound::getSoundGroup(SoundGroup** soundGroup)
     }
     *soundGroup = nullptr;
     SoundI* s = nullptr;
-    const ZVON_RESULT r = SoundI::validate(this, &s);
+    const ZVON_RESULT r = readySound(this, &s);
     if (r != ZVON_OK) {
         return r;
     }

@@ -391,6 +391,9 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
         return result;
     }
     file->setSystem(settings.pSystem);
+    if (placeholder) {
+        file->followCancel(&placeholder->m_bOpenCancelled);
+    }
     unsigned int length = exinfo ? exinfo->length : 0;
     result = file->open(nameOrData, length, (mode & ZVON_MODE_UNICODE) != 0, exinfo ? exinfo->encryptionkey : nullptr);
     if (result != ZVON_OK) {

@@ -2,6 +2,7 @@
 // tags through the codec, chunked reads into samples, and release.
 #include "SoundI.h"
 
+#include "AsyncThread.h"
 #include "ChannelTable.h"
 #include "Codec.h"
 #include "DSPFinite.h"
@@ -1149,6 +1150,17 @@ ZVON_RESULT SoundI::syncPointFixIndices()
 
 // Release and accounting.
 
+void SoundI::withdrawOpen()
+{
+    if (m_pLoadRequest && AsyncThread::withdraw(m_pLoadRequest)) {
+        // It never ran, and never will: nothing of it is left to wait for.
+        m_pLoadRequest->release();
+        m_pLoadRequest = nullptr;
+        m_nAsyncResult = ZVON_ERR_INVALID_HANDLE;
+        m_nOpenState.store(kOpenFailed);
+    }
+}
+
 void SoundI::waitUntilSettled()
 {
     // Release waits for readers instead of locking them out.
@@ -1194,9 +1206,14 @@ void SoundI::releaseSubSound(SoundI* sub)
 
 ZVON_RESULT SoundI::release(bool free)
 {
+    // Cancel first, then wait: a source that trickles would hold the wait for as long as it
+    // lasts. The open's reads are given up before the release shows in the flags (a second
+    // release meanwhile sets the same again).
+    m_bOpenCancelled.store(true);
     if (m_nFlags.fetch_or(kFlagReleasing) & kFlagReleasing) {
         return ZVON_ERR_INVALID_HANDLE;
     }
+    withdrawOpen();
     waitUntilSettled();
     releaseOwnParts();
     {

@@ -214,6 +214,9 @@ public:
     std::atomic<int> m_nOpenState{kOpenReady};
     ZVON_RESULT m_nAsyncResult = ZVON_OK;  // the non-blocking open's result
     SoundLoadRequest* m_pLoadRequest = nullptr;  // owned; the non-blocking open's record
+    // Set once by release: the file a non-blocking open reads follows it (File::followCancel), so
+    // an open still reading ends short instead of holding the release as long as its source.
+    std::atomic<bool> m_bOpenCancelled{false};
     int m_nPlayingCount = 0;           // channels playing the sound now
     ZVON_SOUND_PCMREADCALLBACK m_pfnPCMRead = nullptr;
     ZVON_SOUND_PCMSETPOSCALLBACK m_pfnPCMSetPosition = nullptr;
@@ -234,6 +237,8 @@ protected:
     // ZVON_ERR_FORMAT for any other unit.
     ZVON_RESULT convertToFrames(unsigned int value, ZVON_TIMEUNIT unit, unsigned int* frames) const;
     ZVON_RESULT convertFromFrames(unsigned int frames, ZVON_TIMEUNIT unit, unsigned int* value) const;
+    // A non-blocking open still queued never runs: it settles as failed at once.
+    void withdrawOpen();
     // Waits (2 ms sleeps) until a non-blocking open has settled and no read runs.
     void waitUntilSettled();
     // What a kind of sound frees of its own when released, first of all but only once a

@@ -286,9 +286,16 @@ ZVON_RESULT Stream::fillPlain(SampleSoftware* ring, unsigned int& offset, unsign
             progressSinceWrap = false;
             m_nPosition = m_nLoopStart;
             // Without a length only a file that can seek goes back (a finished song restarts);
-            // a network stream just reads on.
+            // a network stream just reads on. One of known length that cannot seek (a file
+            // over HTTP) cannot go back to the loop's start either: its loop fails, where it
+            // played silence after the first pass.
             const File* file = m_pCodec->getFile();
-            if (m_nLength != kUnknownLength || (file && (file->getFlags() & File::kFlagSeekable))) {
+            const bool seekable = file && (file->getFlags() & File::kFlagSeekable);
+            if (m_nLength != kUnknownLength && file && !seekable) {
+                markEnded();
+                return ZVON_ERR_FILE_CANNOT_SEEK;
+            }
+            if (m_nLength != kUnknownLength || seekable) {
                 ZVON_RESULT sought = ring->seek(m_nNumSubSounds ? m_nSubSoundIndex : -1, m_nLoopStart);
                 if (sought != ZVON_OK) {
                     return sought;

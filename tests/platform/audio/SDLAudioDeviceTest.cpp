@@ -1,4 +1,5 @@
 // SDL's sound device opened where the game opens it: on a thread of its own.
+#include "audio/AudioDeviceClosing.h"
 #include "audio/AudioDeviceOpening.h"
 #include "audio/SDLAudioDevice.h"
 
@@ -26,13 +27,20 @@ void renderSilence(void*, int16_t* samples, int frames)
     ++gRendered;
 }
 
+// Waits until the opening has opened its device or failed.
+void awaitOpened(const platform::AudioDeviceOpening& opening)
+{
+    testing_support::waitUntil([&] { return opening.state() != platform::AudioDeviceOpening::State::Opening; },
+                               [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+}
+
 // Opens, starts and closes a device on an opening thread; whether it played.
 bool playOnce()
 {
     platform::AudioFormat format;
     platform::AudioDeviceOpening opening(std::make_unique<platform::SDLAudioDevice>(), format, &renderSilence, nullptr);
     const auto nap = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
-    testing_support::waitUntil([&] { return opening.state() != platform::AudioDeviceOpening::State::Opening; }, nap);
+    awaitOpened(opening);
     std::unique_ptr<platform::AudioDevice> device = opening.take(&format);
     if (!device) {
         std::fprintf(stderr, "not open: %s\n", opening.error().c_str());
@@ -154,9 +162,7 @@ TEST(SDLAudioDeviceTest, AnOpeningThreadLeavesNoBlockOfSDLsBehind)
                 platform::AudioFormat format;
                 platform::AudioDeviceOpening opening(std::make_unique<platform::SDLAudioDevice>(), format,
                                                      &renderSilence, nullptr);
-                testing_support::waitUntil(
-                    [&] { return opening.state() != platform::AudioDeviceOpening::State::Opening; },
-                    [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+                awaitOpened(opening);
                 if (opening.state() != platform::AudioDeviceOpening::State::Failed) {
                     std::exit(3);
                 }
@@ -172,6 +178,40 @@ TEST(SDLAudioDeviceTest, AnOpeningThreadLeavesNoBlockOfSDLsBehind)
             std::exit(played && none ? 0 : 1);
         },
         testing::ExitedWithCode(0), "played 1, blocks left 0");
+}
+
+// A device opened right after another was let go opens: the one let go closes on a thread of
+// its own, and SDL's dummy driver, which has one device only, refused the new one while that
+// close ran ("Audio device already open", 16 times in 60).
+TEST(SDLAudioDeviceTest, ADeviceOpenedRightAfterOneWasLetGoOpens)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            constexpr int kRounds = 30;
+            int failed = 0;
+            std::unique_ptr<platform::AudioDevice> device;
+            for (int round = 0; round < kRounds; ++round) {
+                platform::closeAudioDeviceLater(std::move(device));
+                platform::AudioFormat format;
+                platform::AudioDeviceOpening opening(std::make_unique<platform::SDLAudioDevice>(), format,
+                                                     &renderSilence, nullptr);
+                awaitOpened(opening);
+                device = opening.take(&format);
+                if (!device) {
+                    std::fprintf(stderr, "not open: %s\n", opening.error().c_str());
+                    ++failed;
+                    continue;
+                }
+                device->start();
+            }
+            platform::closeAudioDeviceLater(std::move(device));
+            platform::awaitAudioDeviceCloses(std::chrono::seconds(10));
+            std::fprintf(stderr, "failed %d of %d\n", failed, kRounds);
+            std::exit(failed == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "failed 0 of 30");
 }
 
 } // namespace

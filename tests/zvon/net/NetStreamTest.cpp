@@ -3,7 +3,9 @@
 // equals what it renders from the same file on disk, which for WAV is sox's decoding and for
 // MP3 agrees with FFmpeg's. Bad replies, dropped connections and silent servers end in results.
 #include "ScriptServer.h"
+#include "AsyncThread.h"
 #include "PlaybackTestSupport.h"
+#include "../../support/WaitUntil.h"
 #include "net/NetFile.h"
 #include "zvon.h"
 
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +25,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -714,6 +718,80 @@ TEST_F(NetStreamTest, CredentialsAndTheProxyReachTheServerAsWritten)
     EXPECT_EQ(proxied.substr(0, 45), "GET http://radio.invalid:8000/echo HTTP/1.1\r\n");
     EXPECT_NE(proxied.find("\r\nProxy-Authorization: Basic cHJveHk6c2VjcmV0\r\n"), std::string::npos) << proxied;
     EXPECT_NE(proxied.find("\r\nHost: radio.invalid\r\n"), std::string::npos) << proxied;
+}
+
+// A server that sends a byte every half second (no time-out of the connection ends it) while a
+// non-blocking open of a sample or a stream reads its body: Sound::release and System::release
+// return at once, the open's reads cut short. They waited for the open to end, which it never
+// did (still blocked after 30 s). The release runs beside the test so that a hang fails the test
+// at the safety net instead of holding it.
+TEST_F(NetStreamTest, ReleasingASoundStillOpeningFromATricklingServerReturns)
+{
+    Fixture& f = Fixture::shared();
+    for (const bool wholeSystem : {false, true}) {
+        for (const ZVON_MODE kind : {ZVON_MODE(0), ZVON_MODE(ZVON_MODE_CREATE_STREAM)}) {
+            SCOPED_TRACE(std::string(kind ? "stream" : "sample") + (wholeSystem ? ", System::release" : ", Sound::release"));
+            OpenOnly o;
+            ASSERT_NE(o.pSystem, nullptr);
+            ZVON::Sound* sound = nullptr;
+            ASSERT_EQ(o.pSystem->createSound(f.url("/trickle/20/stereo.wav").c_str(),
+                                             ZVON_MODE_SOFTWARE | ZVON_MODE_NONBLOCKING | kind, nullptr, &sound),
+                      ZVON_OK);
+            ZVON::AsyncThread* loader = nullptr;
+            ASSERT_EQ(ZVON::AsyncThread::getAsyncThread(&loader), ZVON_OK);
+            // The open is under way (it reads the trickle a moment later).
+            testing_support::waitUntil([&] { return loader->isBusy(); },
+                                       [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+            std::atomic<bool> returned{false};
+            ZVON::System* system = o.pSystem;
+            if (wholeSystem) {
+                o.pSystem = nullptr;
+            }
+            const auto start = std::chrono::steady_clock::now();
+            std::thread releaser([&] {
+                EXPECT_EQ(wholeSystem ? system->release() : sound->release(), ZVON_OK);
+                returned = true;
+            });
+            if (!testing_support::waitUntil([&] { return returned.load(); },
+                                            [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); },
+                                            std::chrono::seconds(30))) {
+                std::fprintf(stderr, "the release was still blocked after 30 s\n");
+                std::_Exit(1);
+            }
+            releaser.join();
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            std::printf("released in %.3f s\n", seconds);
+        }
+    }
+}
+
+// A file streamed over HTTP is read once: it cannot go back to loop. Streamed with --loop 2 the
+// render fails and says so, writing nothing (it played the second pass as silence, status 0);
+// loaded, the same URL loops, twice the file's own decode.
+TEST_F(NetStreamTest, AStreamOverTheNetworkCannotLoopAndSaysSo)
+{
+    Fixture& f = Fixture::shared();
+    for (const std::string& name : cutFiles()) {
+        SCOPED_TRACE(name);
+        const std::string url = f.url("/file/" + name);
+        const std::string wav = out("loop.wav");
+        const std::string errors = out("loop.txt");
+        const int status =
+            std::system((kRender + " --stream --loop 2 -o '" + wav + "' '" + url + "' 2>'" + errors + "'").c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+        const std::vector<uint8_t> bytes = zvontest::readFile(errors);
+        const std::string text(bytes.begin(), bytes.end());
+        EXPECT_NE(text.find("zvon-render: " + url + ": the source cannot go back (a stream over the network plays once, "
+                            "and cannot loop) (" + std::to_string(int(ZVON_ERR_FILE_CANNOT_SEEK)) + ")"),
+                  std::string::npos)
+            << text;
+        EXPECT_FALSE(zvontest::shellSucceeds("test -e '" + wav + "'"));
+        const std::vector<int16_t> once = render(f.file(name), "");
+        std::vector<int16_t> twice = once;
+        twice.insert(twice.end(), once.begin(), once.end());
+        ASSERT_FALSE(once.empty());
+        EXPECT_EQ(render(url, "--loop 2"), twice);
+    }
 }
 
 } // namespace

@@ -841,6 +841,10 @@ ZVON_RESULT NetFile::reallySeek(unsigned int offset)
     }
     ZVON_RESULT result = ZVON_OK;
     while (m_nStreamPosition < offset) {
+        if (isGivenUp()) {
+            result = ZVON_ERR_FILE_CANNOT_SEEK;  // the file's user reads no more of it
+            break;
+        }
         unsigned int got = 0;
         const unsigned int want = unsigned(std::min<uint64_t>(offset - m_nStreamPosition, scratchBytes));
         ZVON_RESULT r = readSome(scratch, want, &got);
