@@ -240,6 +240,17 @@ ZVON_RESULT settled(ZVON::Sound* sound)
     return r;
 }
 
+// Opens a raw sample or stream (kind) of the user's callbacks without blocking, its open held
+// in the source's open until UserCallbackFile::let(false); null when the open was refused.
+ZVON::Sound* openHeld(ZVON::System* system, ZVON_CREATESOUNDEXINFO* info, ZVON_MODE kind)
+{
+    UserCallbackFile::let(true);
+    ZVON::Sound* sound = nullptr;
+    if (system->createSound("held", ZVON_MODE_OPEN_RAW | ZVON_MODE_NONBLOCKING | kind, info, &sound) != ZVON_OK)
+        return nullptr;
+    return sound;
+}
+
 // Every public call on a sound but release and getOpenState, each with arguments it takes on a
 // ready raw sound (a setter sets what the sound has already, where it can).
 struct SoundCall {
@@ -316,10 +327,8 @@ TEST_F(SoundCreationSystemTest, EveryCallIsNotReadyWhileANonBlockingOpenLoads)
     readThroughCallbacks(&m_oInfo, &UserCallbackFile::read);
     for (const ZVON_MODE kind : {ZVON_MODE(0), ZVON_MODE(ZVON_MODE_CREATE_STREAM)}) {
         SCOPED_TRACE(kind ? "stream" : "sample");
-        UserCallbackFile::let(true);
-        ZVON::Sound* sound = nullptr;
-        ASSERT_EQ(m_pSystem->createSound("held", ZVON_MODE_OPEN_RAW | ZVON_MODE_NONBLOCKING | kind, &m_oInfo, &sound),
-                  ZVON_OK);
+        ZVON::Sound* sound = openHeld(m_pSystem, &m_oInfo, kind);
+        ASSERT_NE(sound, nullptr);
         {
             std::unique_lock<std::mutex> lock(UserCallbackFile::s_oLock);
             UserCallbackFile::s_oChanged.wait(lock, [] { return UserCallbackFile::s_bInOpen; });
@@ -363,10 +372,8 @@ TEST_F(SoundCreationSystemTest, PollingEveryCallWhileANonBlockingOpenRunsRacesNo
     readThroughCallbacks(&m_oInfo, &UserCallbackFile::read);
     for (const ZVON_MODE kind : {ZVON_MODE(0), ZVON_MODE(ZVON_MODE_CREATE_STREAM)}) {
         SCOPED_TRACE(kind ? "stream" : "sample");
-        UserCallbackFile::let(true);
-        ZVON::Sound* sound = nullptr;
-        ASSERT_EQ(m_pSystem->createSound("held", ZVON_MODE_OPEN_RAW | ZVON_MODE_NONBLOCKING | kind, &m_oInfo, &sound),
-                  ZVON_OK);
+        ZVON::Sound* sound = openHeld(m_pSystem, &m_oInfo, kind);
+        ASSERT_NE(sound, nullptr);
         std::atomic<bool> settledSeen{false};
         std::atomic<int> rounds{0};
         std::atomic<bool> unanswered{false};
