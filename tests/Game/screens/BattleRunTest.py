@@ -165,8 +165,13 @@ class BattleRunTest(unittest.TestCase):
         self.said = []
         game = subprocess.Popen([PROGRAM] + args, cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 text=True, env=env)
+        # Each stream has one reader of its own: communicate() would read stderr too, taking lines
+        # from under self.said's reader.
+        heard = []
         reader = threading.Thread(target=lambda: self.said.extend(iter(game.stderr.readline, "")), daemon=True)
+        out_reader = threading.Thread(target=lambda: heard.append(game.stdout.read()), daemon=True)
         reader.start()
+        out_reader.start()
         try:
             deadline = time.monotonic() + 300
             # until() is asked at every look, before the marker too: it may be what lets the run go on.
@@ -179,13 +184,14 @@ class BattleRunTest(unittest.TestCase):
                 end()
             else:
                 game.send_signal(signal.SIGTERM)
-            out, _ = game.communicate(timeout=120)
+            game.wait(timeout=120)
         finally:
             if game.poll() is None:
                 game.kill()
-                game.communicate()
+                game.wait()
         reader.join(10)
-        return game, out
+        out_reader.join(10)
+        return game, "".join(heard)
 
     def test_a_store_another_program_holds_as_the_game_starts_takes_the_battle_once_it_lets_go(self):
         data = os.path.join(self.work, "held-data")
