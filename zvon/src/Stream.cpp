@@ -275,6 +275,13 @@ ZVON_RESULT Stream::fillPlain(SampleSoftware* ring, unsigned int& offset, unsign
                 }
                 m_nLength = m_nPosition;
             }
+            const File* ended = m_pCodec->getFile();
+            if (m_nLength == kUnknownLength && result == ZVON_ERR_FILE_END && looping && ended &&
+                (ended->getFlags() & File::kFlagSeekable) && m_nPosition > m_nLoopStart) {
+                // A file without a length that can go back has told it at its end: the loops
+                // that follow, and their end, are that long.
+                m_nLength = m_nPosition;
+            }
             if (!looping || !progressSinceWrap) {
                 markEnded();
                 if (m_pParent) {

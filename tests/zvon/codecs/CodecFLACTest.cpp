@@ -238,3 +238,42 @@ TEST_F(FlacTest, TheEngineOpensFlacFilesWithThisCodec)
 }
 
 } // namespace
+
+namespace {
+
+// A file without a total in its stream information, streamed and looped N times, is N copies of
+// `flac -d`: the stream never learnt its length, so the render kept every mixed block:
+// silence after the last pass, to the end of the mixer's last block.
+TEST_F(FlacTest, StreamedLoopsOfAFileWithoutATotalAreThatManyCopies)
+{
+    const std::string file = flacFile("no_total", 16, 2, 44100, "", 0.3);
+    Bytes bytes = readFile(file);
+    ASSERT_GT(bytes.size(), 26u);
+    // The total's 36 bits end the stream information's 18th byte (the block begins at 8).
+    bytes[21] &= 0xF0;
+    std::fill(bytes.begin() + 22, bytes.begin() + 26, uint8_t(0));
+    const std::string untotalled = file + ".untotalled.flac";
+    writeFile(untotalled, bytes);
+    const Bytes once = flacDecode(file);
+    ASSERT_EQ(once.size(), size_t(13230) * 4);
+    for (const int loops : {1, 2, 3}) {
+        SCOPED_TRACE(loops);
+        const std::string wav = untotalled + "." + std::to_string(loops) + ".wav";
+        const std::string raw = wav + ".raw";
+        ASSERT_TRUE(run("'" + kRender + "' --stream --loop " + std::to_string(loops) + " -o '" + wav + "' '" +
+                        untotalled + "'"));
+        ASSERT_TRUE(run("sox '" + wav + "' -t raw -e signed-integer -b 16 '" + raw + "'"));
+        const Bytes ours = readFile(raw);
+        ASSERT_EQ(ours.size(), once.size() * size_t(loops));
+        int worst = 0;
+        for (size_t i = 0; i + 1 < ours.size(); i += 2) {
+            const int a = int16_t(ours[i] | (ours[i + 1] << 8));
+            const size_t j = i % once.size();
+            const int b = int16_t(once[j] | (once[j + 1] << 8));
+            worst = std::max(worst, std::abs(a - b));
+        }
+        EXPECT_LE(worst, 4);
+    }
+}
+
+} // namespace

@@ -55,7 +55,8 @@ TEST_P(MpegTaggedTest, PlaysTheEncodedAudioAloneAsFfmpegDoes)
         MpegCodec codec(ZVON::CodecMPEG::getDescriptionEx(), readFile(file), mode);
         ASSERT_EQ(codec.result(), ZVON_OK);
         EXPECT_EQ(codec.format().lengthpcm, reference.frames());
-        EXPECT_TRUE(codec->m_nFlags & ZVON::Codec::kFlagLengthKnown);
+        // A frame count is a length the data may contradict; a counted one is final.
+        EXPECT_EQ((codec->m_nFlags & ZVON::Codec::kFlagLengthKnown) != 0, (mode & ZVON_MODE_ACCURATE_TIME) != 0);
         ZVON_RESULT last = ZVON_OK;
         const Pcm ours = codec.read(0, &last);
         EXPECT_EQ(last, ZVON_ERR_FILE_END);
@@ -226,5 +227,73 @@ TEST_F(MpegGaplessTest, StreamedLoopsOfAnUntaggedVariableBitrateFilePlayEveryFra
             passes.aSamples.insert(passes.aSamples.end(), reference.aSamples.begin(), reference.aSamples.end());
         }
         expectLike(rendered(file, "--stream --loop " + std::to_string(loops)), passes);
+    }
+}
+
+// A "Xing" frame count that disagrees with the data: the data decides, as FFmpeg plays it. A
+// count too large padded the sound with silence up to it; one too small cut it there, losing the
+// frames after. The encoder's padding is dropped where the count places it (at the data's end
+// only when the count is right), and the seek table of a count too small still lands.
+struct WrongCountCase {
+    const char* sName;
+    int nDelta;     // added to the count, or
+    int nDivisor;   // the count divided by this
+};
+
+TEST_F(MpegGaplessTest, FramesBeyondOrShortOfTheXingCountPlayAsTheDataHoldsThem)
+{
+    static const WrongCountCase kCases[] = {
+        {"more", 3, 1}, {"one_less", -1, 1}, {"half", 0, 2},
+    };
+    for (const char* encoder : {"lame -S -b 128", "lame -S -V 4"}) {
+        SCOPED_TRACE(encoder);
+        const std::string original = encoded(std::string("count_") + (encoder[9] == 'b' ? "cbr" : "vbr"), encoder, 2, 1);
+        const Bytes bytes = readFile(original);
+        size_t at = 0;
+        for (size_t i = 0; i + 12 < std::min<size_t>(bytes.size(), 200); ++i) {
+            if (std::memcmp(&bytes[i], "Xing", 4) == 0 || std::memcmp(&bytes[i], "Info", 4) == 0) {
+                at = i + 8;
+                break;
+            }
+        }
+        ASSERT_NE(at, 0u);
+        ASSERT_TRUE(bytes[at - 1] & 1);  // the frame count is there
+        const uint32_t count = uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 |
+                               uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+        for (const WrongCountCase& c : kCases) {
+            SCOPED_TRACE(c.sName);
+            const uint32_t wrong = uint32_t(int64_t(count) + c.nDelta) / uint32_t(c.nDivisor);
+            Bytes patched = bytes;
+            for (int k = 0; k < 4; ++k) {
+                patched[at + size_t(k)] = uint8_t(wrong >> (24 - 8 * k));
+            }
+            const std::string file = original + "." + c.sName + ".mp3";
+            writeFile(file, patched);
+            const Pcm reference = ffmpegDecode(file, true);
+            ASSERT_GT(reference.frames(), 40000u);
+            for (const ZVON_MODE mode : {ZVON_MODE(0), ZVON_MODE(ZVON_MODE_ACCURATE_TIME)}) {
+                SCOPED_TRACE(mode);
+                MpegCodec codec(ZVON::CodecMPEG::getDescriptionEx(), patched, mode);
+                ASSERT_EQ(codec.result(), ZVON_OK);
+                expectLike(codec.read(0).aSamples, reference);
+                if (mode & ZVON_MODE_ACCURATE_TIME) {
+                    EXPECT_EQ(codec.format().lengthpcm, reference.frames());
+                }
+                // Seeks on either side of where the count places the padding.
+                const long part = 1152;
+                for (const long position : {long(reference.frames()) / 4, long(reference.frames()) / 2 + 100,
+                                            long(reference.frames()) - part}) {
+                    SCOPED_TRACE(position);
+                    ASSERT_EQ(codec->setPosition(0, unsigned(position), ZVON_TIMEUNIT_PCM), ZVON_OK);
+                    const Pcm heard = codec.read(size_t(part));
+                    ASSERT_EQ(heard.frames(), size_t(part));
+                    EXPECT_EQ(landing(reference, heard, position, 8, kMaxLsb), 0);
+                }
+            }
+            for (const std::string options : {"", "--stream"}) {
+                SCOPED_TRACE(options);
+                expectLike(rendered(file, options), reference);
+            }
+        }
     }
 }

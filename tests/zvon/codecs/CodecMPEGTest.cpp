@@ -309,7 +309,8 @@ TEST_F(MpegTest, XingFrameGivesTheLengthAndIsNoAudio)
         MpegCodec codec(ZVON::CodecMPEG::getDescriptionEx(), readFile(file), 0);
         ASSERT_EQ(codec.result(), ZVON_OK);
         EXPECT_EQ(codec.format().lengthpcm, reference.frames());
-        EXPECT_TRUE(codec->m_nFlags & ZVON::Codec::kFlagLengthKnown);
+        // The length the count gives is not final: where the data disagrees, the data ends it.
+        EXPECT_FALSE(codec->m_nFlags & ZVON::Codec::kFlagLengthKnown);
         const Pcm ours = codec.read();
         EXPECT_EQ(ours.frames(), reference.frames());
         const Difference d = compare(ours.aSamples, reference.aSamples);

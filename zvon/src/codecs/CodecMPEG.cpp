@@ -329,7 +329,10 @@ ZVON_RESULT CodecMPEG::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode
     } else if (!byteLengthKnown) {
         exact = false;
     } else if (fields.bXingFrames) {
+        // The count may disagree with the data (a file cut short, or joined to another, or a
+        // count written wrong): the data, not the count, decides where the sound ends.
         decoded = uint64_t(fields.nXingFrameCount) * unsigned(samplesPerFrame(header));
+        codec->m_nFlags &= ~Codec::kFlagLengthKnown;
     } else {
         // An estimate: a few frames more than the audio, whose reading ends at the data's end.
         const uint64_t frames = (uint64_t(fields.nByteLength) + fields.nEstimateFrameBytes - 1) /
@@ -383,18 +386,23 @@ unsigned int CodecMPEG::trimmedLength(Codec* codec, Fields& fields, uint64_t dec
     // shorter than the decoder's delay leaves the last frame whole.
     fields.nLeadIn = fields.nEncoderDelay + kDecoderDelay;
     fields.nAudioEnd = kUnknownSamples;
+    fields.nCountEnd = kUnknownSamples;
     const uint64_t frameSamples = fields.nPcmFrameBytes / 2 / unsigned(fields.oWaveFormat.channels);
     const uint64_t counted = fields.bXingFrames ? uint64_t(fields.nXingFrameCount) * frameSamples
                                                 : (exact ? decoded : kUnknownSamples);
     if (counted != kUnknownSamples) {
         const uint64_t tail = fields.nEncoderPadding > kDecoderDelay ? fields.nEncoderPadding - kDecoderDelay : 0;
         fields.nAudioEnd = counted > tail ? counted - tail : 0;
+        fields.nCountEnd = counted;
     }
     if (decoded == kUnknownSamples) {
         return 0xFFFFFFFFu;
     }
-    // A file cut short ends where its data does.
-    const uint64_t end = exact ? std::min(fields.nAudioEnd, decoded) : decoded;
+    // The data plays to its end, less the padding where it lies within the data.
+    uint64_t end = decoded;
+    if (fields.nAudioEnd != kUnknownSamples) {
+        end -= std::min(fields.nCountEnd, decoded) - std::min(fields.nAudioEnd, decoded);
+    }
     return unsigned(std::min<uint64_t>(end > fields.nLeadIn ? end - fields.nLeadIn : 0, 0xFFFFFFFEu));
 }
 
@@ -514,9 +522,6 @@ ZVON_RESULT CodecMPEG::readInternal(Codec* codec, Fields& fields, void* buffer, 
     const unsigned int sampleBytes = unsigned(fields.oWaveFormat.channels) * 2;
     for (;;) {
         const uint64_t start = fields.nDecoded;
-        if (fields.bGapless && start >= fields.nAudioEnd) {
-            return ZVON_ERR_FILE_END;
-        }
         const ZVON_RESULT result = decodeNextFrame(codec, fields, buffer, bytesRead);
         if (result != ZVON_OK) {
             return result;
@@ -526,16 +531,27 @@ ZVON_RESULT CodecMPEG::readInternal(Codec* codec, Fields& fields, void* buffer, 
         if (!fields.bGapless) {
             return ZVON_OK;
         }
-        // Only the samples between the encoder's delay and its padding are audio.
-        const uint64_t from = fields.nLeadIn > start ? std::min<uint64_t>(fields.nLeadIn - start, samples) : 0;
-        const uint64_t to = std::min<uint64_t>(samples, fields.nAudioEnd - start);
-        if (to > from) {
-            uint8_t* out = static_cast<uint8_t*>(buffer);
-            std::memmove(out, out + from * sampleBytes, size_t(to - from) * sampleBytes);
-            *bytesRead = unsigned(to - from) * sampleBytes;
+        // Only the samples outside the encoder's delay and its padding are audio; they move to
+        // the buffer's start in order.
+        uint8_t* out = static_cast<uint8_t*>(buffer);
+        const uint64_t end = start + samples;
+        uint64_t kept = 0;
+        const auto keep = [&](uint64_t from, uint64_t to) {
+            from = std::max(from, start);
+            to = std::min(to, end);
+            if (to > from) {
+                std::memmove(out + kept * sampleBytes, out + (from - start) * sampleBytes, size_t(to - from) * sampleBytes);
+                kept += to - from;
+            }
+        };
+        keep(fields.nLeadIn, fields.nAudioEnd);
+        if (fields.nCountEnd != kUnknownSamples) {
+            keep(std::max<uint64_t>(fields.nLeadIn, fields.nCountEnd), end);
+        }
+        *bytesRead = unsigned(kept) * sampleBytes;
+        if (kept) {
             return ZVON_OK;
         }
-        *bytesRead = 0;
     }
 }
 
@@ -629,14 +645,23 @@ ZVON_RESULT CodecMPEG::setPositionInternal(Codec* codec, Fields& fields, unsigne
     if (unit != ZVON_TIMEUNIT_PCM) {
         return ZVON_ERR_FORMAT;
     }
-    // In decoded samples, counted from the first frame: the encoder's delay comes first.
-    const uint64_t target = uint64_t(position) + (fields.bGapless ? fields.nLeadIn : 0);
+    // In decoded samples, counted from the first frame: the encoder's delay comes first, and
+    // the padding where the frame count places it, when the data goes on past it.
+    uint64_t target = uint64_t(position) + (fields.bGapless ? fields.nLeadIn : 0);
+    const bool window = fields.bGapless && fields.nCountEnd != kUnknownSamples;
+    if (window && target >= fields.nAudioEnd) {
+        target += fields.nCountEnd - fields.nAudioEnd;
+    }
     uint64_t frame = target / frameSamples;
     frame -= std::min<uint64_t>((codec->m_nFlags & kFlagBank) ? kBankPreRollFrames : kPreRollFrames, frame);
     const uint64_t landed = frame * frameSamples;
     // The reading drops the encoder's delay itself.
     const uint64_t firstDelivered = fields.bGapless ? std::max<uint64_t>(landed, fields.nLeadIn) : landed;
-    uint64_t discard = (target - firstDelivered) * unsigned(wf.channels) * 2;
+    uint64_t dropped = 0;
+    if (window && target > fields.nAudioEnd) {
+        dropped = std::min(target, fields.nCountEnd) - std::clamp(firstDelivered, fields.nAudioEnd, fields.nCountEnd);
+    }
+    uint64_t discard = (target - firstDelivered - dropped) * unsigned(wf.channels) * 2;
     uint64_t offset = 0;
     ZVON_RESULT result = ZVON_OK;
     // A variable bitrate on a file that can go back: the frames up to the target are counted

@@ -63,10 +63,14 @@ public:
         unsigned int nEncoderDelay;    // samples the encoder put before the audio (tag), 0..4095
         unsigned int nEncoderPadding;  // samples it put after the audio (tag), 0..4095
         // Gapless reading, where the tag gave the delay and padding: decoded samples are counted
-        // from the first frame on; those before nLeadIn and from nAudioEnd on are dropped.
+        // from the first frame on; those before nLeadIn and those from nAudioEnd to nCountEnd
+        // (the padding, where the frame count places it) are dropped. The data plays to its own
+        // end: a count too large drops nothing at the end, one too small the samples at the
+        // place it names, as the reference decoder does.
         bool bGapless;
         unsigned int nLeadIn;          // decoded samples before the audio: delay + kDecoderDelay
         uint64_t nAudioEnd;            // decoded sample where the audio ends; all ones: unknown
+        uint64_t nCountEnd;            // decoded sample where the padding ends; all ones: unknown
         uint64_t nDecoded;             // decoded sample the next frame begins with
         uint64_t nDecodedTotal;        // decoded samples of the whole file; 0: unknown
         PendingSync* pSync;            // owned (pool memory)
