@@ -13,14 +13,13 @@
 #include "ui/web/PageDocument.h"
 #include "ui/web/PageLayout.h"
 
+#include "../../tests/support/OrdinaryPages.h"
+
 #include <benchmark/benchmark.h>
 #include <gumbo.h>
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -195,47 +194,11 @@ void frames(benchmark::State& state, PageMaker make)
     state.counters["vs_whole_layout"] = whole > 0 ? longest / whole : 0.0;
 }
 
-// An article of about 200 KB: headings, paragraphs with links and emphasis, lists, quotes and a
-// table every few sections, styled by a sheet of ordinary rules.
-std::string article()
-{
-    std::string html = "<html><head><title>Article</title><style>body { font-family: sans-serif; margin: 6px }"
-                       " h2 { color: #333; border-bottom: 1px solid #ccc } p.lead { font-size: 1.1em }"
-                       " .note { background: #ffd; padding: 4px } td, th { padding: 2px 4px } a:hover { color: red }"
-                       " ul li { margin: 2px 0 } blockquote p { font-style: italic }</style></head><body>";
-    for (int section = 0; html.size() < 200'000; ++section) {
-        html += "<h2 id=\"s" + std::to_string(section) + "\">Section " + std::to_string(section) + "</h2>";
-        html += "<p class=\"lead\">The opening of section " + std::to_string(section) +
-                ", with <a href=\"#s0\">a link back</a> and <em>a few words</em> in <strong>emphasis</strong>.</p>";
-        for (int p = 0; p < 4; ++p)
-            html += "<p>Paragraph " + std::to_string(p) + " tells of towers and the paths beside them, of guilds that "
-                    "hold the slots and of waves that walk the roads, at a length that fills several lines of the "
-                    "dashboard's narrow screen. <span class=\"note\">A note.</span></p>";
-        html += "<ul><li>One point</li><li>Another, <a href=\"#\">linked</a></li><li>A third</li></ul>";
-        if (section % 3 == 0)
-            html += "<blockquote><p>A quotation set apart.</p></blockquote><table><tr><th>Map</th><th>Score</th></tr>"
-                    "<tr><td>Helegom</td><td>1200</td></tr><tr><td>Morvath</td><td>900</td></tr></table>";
-    }
-    return html + "</body></html>";
-}
-
 // The pages of the bound's run: the web view's test pages, each by its name, and the article.
-std::vector<std::pair<std::string, std::string>> ordinaryPages()
+testing_support::NamedPages ordinaryPages()
 {
-    std::vector<std::pair<std::string, std::string>> pages;
-    const std::filesystem::path folder = std::filesystem::path(RAVELMOOR_SOURCE_DIR) / "tests/platform/web/pages";
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().extension() == ".html")
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    for (const auto& file : files) {
-        std::ifstream in(file);
-        std::stringstream text;
-        text << in.rdbuf();
-        pages.emplace_back(file.stem().string(), text.str());
-    }
-    pages.emplace_back("article-200k", article());
+    testing_support::NamedPages pages = testing_support::webTestPages();
+    pages.emplace_back("article-200k", testing_support::articlePage());
     return pages;
 }
 

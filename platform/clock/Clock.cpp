@@ -14,6 +14,8 @@ int64_t readClock(clockid_t id)
 }
 } // namespace
 
+int64_t Clock::threadMicros() const { return readClock(CLOCK_THREAD_CPUTIME_ID); }
+
 int64_t SystemClock::monotonicMicros() const { return readClock(CLOCK_MONOTONIC); }
 int64_t SystemClock::wallMicros() const { return readClock(CLOCK_REALTIME); }
 

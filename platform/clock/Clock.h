@@ -13,6 +13,11 @@ public:
     virtual int64_t monotonicMicros() const = 0;
     // Wall-clock time in microseconds since 1970-01-01 UTC.
     virtual int64_t wallMicros() const = 0;
+    // The processor time the calling thread has used, in microseconds since an arbitrary start:
+    // what a budget of one thread's work counts (a web page's layout), since a thread waiting for
+    // a processor spends none of it however loaded the machine is. The machine's count of the
+    // thread, unless the clock keeps its own; readings mean something only on one thread.
+    virtual int64_t threadMicros() const;
 
     int64_t monotonicMillis() const { return monotonicMicros() / 1000; }
 };
@@ -39,7 +44,8 @@ public:
     static ThreadTimeClock& instance();
 };
 
-// A clock that moves only when told; safe to read from any thread.
+// A clock that moves only when told; safe to read from any thread. Its threads work all the time
+// it moves: their processor time is its monotonic time.
 class FakeClock final : public Clock {
 public:
     explicit FakeClock(int64_t monotonicStart = 0, int64_t wallStart = 1'700'000'000'000'000)
@@ -47,6 +53,7 @@ public:
 
     int64_t monotonicMicros() const override { return m_nMonotonic.load(); }
     int64_t wallMicros() const override { return m_nMonotonic.load() + m_nWallOffset.load(); }
+    int64_t threadMicros() const override { return m_nMonotonic.load(); }
 
     void advanceMicros(int64_t micros) { m_nMonotonic += micros; }
     void advanceMillis(int64_t millis) { m_nMonotonic += millis * 1000; }

@@ -497,7 +497,7 @@ void HtmlWebView::finishDocument(const std::string& html, const std::string& url
 {
     const std::string_view page = std::string_view(html).substr(0, kMaxPageBytes);
     if (page.size() <= kInlineParseBytes) {
-        m_nLoadSpentMicros = m_nLoadSpentWallMicros = 0;
+        m_nLoadSpentMicros = 0;
         showDocument(PageDocument::parse(page), url);
         return;
     }
@@ -505,31 +505,26 @@ void HtmlWebView::finishDocument(const std::string& html, const std::string& url
     HtmlWebView* self = this;  // only ever used by the hand-over, on this thread
     m_parseTask = std::make_unique<PageTask>(m_pRunner, [self, serial, url, source = std::string(page),
                                                         limits = PageLayout::defaultLimits()] {
-        // Read under the page's bound, which its first layout shares: what the reading spent is
-        // handed over with the document.
-        const Clock& processor = ThreadTimeClock::instance();
-        const Clock& wall = SystemClock::instance();
-        const int64_t startMicros = processor.monotonicMicros();
-        const int64_t startWallMicros = wall.monotonicMicros();
+        // Read under the page's bound, which its first layout shares: the processor time the
+        // reading spent is handed over with the document.
         auto document = std::make_shared<std::unique_ptr<PageDocument>>();
-        const PageLayoutEnd end = PageLayoutBudget::within(limits, PageTask::currentStop(),
-                                                           [&] { *document = PageDocument::parse(source); });
+        int64_t spentMicros = 0;
+        const PageLayoutEnd end = PageLayoutBudget::within(
+            limits, PageTask::currentStop(), [&] { *document = PageDocument::parse(source); }, nullptr, &spentMicros);
         if (end != PageLayoutEnd::Finished)
             document->reset();
-        const int64_t spentMicros = processor.monotonicMicros() - startMicros;
-        const int64_t spentWallMicros = wall.monotonicMicros() - startWallMicros;
-        return PageTask::HandOver([self, serial, url, document, spentMicros, spentWallMicros] {
+        return PageTask::HandOver([self, serial, url, document, spentMicros] {
             Ref<HtmlWebView> keep(self);
             const std::unique_ptr<PageTask> done = std::move(self->m_parseTask);
             if (!self->m_load || self->m_nLoadSerial != serial)
                 return;
             if (*document == nullptr) {
-                // The page took more memory or time to read than a page may: it cannot be shown.
+                // The page took more memory or processor time to read than a page may: it
+                // cannot be shown.
                 self->failLoad(UrlError{WebError::kDomain, WebError::kCannotShowPage, "The page is too large to show."});
                 return;
             }
             self->m_nLoadSpentMicros = spentMicros;
-            self->m_nLoadSpentWallMicros = spentWallMicros;
             self->showDocument(std::move(*document), url);
         });
     });
@@ -605,6 +600,7 @@ void HtmlWebView::showPage(std::unique_ptr<PageDocument> document)
     m_fieldValues.clear();
     dropTimers();
     m_bBudgetedLayoutPosted = false;  // its call was cancelled above
+    m_bRelayoutOverran = false;
     // The page before's pictures go with it (what its layout, shown until this one's comes, draws
     // stays with that layout); their fetches and decodes are dropped.
     m_images.clear();
@@ -683,9 +679,10 @@ bool HtmlWebView::isLayingOut() const
 void HtmlWebView::relayoutWithinBudget()
 {
     // A change made while a layout is under way is looked at when that one comes.
-    if (m_document->generation() == m_nRequestedGeneration || layoutUnderWay())
+    if ((m_document->generation() == m_nRequestedGeneration && !m_bLayoutWanted && layoutWidth() == m_nRequestedWidth) ||
+        layoutUnderWay())
         return;
-    const int64_t cost = static_cast<int64_t>(m_document->layoutCost());
+    const int64_t cost = layoutCredited();
     earnLayoutCredit(cost);
     // A page within one frame's budget is laid out as often as it changes.
     if (m_nLayoutCredit >= cost || cost <= m_nLayoutBudget) {
@@ -704,6 +701,13 @@ void HtmlWebView::relayoutWithinBudget()
         this);
 }
 
+int64_t HtmlWebView::layoutCredited() const
+{
+    const auto cost = static_cast<int64_t>(m_document->layoutCost());
+    // A layout that overran spent the bound's processor time, whatever the page's nodes say.
+    return m_bRelayoutOverran ? std::max(cost, m_nLayoutBudget * kOverrunFrames) : cost;
+}
+
 void HtmlWebView::earnLayoutCredit(int64_t cost)
 {
     const uint64_t pass = RunLoop::current().passes();
@@ -717,29 +721,35 @@ void HtmlWebView::earnLayoutCredit(int64_t cost)
 
 void HtmlWebView::requestLayout()
 {
-    if (layoutUnderWay())
+    if (layoutUnderWay()) {
         m_bLayoutWanted = true;
-    else
+    } else if (m_bRelayoutOverran) {
+        // Once the frames have paid for the layout that overran.
+        m_bLayoutWanted = true;
+        relayoutWithinBudget();
+    } else {
         startLayout();
+    }
 }
 
 void HtmlWebView::startLayout()
 {
     if (m_nOverrunPage == m_nPageSerial) {
-        // A page whose layout overran shows nothing, however it changes.
+        // A page whose first layout overran shows nothing, however it changes: its load failed.
         m_nRequestedGeneration = m_document->generation();
         m_nRequestedWidth = layoutWidth();
         m_bLayoutWanted = false;
         return;
     }
-    const int64_t cost = static_cast<int64_t>(m_document->layoutCost());
+    const int64_t cost = layoutCredited();
     earnLayoutCredit(cost);
     m_nLayoutCredit -= cost;
-    m_nLayoutWork += static_cast<uint64_t>(cost);
+    const auto pageCost = static_cast<int64_t>(m_document->layoutCost());
+    m_nLayoutWork += static_cast<uint64_t>(pageCost);
     PageLayoutRequest request;
-    // The page's first layout has what its reading left of the page's bound.
-    request.limits = PageLayoutBudget::remaining(request.limits, std::exchange(m_nLoadSpentMicros, 0),
-                                                 std::exchange(m_nLoadSpentWallMicros, 0));
+    // The page's bound grows with its nodes and words; its first layout has what its reading
+    // left of it.
+    request.limits = PageLayoutBudget::remaining(request.limits.forCost(pageCost), std::exchange(m_nLoadSpentMicros, 0));
     // Written out here, in time linear in the page: the document is this thread's.
     request.html = m_document->html(true);
     m_nLayoutBytes += request.html.size();
@@ -773,10 +783,19 @@ void HtmlWebView::layoutArrived(PageLayoutResult result, uint64_t page, uint64_t
         requestLayout();
         return;
     }
+    if (result.layout == nullptr && m_nLayoutPage == page) {
+        // A layout again of a page shown took more memory or processor time than a page may
+        // (it changed past the bound): the page goes on showing its last layout, and is laid
+        // out again when it changes again, once the frames have paid for the time this one took.
+        m_bRelayoutOverran = true;
+        if (m_bLayoutWanted || layoutWidth() != width || m_document->generation() != generation)
+            relayoutWithinBudget();
+        return;
+    }
     PageTask::discard(std::move(m_layout));
     if (result.layout == nullptr) {
-        // The page took more memory or time than a page may: it shows nothing, is not laid out
-        // again, and its load is told failed, as it cannot be shown.
+        // The page's first layout took more memory or processor time than a page may: it shows
+        // nothing, is not laid out again, and its load is told failed, as it cannot be shown.
         m_nOverrunPage = page;
         m_layout = std::make_unique<PageLayout>([](const std::string&) { return Ref<Image>(); });
         m_nLayoutPage = page;
@@ -787,6 +806,7 @@ void HtmlWebView::layoutArrived(PageLayoutResult result, uint64_t page, uint64_t
                                                            "The page is too large to show."});
         return;
     }
+    m_bRelayoutOverran = false;
     m_layout = std::move(result.layout);
     m_nLayoutPage = page;
     // Pictures met for the first time are asked for now; each one that comes lays the page out again.

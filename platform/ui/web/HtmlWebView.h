@@ -8,6 +8,7 @@
 #include "runloop/RunLoop.h"
 #include "ui/ScrollView.h"
 #include "ui/TextField.h"
+#include "ui/web/PageLayoutBudget.h"
 #include "ui/web/WebView.h"
 #include "url/UrlLoader.h"
 
@@ -91,8 +92,16 @@ public:
     // page changing in every frame costs the layout threads its budget on average. The page's
     // load, a change of width and a picture arriving start a layout at once (and are paid for
     // by the frames after).
+    //
+    // A page whose first layout overruns its limits (PageLayoutLimits) fails its load as too
+    // large to show, shows nothing and is not laid out again. A page shown whose layout again
+    // overruns (it changed past the bound) goes on showing its last layout: it is laid out again
+    // when it changes, a picture comes or the width changes, once the frames have paid for
+    // kOverrunFrames frames' budget (at 30 frames a second, twice the processor time the bound
+    // gives every page): a page that stays past the bound is tried once in so many frames.
     void setLayoutBudget(int64_t nodesPerFrame) { m_nLayoutBudget = std::max<int64_t>(1, nodesPerFrame); }
     static constexpr int64_t kDefaultLayoutBudget = 4'000;
+    static constexpr int64_t kOverrunFrames = 2 * PageLayoutLimits::kDefaultMaxMicros * 30 / 1'000'000;
     // The layout cost of the pages handed to layouts so far, all layouts counted.
     uint64_t layoutWork() const { return m_nLayoutWork; }
     // The bytes of HTML written out for layouts so far: the page's own cost to this thread.
@@ -186,6 +195,9 @@ private:
     void relayoutWithinBudget();
     // A layout came back: for the page of that serial, as it was at that generation and width.
     void layoutArrived(PageLayoutResult result, uint64_t page, uint64_t generation, int width);
+    // What the page's next layout costs the frames' budget: its layout cost, or after a layout
+    // of it overran, at least what the frames of kOverrunFrames pay.
+    int64_t layoutCredited() const;
     // Adds what the frames since the last call paid for; cost: the layout waiting for it.
     void earnLayoutCredit(int64_t cost);
     void afterScripts();
@@ -232,12 +244,12 @@ private:
     std::unique_ptr<PageLayout> m_layout;  // the last layout that came: drawn, tapped
     uint64_t m_nPageSerial = 0;        // a new page makes calls for the old one stale
     uint64_t m_nLayoutPage = 0;        // the page m_layout is of
-    uint64_t m_nOverrunPage = ~uint64_t{0};  // the page whose layout overran: not laid out again
+    uint64_t m_nOverrunPage = ~uint64_t{0};  // the page whose first layout overran: not laid out again
+    bool m_bRelayoutOverran = false;  // the last layout of the page shown overran; it shows the one before
     std::shared_ptr<PageLayoutRunner> m_pRunner;
     std::unique_ptr<PageTask> m_layoutTask;  // the layout under way, null when none
     std::unique_ptr<PageTask> m_parseTask;   // the loading page being read, null when none
-    int64_t m_nLoadSpentMicros = 0;      // of the page's bound, what its reading spent: processor time
-    int64_t m_nLoadSpentWallMicros = 0;  // and real time, left to its first layout
+    int64_t m_nLoadSpentMicros = 0;  // of the page's bound, the processor time its reading spent
     uint64_t m_nRequestedGeneration = 0;  // the document's generation handed to the last layout
     int m_nRequestedWidth = 0;            // points, the width of the last layout asked for
     bool m_bLayoutWanted = false;         // a layout to start once the one under way came

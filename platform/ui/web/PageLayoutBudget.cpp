@@ -43,21 +43,24 @@ const char* PageLayoutOverrun::what() const noexcept
 
 PageLayoutBudget::PageLayoutBudget(const PageLayoutLimits& limits, const std::atomic<bool>* stop)
     : m_nMaxBytes(limits.maxBytes),
-      m_pClock(limits.clock != nullptr ? limits.clock : &ThreadTimeClock::instance()),
-      m_pWallClock(limits.wallClock != nullptr ? limits.wallClock : &SystemClock::instance()),
+      m_pClock(limits.clock != nullptr ? limits.clock : &SystemClock::instance()),
+      m_nStart(m_pClock->threadMicros()),
       m_pStop(stop),
       m_pOuter(t_pBudget)
 {
     if (limits.maxMicros > 0)
-        m_nDeadline = m_pClock->monotonicMicros() + limits.maxMicros;
-    if (limits.maxWallMicros > 0)
-        m_nWallDeadline = m_pWallClock->monotonicMicros() + limits.maxWallMicros;
+        m_nDeadline = m_nStart + limits.maxMicros;
     t_pBudget = this;
 }
 
 PageLayoutBudget::~PageLayoutBudget()
 {
     t_pBudget = m_pOuter;
+}
+
+int64_t PageLayoutBudget::spentMicros() const
+{
+    return m_pClock->threadMicros() - m_nStart;
 }
 
 void PageLayoutBudget::step()
@@ -125,7 +128,7 @@ PageLayoutBudget::Pause::~Pause()
 }
 
 PageLayoutEnd PageLayoutBudget::within(const PageLayoutLimits& limits, const std::atomic<bool>* stop,
-                                       const std::function<void()>& work, int64_t* peakBytes)
+                                       const std::function<void()>& work, int64_t* peakBytes, int64_t* spentMicros)
 {
     PageLayoutBudget budget(limits, stop);
     PageLayoutEnd end = PageLayoutEnd::Finished;
@@ -140,16 +143,16 @@ PageLayoutEnd PageLayoutBudget::within(const PageLayoutLimits& limits, const std
         end = budget.end();
     if (peakBytes != nullptr)
         *peakBytes = budget.peakBytes();
+    if (spentMicros != nullptr)
+        *spentMicros = budget.spentMicros();
     return end;
 }
 
-PageLayoutLimits PageLayoutBudget::remaining(PageLayoutLimits limits, int64_t spentMicros, int64_t spentWallMicros)
+PageLayoutLimits PageLayoutBudget::remaining(PageLayoutLimits limits, int64_t spentMicros)
 {
     // What is spent leaves a microsecond at least: a bound of 0 would be none.
-    if (limits.maxMicros > 0 && limits.clock == nullptr)
-        limits.maxMicros = std::max<int64_t>(1, limits.maxMicros - spentMicros);
-    if (limits.maxWallMicros > 0 && limits.wallClock == nullptr)
-        limits.maxWallMicros = std::max<int64_t>(1, limits.maxWallMicros - spentWallMicros);
+    if (limits.maxMicros > 0)
+        limits.maxMicros = std::max<int64_t>(1, limits.maxMicros - std::max<int64_t>(0, spentMicros));
     return limits;
 }
 
@@ -175,9 +178,7 @@ void PageLayoutBudget::check()
         spend(PageLayoutEnd::Stopped);
         return;
     }
-    if ((m_nDeadline != 0 || m_nWallDeadline != 0) && ++m_nTicks % kClockEvery == 0 &&
-        ((m_nDeadline != 0 && m_pClock->monotonicMicros() >= m_nDeadline) ||
-         (m_nWallDeadline != 0 && m_pWallClock->monotonicMicros() >= m_nWallDeadline)))
+    if (m_nDeadline != 0 && ++m_nTicks % kClockEvery == 0 && m_pClock->threadMicros() >= m_nDeadline)
         spend(PageLayoutEnd::OutOfTime);
 }
 

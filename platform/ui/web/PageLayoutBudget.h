@@ -1,12 +1,13 @@
 // What one page's layout may take, as a whole, whatever the page holds: the bytes the layout
-// thread holds at once, the time it runs, and whether it is still wanted. The layout engine's
-// allocations on that thread ask the budget (the process's allocation functions are replaced),
-// as do its steps that need not allocate (an element matched against a selector, an element
-// laid out) and the document container's calls; once the budget is spent, the next of them
+// thread holds at once, the processor time it spends, and whether it is still wanted. The layout
+// engine's allocations on that thread ask the budget (the process's allocation functions are
+// replaced), as do its steps that need not allocate (an element matched against a selector, an
+// element laid out) and the document container's calls; once the budget is spent, the next of them
 // throws PageLayoutOverrun, which unwinds the layout engine's work (it frees what it made as a
 // bad_alloc unwinds it) up to the caller, who gets the reason.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -22,32 +23,47 @@ struct PageLayoutLimits {
     // The bytes the layout may hold at once beyond what its thread held when it started; 0 for
     // no bound.
     int64_t maxBytes = kDefaultMaxBytes;
-    // Microseconds of the clock the layout may run; 0 for no bound.
+    // Microseconds of processor time the thread doing the work may spend on it; 0 for no bound.
+    // Only the page's own work counts: a thread waiting for a processor (a loaded machine, the
+    // frame's thread running first) spends none, so waiting shows a page later, never refuses it.
     int64_t maxMicros = kDefaultMaxMicros;
-    // The clock the time is read on (borrowed, read on the layout's thread); null for the layout
-    // thread's own processor time, which a loaded machine does not eat.
+    // The clock whose threadMicros() the time is read on (borrowed, read on the working thread);
+    // null for the machine's count of the thread.
     const Clock* clock = nullptr;
-    // Microseconds of real time the layout may run, whatever share of the processor its thread
-    // gets (a layout thread gives way to the frame's, and a loaded machine runs it slowly); 0 for
-    // no bound.
-    int64_t maxWallMicros = kDefaultMaxWallMicros;
-    // The clock the real time is read on (borrowed, read on the layout's thread); null for the
-    // system's monotonic clock.
-    const Clock* wallClock = nullptr;
 
-    // An ordinary page at the size the web view reads lays out in some 40 MB and half a second,
-    // one nested as deep as the document goes in some 100 MB and 10 to 15 s (it is refused): a
-    // page costs whoever waits for it (a host drawing each page at the same frame) a few seconds
-    // at most. A sanitizer's build does the same work some times slower.
+    // Microseconds more for each unit of the page's layout cost (PageDocument::layoutCost(): a
+    // node, a word or space of a long text), up to kMaxMicrosFactor times maxMicros in all (see
+    // forCost()); 0 for none.
+    int64_t microsPerCost = kDefaultMicrosPerCost;
+
+    // An ordinary page at the size the web view reads lays out in some 40 MB and half a second
+    // of a processor, one nested as deep as the document goes in some 100 MB and 10 to 15 s (it
+    // is refused). A page's scripts may grow it further (to 20,000 nodes and 4 MB of text), and
+    // an ordinary page's layout takes time in proportion to its nodes and words, 2 to 20 us each
+    // on a fast machine: 4,000 paragraphs of 32 words take 0.4 s there and more than a second on
+    // a slow one, so each unit of cost brings its time, at a rate some times what an ordinary
+    // page spends. A page costs the machine 6 s of a processor at most. A sanitizer's build does
+    // the same work some times slower.
     static constexpr int64_t kDefaultMaxBytes = 192ll << 20;
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     static constexpr int64_t kDefaultMaxMicros = 12'000'000;
-    static constexpr int64_t kDefaultMaxWallMicros = 16'000'000;
+    static constexpr int64_t kDefaultMicrosPerCost = 200;
 #else
     static constexpr int64_t kDefaultMaxMicros = 1'500'000;
-    static constexpr int64_t kDefaultMaxWallMicros = 2'000'000;
+    static constexpr int64_t kDefaultMicrosPerCost = 25;
 #endif
-    static PageLayoutLimits unbounded() { return {0, 0, nullptr, 0, nullptr}; }
+    static constexpr int64_t kMaxMicrosFactor = 4;
+    static PageLayoutLimits unbounded() { return {0, 0, nullptr, 0}; }
+
+    // These limits for a page of that layout cost: maxMicros, and microsPerCost for each unit of
+    // the cost, at most kMaxMicrosFactor times maxMicros (no bound stays none).
+    PageLayoutLimits forCost(int64_t cost) const
+    {
+        PageLayoutLimits limits = *this;
+        if (maxMicros > 0 && cost > 0 && microsPerCost > 0)
+            limits.maxMicros += std::min(cost, (kMaxMicrosFactor - 1) * maxMicros / microsPerCost) * microsPerCost;
+        return limits;
+    }
 };
 
 // Why a layout ended before its end.
@@ -105,18 +121,21 @@ public:
         Pause& operator=(const Pause&) = delete;
     };
 
-    // How the budget ended (Finished while it is not spent); the most bytes it held at once.
+    // How the budget ended (Finished while it is not spent); the most bytes it held at once; the
+    // processor time its thread has spent since it began, on the limits' clock.
     PageLayoutEnd end() const { return m_end; }
     int64_t peakBytes() const { return m_nPeak; }
+    int64_t spentMicros() const;
 
     // Runs the work on this thread under a budget of those limits (stop as for the constructor):
-    // how it ended, an overrun caught; the most bytes it held at once in peakBytes when given.
+    // how it ended, an overrun caught; the most bytes it held at once in peakBytes and the
+    // processor time it spent in spentMicros, when given.
     static PageLayoutEnd within(const PageLayoutLimits& limits, const std::atomic<bool>* stop,
-                                const std::function<void()>& work, int64_t* peakBytes = nullptr);
-    // The limits, less what a stage before spent of them on this page (microseconds of the
-    // thread's processor time and of real time; clocks of the limits' own are left as they are):
-    // the stages of one page's load share one bound.
-    static PageLayoutLimits remaining(PageLayoutLimits limits, int64_t spentMicros, int64_t spentWallMicros);
+                                const std::function<void()>& work, int64_t* peakBytes = nullptr,
+                                int64_t* spentMicros = nullptr);
+    // The limits, less the processor time a stage before spent of them on this page: the stages
+    // of one page's load share one bound.
+    static PageLayoutLimits remaining(PageLayoutLimits limits, int64_t spentMicros);
 
     // Every budget of the process is spent as stopped, now and from now on: the process ends.
     static void stopAll();
@@ -136,10 +155,9 @@ private:
     void spend(PageLayoutEnd end);
 
     int64_t m_nMaxBytes;
-    int64_t m_nDeadline = 0;  // on the clock, 0 for none
-    const Clock* m_pClock;
-    int64_t m_nWallDeadline = 0;  // on the wall clock, 0 for none
-    const Clock* m_pWallClock;
+    const Clock* m_pClock;     // read for the thread's processor time
+    int64_t m_nStart;          // the thread's processor time when the budget began
+    int64_t m_nDeadline = 0;   // the processor time it ends at, 0 for none
     const std::atomic<bool>* m_pStop;
     int64_t m_nBytes = 0;
     int64_t m_nPeak = 0;

@@ -7,7 +7,8 @@
 #include "ui/Font.h"
 #include "ui/web/PageLayoutBudget.h"
 
-#include <sys/resource.h>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -57,8 +58,13 @@ public:
 private:
     void serve()
     {
-        // Layouts give way to the frame's thread on a machine with few cores.
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+        // Layouts run at the priority of the thread that started them: a page is judged by its
+        // own processor time, so a smaller share of a processor only shows it later, and a lower
+        // priority left it a tenth of a core beside a single busy program. The frame's thread,
+        // asleep for most of each frame, gets a processor first when it wakes; as batch work, a
+        // layout thread that wakes never takes a processor from a thread running.
+        const sched_param batch{};
+        pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
         std::unique_lock lock(m_mutex);
         while (!m_queue.empty()) {
             std::function<void()> work = std::move(m_queue.front());

@@ -15,7 +15,8 @@ public:
     virtual void start(std::function<void()> work) = 0;
 
     // The process's runner: at most kThreads threads, started as work comes and ending when none
-    // is left, running the work in the order it came at a lower priority than the frame's thread.
+    // is left, running the work in the order it came, as batch work at the priority of the thread
+    // that started them.
     // A thread that cannot be had leaves the work for the threads that run.
     static std::shared_ptr<PageLayoutRunner> shared();
     static constexpr int kThreads = 2;

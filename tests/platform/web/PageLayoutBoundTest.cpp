@@ -11,6 +11,8 @@
 #include "ui/web/PageLayoutRunner.h"
 #include "ui/web/PageTask.h"
 
+#include "../../support/OrdinaryPages.h"
+#include "../../support/StarvedThreads.h"
 #include "../../support/WaitUntil.h"
 
 #include <cairo.h>
@@ -31,12 +33,13 @@
 namespace platform::ui {
 namespace {
 
-// A clock every reading of which is a millisecond later: the time a layout runs is then the
-// count of its readings, the same on any machine.
+// A clock every reading of the thread's processor time of which is a millisecond later: the
+// time a layout spends is then the count of its readings, the same on any machine.
 class TickingClock final : public Clock {
 public:
-    int64_t monotonicMicros() const override { return m_nMicros += 1'000; }
-    int64_t wallMicros() const override { return monotonicMicros(); }
+    int64_t monotonicMicros() const override { return m_nMicros; }
+    int64_t wallMicros() const override { return m_nMicros; }
+    int64_t threadMicros() const override { return m_nMicros += 1'000; }
 
 private:
     mutable std::atomic<int64_t> m_nMicros{0};
@@ -49,17 +52,14 @@ std::string asLaidOut(const std::string& html)
     return PageDocument::parse(html)->html(true);
 }
 
-// The process's limits on memory, with room in time for a loaded machine (the tests of the bound
-// in time set their own, on clocks that count steps).
-PageLayoutLimits memoryLimits()
+// The process's limits on memory and processor time (the tests of the bound in time set their
+// own, on clocks that count steps).
+PageLayoutLimits processLimits()
 {
-    PageLayoutLimits limits;
-    limits.maxMicros = 8'000'000;
-    limits.maxWallMicros = 0;
-    return limits;
+    return PageLayoutLimits();
 }
 
-PageLayoutResult layOut(const std::string& html, const PageLayoutLimits& limits = memoryLimits())
+PageLayoutResult layOut(const std::string& html, const PageLayoutLimits& limits = processLimits())
 {
     PageLayoutRequest request;
     request.html = asLaidOut(html);
@@ -159,7 +159,6 @@ TEST(PageLayoutBoundTest, PagesNoClampCatchesEndWithinTheLayoutsLimits)
     PageLayoutLimits memory;
     memory.maxBytes = 48 * kMB;
     memory.maxMicros = 0;
-    memory.maxWallMicros = 0;
     const PageLayoutResult wide = layOut(rows, memory);
     EXPECT_EQ(wide.end, PageLayoutEnd::OutOfMemory);
     EXPECT_EQ(wide.layout, nullptr);
@@ -175,7 +174,6 @@ TEST(PageLayoutBoundTest, PagesNoClampCatchesEndWithinTheLayoutsLimits)
     time.maxBytes = 0;
     time.maxMicros = 4'000'000;  // four thousand readings, a reading every thousand steps
     time.clock = &clock;
-    time.maxWallMicros = 0;
     const PageLayoutResult slow = layOut(multiply, time);
     EXPECT_EQ(slow.end, PageLayoutEnd::OutOfTime);
     EXPECT_EQ(slow.layout, nullptr);
@@ -207,22 +205,20 @@ const std::string& wordyPage()
 
 // The engine's read of a page into its elements is counted and stopped as the rest of its layout
 // is: a page of a megabyte of words (some 290 MB read in full) ends when the read holds the
-// layout's bytes, when its time is spent on the processor's clock or on the real one (clocks that
-// count the read's steps), each within a small part of the read, the parser's tree freed; every
-// read handed the engine's parser tree to the budget.
+// layout's bytes, or when its processor time is spent (on a clock that counts the read's steps),
+// each within a small part of the read, the parser's tree freed; every read handed the engine's
+// parser tree to the budget.
 TEST(PageLayoutBoundTest, ThePagesReadIsCountedAndStopsWithinTheLimits)
 {
     const TickingClock processor;
-    const TickingClock wall;
     struct Case {
         const char* name;
         PageLayoutLimits limits;
         PageLayoutEnd end;
     };
     const Case cases[] = {
-        {"memory", {16 * kMB, 0, nullptr, 0, nullptr}, PageLayoutEnd::OutOfMemory},
-        {"processor time", {0, 20'000, &processor, 0, nullptr}, PageLayoutEnd::OutOfTime},
-        {"real time", {0, 0, nullptr, 20'000, &wall}, PageLayoutEnd::OutOfTime},
+        {"memory", {16 * kMB, 0, nullptr}, PageLayoutEnd::OutOfMemory},
+        {"processor time", {0, 20'000, &processor}, PageLayoutEnd::OutOfTime},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,20 +239,9 @@ TEST(PageLayoutBoundTest, ThePagesReadIsCountedAndStopsWithinTheLimits)
 
 // The pages of the property below: the web view's test pages and ordinary pages made to vary
 // (paragraphs, rows, a table, lists, floats, nesting a few levels deep), as laid out.
-std::vector<std::pair<std::string, std::string>> ordinaryPages()
+testing_support::NamedPages ordinaryPages()
 {
-    std::vector<std::pair<std::string, std::string>> pages;
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(RAVELMOOR_TEST_DIR) + "/pages"))
-        if (entry.path().extension() == ".html")
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    for (const auto& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        pages.emplace_back(file.stem().string(), text.str());
-    }
+    testing_support::NamedPages pages = testing_support::webTestPages();
     for (int seed = 1; seed <= 6; ++seed) {
         std::string html = "<style>.a{color:#" + std::to_string(100 + seed * 111) + "} li{margin:" +
                            std::to_string(seed) + "px} .f{float:left;width:" + std::to_string(20 + seed * 7) +
@@ -293,13 +278,16 @@ std::vector<uint32_t> pixelsOf(PageLayout& layout, int height = 960)
     return pixels;
 }
 
-// The bound's invariant: a page within its limits is read and laid out as without them. Every
-// ordinary page, read into the document model and laid out under the process's limits (less the
-// bound in real time, which a loaded machine reaches), gives the document and the pixels of the
-// same page read and laid out with no budget on the thread.
+// The bound's invariant: a page within its limits is read and laid out as without them, however
+// long it waits for a processor. Every ordinary page, read into the document model and laid out
+// under the process's limits on a clock whose real time runs a second ahead at every reading (a
+// starved thread's), gives the document and the pixels of the same page read and laid out with no
+// budget on the thread.
 TEST(PageLayoutBoundTest, APageWithinTheBoundIsDrawnAsWithoutIt)
 {
-    const PageLayoutLimits limits = memoryLimits();
+    const testing_support::StarvedClock starved;
+    PageLayoutLimits limits = processLimits();
+    limits.clock = &starved;
     for (const auto& [name, html] : ordinaryPages()) {
         SCOPED_TRACE(name);
         std::unique_ptr<PageDocument> bounded;
@@ -339,8 +327,8 @@ TEST(PageLayoutBoundTest, TheDocumentModelsReadEndsWithinTheBound)
         PageLayoutLimits limits;
         PageLayoutEnd end;
     } cases[] = {
-        {"deep, in time", deep, {0, 0, nullptr, 5'000, &clock}, PageLayoutEnd::OutOfTime},
-        {"paragraphs, in memory", paragraphs, {1 * kMB, 0, nullptr, 0, nullptr}, PageLayoutEnd::OutOfMemory},
+        {"deep, in time", deep, {0, 5'000, &clock}, PageLayoutEnd::OutOfTime},
+        {"paragraphs, in memory", paragraphs, {1 * kMB, 0, nullptr}, PageLayoutEnd::OutOfMemory},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -374,7 +362,6 @@ TEST(PageLayoutBoundTest, LargeOrdinaryPagesLayOutWellWithinTheLimits)
                  {"deep", deep}};
     PageLayoutLimits memory;
     memory.maxMicros = 0;
-    memory.maxWallMicros = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const PageLayoutResult result = layOut(c.html, memory);

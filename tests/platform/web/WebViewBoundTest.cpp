@@ -5,9 +5,12 @@
 #include "WebViewTestSupport.h"
 
 #include "ui/web/PageLayout.h"
+#include "ui/web/PageDocument.h"
 #include "ui/web/PageLayoutBudget.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -17,15 +20,19 @@ namespace {
 
 using platform::ui::PageLayout;
 using platform::ui::PageLayoutLimits;
+using platform::ui::PageLayoutRequest;
 
 const Rgba kBoxRed{255, 0, 0, 255};
 const Rgba kBlank{255, 255, 255, 255};
+const Rgba kBlueBox{0, 0, 255, 255};
 
-// A clock every reading of which is a millisecond later (see PageLayoutBoundTest).
+// A clock every reading of the thread's processor time of which is a millisecond later (see
+// PageLayoutBoundTest).
 class TickingClock final : public platform::Clock {
 public:
-    int64_t monotonicMicros() const override { return m_nMicros += 1'000; }
-    int64_t wallMicros() const override { return monotonicMicros(); }
+    int64_t monotonicMicros() const override { return m_nMicros; }
+    int64_t wallMicros() const override { return m_nMicros; }
+    int64_t threadMicros() const override { return m_nMicros += 1'000; }
 
 private:
     mutable std::atomic<int64_t> m_nMicros{0};
@@ -75,8 +82,8 @@ TEST_F(WebViewBoundTest, APageWhoseLayoutOverrunsFailsAndShowsNothing)
         PageLayoutLimits limits;
     };
     const Case cases[] = {
-        {"memory", wideRows(), {48 << 20, 0, nullptr, 0, nullptr}},
-        {"time", multiplyingSelectors(), {0, 4'000'000, &clock, 0, nullptr}},
+        {"memory", wideRows(), {48 << 20, 0, nullptr}},
+        {"time", multiplyingSelectors(), {0, 4'000'000, &clock}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,6 +112,136 @@ TEST_F(WebViewBoundTest, APageWhoseLayoutOverrunsFailsAndShowsNothing)
     }
 }
 
+// A page shown whose layout again overruns (its scripts grew it past the bound, or a layout
+// stopped short) goes on showing its last layout: its load is not told failed and the page is not
+// blanked; it is laid out again at its next change, once the frames have paid for the layout that
+// overran, and then shows what it has become.
+TEST_F(WebViewBoundTest, APageShownWhoseLayoutAgainOverrunsGoesOnShowingItsLastLayout)
+{
+    const TickingClock clock;
+    struct Case {
+        const char* name;
+        PageLayoutLimits limits;
+    };
+    const Case cases[] = {
+        {"memory", {4 << 10, 0, nullptr}},
+        {"time", {0, 1, &clock, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameLoop frames;
+        PageLayout::setDefaultLimits(testLayoutLimits());
+        m_recorder.clear();
+        // grow() adds a blue box under the red one, and rows enough for a thousand steps of layout.
+        m_view->loadHTMLString(redBox("Shown") +
+                                   "<script>function grow() { var b = document.createElement('div');"
+                                   " b.setAttribute('style', 'width:100px;height:100px;background:#0000ff'); document.body.appendChild(b);"
+                                   " for (var i = 0; i < 400; i++) document.body.appendChild(document.createElement('p')); }</script>",
+                               "http://127.0.0.1:9/shown");
+        frames.frame();
+        frames.frame();
+        ASSERT_TRUE(near(shown(50, 50), kBoxRed));
+        ASSERT_EQ(m_recorder.m_events, (std::vector<std::string>{"ask http://127.0.0.1:9/shown 5", "start", "finish"}));
+        PageLayout::setDefaultLimits(c.limits);
+        const uint64_t before = m_view->layoutWork();
+        m_view->stringByEvaluatingJavaScript("grow()");
+        for (int frame = 0; frame < 3; ++frame)
+            frames.frame();
+        EXPECT_GT(m_view->layoutWork(), before) << "laid out again";
+        EXPECT_FALSE(m_view->isLayingOut());
+        EXPECT_EQ(m_recorder.m_events.size(), 3u) << "told nothing more";
+        EXPECT_TRUE(near(shown(50, 50), kBoxRed)) << "the last layout still shows";
+        EXPECT_TRUE(near(shown(50, 150), kBlank)) << "as it was";
+
+        PageLayout::setDefaultLimits(testLayoutLimits());
+        m_view->stringByEvaluatingJavaScript("grow()");
+        const uint64_t tried = m_view->layoutWork();
+        int frame = 0;
+        while (m_view->layoutWork() == tried && frame < 4 * HtmlWebView::kOverrunFrames) {
+            frames.frame();
+            ++frame;
+        }
+        EXPECT_GE(frame, HtmlWebView::kOverrunFrames - 10) << "the frames paid for the layout that overran first";
+        EXPECT_LE(frame, HtmlWebView::kOverrunFrames + 2);
+        frames.frame();
+        EXPECT_FALSE(m_view->isLayingOut());
+        EXPECT_TRUE(near(shown(50, 50), kBoxRed));
+        EXPECT_TRUE(near(shown(50, 150), kBlueBox)) << "the page as it has become";
+        EXPECT_EQ(m_recorder.m_events.size(), 3u);
+    }
+}
+
+// A clock on which the thread's processor time runs a number of times as fast as the machine's:
+// a machine that many times slower.
+class SlowMachineClock final : public platform::Clock {
+public:
+    explicit SlowMachineClock(double factor) : m_factor(factor) {}
+    int64_t monotonicMicros() const override { return platform::SystemClock::instance().monotonicMicros(); }
+    int64_t wallMicros() const override { return platform::SystemClock::instance().wallMicros(); }
+    int64_t threadMicros() const override { return static_cast<int64_t>(static_cast<double>(Clock::threadMicros()) * m_factor); }
+
+private:
+    const double m_factor;
+};
+
+// 4,000 paragraphs of that many words each, as the web view hands them to a layout.
+std::string paragraphsOfWords(int words)
+{
+    std::string text = "word";
+    for (int i = 1; i < words; ++i)
+        text += " word";
+    std::string html;
+    for (int i = 0; i < 4'000; ++i)
+        html += "<p>" + text + "</p>";
+    return platform::ui::PageDocument::parse(html)->html(true);
+}
+
+// Ordinary text is laid out whatever its length within the document's limits: the bound grows
+// with a page's words as its layout's processor time does. On a machine slow enough that 4,000
+// paragraphs of one word take a third of the bound's time to lay out (the processor time of their
+// layout, measured here, scaled), a page whose script fills it with 4,000 paragraphs of 32 words
+// (some five times the work, and as the bound was, refused) is laid out again and shows them, its
+// load told nothing more.
+TEST_F(WebViewBoundTest, LongTextsAreLaidOutAgainWithinTheBoundOnASlowMachine)
+{
+    int64_t oneWord = INT64_MAX;
+    for (int run = 0; run < 2; ++run) {
+        PageLayoutRequest request;
+        request.html = paragraphsOfWords(1);
+        request.width = 320;
+        request.viewportHeight = 480;
+        request.limits = PageLayoutLimits::unbounded();
+        const int64_t start = platform::SystemClock::instance().threadMicros();
+        ASSERT_EQ(PageLayout::make(std::move(request)).end, platform::ui::PageLayoutEnd::Finished);
+        oneWord = std::min(oneWord, platform::SystemClock::instance().threadMicros() - start);
+    }
+    const SlowMachineClock slow(static_cast<double>(PageLayoutLimits::kDefaultMaxMicros) / 3 / static_cast<double>(std::max<int64_t>(1, oneWord)));
+    platform::FakeClock scripts;  // the page's scripts never run out of time
+    m_view->setScriptClock(scripts);
+    {
+        FrameLoop frames;
+        PageLayout::setDefaultLimits(testLayoutLimits());
+        m_view->loadHTMLString("<body style=\"margin:0\"><p>start</p><script>function fill(words) { var t = 'word';"
+                               " for (var i = 1; i < words; i++) t += ' word';"
+                               " for (var i = 0; i < 4000; i++) { var p = document.createElement('p'); p.textContent = t;"
+                               " document.body.appendChild(p); } }</script></body>",
+                               "http://127.0.0.1:9/words");
+        frames.frame();
+        frames.frame();
+        m_recorder.clear();
+        PageLayoutLimits limits;
+        limits.clock = &slow;
+        PageLayout::setDefaultLimits(limits);
+        const double before = m_view->scrollView().contentSize().height;
+        m_view->stringByEvaluatingJavaScript("fill(32)");
+        for (int frame = 0; frame < 200 && m_view->isLayingOut(); ++frame)
+            frames.frame();
+        EXPECT_FALSE(m_view->isLayingOut());
+        EXPECT_TRUE(m_recorder.m_events.empty()) << events();
+        EXPECT_GT(m_view->scrollView().contentSize().height, before + 4'000 * 10) << "the paragraphs shown";
+    }
+}
+
 // A page whose reading into the document model takes more memory than a page may (its reading
 // and its layout share the bound) fails its load as too large to show, never finishing it; the
 // page before stays, and the next page loads.
@@ -116,7 +253,7 @@ TEST_F(WebViewBoundTest, APageReadPastTheBoundFailsItsLoad)
     std::string paragraphs = "<title>Paragraphs</title>";
     while (paragraphs.size() < (64u << 10))
         paragraphs += "<p>Paragraph of a long page, with <b>words</b> enough to fill a few lines.</p>\n";
-    PageLayout::setDefaultLimits({256 << 10, 0, nullptr, 0, nullptr});
+    PageLayout::setDefaultLimits({256 << 10, 0, nullptr});
     m_recorder.clear();
     m_view->loadHTMLString(paragraphs, "http://127.0.0.1:9/paragraphs");
     for (int frame = 0; frame < 30 && m_recorder.m_nFailed == 0; ++frame)

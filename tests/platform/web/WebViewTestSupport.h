@@ -121,16 +121,12 @@ inline bool near(const Rgba& a, const Rgba& b, int tolerance = 8)
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
 
-// The limits the web view's tests lay pages out within: the process's memory, without the bound
-// in real time and with 8 s of processor time, since the largest ordinary pages reach the
-// process's bounds in time on a machine loaded with tests run side by side (the bound's own tests
-// set them, on clocks of their own).
+// The limits the web view's tests lay pages out within: the process's own, since a page is judged
+// by its own processor time, which tests run side by side on a loaded machine do not eat (the
+// bound's own tests set theirs, on clocks of their own).
 inline platform::ui::PageLayoutLimits testLayoutLimits()
 {
-    platform::ui::PageLayoutLimits limits;
-    limits.maxMicros = 8'000'000;
-    limits.maxWallMicros = 0;
-    return limits;
+    return platform::ui::PageLayoutLimits();
 }
 
 class WebViewTest : public ::testing::Test {
