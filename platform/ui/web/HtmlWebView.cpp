@@ -744,12 +744,12 @@ void HtmlWebView::startLayout()
     const int64_t cost = layoutCredited();
     earnLayoutCredit(cost);
     m_nLayoutCredit -= cost;
-    const auto pageCost = static_cast<int64_t>(m_document->layoutCost());
-    m_nLayoutWork += static_cast<uint64_t>(pageCost);
+    m_nLayoutWork += m_document->layoutCost();
     PageLayoutRequest request;
-    // The page's bound grows with its nodes and words; its first layout has what its reading
-    // left of it.
-    request.limits = PageLayoutBudget::remaining(request.limits.forCost(pageCost), std::exchange(m_nLoadSpentMicros, 0));
+    // The page's bound grows with the words of its long texts; its first layout has what its
+    // reading left of it.
+    request.limits = PageLayoutBudget::remaining(request.limits.forWords(static_cast<int64_t>(m_document->layoutWords())),
+                                                 std::exchange(m_nLoadSpentMicros, 0));
     // Written out here, in time linear in the page: the document is this thread's.
     request.html = m_document->html(true);
     m_nLayoutBytes += request.html.size();

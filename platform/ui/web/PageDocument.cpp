@@ -426,14 +426,27 @@ std::unique_ptr<PageDocument> PageDocument::parse(std::string_view html)
 
 size_t PageDocument::layoutCost() const
 {
+    countLayout();
+    return m_nCost;
+}
+
+size_t PageDocument::layoutWords() const
+{
+    countLayout();
+    return m_nWords;
+}
+
+void PageDocument::countLayout() const
+{
     if (m_nCostGeneration == m_nGeneration)
-        return m_nCost;
-    size_t cost = 0;
+        return;
+    size_t nodes = 0;
+    size_t longWords = 0;
     std::vector<const PageNode*> todo{m_root.get()};
     while (!todo.empty()) {
         const PageNode* node = todo.back();
         todo.pop_back();
-        ++cost;
+        ++nodes;
         if (node->isElement()) {
             for (const auto& child : node->children())
                 todo.push_back(child.get());
@@ -446,11 +459,11 @@ size_t PageDocument::layoutCost() const
             words += bSpace || !bInWord ? 1 : 0;
             bInWord = !bSpace;
         }
-        cost += words > kWordsInANode ? words - kWordsInANode : 0;
+        longWords += words > kWordsInANode ? words - kWordsInANode : 0;
     }
     m_nCostGeneration = m_nGeneration;
-    m_nCost = cost;
-    return cost;
+    m_nCost = nodes + longWords;
+    m_nWords = longWords;
 }
 
 PageNode* PageDocument::head() const

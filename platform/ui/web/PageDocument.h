@@ -128,6 +128,9 @@ public:
     // kWordsInANode, which an ordinary text's node stands for. Counted once a generation.
     size_t layoutCost() const;
     static constexpr size_t kWordsInANode = 32;
+    // Of the layout cost, the words and spaces of long texts (those beyond the first
+    // kWordsInANode of each text).
+    size_t layoutWords() const;
 
     // A new element outside the tree (kept until the page goes); null when the name is not one
     // an element may have, or the document is full.
@@ -175,6 +178,8 @@ private:
     void build(std::string_view html, const std::string& contextTag, PageNode& holder);
     static size_t bytesOf(const PageNode& node);
     static std::unique_ptr<PageNode> makeText(std::string_view text);
+    // Counts the layout cost and its words, once a generation.
+    void countLayout() const;
     // The nodes below the node (not itself) and their bytes.
     struct SubtreeSize {
         size_t nodes = 0;
@@ -197,6 +202,7 @@ private:
     int m_nParsedDepth = 0;
     mutable uint64_t m_nCostGeneration = ~uint64_t{0};  // the generation m_nCost was counted at
     mutable size_t m_nCost = 0;
+    mutable size_t m_nWords = 0;  // of m_nCost, the words of long texts
 };
 
 } // namespace platform::ui

@@ -31,37 +31,40 @@ struct PageLayoutLimits {
     // null for the machine's count of the thread.
     const Clock* clock = nullptr;
 
-    // Microseconds more for each unit of the page's layout cost (PageDocument::layoutCost(): a
-    // node, a word or space of a long text), up to kMaxMicrosFactor times maxMicros in all (see
-    // forCost()); 0 for none.
-    int64_t microsPerCost = kDefaultMicrosPerCost;
+    // Microseconds more for each word or space of the page's long texts
+    // (PageDocument::layoutWords()), up to kMaxMicrosFactor times maxMicros in all (see
+    // forWords()); 0 for none.
+    int64_t microsPerWord = kDefaultMicrosPerWord;
 
     // An ordinary page at the size the web view reads lays out in some 40 MB and half a second
-    // of a processor, one nested as deep as the document goes in some 100 MB and 10 to 15 s (it
-    // is refused). A page's scripts may grow it further (to 20,000 nodes and 4 MB of text), and
-    // an ordinary page's layout takes time in proportion to its nodes and words, 2 to 20 us each
-    // on a fast machine: 4,000 paragraphs of 32 words take 0.4 s there and more than a second on
-    // a slow one, so each unit of cost brings its time, at a rate some times what an ordinary
-    // page spends. A page costs the machine 6 s of a processor at most. A sanitizer's build does
-    // the same work some times slower.
+    // of a processor, up to twice or three times that on a loaded machine (whose other work
+    // shares the processors' caches, or the host's processors under a virtual machine: a real
+    // page took 1.04 s there), one nested as deep as the document goes in some 100 MB and 10 to
+    // 15 s (it is refused). A page's scripts may grow its texts further (to 4 MB), and the layout
+    // engine makes an element of each of their words and spaces, a few microseconds each on a
+    // fast machine: 4,000 paragraphs of 32 words take 0.4 s there and nearly 2 s on a loaded one.
+    // So each word of a long text brings its time, some times what it takes; nodes bring none, as
+    // the work that grows faster than a page (selectors matched against deep nesting, tables laid
+    // out within tables) is theirs. A page costs the machine 6 s of a processor at most. A
+    // sanitizer's build does the same work up to 16 times slower.
     static constexpr int64_t kDefaultMaxBytes = 192ll << 20;
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    static constexpr int64_t kDefaultMaxMicros = 12'000'000;
-    static constexpr int64_t kDefaultMicrosPerCost = 200;
+    static constexpr int64_t kDefaultMaxMicros = 48'000'000;
+    static constexpr int64_t kDefaultMicrosPerWord = 400;
 #else
-    static constexpr int64_t kDefaultMaxMicros = 1'500'000;
-    static constexpr int64_t kDefaultMicrosPerCost = 25;
+    static constexpr int64_t kDefaultMaxMicros = 3'000'000;
+    static constexpr int64_t kDefaultMicrosPerWord = 25;
 #endif
-    static constexpr int64_t kMaxMicrosFactor = 4;
+    static constexpr int64_t kMaxMicrosFactor = 2;
     static PageLayoutLimits unbounded() { return {0, 0, nullptr, 0}; }
 
-    // These limits for a page of that layout cost: maxMicros, and microsPerCost for each unit of
-    // the cost, at most kMaxMicrosFactor times maxMicros (no bound stays none).
-    PageLayoutLimits forCost(int64_t cost) const
+    // These limits for a page whose long texts hold that many words and spaces: maxMicros, and
+    // microsPerWord for each, at most kMaxMicrosFactor times maxMicros (no bound stays none).
+    PageLayoutLimits forWords(int64_t words) const
     {
         PageLayoutLimits limits = *this;
-        if (maxMicros > 0 && cost > 0 && microsPerCost > 0)
-            limits.maxMicros += std::min(cost, (kMaxMicrosFactor - 1) * maxMicros / microsPerCost) * microsPerCost;
+        if (maxMicros > 0 && words > 0 && microsPerWord > 0)
+            limits.maxMicros += std::min(words, (kMaxMicrosFactor - 1) * maxMicros / microsPerWord) * microsPerWord;
         return limits;
     }
 };

@@ -70,10 +70,10 @@ class DashboardPageCheckTest(unittest.TestCase):
         self.assertEqual(self.runs(), ["plain"])
 
     def test_a_page_is_judged_by_its_processor_time_not_by_when_it_ended(self):
-        # "words" waits 4 s without working (a run waiting for a processor on a loaded machine);
-        # "floats" works 3.5 s of processor time more than the plain page.
-        self.stand_in("if page == 'words':\n    time.sleep(4)\n"
-                      "if page == 'floats':\n    while time.process_time() < 3.5:\n        pass")
+        # "words" waits 5 s without working (a run waiting for a processor on a loaded machine);
+        # "floats" works 4.5 s of processor time more than the plain page.
+        self.stand_in("if page == 'words':\n    time.sleep(5)\n"
+                      "if page == 'floats':\n    while time.process_time() < 4.5:\n        pass")
         result = self.check("--build", self.build, "words", "floats")
         self.assertEqual(self.runs(), ["plain", "words", "floats"])
         lines = {line.split()[0]: line for line in result.stdout.splitlines() if line.split()}

@@ -12,7 +12,7 @@
 #include "ui/web/PageTask.h"
 
 #include "../../support/OrdinaryPages.h"
-#include "../../support/StarvedThreads.h"
+#include "../../support/ProcessorTime.h"
 #include "../../support/WaitUntil.h"
 
 #include <cairo.h>
@@ -33,17 +33,7 @@
 namespace platform::ui {
 namespace {
 
-// A clock every reading of the thread's processor time of which is a millisecond later: the
-// time a layout spends is then the count of its readings, the same on any machine.
-class TickingClock final : public Clock {
-public:
-    int64_t monotonicMicros() const override { return m_nMicros; }
-    int64_t wallMicros() const override { return m_nMicros; }
-    int64_t threadMicros() const override { return m_nMicros += 1'000; }
-
-private:
-    mutable std::atomic<int64_t> m_nMicros{0};
-};
+using testing_support::TickingClock;
 
 // The HTML as the web view hands it to a layout: read into the document model and written out
 // numbered, its CSS as the layout is given it.

@@ -4,6 +4,8 @@
 // however it changes; a page left stops its layout's work, and Back shows the page before.
 #include "WebViewTestSupport.h"
 
+#include "../../support/ProcessorTime.h"
+
 #include "ui/web/PageLayout.h"
 #include "ui/web/PageDocument.h"
 #include "ui/web/PageLayoutBudget.h"
@@ -26,17 +28,7 @@ const Rgba kBoxRed{255, 0, 0, 255};
 const Rgba kBlank{255, 255, 255, 255};
 const Rgba kBlueBox{0, 0, 255, 255};
 
-// A clock every reading of the thread's processor time of which is a millisecond later (see
-// PageLayoutBoundTest).
-class TickingClock final : public platform::Clock {
-public:
-    int64_t monotonicMicros() const override { return m_nMicros; }
-    int64_t wallMicros() const override { return m_nMicros; }
-    int64_t threadMicros() const override { return m_nMicros += 1'000; }
-
-private:
-    mutable std::atomic<int64_t> m_nMicros{0};
-};
+using testing_support::TickingClock;
 
 std::string redBox(const char* title)
 {
@@ -171,19 +163,6 @@ TEST_F(WebViewBoundTest, APageShownWhoseLayoutAgainOverrunsGoesOnShowingItsLastL
     }
 }
 
-// A clock on which the thread's processor time runs a number of times as fast as the machine's:
-// a machine that many times slower.
-class SlowMachineClock final : public platform::Clock {
-public:
-    explicit SlowMachineClock(double factor) : m_factor(factor) {}
-    int64_t monotonicMicros() const override { return platform::SystemClock::instance().monotonicMicros(); }
-    int64_t wallMicros() const override { return platform::SystemClock::instance().wallMicros(); }
-    int64_t threadMicros() const override { return static_cast<int64_t>(static_cast<double>(Clock::threadMicros()) * m_factor); }
-
-private:
-    const double m_factor;
-};
-
 // 4,000 paragraphs of that many words each, as the web view hands them to a layout.
 std::string paragraphsOfWords(int words)
 {
@@ -197,49 +176,43 @@ std::string paragraphsOfWords(int words)
 }
 
 // Ordinary text is laid out whatever its length within the document's limits: the bound grows
-// with a page's words as its layout's processor time does. On a machine slow enough that 4,000
-// paragraphs of one word take a third of the bound's time to lay out (the processor time of their
-// layout, measured here, scaled), a page whose script fills it with 4,000 paragraphs of 32 words
-// (some five times the work, and as the bound was, refused) is laid out again and shows them, its
-// load told nothing more.
-TEST_F(WebViewBoundTest, LongTextsAreLaidOutAgainWithinTheBoundOnASlowMachine)
+// with the words of a page's long texts, as its layout's work does. On a clock that counts the
+// layout's work, its steps set so that 4,000 paragraphs of one word (no long text) take nearly
+// half the bound, a page whose script fills it with 4,000 paragraphs of 32 words (three and a
+// third times the steps; refused as the bound was, the same for every page) is laid out again and
+// shows them, its load told nothing more.
+TEST_F(WebViewBoundTest, LongTextsAreLaidOutAgainWithinTheBound)
 {
-    int64_t oneWord = INT64_MAX;
-    for (int run = 0; run < 2; ++run) {
-        PageLayoutRequest request;
-        request.html = paragraphsOfWords(1);
-        request.width = 320;
-        request.viewportHeight = 480;
-        request.limits = PageLayoutLimits::unbounded();
-        const int64_t start = platform::SystemClock::instance().threadMicros();
-        ASSERT_EQ(PageLayout::make(std::move(request)).end, platform::ui::PageLayoutEnd::Finished);
-        oneWord = std::min(oneWord, platform::SystemClock::instance().threadMicros() - start);
-    }
-    const SlowMachineClock slow(static_cast<double>(PageLayoutLimits::kDefaultMaxMicros) / 3 / static_cast<double>(std::max<int64_t>(1, oneWord)));
+    const TickingClock counted(1);
+    PageLayoutRequest request;
+    request.html = paragraphsOfWords(1);
+    request.width = 320;
+    request.viewportHeight = 480;
+    request.limits = {0, INT64_MAX / 2, &counted, 0};
+    ASSERT_EQ(PageLayout::make(std::move(request)).end, platform::ui::PageLayoutEnd::Finished);
+    const TickingClock slow(PageLayoutLimits::kDefaultMaxMicros * 45 / 100 / counted.readings());
     platform::FakeClock scripts;  // the page's scripts never run out of time
     m_view->setScriptClock(scripts);
-    {
-        FrameLoop frames;
-        PageLayout::setDefaultLimits(testLayoutLimits());
-        m_view->loadHTMLString("<body style=\"margin:0\"><p>start</p><script>function fill(words) { var t = 'word';"
-                               " for (var i = 1; i < words; i++) t += ' word';"
-                               " for (var i = 0; i < 4000; i++) { var p = document.createElement('p'); p.textContent = t;"
-                               " document.body.appendChild(p); } }</script></body>",
-                               "http://127.0.0.1:9/words");
+    FrameLoop frames;
+    PageLayout::setDefaultLimits(testLayoutLimits());
+    m_view->loadHTMLString("<body style=\"margin:0\"><p>start</p><script>function fill(words) { var t = 'word';"
+                           " for (var i = 1; i < words; i++) t += ' word';"
+                           " for (var i = 0; i < 4000; i++) { var p = document.createElement('p'); p.textContent = t;"
+                           " document.body.appendChild(p); } }</script></body>",
+                           "http://127.0.0.1:9/words");
+    frames.frame();
+    frames.frame();
+    m_recorder.clear();
+    PageLayoutLimits limits;
+    limits.clock = &slow;
+    PageLayout::setDefaultLimits(limits);
+    const double before = m_view->scrollView().contentSize().height;
+    m_view->stringByEvaluatingJavaScript("fill(32)");
+    for (int frame = 0; frame < 200 && m_view->isLayingOut(); ++frame)
         frames.frame();
-        frames.frame();
-        m_recorder.clear();
-        PageLayoutLimits limits;
-        limits.clock = &slow;
-        PageLayout::setDefaultLimits(limits);
-        const double before = m_view->scrollView().contentSize().height;
-        m_view->stringByEvaluatingJavaScript("fill(32)");
-        for (int frame = 0; frame < 200 && m_view->isLayingOut(); ++frame)
-            frames.frame();
-        EXPECT_FALSE(m_view->isLayingOut());
-        EXPECT_TRUE(m_recorder.m_events.empty()) << events();
-        EXPECT_GT(m_view->scrollView().contentSize().height, before + 4'000 * 10) << "the paragraphs shown";
-    }
+    EXPECT_FALSE(m_view->isLayingOut());
+    EXPECT_TRUE(m_recorder.m_events.empty()) << events();
+    EXPECT_GT(m_view->scrollView().contentSize().height, before + 4'000 * 10) << "the paragraphs shown";
 }
 
 // A page whose reading into the document model takes more memory than a page may (its reading

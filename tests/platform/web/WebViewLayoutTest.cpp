@@ -279,7 +279,7 @@ TEST_F(WebViewLayoutTest, AViewGoneDoesNotWaitForItsLayout)
         runner->join();
         runner->runAll();
         frames.frameAsItComes();
-        EXPECT_TRUE(HtmlWebView::awaitLayouts(60'000'000)) << "no layout is left to come";
+        EXPECT_TRUE(awaitLayouts()) << "no layout is left to come";
     }
 }
 
@@ -293,7 +293,7 @@ TEST_F(WebViewLayoutTest, TheWaitForLayoutsIsBounded)
     EXPECT_FALSE(HtmlWebView::awaitLayouts(50'000));
     EXPECT_TRUE(m_view->isLayingOut());
     m_runner->runAll();
-    EXPECT_TRUE(HtmlWebView::awaitLayouts(60'000'000));
+    EXPECT_TRUE(awaitLayouts());
     frames.frameAsItComes();
     EXPECT_FALSE(m_view->isLayingOut());
     EXPECT_TRUE(near(shown(50, 50), kBlue));

@@ -5,7 +5,7 @@
 #include "WebViewTestSupport.h"
 
 #include "../../support/OrdinaryPages.h"
-#include "../../support/StarvedThreads.h"
+#include "../../support/ProcessorTime.h"
 
 #include "ui/web/PageLayout.h"
 #include "ui/web/PageLayoutBudget.h"
@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -26,8 +27,8 @@ namespace {
 using platform::ui::PageLayout;
 using platform::ui::PageLayoutLimits;
 
-// What a page showed: what its delegate was told (the addresses without their queries), the size of its content, and the pixels of the
-// screen at its top, its middle and its end.
+// What a page showed: what its delegate was told (the addresses without their queries), the size
+// of its content, and the pixels of the screen at its top, its middle and its end.
 struct Shown {
     std::vector<std::string> events;
     double width = 0;
@@ -57,7 +58,10 @@ protected:
     void SetUp() override
     {
         WebViewTest::SetUp();
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        // (A sanitizer's build, some times slower, takes the large pages alone.)
         m_pages = testing_support::webTestPages();
+#endif
         m_nLarge = m_pages.size();
         m_pages.emplace_back("article-200k", testing_support::articlePage());
         const testing_support::NamedPages docs = testing_support::documentationPages();
@@ -85,14 +89,15 @@ protected:
         return shown;
     }
 
-    // The pages of the corpus from the first'th on, shown in order under the limits, by name.
-    std::map<std::string, Shown> showAll(const PageLayoutLimits& limits, size_t first = 0)
+    // The pages of the corpus from the first'th on (up to the last'th), shown in order under the
+    // limits, by name.
+    std::map<std::string, Shown> showAll(const PageLayoutLimits& limits, size_t first = 0, size_t last = SIZE_MAX)
     {
         PageLayout::setDefaultLimits(limits);
         std::map<std::string, Shown> shown;
         // The intro opens the page session the others are served in.
         shown["intro"] = show([this] { loadAndWait(signedRequest("/pages/intro")); });
-        for (size_t i = first; i < m_pages.size(); ++i)
+        for (size_t i = first; i < m_pages.size() && i <= last; ++i)
             shown[m_pages[i].first] = show([this, name = m_pages[i].first] { loadAndWait("/web/" + name); });
         return shown;
     }
@@ -139,7 +144,12 @@ TEST_F(WebViewStarvedTest, OrdinaryPagesShowAsOnAQuietMachineWhileTheirLayoutIsS
         constexpr int kLoops = 2;
         const testing_support::BusyLoops loops(kLoops);
         ASSERT_TRUE(loops.ready(kLoops));
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        // A sanitizer's build starves the article alone.
+        expectAsQuiet(quiet, showAll(PageLayoutLimits(), m_nLarge, m_nLarge));
+#else
         expectAsQuiet(quiet, showAll(PageLayoutLimits(), m_nLarge));
+#endif
     }
 }
 

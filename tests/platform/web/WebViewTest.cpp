@@ -534,9 +534,12 @@ TEST_F(WebViewTest, APageGrowingLongTextsIsLaidOutAsItsWordsArePaidFor)
 }
 
 // A page larger than the web view reads is cut there: its document holds no more text than that,
-// it is laid out once, and its start is drawn.
+// it is laid out once, and its start is drawn. (The script that measures its text has all the
+// time it takes: a slow build takes more than a frame's script time to gather 256 KB.)
 TEST_F(WebViewTest, APageIsReadUpToTheLimit)
 {
+    platform::FakeClock scripts;
+    m_view->setScriptClock(scripts);
     openSession();
     std::string big = "<body style=\"margin:0\"><div style=\"height:40px;background:#ff0000\"></div>";
     while (big.size() < 3 * HtmlWebView::kMaxPageBytes)

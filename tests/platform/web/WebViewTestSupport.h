@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -74,6 +75,30 @@ public:
     }
 };
 
+// The processor time the process's threads other than the calling one have spent, microseconds.
+inline int64_t otherThreadsMicros()
+{
+    timespec process{}, thread{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &process);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &thread);
+    return (process.tv_sec - thread.tv_sec) * 1'000'000 + (process.tv_nsec - thread.tv_nsec) / 1'000;
+}
+
+// Waits until the layouts under way in every web view have come back to their run loops, for as
+// long as the process's other threads (the layout threads among them) go on working: it fails
+// only when ten seconds in a row pass with them doing next to nothing, as a layout that will
+// never come (a fault), never because a loaded machine or a slow build takes long.
+inline bool awaitLayouts()
+{
+    for (int idle = 0; idle < 10;) {
+        const int64_t before = otherThreadsMicros();
+        if (HtmlWebView::awaitLayouts(1'000'000))
+            return true;
+        idle = otherThreadsMicros() - before >= 1'000 ? 0 : idle + 1;
+    }
+    return HtmlWebView::awaitLayouts(0);
+}
+
 // The main loop on a virtual clock for one test: frames move it by a thirtieth of a second.
 class FrameLoop {
 public:
@@ -84,7 +109,7 @@ public:
     // As the game's frame on its virtual clock: the layouts under way come back first.
     void frame()
     {
-        EXPECT_TRUE(HtmlWebView::awaitLayouts(60'000'000));
+        EXPECT_TRUE(awaitLayouts());
         frameAsItComes();
     }
     // A frame that takes only what has come back by then.
@@ -121,12 +146,16 @@ inline bool near(const Rgba& a, const Rgba& b, int tolerance = 8)
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
 
-// The limits the web view's tests lay pages out within: the process's own, since a page is judged
-// by its own processor time, which tests run side by side on a loaded machine do not eat (the
-// bound's own tests set theirs, on clocks of their own).
+// The limits the web view's tests lay pages out within: the process's, with four times its
+// processor time, since the largest test pages (256 KB of paragraphs, a page nested 5,000 deep)
+// take up to a second of it on a machine loaded with tests run side by side, whose threads share
+// the processors' caches (the bound's own tests set theirs, and the starved pages' the process's
+// own).
 inline platform::ui::PageLayoutLimits testLayoutLimits()
 {
-    return platform::ui::PageLayoutLimits();
+    platform::ui::PageLayoutLimits limits;
+    limits.maxMicros *= 4;
+    return limits;
 }
 
 class WebViewTest : public ::testing::Test {

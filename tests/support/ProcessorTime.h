@@ -1,8 +1,9 @@
-// Starving a thread of processor time, two ways, for tests of work judged by its own processor
-// time: a clock on which real time runs far ahead of the thread's processor time (what a thread
-// waiting for a processor sees), and busy processes pinned to the processor the whole test
-// process is pinned to. Neither says how long anything takes: what the starved work does must be
-// the same as on a quiet machine, only later.
+// For tests of work judged by its own processor time: a clock that counts the work instead, the
+// same on any machine, and two ways to starve a thread of processor time, a clock on which real
+// time runs far ahead of the thread's processor time (what a thread waiting for a processor sees)
+// and busy processes pinned to the processor the whole test process is pinned to. Starving says
+// nothing of how long anything takes: what the starved work does must be the same as on a quiet
+// machine, only later.
 #pragma once
 
 #include "clock/Clock.h"
@@ -23,6 +24,22 @@
 #include <vector>
 
 namespace testing_support {
+
+// The thread's processor time moves a fixed step at every reading of it (work judged by it reads
+// it once in so many of its steps): the time a piece of work spends is the count of its
+// readings, the same on any machine however loaded. readings() tells how many there were.
+class TickingClock final : public platform::Clock {
+public:
+    explicit TickingClock(int64_t nStepMicros = 1'000) : m_nStep(nStepMicros) {}
+    int64_t monotonicMicros() const override { return m_nReadings * m_nStep; }
+    int64_t wallMicros() const override { return monotonicMicros(); }
+    int64_t threadMicros() const override { return ++m_nReadings * m_nStep; }
+    int64_t readings() const { return m_nReadings; }
+
+private:
+    const int64_t m_nStep;
+    mutable std::atomic<int64_t> m_nReadings{0};
+};
 
 // Real time leaps a second at every reading of it, while the thread's processor time is the
 // machine's count: a thread that works a millisecond between two readings has waited a second.
