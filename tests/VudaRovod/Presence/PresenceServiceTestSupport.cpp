@@ -135,8 +135,13 @@ bool ScriptedStompServer::reportsWithin(const std::function<bool(const StompEven
 void ScriptedStompServer::send(int connection, const std::string& command, const VRStompHeaders& headers,
                                const std::string& body)
 {
+    sendBytes(connection, VRStompFrame::build(command, headers, &body));
+}
+
+void ScriptedStompServer::sendBytes(int connection, const std::string& bytes)
+{
     std::string line = "send " + std::to_string(connection) + " ";
-    appendEscaped(line, VRStompFrame::build(command, headers, &body), true);
+    appendEscaped(line, bytes, true);
     m_process->writeLine(line);
 }
 

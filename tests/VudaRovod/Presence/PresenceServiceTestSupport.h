@@ -50,6 +50,8 @@ public:
 
     // Writes a frame (built as the client builds its own) to the connection.
     void send(int connection, const std::string& command, const VRStompHeaders& headers, const std::string& body = "");
+    // Writes the bytes as they are (a frame as a broker builds it, say).
+    void sendBytes(int connection, const std::string& bytes);
     void close(int connection);
     // The next CONNECT is answered with ERROR.
     void refuseNextLogin();
