@@ -15,90 +15,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <deque>
-#include <random>
 #include <thread>
 
 namespace presence_test {
 namespace {
-
-// One push of the stream: its body, and the notices it gives in order (none when refused).
-struct FloodPush {
-    std::string body;
-    std::vector<std::string> notices;
-    bool refused = false;
-};
-
-// A name of `length` characters (or of its number alone when longer), beginning with the push's
-// number so that no two are alike.
-std::string floodName(size_t index, size_t length)
-{
-    static const std::string s_letters = [] {
-        std::string letters(VRPresenceConnection::kMaxPushBytes, ' ');
-        for (size_t i = 0; i < letters.size(); ++i)
-            letters[i] = static_cast<char>('a' + i % 26);
-        return letters;
-    }();
-    std::string name = "Player " + std::to_string(index) + " ";
-    if (name.size() < length)
-        name.append(s_letters, 0, length - name.size());
-    return name;
-}
-
-std::string floodUser(const std::string& id, const std::string& name, bool online)
-{
-    return "<user><id>" + id + "</id><name>" + name + "</name><online>" + (online ? "1" : "0") + "</online></user>";
-}
-
-// The push of that number, made alike on every call (seeded by it): mostly one player of a
-// long name (1 to 63 KB); every 32 pushes a list of players filling 60 KB (every fifth offline,
-// which is announced but not noticed), a post with a long body, a push of exactly the bound of a
-// push, and one over it.
-FloodPush floodPush(size_t index)
-{
-    const size_t bound = VRPresenceConnection::kMaxPushBytes;
-    FloodPush push;
-    const std::string id = "f" + std::to_string(index);
-    switch (index % 32) {
-    case 0: {
-        push.body = "<resources>";
-        for (int k = 0; push.body.size() < 60 * 1024; ++k) {
-            const std::string name = "Player " + std::to_string(index) + "." + std::to_string(k);
-            push.body += floodUser(id + "." + std::to_string(k), name, k % 5 != 0);
-            if (k % 5 != 0)
-                push.notices.push_back(name + " is online");
-        }
-        push.body += "</resources>";
-        return push;
-    }
-    case 1: {
-        const std::string author = "Writer " + std::to_string(index);
-        push.body = "<resources><post><id>" + id + "</id><body>" + std::string(40 * 1024, 'w') +
-                    "</body><user><id>7</id><name>" + author +
-                    "</name></user><is_discussion_conversation>1</is_discussion_conversation></post></resources>";
-        push.notices.push_back("New message from " + author);
-        return push;
-    }
-    case 2:
-    case 3: {
-        // Exactly the bound, or more by a number of bytes of its own, so the log tells them apart.
-        const size_t size = index % 32 == 2 ? bound : bound + 1 + index % 4096;
-        const std::string frame = "<resources>" + floodUser(id, "", true) + "</resources>";
-        const std::string name = floodName(index, size - frame.size());
-        push.body = "<resources>" + floodUser(id, name, true) + "</resources>";
-        push.refused = size > bound;
-        if (!push.refused)
-            push.notices.push_back(name + " is online");
-        return push;
-    }
-    default: {
-        std::mt19937 random(static_cast<unsigned>(index));
-        const std::string name = floodName(index, std::uniform_int_distribution<size_t>(1024, 63 * 1024)(random));
-        push.body = "<resources>" + floodUser(id, name, true) + "</resources>";
-        push.notices.push_back(name + " is online");
-        return push;
-    }
-    }
-}
 
 // A STOMP server of the test's own on a thread of its own: takes one TLS connection, answers its
 // login, and once told to go sends pushes as the broker frames them (the NUL right after the
@@ -357,7 +277,7 @@ TEST_F(VRPresencePushBoundTest, AHundredMegabytesOfPushesHoldNoMoreThanTheBoundA
 
     // The heap, by the allocator's count: the pushes waiting, the push read last, the resources of
     // the push being handed over and the connections' buffers, whatever the server sent.
-    constexpr size_t kHeapBound = 24 * 1024 * 1024;
+    constexpr size_t kHeapBound = 3 * VRPresenceConnection::kMaxWaitingPushBytes;
     EXPECT_LE(peak.most() - std::min(peak.most(), before), kHeapBound)
         << "the heap grew by " << (peak.most() - before) / 1024 << " KiB";
     std::printf("sent %zu pushes, %zu bytes (%zu while held); the heap grew by at most %zu KiB; the pushes waiting held at most %zu KiB\n",
