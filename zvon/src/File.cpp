@@ -74,6 +74,7 @@ void File::init(unsigned int length, unsigned int blockSize)
     m_fPercentBuffered.store(0.0f);
     m_sName[0] = '\0';
     m_nFlags.store(kFlagSeekable | kFlagKeepName);
+    m_oCancel.lower();
 }
 
 ZVON_RESULT File::open(const void* name, unsigned int length, bool wide, const char* key)

@@ -15,6 +15,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -45,7 +46,8 @@ public:
         std::string sAfter;
     };
 
-    SteppedServer()
+    // accepting false: it takes no connection until open() (see block()).
+    explicit SteppedServer(bool accepting = true) : m_bAccepting(accepting)
     {
         m_nListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in addr{};
@@ -88,20 +90,26 @@ public:
         m_oReplies[path] = std::move(reply);
     }
 
-    // Takes no connection and fills the backlog with one of its own: a connect to the server
-    // then waits, unanswered. open() lets every connection in again.
+    // For a server made not accepting: fills the backlog with a connection of its own, so that a
+    // connect to the server waits, its handshake unanswered. open() lets every connection in.
     void block()
     {
-        {
-            std::lock_guard<std::mutex> lock(m_oLock);
-            m_bAccepting = false;
-        }
         m_nBlocker = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         addr.sin_port = htons(m_nPort);
         ASSERT_EQ(connect(m_nBlocker, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        // Its handshake ends on the server's side a moment later: then the backlog is full (the
+        // listening socket's TCP information counts the connections waiting in it), and the
+        // server answers no further handshake.
+        ASSERT_TRUE(testing_support::waitUntil(
+            [this] {
+                tcp_info info{};
+                socklen_t size = sizeof info;
+                return getsockopt(m_nListener, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 && info.tcpi_unacked >= 1;
+            },
+            [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
     }
     void open()
     {
@@ -239,7 +247,7 @@ private:
     std::mutex m_oLock;          // guards the replies, the connections and the accepting flag
     std::map<std::string, Reply> m_oReplies;
     std::vector<Connection> m_aConnections;
-    bool m_bAccepting = true;
+    bool m_bAccepting;
     std::atomic<uint64_t> m_nSent{0};
 };
 
@@ -343,7 +351,7 @@ std::string caseName(const ReleaseCase& c)
 void runReleaseCase(const ReleaseCase& rc, const std::string& wav)
 {
     SCOPED_TRACE(caseName(rc));
-    SteppedServer server;
+    SteppedServer server(rc.ePart != Part::kConnect);
     ASSERT_TRUE(server.ready());
     serveFor(server, rc.ePart, wav);
     if (rc.ePart == Part::kConnect) {
@@ -364,6 +372,17 @@ void runReleaseCase(const ReleaseCase& rc, const std::string& wav)
     std::atomic<bool> opened{false};
     ZVON_RESULT openResult = ZVON_OK;
     std::thread opener;
+    // A case that fails part-way still waits for a blocking open to end (at the server's
+    // silence, at the latest) before what it uses goes.
+    struct JoinAtExit {
+        std::thread& oThread;
+        ~JoinAtExit()
+        {
+            if (oThread.joinable()) {
+                oThread.join();
+            }
+        }
+    } joinOpener{opener};
     if (rc.bBlocking) {
         opener = std::thread([&] {
             openResult = system->createSound(url.c_str(), mode, nullptr, &sound);

@@ -105,18 +105,15 @@ ZVON_RESULT ZVON_OS_Cancel_Free(ZVON_OS_CANCEL* cancel);
 ZVON_RESULT ZVON_OS_Cancel_Raise(ZVON_OS_CANCEL* cancel);
 ZVON_RESULT ZVON_OS_Cancel_Lower(ZVON_OS_CANCEL* cancel);
 
-// What one network wait watches besides its socket, and how long it may last.
+// What one network wait watches besides its socket, and how long it may last. Resolving a
+// name, connecting, receiving and sending given one all wait in one place: until the socket is
+// ready (or the name resolved), one of the cancels is raised, or the time passes; a cancel
+// raised wins over a ready socket and ends the operation with ZVON_ERR_INVALID_HANDLE.
 struct ZVON_OS_NETWAIT {
     static constexpr int kMaxCancels = 4;
     const ZVON_OS_CANCEL* apCancels[kMaxCancels] = {};  // borrowed; null entries are skipped
     int nMilliseconds = 0;                              // the longest wait; 0 only looks
 };
-
-// The one wait under every network operation of the engine (resolving a name, connecting,
-// receiving, sending): until the socket is ready to read (or, with write, to write), one of the
-// cancels is raised, or the time passes. ZVON_OK ready; ZVON_ERR_INVALID_HANDLE a cancel is
-// raised (it wins over a ready socket); ZVON_ERR_NET_WOULD_BLOCK the time passed.
-ZVON_RESULT ZVON_OS_Net_Wait(ZVON_OS_SOCKET sock, bool write, const ZVON_OS_NETWAIT* wait);
 
 // What the engine's client sockets have done since the process started (the tests count the
 // network work a release leaves behind): connects and receives begun, those that returned, and
@@ -135,9 +132,9 @@ ZVON_RESULT ZVON_OS_Net_Shutdown();
 // Resolves host (dotted or a name) and connects; the socket is left blocking, and a receive or
 // send without a wait that waits longer than ZVON_Net_Timeout fails with
 // ZVON_ERR_NET_WOULD_BLOCK. With a wait, resolving and connecting each wait through it (a
-// cancel ends them with ZVON_ERR_INVALID_HANDLE, its time with ZVON_ERR_NET_CONNECT); without
-// one, each waits at most ZVON_Net_Timeout. ZVON_ERR_NET_UNKNOWN_HOST, ZVON_ERR_NET_CONNECT
-// (refused, unreachable, timed out).
+// cancel ends them with ZVON_ERR_INVALID_HANDLE); without one, each waits at most
+// ZVON_Net_Timeout. ZVON_ERR_NET_UNKNOWN_HOST (also: no answer in time),
+// ZVON_ERR_NET_CONNECT (refused, unreachable, timed out).
 ZVON_RESULT ZVON_OS_Net_Connect(const char* host, unsigned short port, ZVON_OS_SOCKET* sock,
                                 const ZVON_OS_NETWAIT* wait = nullptr);
 // A non-blocking listening socket on every address (port 0 picks a free port; see GetPort).

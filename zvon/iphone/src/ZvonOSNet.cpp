@@ -64,8 +64,10 @@ int64_t monotonicMs()
     return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// Waits for events on fd, a raised cancel of wait, or wait's time (ZVON_Net_Timeout without a
-// wait), whichever comes first; a cancel already raised ends it before fd is looked at.
+// The one wait of the client's sockets: for events on fd, a raised cancel of wait, or wait's
+// time (ZVON_Net_Timeout without a wait), whichever comes first; a cancel already raised ends
+// it before fd is looked at. ZVON_OK, ZVON_ERR_INVALID_HANDLE (cancelled),
+// ZVON_ERR_NET_WOULD_BLOCK (the time passed).
 ZVON_RESULT waitFor(int fd, short events, const ZVON_OS_NETWAIT* wait)
 {
     pollfd fds[1 + ZVON_OS_NETWAIT::kMaxCancels];
@@ -284,14 +286,6 @@ ZVON_RESULT ZVON_OS_Cancel_Lower(ZVON_OS_CANCEL* cancel)
     uint64_t count = 0;
     (void)!read(cancel->nEvent, &count, sizeof count);  // empties it; nothing to read when lowered
     return ZVON_OK;
-}
-
-ZVON_RESULT ZVON_OS_Net_Wait(ZVON_OS_SOCKET sock, bool write, const ZVON_OS_NETWAIT* wait)
-{
-    if (sock < 0) {
-        return ZVON_ERR_NET_SOCKET;
-    }
-    return waitFor(sock, write ? POLLOUT : POLLIN, wait);
 }
 
 void ZVON_OS_Net_GetCounts(ZVON_OS_NETCOUNTS* counts)

@@ -532,7 +532,8 @@ ZVON_RESULT NetFile::openWithinDeadline(char* host, char* path, const char* cred
             return silence(true);
         }
         ZVON_RESULT result = proxied ? connectTo(proxyHost, proxyPort) : connectTo(host, port);
-        if (result == ZVON_ERR_INVALID_HANDLE || (result == ZVON_ERR_NET_CONNECT && headLate())) {
+        if (result == ZVON_ERR_INVALID_HANDLE ||
+            ((result == ZVON_ERR_NET_CONNECT || result == ZVON_ERR_NET_UNKNOWN_HOST) && headLate())) {
             return silence(true);
         }
         if (result != ZVON_OK) {
