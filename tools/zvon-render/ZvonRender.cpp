@@ -654,8 +654,8 @@ int main(int argc, char** argv)
         r = options.bStream ? system->createStream(name.c_str(), mode, &info, &sound)
                             : system->createSound(name.c_str(), mode, &info, &sound);
         if (r != ZVON_OK) {
-            std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", tools::zvonShownName(name).c_str(), tools::zvonResultText(r),
-                         int(r));
+            std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", tools::zvonShownName(name).c_str(),
+                         tools::zvonResultText(r, name), int(r));
             ++failures;
             continue;
         }
@@ -711,7 +711,7 @@ int main(int argc, char** argv)
             const ZVON_RESULT failure = played->getOpenState(nullptr, nullptr, nullptr);
             if (failure != ZVON_OK) {
                 std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", tools::zvonShownName(name).c_str(),
-                             tools::zvonResultText(failure), int(failure));
+                             tools::zvonResultText(failure, name), int(failure));
             } else {
                 std::fprintf(stderr, "zvon-render: %s: cannot play (%d)\n", tools::zvonShownName(name).c_str(), int(r));
             }
@@ -780,7 +780,7 @@ int main(int argc, char** argv)
         const ZVON_RESULT failure = heard[i]->getOpenState(nullptr, nullptr, nullptr);
         if (failure != ZVON_OK) {
             std::fprintf(stderr, "zvon-render: %s: %s (%d)\n", tools::zvonShownName(heardNames[i]).c_str(),
-                         tools::zvonResultText(failure), int(failure));
+                         tools::zvonResultText(failure, heardNames[i]), int(failure));
             ++failures;
         }
     }
