@@ -1,11 +1,15 @@
 // The HTML parser's allocations, counted and tracked so that a parse can be abandoned anywhere.
 #include "ui/web/HtmlParse.h"
 
+#include "runloop/RunLoop.h"
+#include "ui/web/PageLayoutRunner.h"
+
 #include <gumbo.h>
 #include <malloc.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace platform::ui {
@@ -13,6 +17,10 @@ namespace platform::ui {
 namespace {
 
 thread_local uint64_t t_nAllocations = 0;
+
+// The blocks of an abandoned tree the frames' thread frees itself, at most (a few hundred
+// microseconds).
+constexpr size_t kFreedInFrame = 4'096;
 
 } // namespace
 
@@ -71,6 +79,7 @@ public:
         m_nSize = 0;
     }
 
+    size_t size() const { return m_nSize; }
     // The bytes of the set's own table.
     size_t tableBytes() const { return m_nCapacity * sizeof(void*); }
 
@@ -225,16 +234,26 @@ void HtmlParse::abandon(PageLayoutEnd end) noexcept
 
 void HtmlParse::freeAll() noexcept
 {
-    int64_t freed = 0;
-    m_pAllocations->forEach([&freed](void* p) {
-        freed += static_cast<int64_t>(malloc_usable_size(p));
-        std::free(p);
-    });
-    m_pAllocations->clear();
-    m_nHeld -= freed;
-    if (m_pBudget != nullptr)
-        m_pBudget->credit(freed);
     m_pOutput = nullptr;
+    if (m_nHeld == 0)
+        return;
+    if (RunLoop::isMainThread() && m_pAllocations->size() > kFreedInFrame) {
+        // Given back on the layout threads: a tree the parser was stopped in may hold a hundred
+        // thousand blocks, some milliseconds to free. What it asks here is this parse's (a
+        // budget spent meanwhile throws nothing).
+        const PageLayoutBudget::Pause unthrown;
+        std::shared_ptr<Allocations> gone(std::exchange(m_pAllocations, new Allocations), [](Allocations* blocks) {
+            blocks->forEach([](void* p) { std::free(p); });
+            delete blocks;
+        });
+        PageLayoutRunner::shared()->start([gone] {});
+    } else {
+        m_pAllocations->forEach([](void* p) { std::free(p); });
+        m_pAllocations->clear();
+    }
+    if (m_pBudget != nullptr)
+        m_pBudget->credit(m_nHeld);
+    m_nHeld = 0;
 }
 
 } // namespace platform::ui

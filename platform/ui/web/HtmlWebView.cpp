@@ -349,9 +349,15 @@ bool HtmlWebView::navigate(Entry entry, WebNavigationType type, const std::strin
     if (delegate() != nullptr && !delegate()->webViewShouldStartLoad(*this, entry.request, type, sourceUrl))
         return false;
     if (m_load)
-        failLoad(UrlError::make(UrlErrorCode::Cancelled));
+        failLoad(UrlError::make(UrlErrorCode::Cancelled), false);
     m_load = Load{std::move(entry), type, nHistoryIndex, 0};
     const uint64_t serial = ++m_nLoadSerial;
+    // The page shown is being left: its layout under way ends here (Back ends every stage of the
+    // page left), and it is laid out again should it stay, its load failing.
+    if (m_layoutTask != nullptr) {
+        m_layoutTask.reset();
+        m_bLayoutWanted = true;
+    }
     if (delegate() != nullptr)
         delegate()->webViewDidStartLoad(*this);
     if (m_load && m_nLoadSerial == serial)
@@ -397,12 +403,14 @@ void HtmlWebView::stopLoading()
         failLoad(UrlError::make(UrlErrorCode::Cancelled));
 }
 
-void HtmlWebView::failLoad(const UrlError& error)
+void HtmlWebView::failLoad(const UrlError& error, bool bPageStays)
 {
     Ref<HtmlWebView> keep(this);
     m_load.reset();
     ++m_nLoadSerial;
     m_parseTask.reset();
+    if (bPageStays && m_bLayoutWanted && !layoutUnderWay())
+        startLayout();
     if (m_connection) {
         m_connection->cancel();
         // Destroyed later: this may run inside the connection's own callback.

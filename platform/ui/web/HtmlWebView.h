@@ -152,7 +152,9 @@ private:
     // The page came: it is read (here, or on the layout runner for a large page) and shown.
     void finishDocument(const std::string& html, const std::string& url);
     void showDocument(std::unique_ptr<PageDocument> document, const std::string& url);
-    void failLoad(const UrlError& error);
+    // The load under way ends, told failed; unless bPageStays is false (a new load replaces it),
+    // the page shown is laid out again when it is owed a layout.
+    void failLoad(const UrlError& error, bool bPageStays = true);
     // Asks the delegate whether the load under way may go on to the request (a redirect, a
     // location its page set), asked by sourceUrl (the redirecting reply, the page): refused, the
     // load fails with code 102. True when it goes on.

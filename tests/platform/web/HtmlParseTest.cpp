@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace platform::ui {
@@ -158,22 +159,28 @@ TEST(HtmlParseTest, AParsePastItsBoundIsAbandonedAndGivesItsMemoryBackWhole)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int64_t before = inUse();
-        const uint64_t allocations = HtmlParse::allocationsOnThisThread();
-        int64_t peak = 0;
-        PageLayoutEnd end = PageLayoutEnd::Finished;
-        const PageLayoutEnd budgetEnd = PageLayoutBudget::within(c.budget, nullptr, [&] {
-            const HtmlParse parse(kGumboDefaultOptions, page);
-            EXPECT_EQ(parse.output(), nullptr);
-            end = parse.end();
-        }, &peak);
+        // On a thread of its own, as a page is read (the frames' thread leaves a large tree to the
+        // layout threads to free).
+        int64_t left = 0, peak = 0;
+        uint64_t allocations = 0;
+        PageLayoutEnd end = PageLayoutEnd::Finished, budgetEnd = PageLayoutEnd::Finished;
+        std::thread([&] {
+            const int64_t before = inUse();
+            budgetEnd = PageLayoutBudget::within(c.budget, nullptr, [&] {
+                const HtmlParse parse(kGumboDefaultOptions, page);
+                EXPECT_EQ(parse.output(), nullptr);
+                end = parse.end();
+            }, &peak);
+            allocations = HtmlParse::allocationsOnThisThread();
+            left = inUse() - before;
+        }).join();
         EXPECT_EQ(end, c.end);
         EXPECT_EQ(budgetEnd, c.budgetEnd);
         // Besides a few bytes of the thread's own, and the allocator's rounding of the last block.
         EXPECT_LE(peak, c.mostBytes + (16 << 10));
-        EXPECT_GT(HtmlParse::allocationsOnThisThread() - allocations, 1'000u);
+        EXPECT_GT(allocations, 1'000u);
         // All of it back; what the C library keeps aside for the thread is some kilobytes.
-        EXPECT_LE(inUse() - before, 256 << 10);
+        EXPECT_LE(left, 256 << 10);
     }
 }
 
