@@ -9,6 +9,7 @@
 // a page changing every 16 ms is laid out again and again), against the same page's layout timed
 // whole on one thread in the same run (what a frame cost when pages were laid out in it).
 #include "runloop/RunLoop.h"
+#include "ui/web/HtmlParse.h"
 #include "ui/web/HtmlWebView.h"
 #include "ui/web/PageDocument.h"
 #include "ui/web/PageLayout.h"
@@ -284,6 +285,45 @@ void bound(benchmark::State& state, bool bArticle)
     state.counters["pages"] = static_cast<double>(pages.size());
 }
 
+// The HTML parser within its bounds (its allocations counted and tracked, HtmlParse) against the
+// parser alone (vs_plain), over the test pages and the article in turns: what the bound costs
+// every page's reading.
+void parserBound(benchmark::State& state)
+{
+    const std::vector<std::pair<std::string, std::string>> pages = ordinaryPages();
+    double bounded = 0, plain = 0;
+    const auto timed = [](const std::string& html, bool bBounded) {
+        const auto start = std::chrono::steady_clock::now();
+        if (bBounded) {
+            const platform::ui::HtmlParse parse(kGumboDefaultOptions, html);
+            benchmark::DoNotOptimize(parse.output());
+        } else {
+            GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+            benchmark::DoNotOptimize(output);
+            gumbo_destroy_output(&kGumboDefaultOptions, output);
+        }
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    int turn = 0;
+    for (auto _ : state) {
+        const bool bBoundedFirst = (turn++ % 2) == 0;
+        for (const auto& [name, html] : pages) {
+            if (bBoundedFirst) {
+                bounded += timed(html, true);
+                plain += timed(html, false);
+            } else {
+                plain += timed(html, false);
+                bounded += timed(html, true);
+            }
+        }
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["bounded_ms"] = bounded / runs;
+    state.counters["plain_ms"] = plain / runs;
+    state.counters["vs_plain"] = plain > 0 ? bounded / plain : 0.0;
+}
+
+BENCHMARK(parserBound)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(bound, TestPages, false)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(bound, Article200K, true)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
