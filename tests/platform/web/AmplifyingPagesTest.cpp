@@ -20,6 +20,7 @@
 #include "ui/web/PageLayoutRunner.h"
 
 #include <gumbo.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -82,6 +83,14 @@ int64_t statusKilobytes(const char* field)
         if (line.rfind(field, 0) == 0)
             return std::stoll(line.substr(std::string(field).size()));
     return -1;
+}
+
+// The bytes the C library holds allocated; 0 in a sanitizer's build, whose allocator it does not
+// count.
+int64_t inUseBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<int64_t>(info.uordblks + info.hblkhd);
 }
 
 // The process's peak resident size starts again from what it holds now.
@@ -504,11 +513,10 @@ TEST_F(AmplifyingPagesTest, AScriptsInnerHtmlStopsWithinTheScriptsTime)
     EXPECT_LE(cost.memoryKilobytes, plain.memoryKilobytes + share / 1024) << describe(cost);
 }
 
-// Back, given while a page that makes the parser reopen hundreds of elements in each paragraph or
-// list item is still being read, shows the page before the one shown within two frames (frames
-// that wait for the layout threads as the dashboard's do); the reading left stops there: the
-// process spends after Back no more than reading and laying out the page it goes back to, and a
-// frame beside.
+// Back, given while the parser reads a page that makes it reopen hundreds of elements in each
+// paragraph or list item, shows the page before the one shown within two frames (frames that wait
+// for the layout threads as the dashboard's do); the reading left stops there: the process spends
+// after Back no more than reading and laying out the page it goes back to, and a frame beside.
 TEST_F(AmplifyingPagesTest, BackLeavesAPageBeingReadWithinTwoFramesAndItsReadingStops)
 {
     const auto listItems = [] {
@@ -532,8 +540,14 @@ TEST_F(AmplifyingPagesTest, BackLeavesAPageBeingReadWithinTwoFramesAndItsReading
         ASSERT_EQ(m_view->title(), "Shown");
         FrameLoop frames;
         m_recorder.clear();
+        const int64_t held = inUseBytes();
         m_view->loadHTMLString(c.html, "http://127.0.0.1:9/amplifying");
         frames.frameAsItComes();  // its reading under way, not waited for
+        // Well inside the parser: its tree holds 4 MB (nothing else of the reading holds that
+        // much). A sanitizer's allocator is not counted: Back then comes where it comes.
+        testing_support::waitUntil([held] { return held == 0 || inUseBytes() - held >= (4 << 20); },
+                                   [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); },
+                                   std::chrono::seconds(10));
         const int64_t back = processorMicros();
         m_view->goBack();
         frames.frame();
