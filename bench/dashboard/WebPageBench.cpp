@@ -24,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -240,6 +241,28 @@ std::vector<std::pair<std::string, std::string>> ordinaryPages()
     return pages;
 }
 
+// Times every page both ways in turns, the way that goes first alternating so that neither always
+// finds the caches warm: the times summed, of the first way (timed(html, true)) and the second.
+template <class Timed>
+std::pair<double, double> inTurns(benchmark::State& state, const std::vector<std::string>& pages, const Timed& timed)
+{
+    double first = 0, second = 0;
+    int turn = 0;
+    for (auto _ : state) {
+        const bool bFirstFirst = (turn++ % 2) == 0;
+        for (const std::string& html : pages) {
+            if (bFirstFirst) {
+                first += timed(html, true);
+                second += timed(html, false);
+            } else {
+                second += timed(html, false);
+                first += timed(html, true);
+            }
+        }
+    }
+    return {first, second};
+}
+
 // Every page laid out within the limits and without a budget, in turns; times summed per kind.
 void bound(benchmark::State& state, bool bArticle)
 {
@@ -247,8 +270,7 @@ void bound(benchmark::State& state, bool bArticle)
     for (const auto& [name, html] : ordinaryPages())
         if ((name == "article-200k") == bArticle)
             pages.push_back(PageDocument::parse(html)->html(true));
-    double bounded = 0, unbounded = 0;
-    const auto timed = [](const std::string& html, bool bBounded) {
+    const auto [bounded, unbounded] = inTurns(state, pages, [](const std::string& html, bool bBounded) {
         const auto start = std::chrono::steady_clock::now();
         if (bBounded) {
             platform::ui::PageLayoutRequest request;
@@ -263,21 +285,7 @@ void bound(benchmark::State& state, bool bArticle)
             benchmark::DoNotOptimize(layout.contentSize());
         }
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    };
-    int turn = 0;
-    for (auto _ : state) {
-        // Which goes first alternates, so that neither always finds the caches warm.
-        const bool bBoundedFirst = (turn++ % 2) == 0;
-        for (const std::string& html : pages) {
-            if (bBoundedFirst) {
-                bounded += timed(html, true);
-                unbounded += timed(html, false);
-            } else {
-                unbounded += timed(html, false);
-                bounded += timed(html, true);
-            }
-        }
-    }
+    });
     const double runs = static_cast<double>(state.iterations());
     state.counters["bounded_ms"] = bounded / runs;
     state.counters["unbounded_ms"] = unbounded / runs;
@@ -290,9 +298,10 @@ void bound(benchmark::State& state, bool bArticle)
 // every page's reading.
 void parserBound(benchmark::State& state)
 {
-    const std::vector<std::pair<std::string, std::string>> pages = ordinaryPages();
-    double bounded = 0, plain = 0;
-    const auto timed = [](const std::string& html, bool bBounded) {
+    std::vector<std::string> pages;
+    for (const auto& [name, html] : ordinaryPages())
+        pages.push_back(html);
+    const auto [bounded, plain] = inTurns(state, pages, [](const std::string& html, bool bBounded) {
         const auto start = std::chrono::steady_clock::now();
         if (bBounded) {
             const platform::ui::HtmlParse parse(kGumboDefaultOptions, html);
@@ -303,20 +312,7 @@ void parserBound(benchmark::State& state)
             gumbo_destroy_output(&kGumboDefaultOptions, output);
         }
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    };
-    int turn = 0;
-    for (auto _ : state) {
-        const bool bBoundedFirst = (turn++ % 2) == 0;
-        for (const auto& [name, html] : pages) {
-            if (bBoundedFirst) {
-                bounded += timed(html, true);
-                plain += timed(html, false);
-            } else {
-                plain += timed(html, false);
-                bounded += timed(html, true);
-            }
-        }
-    }
+    });
     const double runs = static_cast<double>(state.iterations());
     state.counters["bounded_ms"] = bounded / runs;
     state.counters["plain_ms"] = plain / runs;

@@ -182,18 +182,18 @@ void* HtmlParse::take(size_t size) noexcept
     ++t_nAllocations;
     const int64_t bytes = static_cast<int64_t>(size);
     if (m_nHeld + m_nTableBytes + bytes > m_nMaxHeld) {
-        abandon(PageLayoutEnd::OutOfMemory);
+        m_end = PageLayoutEnd::OutOfMemory;
         return nullptr;
     }
     if (m_pBudget != nullptr && !m_pBudget->admit(bytes)) {
-        abandon(m_pBudget->end());
+        m_end = m_pBudget->end();
         return nullptr;
     }
     const size_t table = m_pAllocations->tableBytes();
     void* p = std::malloc(size == 0 ? 1 : size);
     if (p == nullptr || !m_pAllocations->insert(p)) {
         std::free(p);
-        abandon(PageLayoutEnd::OutOfMemory);
+        m_end = PageLayoutEnd::OutOfMemory;
         return nullptr;
     }
     // The set's table grows with the blocks: its bytes are the parse's too. The share holds the
@@ -206,7 +206,7 @@ void* HtmlParse::take(size_t size) noexcept
     if (m_nHeld + m_nTableBytes + block > m_nMaxHeld) {
         m_pAllocations->erase(p);
         std::free(p);
-        abandon(PageLayoutEnd::OutOfMemory);
+        m_end = PageLayoutEnd::OutOfMemory;
         return nullptr;
     }
     m_nHeld += block;
@@ -225,11 +225,6 @@ void HtmlParse::give(void* p) noexcept
         m_pBudget->credit(bytes);
     m_pAllocations->erase(p);
     std::free(p);
-}
-
-void HtmlParse::abandon(PageLayoutEnd end) noexcept
-{
-    m_end = end;
 }
 
 void HtmlParse::freeAll() noexcept

@@ -66,7 +66,8 @@ private:
     // An allocation the parse admits, or null (its end set) when it is abandoned.
     void* take(size_t size) noexcept;
     void give(void* p) noexcept;
-    void abandon(PageLayoutEnd end) noexcept;
+    // Frees every block the parser holds (on the layout threads when they are many and this is
+    // the frames' thread); the tree is gone.
     void freeAll() noexcept;
 
     Allocations* m_pAllocations;   // owned; every block the parser holds

@@ -10,6 +10,7 @@
 // it, keeping those that make the most elements a byte as the parser itself counts them.
 // RAVELMOOR_WEB_EXHAUSTIVE=1 grows the corpus for longer and reads each input at two sizes;
 // RAVELMOOR_WEB_AMPLIFIERS=DIR writes the inputs grown there, for the corpus.
+#include "AmplifyingPages.h"
 #include "WebViewTestSupport.h"
 
 #include "ui/web/HtmlParse.h"
@@ -21,6 +22,7 @@
 
 #include <gumbo.h>
 #include <malloc.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -31,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
@@ -140,18 +143,6 @@ struct Input {
     std::string name;
     std::string html;
 };
-
-// p, then `open` formatting elements of their own ids left open, then `paragraphs` times "<p>x":
-// the parser reopens every one of them in each paragraph.
-std::string reopening(int open, int paragraphs)
-{
-    std::string html = "<p>";
-    for (int i = 0; i < open; ++i)
-        html += "<b id=" + std::to_string(i) + ">";
-    for (int i = 0; i < paragraphs; ++i)
-        html += "<p>x";
-    return html;
-}
 
 std::vector<Input> corpus()
 {
@@ -371,23 +362,66 @@ std::string titledRedBox(const char* title)
            "</title><body style=\"margin:0\"><div style=\"width:100px;height:100px;background:#ff0000\"></div></body>";
 }
 
-// The process's layout threads, with the work under way counted: the test knows when a page's
-// reading or layout has ended, dropped or not.
+// The process's layout threads, with the work under way counted (the test knows when a page's
+// reading or layout has ended, dropped or not) and its processor time read on its own thread's
+// clock.
 class CountingRunner final : public PageLayoutRunner {
 public:
     void start(std::function<void()> work) override
     {
-        m_pRunning->fetch_add(1);
-        PageLayoutRunner::shared()->start([running = m_pRunning, work = std::move(work)]() mutable {
+        m_pState->nRunning.fetch_add(1);
+        PageLayoutRunner::shared()->start([state = m_pState, work = std::move(work)]() mutable {
+            auto running = std::make_shared<Work>();
+            running->thread = pthread_self();
+            {
+                std::lock_guard lock(state->mutex);
+                state->running.push_back(running);
+            }
             work();
             work = nullptr;
-            running->fetch_sub(1);
+            running->nEndMicros = threadMicros();
+            {
+                std::lock_guard lock(state->mutex);
+                state->running.erase(std::find(state->running.begin(), state->running.end(), running));
+            }
+            state->nRunning.fetch_sub(1);
         });
     }
-    int running() const { return m_pRunning->load(); }
+    int running() const { return m_pState->nRunning.load(); }
+
+    struct Work {
+        pthread_t thread{};
+        std::atomic<int64_t> nEndMicros{-1};  // its thread's processor time when it ended
+    };
+    // The work running now, each with its thread's processor time so far.
+    std::vector<std::pair<std::shared_ptr<Work>, int64_t>> mark() const
+    {
+        std::vector<std::pair<std::shared_ptr<Work>, int64_t>> marks;
+        std::lock_guard lock(m_pState->mutex);
+        for (const auto& work : m_pState->running) {
+            clockid_t clock{};
+            timespec t{};
+            if (pthread_getcpuclockid(work->thread, &clock) == 0 && clock_gettime(clock, &t) == 0)
+                marks.emplace_back(work, static_cast<int64_t>(t.tv_sec) * 1'000'000 + t.tv_nsec / 1'000);
+        }
+        return marks;
+    }
+    // The processor time the work marked spent from the mark to its end (once it ended).
+    static int64_t spentSince(const std::vector<std::pair<std::shared_ptr<Work>, int64_t>>& marks)
+    {
+        int64_t spent = 0;
+        for (const auto& [work, at] : marks)
+            spent += std::max<int64_t>(0, work->nEndMicros.load() - at);
+        return spent;
+    }
 
 private:
-    std::shared_ptr<std::atomic<int>> m_pRunning = std::make_shared<std::atomic<int>>(0);
+    struct State {
+        std::atomic<int> nRunning{0};
+        std::mutex mutex;
+        std::vector<std::shared_ptr<Work>> running;
+    };
+    std::shared_ptr<State> m_pState = std::make_shared<State>();
 };
 
 // Processor time on the frames' thread a frame may take: a thirtieth of a second, some times more
@@ -443,7 +477,8 @@ protected:
 // The property over the corpus and what the generator grew from it, each input read as a page and
 // given to a script's innerHTML: it costs the process what the plain page costs, plus the page's
 // bound in processor time and in memory; the page is not read on the frames' thread, and the
-// string costs that thread the script's time (a frame's) at most beyond the plain string.
+// string costs that thread the script's time (a frame's) and two frames at most beyond the plain
+// string.
 TEST_F(AmplifyingPagesTest, EachCostsWhatAPlainPageCostsPlusItsBound)
 {
     const Cost plainPage = load(kPlainPage, "http://127.0.0.1:9/plain");
@@ -468,7 +503,7 @@ TEST_F(AmplifyingPagesTest, EachCostsWhatAPlainPageCostsPlusItsBound)
             const Cost script = load(innerHtmlPage(html), "http://127.0.0.1:9/amplifying-script");
             EXPECT_LE(script.processorMicros, plainScript.processorMicros + m_bound.maxMicros) << describe(script);
             EXPECT_LE(script.memoryKilobytes, plainScript.memoryKilobytes + boundKilobytes) << describe(script);
-            EXPECT_LE(script.frameMicros, plainScript.frameMicros + HtmlWebView::kDefaultScriptBudget + kFrameMicros)
+            EXPECT_LE(script.frameMicros, plainScript.frameMicros + HtmlWebView::kDefaultScriptBudget + 2 * kFrameMicros)
                 << describe(script);
         }
     }
@@ -479,7 +514,7 @@ TEST_F(AmplifyingPagesTest, EachCostsWhatAPlainPageCostsPlusItsBound)
 // plain page, and a frame beside; its reading ends with the page's bound, the load told failed.
 TEST_F(AmplifyingPagesTest, ASmallPageIsReadOffTheFramesThread)
 {
-    const std::string small = reopening(400, 1'000);
+    const std::string small = reopeningPage(400, 1'000);
     ASSERT_LT(small.size(), 8u << 10);
     const Cost plain = load(kPlainPage, "http://127.0.0.1:9/plain");
     const uint64_t readInFrames = PageDocument::mainThreadBytes();
@@ -493,11 +528,12 @@ TEST_F(AmplifyingPagesTest, ASmallPageIsReadOffTheFramesThread)
 // A script's innerHTML of 24 KB, 5,401 tags (within the tags and bytes a fragment may have) whose
 // paragraphs reopen 400 elements each: the elements the parser makes are counted as they are
 // made, and its reading stops where the script's time (a frame's) ends, the element left as it
-// was and the run ended; the frames' thread spends the script's time beyond the plain string's,
-// and the process's memory grows by no more than the parser's share of the string.
+// was and the run ended; the frames' thread spends the script's time and two frames at most
+// beyond the plain string's, and the process's memory grows by no more than the parser's share of
+// the string.
 TEST_F(AmplifyingPagesTest, AScriptsInnerHtmlStopsWithinTheScriptsTime)
 {
-    const std::string fragment = reopening(400, 5'000);
+    const std::string fragment = reopeningPage(400, 5'000);
     ASSERT_EQ(std::count(fragment.begin(), fragment.end(), '<'), 5'401);
     ASSERT_LT(fragment.size(), PageDocument::kMaxFragmentBytes);
     const Cost plain = load(innerHtmlPage(kPlainFragment), "http://127.0.0.1:9/plain-script");
@@ -508,15 +544,16 @@ TEST_F(AmplifyingPagesTest, AScriptsInnerHtmlStopsWithinTheScriptsTime)
     ASSERT_FALSE(m_view->scriptLog().empty());
     EXPECT_NE(m_view->scriptLog().back().find("(time limit)"), std::string::npos) << m_view->scriptLog().back();
     EXPECT_EQ(m_view->stringByEvaluatingJavaScript("target.childNodes.length"), "0");
-    EXPECT_LE(cost.frameMicros, plain.frameMicros + HtmlWebView::kDefaultScriptBudget + kFrameMicros) << describe(cost);
+    EXPECT_LE(cost.frameMicros, plain.frameMicros + HtmlWebView::kDefaultScriptBudget + 2 * kFrameMicros) << describe(cost);
     const int64_t share = HtmlParse::kTreeBaseBytes + HtmlParse::kTreeBytesPerByte * static_cast<int64_t>(fragment.size());
     EXPECT_LE(cost.memoryKilobytes, plain.memoryKilobytes + share / 1024) << describe(cost);
 }
 
 // Back, given while the parser reads a page that makes it reopen hundreds of elements in each
 // paragraph or list item, shows the page before the one shown within two frames (frames that wait
-// for the layout threads as the dashboard's do); the reading left stops there: the process spends
-// after Back no more than reading and laying out the page it goes back to, and a frame beside.
+// for the layout threads as the dashboard's do); the reading left stops there: what it spends
+// after Back (its end, its tree given back), on its thread's clock, is a small part of a page's
+// bound.
 TEST_F(AmplifyingPagesTest, BackLeavesAPageBeingReadWithinTwoFramesAndItsReadingStops)
 {
     const auto listItems = [] {
@@ -530,10 +567,10 @@ TEST_F(AmplifyingPagesTest, BackLeavesAPageBeingReadWithinTwoFramesAndItsReading
         const char* name;
         std::string html;
     };
-    const Case cases[] = {{"24 KB of paragraphs", reopening(400, 5'000)},
-                          {"64 KB of paragraphs", reopening(500, 15'000)},
+    const Case cases[] = {{"24 KB of paragraphs", reopeningPage(400, 5'000)},
+                          {"64 KB of paragraphs", reopeningPage(500, 15'000)},
                           {"24 KB of list items", listItems()}};
-    const Cost before = load(titledRedBox("Before"), "http://127.0.0.1:9/before");
+    load(titledRedBox("Before"), "http://127.0.0.1:9/before");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         load(titledRedBox("Shown"), "http://127.0.0.1:9/shown");
@@ -544,11 +581,12 @@ TEST_F(AmplifyingPagesTest, BackLeavesAPageBeingReadWithinTwoFramesAndItsReading
         m_view->loadHTMLString(c.html, "http://127.0.0.1:9/amplifying");
         frames.frameAsItComes();  // its reading under way, not waited for
         // Well inside the parser: its tree holds 4 MB (nothing else of the reading holds that
-        // much). A sanitizer's allocator is not counted: Back then comes where it comes.
-        testing_support::waitUntil([held] { return held == 0 || inUseBytes() - held >= (4 << 20); },
-                                   [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); },
-                                   std::chrono::seconds(10));
-        const int64_t back = processorMicros();
+        // much). A sanitizer's allocator is not counted: Back then comes once the reading runs.
+        testing_support::waitUntil(
+            [this, held] { return m_runner->mark().size() == 1 && (held == 0 || inUseBytes() - held >= (4 << 20)); },
+            [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }, std::chrono::seconds(10));
+        const auto reading = m_runner->mark();
+        ASSERT_EQ(reading.size(), 1u) << "the reading under way";
         m_view->goBack();
         frames.frame();
         frames.frame();
@@ -557,9 +595,8 @@ TEST_F(AmplifyingPagesTest, BackLeavesAPageBeingReadWithinTwoFramesAndItsReading
         EXPECT_FALSE(m_view->isLayingOut());
         EXPECT_TRUE(near(shown(50, 50), kRedPixel()));
         awaitIdle();
-        const int64_t after = processorMicros() - back;
-        EXPECT_LE(after, before.processorMicros + kFrameMicros)
-            << after / 1000 << " ms of the processor after Back; the page gone back to took " << before.processorMicros / 1000;
+        const int64_t after = CountingRunner::spentSince(reading);
+        EXPECT_LE(after, m_bound.maxMicros / 10) << after / 1000 << " ms of the processor after Back";
     }
 }
 

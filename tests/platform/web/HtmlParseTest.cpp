@@ -2,6 +2,8 @@
 // a parse past its share of the page, its deadline or its budget is abandoned at the allocation
 // that passes it, everything it had allocated given back whole (as the C library counts the
 // memory in use), and a page no longer wanted stops its parse at the parser's next allocation.
+#include "AmplifyingPages.h"
+
 #include "clock/Clock.h"
 #include "ui/web/HtmlParse.h"
 #include "ui/web/PageDocument.h"
@@ -58,16 +60,6 @@ std::string plainTree(const std::string& html)
     writeTree(output->document, out);
     gumbo_destroy_output(&kGumboDefaultOptions, output);
     return out;
-}
-
-std::string reopeningPage(int open, int paragraphs)
-{
-    std::string html = "<p>";
-    for (int i = 0; i < open; ++i)
-        html += "<b id=" + std::to_string(i) + ">";
-    for (int i = 0; i < paragraphs; ++i)
-        html += "<p>x";
-    return html;
 }
 
 // The bytes the C library holds allocated (nothing of a sanitizer's build, whose allocator it does
@@ -136,7 +128,7 @@ TEST(HtmlParseTest, AnOrdinaryPageGivesTheTreeTheParserGivesWithoutTheBound)
 // back all it allocated, as the C library counts it.
 TEST(HtmlParseTest, AParsePastItsBoundIsAbandonedAndGivesItsMemoryBackWhole)
 {
-    const std::string page = reopeningPage(400, 1'000);
+    const std::string page = webtest::reopeningPage(400, 1'000);
     const int64_t share = HtmlParse::kTreeBaseBytes + HtmlParse::kTreeBytesPerByte * static_cast<int64_t>(page.size());
     std::atomic<bool> never{false};
     StoppingClock clock(never, -1);
@@ -188,7 +180,7 @@ TEST(HtmlParseTest, AParsePastItsBoundIsAbandonedAndGivesItsMemoryBackWhole)
 // next allocation: none is made after the flag was set.
 TEST(HtmlParseTest, AParseNoLongerWantedStopsAtTheParsersNextAllocation)
 {
-    const std::string page = reopeningPage(400, 1'000);
+    const std::string page = webtest::reopeningPage(400, 1'000);
     std::atomic<bool> stop{false};
     // The budget reads its clock now and then as the parser allocates: a reading past the first
     // few sets the page's flag, inside the parse.
@@ -215,7 +207,7 @@ TEST(HtmlParseTest, AParseNoLongerWantedStopsAtTheParsersNextAllocation)
 // and leaves the element as it was.
 TEST(HtmlParseTest, TheDocumentsReadOfAnAmplifyingPageEndsWithTheParse)
 {
-    const std::string page = reopeningPage(400, 1'000);
+    const std::string page = webtest::reopeningPage(400, 1'000);
     EXPECT_THROW(PageDocument::parse(page), PageLayoutOverrun);
     std::unique_ptr<PageDocument> document = PageDocument::parse("<div id=t><p>kept</p></div>");
     PageNode* target = document->elementById("t");

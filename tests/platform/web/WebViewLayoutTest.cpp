@@ -2,6 +2,7 @@
 // layout runs, changes made meanwhile are laid out together once it comes, a layout of a page
 // left is never shown, a view may go while its layout runs, and a frame's own work stays a
 // serialisation of the page at most.
+#include "AmplifyingPages.h"
 #include "WebViewTestSupport.h"
 
 #include "ui/web/PageDocument.h"
@@ -372,16 +373,12 @@ TEST(PageLayoutRunnerTest, TheProcessEndsAsItAskedWhateverLayoutRuns)
 
 // So does a program that ends while the parser reads a page whose paragraphs each make it reopen
 // 500 elements (some billions in all; its share of the page, 36 MB, is seconds away): the program
-// ends once the parser's tree holds 16 MB, the parse stops at the parser's next allocation, and
-// the program exits as it asked.
+// ends once the parser's tree holds 8 MB, the parse stops at the parser's next allocation, and the
+// program exits as it asked.
 TEST(PageLayoutRunnerTest, TheProcessEndsAsItAskedWhateverPageIsRead)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    std::string page = "<p>";
-    for (int i = 0; i < 500; ++i)
-        page += "<b id=" + std::to_string(i) + ">";
-    while (page.size() < HtmlWebView::kMaxPageBytes)
-        page += "<p>x";
+    const std::string page = reopeningPage(500, 63'000);  // 256 KB
     const auto residentBytes = [] {
         long pages = 0, resident = 0;
         std::FILE* statm = std::fopen("/proc/self/statm", "r");
@@ -394,6 +391,11 @@ TEST(PageLayoutRunnerTest, TheProcessEndsAsItAskedWhateverPageIsRead)
     };
     EXPECT_EXIT(
         {
+            // The layout threads and what they load first (the fonts) are there before.
+            static std::atomic<bool> s_bStarted{false};
+            PageLayoutRunner::shared()->start([] { s_bStarted = true; });
+            while (!s_bStarted)
+                std::this_thread::yield();
             const int64_t before = residentBytes();
             PageLayoutRunner::shared()->start([page] {
                 const platform::ui::PageLayoutEnd end = platform::ui::PageLayoutBudget::within(
@@ -401,7 +403,7 @@ TEST(PageLayoutRunnerTest, TheProcessEndsAsItAskedWhateverPageIsRead)
                 std::fprintf(stderr, "the reading ended: %s\n", end == platform::ui::PageLayoutEnd::Stopped ? "stopped" : "whole");
             });
             // Well inside the parser: nothing else of the reading holds megabytes.
-            while (residentBytes() - before < (16 << 20))
+            while (residentBytes() - before < (8 << 20))
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             std::exit(5);
         },
