@@ -80,7 +80,7 @@ public:
     // freed). Any other bytes give a document.
     static std::unique_ptr<PageDocument> parse(std::string_view html);
     // The bytes of pages read so far on the process's main thread (the frames' thread), all pages
-    // counted: a web view reads a large page on a thread of its own.
+    // counted; none are meant to be: a web view reads every page on a thread of its own.
     static uint64_t mainThreadBytes();
     // The bytes of script and style texts that pages written out on this thread looked through
     // for their end tags, for tests counting the writer's work.
