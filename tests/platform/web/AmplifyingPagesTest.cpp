@@ -476,9 +476,9 @@ protected:
 
 // The property over the corpus and what the generator grew from it, each input read as a page and
 // given to a script's innerHTML: it costs the process what the plain page costs, plus the page's
-// bound in processor time and in memory; the page is not read on the frames' thread, and the
-// string costs that thread the script's time (a frame's) and two frames at most beyond the plain
-// string.
+// bound in memory and in processor time (and the time to give back what it made); the page is not
+// read on the frames' thread, and the string costs that thread the script's time (a frame's) and
+// two frames at most beyond the plain string.
 TEST_F(AmplifyingPagesTest, EachCostsWhatAPlainPageCostsPlusItsBound)
 {
     const Cost plainPage = load(kPlainPage, "http://127.0.0.1:9/plain");
@@ -486,6 +486,9 @@ TEST_F(AmplifyingPagesTest, EachCostsWhatAPlainPageCostsPlusItsBound)
     const Cost plainScript = load(innerHtmlPage(kPlainFragment), "http://127.0.0.1:9/plain-script");
     ASSERT_EQ(m_view->title(), "Set");
     const int64_t boundKilobytes = m_bound.maxBytes / 1024;
+    // In processor time, the bound for what a page makes and as much again for giving it back
+    // (freeing is quicker than making): what the page before made goes while the next is read.
+    const int64_t boundMicros = 2 * m_bound.maxMicros;
     std::vector<size_t> sizes{24u << 10};
     if (exhaustive())
         sizes.push_back(HtmlWebView::kMaxPageBytes);
@@ -495,13 +498,13 @@ TEST_F(AmplifyingPagesTest, EachCostsWhatAPlainPageCostsPlusItsBound)
             SCOPED_TRACE(input.name + ", " + std::to_string(html.size()) + " bytes");
             const uint64_t readInFrames = PageDocument::mainThreadBytes();
             const Cost page = load(html, "http://127.0.0.1:9/amplifying");
-            EXPECT_LE(page.processorMicros, plainPage.processorMicros + m_bound.maxMicros) << describe(page);
+            EXPECT_LE(page.processorMicros, plainPage.processorMicros + boundMicros) << describe(page);
             EXPECT_LE(page.memoryKilobytes, plainPage.memoryKilobytes + boundKilobytes) << describe(page);
             EXPECT_EQ(PageDocument::mainThreadBytes(), readInFrames) << "read on the frames' thread";
             if (html.size() > PageDocument::kMaxFragmentBytes)
                 continue;
             const Cost script = load(innerHtmlPage(html), "http://127.0.0.1:9/amplifying-script");
-            EXPECT_LE(script.processorMicros, plainScript.processorMicros + m_bound.maxMicros) << describe(script);
+            EXPECT_LE(script.processorMicros, plainScript.processorMicros + boundMicros) << describe(script);
             EXPECT_LE(script.memoryKilobytes, plainScript.memoryKilobytes + boundKilobytes) << describe(script);
             EXPECT_LE(script.frameMicros, plainScript.frameMicros + HtmlWebView::kDefaultScriptBudget + 2 * kFrameMicros)
                 << describe(script);
