@@ -1,6 +1,8 @@
 // SdlEventSource: the SDL2 event queue read on the main thread.
 #include "events/SdlEventSource.h"
 
+#include "gl/X11Display.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -30,6 +32,10 @@ void SdlEventSource::poll(std::vector<HostEvent>& events)
         const auto inWindow = [](float f, int nSize) { return std::round(double(f) * nSize * 256.0) / 256.0; };
         return toScreen(inWindow(fX, box.m_nWindowWidth), inWindow(fY, box.m_nWindowHeight));
     };
+    // Once the window's display went away the queue is left alone: SDL's reading of a connection
+    // that broke under it can crash. The host ends the run its own way.
+    if (gl::X11DisplayWatch::isLost())
+        return;
     HostEvent fingers;        // moving fingers gathered into one drag per poll
     fingers.m_nKind = HostEvent::DRAG;
     SDL_Event event;
@@ -161,6 +167,8 @@ void SdlEventSource::poll(std::vector<HostEvent>& events)
 
 void SdlEventSource::setTextInput(bool bOn)
 {
+    if (gl::X11DisplayWatch::isLost())
+        return;  // the input method lived on the display
     if (bOn)
         SDL_StartTextInput();
     else

@@ -4,12 +4,15 @@ three scripted taps build a guild, the same run twice gives the same battle line
 stored game byte for byte, --tutorial holds the battle in step 1 with its box and arrow drawn, a
 run ended by SIGTERM saves its battle (also with a store another program held as the game started,
 and with a sound server that stopped answering), a pipe named as any output holds no run and loses
-no battle, the X server going away mid-battle ends the run with the battle saved, damaged enemy sheets are said once and the battle starts,
+no battle, nor does any kind of file named for the sound (a terminal nobody reads among them), the
+X server going away before the first frame (the store held) or mid-battle ends the run saying so,
+the battle saved, damaged enemy sheets are said once and the battle starts,
 a malformed map script is said with its line, and bad values or options without --battle are
 refused with the usage and exit status 2."""
 import array
 import fcntl
 import os
+import pty
 import re
 import shutil
 import signal
@@ -22,6 +25,7 @@ import termios
 import threading
 import time
 import unittest
+import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 PROGRAM = sys.argv.pop(1)
@@ -311,6 +315,157 @@ class BattleRunTest(unittest.TestCase):
         self.assertEqual(game.returncode, 1, said)
         self.assertIn(pipe + " is a pipe", said)
         self.assertEqual(len(self.stored_game(data)) // 2, 392, said)
+
+    def test_any_kind_of_file_named_for_the_sound_ends_the_run_by_itself_and_sigterm_saves_the_battle(self):
+        """--audio-out naming a terminal nobody reads (a pseudo-terminal nobody types into, or a new
+        one through /dev/ptmx), a named pipe, /dev/null or a regular file. Each run ends by itself:
+        status 1 where the sound could not all be written (a terminal that does not take it at once;
+        a pipe, refused at the start, the battle stored before kept), 0 where it could (a regular
+        file then holds a whole WAV). SIGTERM mid-battle ends each run that starts, the battle
+        saved. The time-outs only catch a run held for good."""
+        script = self.write_taps("kinds", START + BUILD_ARCHERS)
+        env = dict(os.environ)
+        env.pop("RAVELMOOR_AUDIO_OUTPUT", None)
+        # Nobody types into the terminal, and nobody reads what is written to it.
+        master, slave = pty.openpty()
+        typed_into = os.ttyname(slave)
+        fifo = os.path.join(self.work, "sound.fifo")
+        os.mkfifo(fifo)
+        wav = os.path.join(self.work, "sound.wav")
+
+        def drain():
+            """Empties what an earlier run left in the terminal, so each run meets it empty."""
+            os.set_blocking(master, False)
+            try:
+                while os.read(master, 65536):
+                    pass
+            except BlockingIOError:
+                pass
+
+        def whole_wav():
+            with wave.open(wav, "rb") as w:
+                frames = w.getnframes()
+            self.assertEqual(os.path.getsize(wav), 68 + frames * 4)
+
+        # (kind, its data folder, path, status, runs: the run starts and plays)
+        kinds = [("a terminal nobody reads", "terminal", typed_into, 1, True),
+                 ("a new terminal", "ptmx", "/dev/ptmx", 1, True),
+                 ("/dev/null", "null", "/dev/null", 0, True),
+                 ("a regular file", "file", wav, 0, True),
+                 ("a named pipe", "pipe", fifo, 1, False)]
+        try:
+            for kind, name, path, status, runs in kinds:
+                with self.subTest(output=kind):
+                    drain()
+                    data = os.path.join(self.work, name + "-data")
+                    if not runs:
+                        # A folder where a battle is stored (the /dev/null run's).
+                        shutil.copytree(os.path.join(self.work, "null-data"), data)
+                    stored = self.stored_game(data) if not runs else None
+                    try:
+                        result = subprocess.run([PROGRAM, "--headless", "--virtual-clock", "--seed", "5", "--battle",
+                                                 "0", "--frames", "60", "--input", script, "--data-dir", data,
+                                                 "--audio-out", path], cwd=self.work, capture_output=True, text=True,
+                                                timeout=120, env=env)
+                    except subprocess.TimeoutExpired:
+                        self.fail("the run was held by " + path)
+                    self.assertEqual(result.returncode, status, result.stderr)
+                    if not runs:
+                        self.assertIn(path + " is a pipe", result.stderr)
+                        self.assertEqual(self.stored_game(data), stored, "the battle stored before was kept")
+                        continue
+                    if status:
+                        self.assertIn("cannot write the run's sound to " + path, result.stderr)
+                    elif path == wav:
+                        whole_wav()
+                    drain()
+                    marker = os.path.join(self.work, "kinds-250.png")
+                    if os.path.exists(marker):
+                        os.remove(marker)
+                    shutil.rmtree(data)
+                    game, _ = self.run_until_photographed_then_term(
+                        ["--headless", "--virtual-clock", "--seed", "5", "--battle", "0", "--input", script,
+                         "--data-dir", data, "--audio-out", path, "--screenshot-at", "250=" + marker], marker, env)
+                    said = "".join(self.said)
+                    self.assertEqual(game.returncode, status, said)
+                    # The battle with its one command (the archers) is stored: 392 bytes scrambled.
+                    self.assertEqual(len(self.stored_game(data)) // 2, 392, said)
+                    if path == wav:
+                        whole_wav()
+        finally:
+            os.close(master)
+            os.close(slave)
+        self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
+
+    def test_the_x_server_going_away_before_the_first_frame_with_the_store_held_ends_the_run_saying_so(self):
+        """The X server is killed once the window is up and the game has said that another program
+        holds its store (the store's wait comes before the first frame, or while the splash waits):
+        the run ends as a lost display ends it, saying so, status 1, never by a signal; once the
+        holder lets go, what was saved is in a sound store. Nothing touches the dead display's
+        event queue, whose reading crashes."""
+        if not shutil.which("Xvfb"):
+            self.skipTest("Xvfb is not installed")
+        data = os.path.join(self.work, "gone-data")
+        env = dict(os.environ)
+        for name in ("RAVELMOOR_AUDIO_OUTPUT", "WAYLAND_DISPLAY"):
+            env.pop(name, None)
+        first = subprocess.run([PROGRAM, "--headless", "--virtual-clock", "--frames", "1", "--data-dir", data],
+                               cwd=self.work, capture_output=True, text=True, timeout=120, env=env)
+        self.assertEqual(first.returncode, 0, first.stderr)
+        read_end, write_end = os.pipe()
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
+                                   "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        database = os.path.join(data, "userdefaults.sqlite")
+        holder = sqlite3.connect(database, isolation_level=None)
+        holder.execute("BEGIN EXCLUSIVE")
+        held = [True]
+        said = []
+        game = None
+        try:
+            with os.fdopen(read_end) as f:
+                display = ":" + f.readline().strip()
+            env.update({"DISPLAY": display, "SDL_VIDEODRIVER": "x11", "SDL_AUDIODRIVER": "dummy"})
+            game = subprocess.Popen([PROGRAM, "--scale", "1", "--seed", "5", "--battle", "0", "--data-dir", data],
+                                    cwd=self.work, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                                    env=env)
+            reader = threading.Thread(target=lambda: said.extend(iter(game.stderr.readline, "")), daemon=True)
+            reader.start()
+
+            def wait_for(words):
+                deadline = time.monotonic() + 120
+                while game.poll() is None and time.monotonic() < deadline:
+                    if any(words in line for line in said):
+                        return True
+                    time.sleep(0.02)
+                return any(words in line for line in said)
+
+            # The window is up before the store is opened; the game says it is held.
+            self.assertTrue(wait_for("held by another program"), "".join(said))
+            server.kill()
+            server.wait(30)
+            self.assertTrue(wait_for("the display went away"), "".join(said))
+            holder.close()  # its transaction ends with it
+            held[0] = False
+            game.wait(timeout=120)
+            reader.join(10)
+        finally:
+            if game is not None and game.poll() is None:
+                game.kill()
+                game.wait()
+            if held[0]:
+                holder.close()
+            if server.poll() is None:
+                server.kill()
+                server.wait(30)
+        text = "".join(said)
+        self.assertEqual(game.returncode, 1, text)
+        self.assertIn("the display went away", text)
+        check = sqlite3.connect(database)
+        try:
+            self.assertEqual(check.execute("PRAGMA integrity_check").fetchone()[0], "ok")
+        finally:
+            check.close()
 
     def test_the_x_server_going_away_mid_battle_saves_the_battle_and_ends_the_run(self):
         if not shutil.which("Xvfb"):

@@ -1,8 +1,11 @@
 // The window's X display going away, with a real X server (Xvfb) killed under a window: a frame
 // being shown as it goes, and held, is handed to the owner's handler once HELD_MILLIS have
-// passed; with no frame being shown the loss is only noted, for the owner to end the run, and no
-// frame is shown after it. Each window lives in a child process, which the server's end leaves
-// with a dead connection; the time limit is a safety net, never a guess at how long it takes.
+// passed; with no frame being shown the loss is only noted, for the owner to end the run, no
+// frame is shown after it, and Xlib's calls on the dead display return (its own answer to the
+// broken connection would end the process at the first of them). Each window lives in a child
+// process, which the server's end leaves with a dead connection; the time limit is a safety net,
+// never a guess at how long it takes. Compiled on its own: Xlib's headers define None, Bool and
+// Status.
 #include "gl/X11Display.h"
 
 #include "../../support/ChildStatus.h"
@@ -21,6 +24,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// Last: Xlib's macros (pulled in by SDL's window-system header too) must meet no other header.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 extern char** environ;
 
@@ -86,6 +93,11 @@ int watchUntilTheDisplayGoes(const std::string& display, bool bShowing, int read
     SDL_Window* pWindow = SDL_CreateWindow("watched", 0, 0, 64, 64, 0);
     if (pWindow == nullptr)
         return 11;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(pWindow, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+        return 16;
+    Display* pDisplay = info.info.x11.display;
     X11DisplayWatch watch(pWindow);
     watch.setHeldHandler([] { ::_exit(HANDED_OVER); });
     if (bShowing && !watch.beginShowing())
@@ -95,8 +107,19 @@ int watchUntilTheDisplayGoes(const std::string& display, bool bShowing, int read
         return 13;
     // A held frame never comes back; the handler ends the process.
     for (int waited = 0; waited < 1000; ++waited) {
-        if (!bShowing && X11DisplayWatch::isLost())
-            return watch.beginShowing() ? 14 : 0;
+        if (!bShowing && X11DisplayWatch::isLost()) {
+            if (watch.beginShowing())
+                return 14;
+            // The calls the drawing library makes on the display (a flush, a round trip, a look
+            // for events), each meeting the closed connection: every one returns.
+            for (int i = 0; i < 3; ++i) {
+                XNoOp(pDisplay);
+                XFlush(pDisplay);
+                XSync(pDisplay, False);
+                (void)XPending(pDisplay);
+            }
+            return 0;
+        }
         ::usleep(10'000);
     }
     return 15;
