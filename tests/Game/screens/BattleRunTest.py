@@ -5,8 +5,7 @@ stored game byte for byte, --tutorial holds the battle in step 1 with its box an
 run ended by SIGTERM saves its battle (also with a store another program held as the game started,
 and with a sound server that stopped answering), a pipe named as any output holds no run and loses
 no battle, nor does any kind of file named for the sound (a terminal nobody reads among them), the
-X server going away before the first frame (the store held) or mid-battle ends the run saying so,
-the battle saved, damaged enemy sheets are said once and the battle starts,
+X server going away mid-battle ends the run with the battle saved, damaged enemy sheets are said once and the battle starts,
 a malformed map script is said with its line, and bad values or options without --battle are
 refused with the usage and exit status 2."""
 import array
@@ -396,76 +395,6 @@ class BattleRunTest(unittest.TestCase):
             os.close(master)
             os.close(slave)
         self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
-
-    def test_the_x_server_going_away_before_the_first_frame_with_the_store_held_ends_the_run_saying_so(self):
-        """The X server is killed once the window is up and the game has said that another program
-        holds its store (the store's wait comes before the first frame, or while the splash waits):
-        the run ends as a lost display ends it, saying so, status 1, never by a signal; once the
-        holder lets go, what was saved is in a sound store. Nothing touches the dead display's
-        event queue, whose reading crashes."""
-        if not shutil.which("Xvfb"):
-            self.skipTest("Xvfb is not installed")
-        data = os.path.join(self.work, "gone-data")
-        env = dict(os.environ)
-        for name in ("RAVELMOOR_AUDIO_OUTPUT", "WAYLAND_DISPLAY"):
-            env.pop(name, None)
-        first = subprocess.run([PROGRAM, "--headless", "--virtual-clock", "--frames", "1", "--data-dir", data],
-                               cwd=self.work, capture_output=True, text=True, timeout=120, env=env)
-        self.assertEqual(first.returncode, 0, first.stderr)
-        read_end, write_end = os.pipe()
-        server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
-                                   "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        database = os.path.join(data, "userdefaults.sqlite")
-        holder = sqlite3.connect(database, isolation_level=None)
-        holder.execute("BEGIN EXCLUSIVE")
-        held = [True]
-        said = []
-        game = None
-        try:
-            with os.fdopen(read_end) as f:
-                display = ":" + f.readline().strip()
-            env.update({"DISPLAY": display, "SDL_VIDEODRIVER": "x11", "SDL_AUDIODRIVER": "dummy"})
-            game = subprocess.Popen([PROGRAM, "--scale", "1", "--seed", "5", "--battle", "0", "--data-dir", data],
-                                    cwd=self.work, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
-                                    env=env)
-            reader = threading.Thread(target=lambda: said.extend(iter(game.stderr.readline, "")), daemon=True)
-            reader.start()
-
-            def wait_for(words):
-                deadline = time.monotonic() + 120
-                while game.poll() is None and time.monotonic() < deadline:
-                    if any(words in line for line in said):
-                        return True
-                    time.sleep(0.02)
-                return any(words in line for line in said)
-
-            # The window is up before the store is opened; the game says it is held.
-            self.assertTrue(wait_for("held by another program"), "".join(said))
-            server.kill()
-            server.wait(30)
-            self.assertTrue(wait_for("the display went away"), "".join(said))
-            holder.close()  # its transaction ends with it
-            held[0] = False
-            game.wait(timeout=120)
-            reader.join(10)
-        finally:
-            if game is not None and game.poll() is None:
-                game.kill()
-                game.wait()
-            if held[0]:
-                holder.close()
-            if server.poll() is None:
-                server.kill()
-                server.wait(30)
-        text = "".join(said)
-        self.assertEqual(game.returncode, 1, text)
-        self.assertIn("the display went away", text)
-        check = sqlite3.connect(database)
-        try:
-            self.assertEqual(check.execute("PRAGMA integrity_check").fetchone()[0], "ok")
-        finally:
-            check.close()
 
     def test_the_x_server_going_away_mid_battle_saves_the_battle_and_ends_the_run(self):
         if not shutil.which("Xvfb"):

@@ -9,6 +9,7 @@
 #include "gl/X11Display.h"
 
 #include "../../support/ChildStatus.h"
+#include "../../support/XServer.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -21,7 +22,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,54 +29,11 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
-extern char** environ;
 
 namespace platform::gl {
 namespace {
 
 constexpr int HANDED_OVER = 7;  // the held handler's exit status
-
-// An X server of its own on a free display number; pid 0 when Xvfb cannot be started.
-struct XServer {
-    pid_t pid = 0;
-    std::string display;
-
-    XServer()
-    {
-        int numbers[2];
-        if (::pipe2(numbers, O_CLOEXEC) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, numbers[1], 3);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        char* const args[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"), const_cast<char*>("3"),
-                              const_cast<char*>("-screen"), const_cast<char*>("0"), const_cast<char*>("320x240x24"),
-                              const_cast<char*>("-nolisten"), const_cast<char*>("tcp"), nullptr};
-        if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, args, environ) != 0)
-            pid = 0;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(numbers[1]);
-        // The server writes its number, and the line's end once it takes connections.
-        std::string line;
-        char c = 0;
-        while (pid != 0 && line.size() < 16 && ::read(numbers[0], &c, 1) == 1 && c != '\n')
-            line += c;
-        ::close(numbers[0]);
-        if (c == '\n' && !line.empty())
-            display = ":" + line;
-    }
-    ~XServer() { kill(); }
-    void kill()
-    {
-        if (pid == 0)
-            return;
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        pid = 0;
-    }
-};
 
 // In a child: a window on the server, watched, a frame being shown or not; tells the parent
 // through `ready` once it is watched, then waits for the display to go. Its exit status: 0 when
@@ -129,7 +86,7 @@ TEST(X11DisplayWatch, AFrameHeldAsTheDisplayGoesIsHandedOverAndAnIdleWindowOnlyN
 {
     for (const bool bShowing : {true, false}) {
         SCOPED_TRACE(bShowing ? "a frame being shown" : "no frame being shown");
-        XServer server;
+        testing_support::XServer server;
         if (server.display.empty())
             GTEST_SKIP() << "Xvfb cannot be started here";
         int ready[2];

@@ -96,7 +96,8 @@ class SpecialOutputTest(unittest.TestCase):
                                     self.assertEqual(result.returncode, 0, result.stderr)
                                 else:
                                     self.assertEqual(result.returncode, status, result.stderr)
-                                    self.assertIn(path + (" " + said if said else ""), result.stderr)
+                                    self.assertIn(path + (" " + said if said and said is not ANY else ""),
+                                                  result.stderr)
                                 self.assertEqual(describe(path), before)
                                 self.assertEqual(os.listdir(work), [], "something was left beside the output")
                     try:
