@@ -15,6 +15,10 @@ SdlEventSource::SdlEventSource(std::function<gl::Letterbox()> where) : m_Where(s
 
 void SdlEventSource::poll(std::vector<HostEvent>& events)
 {
+    // Once the window's display went away the queue is left alone: SDL's reading of a connection
+    // that broke under it can crash. The host ends the run its own way.
+    if (gl::X11DisplayWatch::isLost())
+        return;
     struct Point {
         int x = 0;
         int y = 0;
@@ -32,10 +36,6 @@ void SdlEventSource::poll(std::vector<HostEvent>& events)
         const auto inWindow = [](float f, int nSize) { return std::round(double(f) * nSize * 256.0) / 256.0; };
         return toScreen(inWindow(fX, box.m_nWindowWidth), inWindow(fY, box.m_nWindowHeight));
     };
-    // Once the window's display went away the queue is left alone: SDL's reading of a connection
-    // that broke under it can crash. The host ends the run its own way.
-    if (gl::X11DisplayWatch::isLost())
-        return;
     HostEvent fingers;        // moving fingers gathered into one drag per poll
     fingers.m_nKind = HostEvent::DRAG;
     SDL_Event event;

@@ -85,7 +85,8 @@ ZVON_RESULT ZVON_OS_File_DriveStatus();
 // Nothing here waits: a descriptor that cannot take bytes at once (a terminal nobody reads, opened
 // without blocking) fails the write with EAGAIN instead of holding the writer.
 inline constexpr int ZVON_OS_NOT_REGULAR = -1;
-// Opens or makes the regular file at name for reading and writing, emptied unless keep is set.
+// Opens or makes the regular file at name for writing, emptied, or with keep for reading and
+// writing as it is.
 // The open never waits, and anything but a regular file there (a pipe, a device, a socket) is
 // refused with ZVON_OS_NOT_REGULAR, left as it was.
 int ZVON_OS_OutFile_Open(const char* name, bool keep, int* fd);

@@ -175,8 +175,8 @@ int ZVON_OS_OutFile_Open(const char* name, bool keep, int* fd)
         return EINVAL;
     }
     // Without waiting: opening a pipe waits for its reader, and some devices wait for a line.
-    // Nothing is emptied before it is known to be a regular file.
-    const int opened = ::open(name, O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    // Nothing is emptied before it is known to be a regular file. Kept, it is read back too.
+    const int opened = ::open(name, (keep ? O_RDWR : O_WRONLY) | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (opened < 0) {
         return errno;
     }
