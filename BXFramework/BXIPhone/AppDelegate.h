@@ -91,8 +91,8 @@ public:
     void accelerometerDidAccelerate(platform::Accelerometer& accelerometer, const platform::Acceleration& acceleration) override;
 
     bool isQuitting() const { return m_bQuit; }
-    // The window's display went away during the run (it then ended, failing).
-    bool isDisplayLost() const { return m_bDisplayLost; }
+    // The window's display went away during the run (it then ended, failing), or while it started.
+    bool isDisplayLost() const;
     int getFrame() const { return m_nFrame; }
     // The recording twin (when no other facade was given).
     RecordingSocialFacade& getSocial() { return dynamic_cast<RecordingSocialFacade&>(*m_pSocial); }
