@@ -45,6 +45,11 @@ bool check(const std::string& path, std::string* pError)
             return true;  // made new: nothing there is written over
         return refuse(pError, "cannot look at " + path + ": " + std::strerror(errno));
     }
+    if (S_ISREG(status.st_mode) && status.st_nlink > 1) {
+        // Another name of the same file may be anybody's: a write here would land there too.
+        return refuse(pError, path + " is a hard link (the file has " + std::to_string(status.st_nlink) +
+                                  " names), not a file of this program's own");
+    }
     if (S_ISREG(status.st_mode))
         return true;
     if (S_ISLNK(status.st_mode)) {
@@ -56,6 +61,27 @@ bool check(const std::string& path, std::string* pError)
     if (S_ISDIR(status.st_mode))
         return refuse(pError, path + " is a folder");
     return refuse(pError, path + " is not a regular file (" + kindOf(status.st_mode) + ")");
+}
+
+bool checkFolder(const std::string& path, std::string* pError)
+{
+    if (path.empty())
+        return refuse(pError, "no folder named");
+    struct stat status{};
+    if (::lstat(path.c_str(), &status) != 0) {
+        if (errno == ENOENT)
+            return true;  // made new
+        return refuse(pError, "cannot look at " + path + ": " + std::strerror(errno));
+    }
+    if (S_ISDIR(status.st_mode))
+        return true;
+    if (S_ISLNK(status.st_mode)) {
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+        return refuse(pError, path + " is a symbolic link" + (error ? std::string() : " to " + target.string()) +
+                                  ", not a folder of this program's own");
+    }
+    return refuse(pError, path + " is not a folder");
 }
 
 bool resolve(const std::string& path, std::string& resolved, std::string* pError)
