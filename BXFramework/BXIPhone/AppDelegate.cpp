@@ -502,9 +502,11 @@ int AppDelegate::finishRun()
         }
     }
     applicationWillTerminate();
-    // The last saves, and whatever the store kept for later, are tried once more, waiting for the
-    // store. Without a store what was saved is lost now (the system object names it); with one,
-    // the store's end decides, as the delegate goes (closeSavedData): it may still write them.
+    // The last saves, and whatever the store kept for later, are tried once more; on the frame
+    // thread nothing waits for another program's hold (HoldWait), so a quit ends at once. Without
+    // a store what was saved is lost now (the system object names it); with one, the store's end
+    // decides, as the delegate goes (closeSavedData): it may still write them, and names those it
+    // cannot.
     if (GLSystem* pSystem = InterfaceCPP::getSystem(); pSystem != nullptr && !pSystem->flushSavedData(true)) {
         if (m_pStore) {
             std::fprintf(stderr, "ravelmoor: the saved data is not all written yet; it is tried once more as the run ends\n");
