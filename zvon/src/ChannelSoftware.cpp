@@ -190,6 +190,7 @@ ZVON_RESULT ChannelSoftware::alloc()
         updatePlayState();
     }
     m_oWaveTable.setSound(&m_oWaveData);
+    m_oWaveTable.startForwards();
     m_oWaveTable.setPositionInternal(0);
     m_oWaveTable.setFinished(false, true);
     m_oWaveTable.setActive(false);

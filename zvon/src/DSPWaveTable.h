@@ -48,6 +48,9 @@ public:
     ZVON_RESULT setFrequency(float frequency);
     float getFrequency() const { return m_fFrequency; }
     bool isBackwards() const { return m_nDirection != 0; }
+    // A new sound starts forwards, whichever way a back-and-forth loop left the last one going
+    // (a negative frequency set afterwards still turns it).
+    void startForwards() { m_nDirection = 0; }
     // Frame to start from at the next block (clamped to the length).
     ZVON_RESULT setPositionInternal(unsigned int frame);
     ZVON_FIXED64 getPosition() const { return m_nPosition; }
