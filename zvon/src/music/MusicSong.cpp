@@ -647,10 +647,13 @@ ZVON_RESULT MusicSong::update(bool audible)
                 m_nNextRow = -1;
             }
             m_bJumped = false;
+            m_nPatternDelayRows = 0;
             const ZVON_RESULT r = updateNote(audible);
             if (r != ZVON_OK) {
                 return r;
             }
+            m_nPatternDelayTicks = m_nPatternDelayRows * m_nSpeed;
+            m_nPatternDelayRows = 0;
             if (m_nNextRow < 0) {
                 m_nNextRow = m_nRow + 1;
                 if (m_nNextRow >= rowsOfOrder(m_nOrder)) {
@@ -712,6 +715,7 @@ ZVON_RESULT MusicSong::play(bool fromOpen)
     m_nSamplesLeftInTick = 0;
     m_nTick = 0;
     m_nPatternDelayTicks = 0;
+    m_nPatternDelayRows = 0;
     m_nPCMPosition = 0;
     m_nFrameBase = 0;
     m_bFinished = false;

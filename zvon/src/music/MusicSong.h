@@ -327,8 +327,14 @@ public:
     // Position jump to row 0 of an order, marking the row jumped; an order past the song's last is
     // the first, or with wrap false (XM) itself, which ends the song once the row has played.
     void patternJump(int order, bool wrap = true);
-    // Pattern delay: the row plays `rows` times more.
-    void patternDelay(int rows) { m_nPatternDelayTicks = rows * m_nSpeed; }
+    // Pattern delay: the row plays `rows` times more, at the speed the row leaves: a later column
+    // of the same row may set the speed, so the delay is counted again once the row's first tick
+    // is over.
+    void patternDelay(int rows)
+    {
+        m_nPatternDelayRows = rows;
+        m_nPatternDelayTicks = rows * m_nSpeed;
+    }
     // Pattern break to a row (0 from rows on) of the next order, or of the order a jump earlier on
     // the same row chose; an order past the song's last wraps to the first. MOD, S3M and XM write the row
     // as the decimal digits xy of the parameter and break to row 0 past 63; IT writes it whole and
@@ -506,6 +512,7 @@ public:
     int m_nRow = 0;
     int m_nOrder = 0;
     int m_nPatternDelayTicks = 0;
+    int m_nPatternDelayRows = 0;                    // a delay the running row's first tick asked for
     int m_nNextRow = -1;                            // -1: none pending
     int m_nNextOrder = -1;
     bool m_bJumped = false;                         // a position jump on the running row chose m_nNextOrder
