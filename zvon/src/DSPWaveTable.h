@@ -57,6 +57,10 @@ public:
     // Frame a position set since the last block moves to, or -1.
     int32_t getPendingPosition() const { return m_nPendingPosition; }
 
+    // The sound it reads, where and how fast, its loop and its clocks (those of the graph taken
+    // as now).
+    bool addState(StateSink& sink) const override;
+
     ZVON_RESULT getFinished(bool* finished) const;
     ZVON_RESULT setFinished(bool finished, bool immediately);
 

@@ -377,12 +377,26 @@ inline ModFile seekTones(std::vector<int> orders)
     return mod;
 }
 
-// A speed change that stays: F03 on row 32, B00 on row 63 back to the only order.
+// A speed change that stays: F03 on row 32, B00 on row 63 back to the only order. Its first pass
+// differs from the rest; from the second on every pass starts alike, tones sounding across.
 inline Bytes speedThatStaysMod()
 {
     ModFile mod = seekTones({0});
     mod.cell(0, 32, 1) = {0, 0, 15, 3};
     mod.cell(0, 63, 1) = {0, 0, 11, 0};
+    return mod.write();
+}
+
+// The second of two orders jumps to itself (B01 on row 63) and leaves its fourth column empty, so
+// that the looping tone the first order left there sounds on through every pass: no two passes
+// start in the same state (the tone is elsewhere in its loop each time).
+inline Bytes heldToneMod()
+{
+    ModFile mod = seekTones({0, 1});
+    for (int row = 0; row < 64; ++row) {
+        mod.cell(1, row, 3) = {};
+    }
+    mod.cell(1, 63, 1) = {0, 0, 11, 1};
     return mod.write();
 }
 

@@ -283,8 +283,7 @@ public:
     // measurement too (formats whose effects change the tempo there).
     virtual bool effectsWhenSilent() const { return false; }
     // Adds the format's own playback state (what the shared records do not hold) to state, for
-    // the seek's comparison of two passes; false when the song's state cannot be put in bytes
-    // (units in its graph that keep a memory of their own, as a filter or an echo does).
+    // the seek's comparison of two passes; false when the song's state cannot be put in bytes.
     virtual bool addPassState(MusicPassState& state) const
     {
         (void)state;
@@ -357,11 +356,13 @@ public:
     {
         return m_nFrameBase + m_nPCMPosition - unsigned(std::max(m_nSamplesLeftInTick, 0));
     }
-    // The whole playback state at a row's start with every voice silent, in bytes; false when it
-    // cannot be had (see addPassState).
-    bool capturePassState(MusicPassState& state) const;
-    // True when none of the song's voices sounds.
-    bool voicesIdle() const;
+    // The whole state that shapes the song's next frames, in bytes: the sequencer's, every column's,
+    // note's and the format's own, the sample tunings effects rewrite, the shared random
+    // generator, and the mix (its units, voices and levels). kNotNow while the graph has edits to
+    // apply; kNever for a song whose state cannot be put in bytes (see addPassState and
+    // MusicGraph::addMixState).
+    enum class PassCapture { kCaptured, kNotNow, kNever };
+    PassCapture capturePassState(MusicPassState& state) const;
     // Makes the m_nNumChannels music channels at open, and tells the codec's tags their number.
     ZVON_RESULT allocChannels(Codec* codec);
     // Every channel of a pattern cell lookup; null when the pattern is absent.
@@ -522,6 +523,9 @@ public:
 private:
 
     int m_nConstructedVirtualChannels = 0;  // of m_pVirtualChannels
+    // Owned (pool memory), an entry per voice: capturePassState's account of the voices.
+    MusicGraph::VoiceRole* m_pVoiceRoles = nullptr;
+    int* m_pVoicesByPlace = nullptr;
 };
 
 template <class T, class Finish>
