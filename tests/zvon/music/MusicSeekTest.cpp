@@ -6,6 +6,7 @@
 // and into every game-data song.
 #include "ItTestSupport.h"
 #include "RealSongsSupport.h"
+#include "../PlaybackTestSupport.h"
 
 #include "music/CodecIT.h"
 #include "music/CodecMOD.h"
@@ -445,4 +446,63 @@ TEST(MusicSeekTest, ASeekPastTheEndOfASongThatDoesNotLoopReadsNothing)
     std::vector<int16_t> out(960 * 2);
     EXPECT_EQ(d.read(&seek.codec()->m_oState, out.data(), 960 * 4, &got), ZVON_ERR_FILE_END);
     EXPECT_EQ(got, 0u);
+}
+
+// A looping stream of a song that ends (each pass starts it again) learns its length at its first
+// end. A seek past that end before the length is known lands at the song's place there and says
+// so: the position is the one playing to the same frame gives (not the frame asked for), and from
+// there both play on alike, going round at the same frame with the same length.
+TEST(MusicSeekTest, ASeekPastALoopingSongsEndIsAtItsPlaceInTheSong)
+{
+    ItFile it;
+    it.aSamples = {itTone(false, 32)};
+    it.aPatterns[0].nRows = 16;
+    for (int row = 0; row < 16; row += 4) {
+        it.cell(0, row, 0) = itNote(48 + row / 4, 1);
+    }
+    const Bytes bytes = it.write();
+    // The streams are fed by the system's update, each in turn, never by a thread of their own.
+    MusicSystem system(48000, ZVON_INIT_STREAM_FROM_UPDATE);
+    ZVON::Sound* played = nullptr;
+    ZVON::Sound* sought = nullptr;
+    ASSERT_NO_FATAL_FAILURE(zvontest::createFromMemory(system.operator->(), bytes,
+                                                       ZVON_MODE_CREATE_STREAM | ZVON_MODE_LOOP_NORMAL, &played));
+    ASSERT_NO_FATAL_FAILURE(zvontest::createFromMemory(system.operator->(), bytes,
+                                                       ZVON_MODE_CREATE_STREAM | ZVON_MODE_LOOP_NORMAL, &sought));
+    unsigned int block = 0;
+    int blocks = 0;
+    ASSERT_EQ(system->getDSPBufferSize(&block, &blocks), ZVON_OK);
+    constexpr unsigned int kPass = 16 * 6 * 960 + 960;  // 16 rows at speed 6, and the tick that ends it
+    ZVON::Channel* playing = nullptr;
+    ASSERT_EQ(system->playSound(ZVON_CHANNEL_FREE, played, false, &playing), ZVON_OK);
+    constexpr int kUpdates = 300;  // three passes and some
+    for (int i = 0; i < kUpdates; ++i) {
+        ASSERT_EQ(system->update(), ZVON_OK);
+    }
+    // Three passes and some played: the position is the place in the fourth.
+    const unsigned int frame = kUpdates * block;
+    unsigned int there = 0;
+    ASSERT_EQ(playing->getPosition(&there, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    EXPECT_EQ(there, frame % kPass);
+    ZVON::Channel* seeking = nullptr;
+    ASSERT_EQ(system->playSound(ZVON_CHANNEL_FREE, sought, true, &seeking), ZVON_OK);
+    ASSERT_EQ(seeking->setPosition(frame, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    unsigned int landed = 0;
+    ASSERT_EQ(seeking->getPosition(&landed, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    EXPECT_EQ(landed, there);
+    ASSERT_EQ(seeking->setPaused(false), ZVON_OK);
+    for (int i = 0; i < 2 * kUpdates; ++i) {
+        ASSERT_EQ(system->update(), ZVON_OK);
+        ASSERT_EQ(playing->getPosition(&there, ZVON_TIMEUNIT_PCM), ZVON_OK);
+        ASSERT_EQ(seeking->getPosition(&landed, ZVON_TIMEUNIT_PCM), ZVON_OK);
+        ASSERT_EQ(landed, there) << "update " << i << " after the seek";
+    }
+    unsigned int playedLength = 0;
+    unsigned int soughtLength = 0;
+    ASSERT_EQ(played->getLength(&playedLength, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    ASSERT_EQ(sought->getLength(&soughtLength, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    EXPECT_EQ(playedLength, kPass);
+    EXPECT_EQ(soughtLength, playedLength);
+    played->release();
+    sought->release();
 }

@@ -417,15 +417,15 @@ inline Bytes quietStartsMod()
     return mod.write();
 }
 
-// A silent system that renders only when read, released at the end.
+// A silent system that renders only when read (or updated), released at the end.
 class MusicSystem {
 public:
-    explicit MusicSystem(int rate = 48000)
+    explicit MusicSystem(int rate = 48000, ZVON_INITFLAGS flags = 0)
     {
         EXPECT_EQ(ZVON_System_Create(&m_pSystem), ZVON_OK);
         EXPECT_EQ(m_pSystem->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
         EXPECT_EQ(m_pSystem->setSoftwareFormat(rate, ZVON_SOUND_FORMAT_PCM16, 2, 6, 1), ZVON_OK);
-        EXPECT_EQ(m_pSystem->init(16, 0, nullptr), ZVON_OK);
+        EXPECT_EQ(m_pSystem->init(16, flags, nullptr), ZVON_OK);
     }
     ~MusicSystem() { m_pSystem->release(); }
     MusicSystem(const MusicSystem&) = delete;

@@ -869,6 +869,8 @@ ZVON_RESULT MusicSong::seekForward(unsigned int frames)
     uint64_t checks = 0;      // moments compared since the anchor
     uint64_t nextAnchor = 1;  // moments after which the anchor moves on
     uint64_t run = 0;         // frames of the seek run so far
+    uint64_t rounds = 0;      // times the seek went round the song's end
+    uint64_t roundsAtAnchor = 0;
     unsigned int left = frames;
     while (left > 0) {
         const unsigned int chunk = std::min(left, blockFrames);
@@ -905,6 +907,7 @@ ZVON_RESULT MusicSong::seekForward(unsigned int frames)
                         anchor.swap(now);
                         anchored = true;
                         anchorAt = here;
+                        roundsAtAnchor = rounds;
                         checks = 0;
                     }
                 }
@@ -922,7 +925,13 @@ ZVON_RESULT MusicSong::seekForward(unsigned int frames)
         if (skipped) {
             left -= unsigned(skipped);
             run += skipped;
-            m_nPCMPosition += unsigned(skipped);
+            if (roundsAtAnchor != rounds) {
+                // Each pass skipped went round the song's end as the one measured did: the place
+                // in the song is the one reached, the passes gone round grow.
+                m_nFrameBase += unsigned(skipped);
+            } else {
+                m_nPCMPosition += unsigned(skipped);
+            }
             continue;
         }
         if (ended && !loops) {
@@ -934,6 +943,7 @@ ZVON_RESULT MusicSong::seekForward(unsigned int frames)
             const unsigned int end = currentFrame();
             play(false);
             m_nFrameBase = end;
+            ++rounds;
             if (m_nSamplesLeftInTick <= 0 && !m_bPlaying) {
                 break;  // a song with nothing to play
             }
@@ -1076,6 +1086,7 @@ ZVON_RESULT MusicSong::getPositionInternal(unsigned int* out, ZVON_TIMEUNIT unit
     case ZVON_TIMEUNIT_MODORDER: *out = unsigned(m_nOrder); break;
     case ZVON_TIMEUNIT_MODPATTERN: *out = m_nOrder >= 0 && m_nOrder < kMaxOrders ? m_aOrderList[m_nOrder] : 0u; break;
     case ZVON_TIMEUNIT_MODROW: *out = unsigned(m_nRow); break;
+    case ZVON_TIMEUNIT_PCM: *out = songFrame(); break;
     default: break;
     }
     return ZVON_OK;

@@ -356,6 +356,9 @@ public:
     {
         return m_nFrameBase + m_nPCMPosition - unsigned(std::max(m_nSamplesLeftInTick, 0));
     }
+    // The frame a read has reached since the song last started from its top (its place in the
+    // song, once a looping seek has gone round its end).
+    unsigned int songFrame() const { return m_nPCMPosition - unsigned(std::max(m_nSamplesLeftInTick, 0)); }
     // The whole state that shapes the song's next frames, in bytes: the sequencer's, every column's,
     // note's and the format's own, the sample tunings effects rewrite, the shared random
     // generator, and the mix (its units, voices and levels). kNotNow while the graph has edits to
@@ -487,7 +490,7 @@ public:
     int m_nSamplesLeftInTick = 0;                   // frames
     int m_nSamplesPerTick = 0;                      // frames at the output rate
     unsigned int m_nPCMPosition = 0;                // frames of every tick run since play (or since a seek went round)
-    unsigned int m_nFrameBase = 0;                  // frames of the passes a seek went round since play
+    unsigned int m_nFrameBase = 0;                  // frames of the passes a seek went round (or skipped) since play
     uint64_t m_nTicksRun = 0;                       // ticks update() has run since the open
     unsigned int m_nMixTick = 0;
     int m_nDefaultSpeed = 6;
