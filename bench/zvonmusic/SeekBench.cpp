@@ -9,7 +9,7 @@
 // With real songs fetched (scripts/fetch-modules; the folder in RAVELMOOR_MODULES, else
 // build/modules under the working directory), "TrackerSeek/real/NAME/ratio" does the same an hour
 // into a few of them, looping, notes sounding across their passes' starts.
-#include "ItTestSupport.h"
+#include "RealSongsSupport.h"
 
 #include "music/CodecIT.h"
 #include "music/CodecMOD.h"
@@ -19,10 +19,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -136,38 +132,17 @@ void BM_Ratio(benchmark::State& state, const SeekFixture& (*fixture)())
 BENCHMARK_CAPTURE(BM_Ratio, repeating, &repeating)->Name("TrackerSeek/repeating/ratio")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Ratio, changing, &changing)->Name("TrackerSeek/changing/ratio")->Unit(benchmark::kMillisecond);
 
-template <ZVON::ZVON_CODEC_DESCRIPTION_EX* (*Describe)()>
-const ZVON::ZVON_CODEC_DESCRIPTION_EX* describe()
-{
-    return Describe();
-}
-
 // The real songs, registered when their files are there: a pass is the length an accurate open
 // measures (the ticks of playing it counted once), the seek an hour in.
 const bool gRealSongs = [] {
-    const char* folder = std::getenv("RAVELMOOR_MODULES");
-    const std::filesystem::path root = folder ? folder : "build/modules";
-    const struct {
-        const char* path;
-        const ZVON::ZVON_CODEC_DESCRIPTION_EX* (*description)();
-    } songs[] = {
-        {"tecnoballz-data/usr/share/games/tecnoballz/musics/tecnoballz.mod", &describe<&ZVON::CodecMOD::getDescriptionEx>},
-        {"pingus-data/usr/share/games/pingus/data/music/gd-giirm.s3m", &describe<&ZVON::CodecS3M::getDescriptionEx>},
-        {"powermanga-data/usr/share/games/powermanga/sounds/music_game.zik", &describe<&ZVON::CodecXM::getDescriptionEx>},
-        {"pingus-data/usr/share/games/pingus/data/music/pingus-9.it", &describe<&ZVON::CodecIT::getDescriptionEx>},
-    };
-    for (const auto& song : songs) {
-        std::ifstream in(root / song.path, std::ios::binary);
-        if (!in) {
-            continue;
-        }
+    for (RealSong& song : realSongs({"tecnoballz.mod", "gd-giirm.s3m", "music_game.zik", "pingus-9.it"})) {
         auto fixture = std::make_shared<SeekFixture>();
-        fixture->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        fixture->description = song.description;
+        fixture->bytes = std::move(song.aBytes);
+        fixture->description = song.describe;
         fixture->target = 3600 * 48000;
         {
             MusicSystem system(48000);
-            OpenSong measured(system.impl(), song.description(), fixture->bytes, ZVON_MODE_ACCURATE_TIME);
+            OpenSong measured(system.impl(), song.describe(), fixture->bytes, ZVON_MODE_ACCURATE_TIME);
             fixture->passFrames = measured.result() == ZVON_OK ? measured.format().lengthpcm : 0;
         }
         if (fixture->passFrames == 0 || fixture->passFrames == 0xFFFFFFFFu) {
@@ -175,10 +150,10 @@ const bool gRealSongs = [] {
         }
         {
             MusicSystem system(48000);
-            fixture->passTicks = unsigned(playOnce(system, SeekFixture{fixture->bytes, 0, 1, song.description,
+            fixture->passTicks = unsigned(playOnce(system, SeekFixture{fixture->bytes, 0, 1, song.describe,
                                                                        fixture->passFrames}).ticks);
         }
-        const std::string name = "TrackerSeek/real/" + std::filesystem::path(song.path).filename().string() + "/ratio";
+        const std::string name = "TrackerSeek/real/" + song.sName + "/ratio";
         benchmark::RegisterBenchmark(name.c_str(), [fixture](benchmark::State& state) {
             ratio(state, *fixture);
         })->Unit(benchmark::kMillisecond)->Iterations(1);

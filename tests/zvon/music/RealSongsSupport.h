@@ -1,6 +1,6 @@
 // The tracker songs of Debian's game-data packages (scripts/fetch-modules unpacks them) for the
-// tests that check the players on real music: found under RAVELMOOR_MODULES, else build/modules
-// of the source tree; none when they were not fetched.
+// tests and benchmarks that play real music: found under RAVELMOOR_MODULES, else build/modules of
+// the source tree (of the working directory for a benchmark); none when they were not fetched.
 #pragma once
 
 #include "MusicTestSupport.h"
@@ -22,7 +22,13 @@
 
 namespace musictest {
 
-using DescribeSong = ZVON::ZVON_CODEC_DESCRIPTION_EX* (*)();
+using DescribeSong = const ZVON::ZVON_CODEC_DESCRIPTION_EX* (*)();
+
+template <ZVON::ZVON_CODEC_DESCRIPTION_EX* (*Describe)()>
+const ZVON::ZVON_CODEC_DESCRIPTION_EX* describeCodec()
+{
+    return Describe();
+}
 
 struct RealSong {
     std::string sName;       // the file's name
@@ -33,8 +39,14 @@ struct RealSong {
 
 inline std::filesystem::path modulesRoot()
 {
-    const char* folder = std::getenv("RAVELMOOR_MODULES");
-    return folder ? std::filesystem::path(folder) : std::filesystem::path(RAVELMOOR_SOURCE_DIR) / "build/modules";
+    if (const char* folder = std::getenv("RAVELMOOR_MODULES")) {
+        return folder;
+    }
+#ifdef RAVELMOOR_SOURCE_DIR
+    return std::filesystem::path(RAVELMOOR_SOURCE_DIR) / "build/modules";
+#else
+    return "build/modules";
+#endif
 }
 
 inline Bytes readSongFile(const std::filesystem::path& path)
@@ -52,16 +64,16 @@ inline DescribeSong describeBySignature(const Bytes& bytes)
         return bytes.size() >= offset + n && std::memcmp(bytes.data() + offset, text, n) == 0;
     };
     if (at(0, "Extended Module: ")) {
-        return &ZVON::CodecXM::getDescriptionEx;
+        return &describeCodec<&ZVON::CodecXM::getDescriptionEx>;
     }
     if (at(0, "IMPM")) {
-        return &ZVON::CodecIT::getDescriptionEx;
+        return &describeCodec<&ZVON::CodecIT::getDescriptionEx>;
     }
     if (at(44, "SCRM")) {
-        return &ZVON::CodecS3M::getDescriptionEx;
+        return &describeCodec<&ZVON::CodecS3M::getDescriptionEx>;
     }
     const bool mod = at(1080, "M.K.") || at(1080, "M!K!") || at(1080, "FLT4") || at(1080, "6CHN") || at(1080, "8CHN");
-    return mod ? &ZVON::CodecMOD::getDescriptionEx : nullptr;
+    return mod ? &describeCodec<&ZVON::CodecMOD::getDescriptionEx> : nullptr;
 }
 
 // The songs found, sorted by name: every one, or those named in only.
