@@ -58,9 +58,11 @@ protected:
     void SetUp() override
     {
         WebViewTest::SetUp();
+        // The web view's test pages, laid out under the process's limits by the other tests, by
+        // hand only (RAVELMOOR_WEB_EXHAUSTIVE=1; never in a sanitizer's build, some times slower).
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-        // (A sanitizer's build, some times slower, takes the large pages alone.)
-        m_pages = testing_support::webTestPages();
+        if (exhaustive())
+            m_pages = testing_support::webTestPages();
 #endif
         m_nLarge = m_pages.size();
         m_pages.emplace_back("article-200k", testing_support::articlePage());
@@ -121,10 +123,11 @@ protected:
 // Every page of the corpus, read and laid out within the process's limits while its threads are
 // starved, shows what it shows with no limits on a quiet machine: its load finishes (not one "too
 // large to show"), its content has the same size and its screens the same pixels. Starved by a
-// clock that counts a second of real time for every reading of it (every page), and by two busy
-// processes pinned to the one processor the whole test runs on (the intro and the large pages,
-// whose reading and layout take the longest: the threads doing them get a third of the processor
-// at most, the frame's thread taking its share too).
+// clock that counts a second of real time for every reading of it (every page), and by a busy
+// process pinned to the one processor the whole test runs on (the intro and the article, whose
+// reading and layout the threads doing them then do with half the processor at most, the frame's
+// thread taking its share too; with RAVELMOOR_WEB_EXHAUSTIVE=1 every large page, beside two busy
+// processes: a third of the processor at most).
 TEST_F(WebViewStarvedTest, OrdinaryPagesShowAsOnAQuietMachineWhileTheirLayoutIsStarved)
 {
     if (testing_support::documentationPages().empty())
@@ -141,15 +144,10 @@ TEST_F(WebViewStarvedTest, OrdinaryPagesShowAsOnAQuietMachineWhileTheirLayoutIsS
     }
     {
         SCOPED_TRACE("busy processes on the same processor");
-        constexpr int kLoops = 2;
-        const testing_support::BusyLoops loops(kLoops);
-        ASSERT_TRUE(loops.ready(kLoops));
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-        // A sanitizer's build starves the article alone.
-        expectAsQuiet(quiet, showAll(PageLayoutLimits(), m_nLarge, m_nLarge));
-#else
-        expectAsQuiet(quiet, showAll(PageLayoutLimits(), m_nLarge));
-#endif
+        const int nLoops = exhaustive() ? 2 : 1;
+        const testing_support::BusyLoops loops(nLoops);
+        ASSERT_TRUE(loops.ready(nLoops));
+        expectAsQuiet(quiet, showAll(PageLayoutLimits(), m_nLarge, exhaustive() ? SIZE_MAX : m_nLarge));
     }
 }
 

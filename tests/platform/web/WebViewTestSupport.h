@@ -75,6 +75,14 @@ public:
     }
 };
 
+// Whether the web tests run their exhaustive variants (RAVELMOOR_WEB_EXHAUSTIVE=1): by hand, not
+// in CI.
+inline bool exhaustive()
+{
+    const char* value = std::getenv("RAVELMOOR_WEB_EXHAUSTIVE");
+    return value != nullptr && *value != 0 && std::string(value) != "0";
+}
+
 // The processor time the process's threads other than the calling one have spent, microseconds.
 inline int64_t otherThreadsMicros()
 {
