@@ -52,9 +52,10 @@ std::vector<unsigned char> bytesOf(const platform::ui::Image& image)
 
 class WebViewStarvedTest : public WebViewTest {
 protected:
-    // The corpus: the stand-in service's intro page (the dashboard's first web page), the web
-    // view's test pages, the 200 KB article, and the documentation pages the machine has. Each
-    // is served at /web/NAME, the intro at its own signed address.
+    // The corpus: the stand-in service's own pages (the intro, the dashboard's first web page,
+    // and the two pages of its navigation), the web view's test pages, the 200 KB article, and
+    // the documentation pages the machine has. Each is served at /web/NAME, the service's own at
+    // their signed addresses.
     void SetUp() override
     {
         WebViewTest::SetUp();
@@ -98,7 +99,8 @@ protected:
         PageLayout::setDefaultLimits(limits);
         std::map<std::string, Shown> shown;
         // The intro opens the page session the others are served in.
-        shown["intro"] = show([this] { loadAndWait(signedRequest("/pages/intro")); });
+        for (const char* own : {"intro", "webnav", "webnav/2"})
+            shown[own] = show([this, own] { loadAndWait(signedRequest(std::string("/pages/") + own)); });
         for (size_t i = first; i < m_pages.size() && i <= last; ++i)
             shown[m_pages[i].first] = show([this, name = m_pages[i].first] { loadAndWait("/web/" + name); });
         return shown;
@@ -124,17 +126,19 @@ protected:
 // starved, shows what it shows with no limits on a quiet machine: its load finishes (not one "too
 // large to show"), its content has the same size and its screens the same pixels. Starved by a
 // clock that counts a second of real time for every reading of it (every page), and by a busy
-// process pinned to the one processor the whole test runs on (the intro and the article, whose
-// reading and layout the threads doing them then do with half the processor at most, the frame's
-// thread taking its share too; with RAVELMOOR_WEB_EXHAUSTIVE=1 every large page, beside two busy
-// processes: a third of the processor at most).
+// process pinned to the one processor the whole test runs on (the service's pages and the
+// article, whose reading and layout the threads doing them then do with half the processor at
+// most, the frame's thread taking its share too; with RAVELMOOR_WEB_EXHAUSTIVE=1 every large
+// page, beside two busy processes: a third of the processor at most).
 TEST_F(WebViewStarvedTest, OrdinaryPagesShowAsOnAQuietMachineWhileTheirLayoutIsStarved)
 {
     if (testing_support::documentationPages().empty())
         std::printf("no documentation pages installed: the corpus goes without them\n");
     const std::map<std::string, Shown> quiet = showAll(PageLayoutLimits::unbounded());
+    // (The service's navigation pages go on to ask the dashboard for its actions, which a plain
+    // web view cannot load.)
     for (const auto& [name, shown] : quiet)
-        ASSERT_EQ(shown.events.back(), "finish") << name;
+        ASSERT_NE(std::find(shown.events.begin(), shown.events.end(), "finish"), shown.events.end()) << name;
     {
         SCOPED_TRACE("a clock running far ahead of the processor time");
         const testing_support::StarvedClock clock;
