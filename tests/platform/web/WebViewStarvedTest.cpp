@@ -60,15 +60,21 @@ protected:
     {
         WebViewTest::SetUp();
         // The web view's test pages, laid out under the process's limits by the other tests, by
-        // hand only (RAVELMOOR_WEB_EXHAUSTIVE=1; never in a sanitizer's build, some times slower).
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-        if (exhaustive())
-            m_pages = testing_support::webTestPages();
+        // hand only (RAVELMOOR_WEB_EXHAUSTIVE=1); a sanitizer's build, some times slower, takes
+        // the documentation pages by hand only, and never the test pages.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        const bool bSanitized = true;
+#else
+        const bool bSanitized = false;
 #endif
+        if (exhaustive() && !bSanitized)
+            m_pages = testing_support::webTestPages();
         m_nLarge = m_pages.size();
         m_pages.emplace_back("article-200k", testing_support::articlePage());
-        const testing_support::NamedPages docs = testing_support::documentationPages();
-        m_pages.insert(m_pages.end(), docs.begin(), docs.end());
+        if (exhaustive() || !bSanitized) {
+            const testing_support::NamedPages docs = testing_support::documentationPages();
+            m_pages.insert(m_pages.end(), docs.begin(), docs.end());
+        }
         for (const auto& [name, html] : m_pages)
             page(name, html);
     }
