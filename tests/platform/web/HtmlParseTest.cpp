@@ -70,11 +70,13 @@ int64_t inUse()
     return static_cast<int64_t>(info.uordblks + info.hblkhd);
 }
 
-// A clock every reading of which is a millisecond later, and which asks a flag set at a reading.
+// A clock every reading of whose thread time is a millisecond later, and which asks a flag set
+// at a reading.
 class StoppingClock final : public Clock {
 public:
     StoppingClock(std::atomic<bool>& stop, int readingsBeforeStop) : m_stop(stop), m_nLeft(readingsBeforeStop) {}
-    int64_t monotonicMicros() const override
+    int64_t monotonicMicros() const override { return m_nMicros; }
+    int64_t threadMicros() const override
     {
         if (--m_nLeft == 0) {
             m_stop = true;
