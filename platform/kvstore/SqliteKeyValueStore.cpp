@@ -7,10 +7,12 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <thread>
 
 namespace platform {
 
@@ -53,6 +55,15 @@ bool isForeignFile(sqlite3* pDatabase)
     }
     // No "entries" yet (a new file): ours, the table is made next.
     return nResult == SQLITE_DONE && nColumns > 0 && !(bKey && bValue && nColumns == 2);
+}
+
+// SQLite's words for the last failure; but a file deleted or renamed over while the store has it
+// open, which SQLite answers "attempt to write a readonly database", is said as what happened.
+std::string failureOf(sqlite3* pDatabase)
+{
+    if (sqlite3_extended_errcode(pDatabase) == SQLITE_READONLY_DBMOVED)
+        return "it was deleted or replaced by another program while this program had it open";
+    return sqlite3_errmsg(pDatabase);
 }
 
 // Another program holds the file (a lock it keeps longer than the store waits): a store to wait
@@ -137,6 +148,7 @@ std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::string
         auto pStore = std::unique_ptr<SqliteKeyValueStore>(new SqliteKeyValueStore(pDatabase, path));
         pStore->m_bSetUp = false;
         pStore->m_sWriteFailure = sqlite3_errmsg(pDatabase);
+        pStore->noteWait(nResult, BUSY_TIMEOUT_MS);
         return pStore;
     }
     if (nResult != SQLITE_OK) {
@@ -147,7 +159,9 @@ std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::string
         sqlite3_close(pDatabase);
         return nullptr;
     }
-    return std::unique_ptr<SqliteKeyValueStore>(new SqliteKeyValueStore(pDatabase, path));
+    auto pStore = std::unique_ptr<SqliteKeyValueStore>(new SqliteKeyValueStore(pDatabase, path));
+    pStore->takeSnapshot();
+    return pStore;
 }
 
 bool SqliteKeyValueStore::finishSetUp(int nWaitMillis)
@@ -171,6 +185,8 @@ bool SqliteKeyValueStore::finishSetUp(int nWaitMillis)
     m_bSetUp = nResult == SQLITE_OK;
     if (!m_bSetUp)
         m_sWriteFailure = m_pDatabase != nullptr ? sqlite3_errmsg(m_pDatabase) : sqlite3_errstr(nResult);
+    else
+        takeSnapshot();
     return m_bSetUp;
 }
 
@@ -222,6 +238,7 @@ bool SqliteKeyValueStore::close()
 {
     if (m_bClosed)
         return m_Unwritten.empty() && m_Refused.empty();
+    endReading();
     writeUnwritten(true);
     m_bClosed = true;
     if (!m_Unwritten.empty()) {
@@ -235,8 +252,9 @@ bool SqliteKeyValueStore::close()
         std::string keys;
         for (const std::string& key : m_Refused)
             keys += (keys.empty() ? "\"" : ", \"") + key + "\"";
-        std::fprintf(stderr, "saved data: %zu value(s) were not written over blocks of %s that could not be read, "
-                     "and are lost: %s\n", m_Refused.size(), m_sPath.c_str(), keys.c_str());
+        std::fprintf(stderr, "saved data: %zu value(s) were not written over blocks of %s that another program "
+                     "changed or that could not be read, and are lost: %s\n", m_Refused.size(), m_sPath.c_str(),
+                     keys.c_str());
     }
     sqlite3_close(m_pDatabase);
     m_pDatabase = nullptr;
@@ -247,6 +265,8 @@ bool SqliteKeyValueStore::isHeld(int nWaitMillis)
 {
     if (m_bClosed)
         return false;
+    if (m_bReading)
+        return false; // this store's own read holds it
     if (!finishSetUp(nWaitMillis))
         return m_pDatabase != nullptr && isBusyCode(sqlite3_errcode(m_pDatabase));
     // A read of the table takes the lock every read needs.
@@ -258,6 +278,120 @@ bool SqliteKeyValueStore::isHeld(int nWaitMillis)
     }
     sqlite3_busy_timeout(m_pDatabase, BUSY_TIMEOUT_MS);
     return isBusyCode(nResult);
+}
+
+bool SqliteKeyValueStore::beginReading(int nWaitMillis)
+{
+    if (m_bClosed)
+        return false;
+    if (m_bReading)
+        return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nWaitMillis);
+    // Tried without SQLite's own waiting, which sleeps ever longer between its looks and so misses
+    // the short moments a holder that comes back lets go: a look every few milliseconds instead.
+    for (;;) {
+        if (finishSetUp(0)) {
+            sqlite3_busy_timeout(m_pDatabase, 0);
+            int nResult = sqlite3_exec(m_pDatabase, "BEGIN", nullptr, nullptr, nullptr);
+            if (nResult == SQLITE_OK) {
+                // The first step takes the file's shared lock, which the transaction keeps.
+                Statement statement(m_pDatabase, "SELECT 1 FROM entries LIMIT 1");
+                nResult = statement ? sqlite3_step(statement.m_pStatement) : sqlite3_errcode(m_pDatabase);
+            }
+            m_bReading = nResult == SQLITE_ROW || nResult == SQLITE_DONE;
+            if (m_bReading)
+                takeSnapshot();
+            else if (!sqlite3_get_autocommit(m_pDatabase))
+                sqlite3_exec(m_pDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_busy_timeout(m_pDatabase, BUSY_TIMEOUT_MS);
+            if (m_bReading) {
+                m_bHoldSeen = false;
+                return true;
+            }
+            if (!isBusyCode(nResult)) {
+                report("read");
+                return false;
+            }
+        } else if (m_pDatabase == nullptr || !isBusyCode(sqlite3_errcode(m_pDatabase))) {
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(READ_POLL_MS));
+    }
+}
+
+void SqliteKeyValueStore::endReading()
+{
+    if (!m_bReading)
+        return;
+    m_bReading = false;
+    // Nothing was written in it: its end only lets the shared lock go.
+    sqlite3_exec(m_pDatabase, "COMMIT", nullptr, nullptr, nullptr);
+    if (!sqlite3_get_autocommit(m_pDatabase))
+        sqlite3_exec(m_pDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
+    // The writes made while it was open, as a put makes them.
+    writeUnwritten(true);
+}
+
+bool SqliteKeyValueStore::takeSnapshot()
+{
+    if (m_Guard.hasSnapshot())
+        return true;
+    if (m_pDatabase == nullptr || !m_bSetUp)
+        return false;
+    const bool bOutside = sqlite3_get_autocommit(m_pDatabase) != 0;
+    if (bOutside)
+        sqlite3_busy_timeout(m_pDatabase, 0);
+    std::map<std::string, std::vector<uint8_t>> entries;
+    int nResult = SQLITE_ERROR;
+    {
+        Statement statement(m_pDatabase, "SELECT key, value FROM entries");
+        while (statement && (nResult = sqlite3_step(statement.m_pStatement)) == SQLITE_ROW) {
+            // Taken by length: a key may hold a 0 byte.
+            const auto* pKey = reinterpret_cast<const char*>(sqlite3_column_text(statement.m_pStatement, 0));
+            const int nKey = sqlite3_column_bytes(statement.m_pStatement, 0);
+            const auto* pBytes = static_cast<const uint8_t*>(sqlite3_column_blob(statement.m_pStatement, 1));
+            const int nSize = sqlite3_column_bytes(statement.m_pStatement, 1);
+            std::vector<uint8_t>& block = entries[pKey != nullptr ? std::string(pKey, static_cast<size_t>(nKey)) : std::string()];
+            if (pBytes != nullptr && nSize > 0)
+                block.assign(pBytes, pBytes + nSize);
+        }
+    }
+    if (bOutside)
+        sqlite3_busy_timeout(m_pDatabase, BUSY_TIMEOUT_MS);
+    if (nResult != SQLITE_DONE)
+        return false;
+    m_Guard.snapshot(entries);
+    // A write kept before the file could be read whole expects what the file held then.
+    for (auto& [key, kept] : m_Unwritten)
+        if (kept.m_Expected.m_bUnseen)
+            kept.m_Expected = m_Guard.expectationOf(key);
+    return true;
+}
+
+namespace {
+int64_t steadyMillis()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+int SqliteKeyValueStore::patience() const
+{
+    return m_bHoldSeen && steadyMillis() - m_nHoldSeenAt < BUSY_TIMEOUT_MS ? 0 : BUSY_TIMEOUT_MS;
+}
+
+void SqliteKeyValueStore::noteWait(int nResult, int nWaited)
+{
+    if (!isBusyCode(nResult)) {
+        m_bHoldSeen = false; // the file was free
+        return;
+    }
+    if (nWaited > 0)
+        m_nWaitsGivenUp++;
+    m_bHoldSeen = true;
+    m_nHoldSeenAt = steadyMillis();
 }
 
 void SqliteKeyValueStore::report(const char* pWhat)
@@ -276,7 +410,16 @@ std::optional<std::vector<uint8_t>> SqliteKeyValueStore::read(const std::string&
         return kept->second.m_Block;
     }
     WriteGuard::Block block;
-    const int nResult = finishSetUp(BUSY_TIMEOUT_MS) ? readOne(key, block) : SQLITE_ERROR;
+    const int nWait = patience();
+    int nResult = SQLITE_ERROR;
+    if (finishSetUp(nWait)) {
+        sqlite3_busy_timeout(m_pDatabase, nWait);
+        nResult = readOne(key, block);
+        sqlite3_busy_timeout(m_pDatabase, BUSY_TIMEOUT_MS);
+    } else if (m_pDatabase != nullptr) {
+        nResult = sqlite3_errcode(m_pDatabase);
+    }
+    noteWait(nResult, nWait);
     bFailed = nResult != SQLITE_DONE;
     if (bFailed) {
         report("read");
@@ -284,6 +427,8 @@ std::optional<std::vector<uint8_t>> SqliteKeyValueStore::read(const std::string&
         return std::nullopt;
     }
     m_Guard.read(key, block);
+    if (!m_Guard.hasSnapshot())
+        takeSnapshot();
     return block;
 }
 
@@ -323,8 +468,14 @@ bool SqliteKeyValueStore::keep(const std::string& key, WriteGuard::Block block)
         std::fprintf(stderr, "saved data: \"%s\" is not saved: %s is closed\n", key.c_str(), m_sPath.c_str());
         return false;
     }
-    // A write replacing a blind one still waiting is as blind as it was: nothing was read since.
-    m_Unwritten.insert_or_assign(key, Kept{std::move(block), m_Guard.expectationOf(key)});
+    // A write replacing one still waiting expects what that one did: nothing was read since (a
+    // read sees the kept block, not the file's).
+    auto waiting = m_Unwritten.find(key);
+    WriteGuard::Expectation expected = waiting != m_Unwritten.end() ? waiting->second.m_Expected : m_Guard.expectationOf(key);
+    m_Unwritten.insert_or_assign(key, Kept{std::move(block), std::move(expected)});
+    // Within a read begun by beginReading it waits for the read's end.
+    if (m_bReading)
+        return false;
     writeUnwritten(true);
     return m_Unwritten.count(key) == 0 && m_Dropped.count(key) == 0 && m_Refused.count(key) == 0;
 }
@@ -362,17 +513,21 @@ int SqliteKeyValueStore::writeOne(const std::string& key, const WriteGuard::Bloc
     return sqlite3_step(statement.m_pStatement);
 }
 
-int SqliteKeyValueStore::checkBlind(const std::string& key, const Kept& kept, bool& bAllowed)
+int SqliteKeyValueStore::checkWrite(const std::string& key, const Kept& kept, bool& bAllowed)
 {
     bAllowed = true;
-    if (!kept.m_Expected)
-        return SQLITE_OK;
     WriteGuard::Block stored;
     const int nResult = readOne(key, stored);
     if (nResult != SQLITE_DONE)
         return nResult;
-    bAllowed = kept.m_Expected->allows(stored);
-    if (!bAllowed && m_Refused.insert(key).second) {
+    bAllowed = kept.m_Expected.allows(stored);
+    if (bAllowed || !m_Refused.insert(key).second)
+        return SQLITE_OK;
+    if (kept.m_Expected.m_bKnown) {
+        std::fprintf(stderr, "saved data: \"%s\" in %s is no longer what this program last read or wrote there: "
+                     "another program changed it meanwhile; this save is not written over it, which stays as it was\n",
+                     key.c_str(), m_sPath.c_str());
+    } else {
         std::fprintf(stderr, "saved data: \"%s\" could not be read from %s before it was saved; the save is not "
                      "written over the block stored there, which stays as it was\n", key.c_str(), m_sPath.c_str());
     }
@@ -384,18 +539,27 @@ bool SqliteKeyValueStore::writeUnwritten(bool bWait)
     m_Dropped.clear();
     if (m_Unwritten.empty())
         return true;
+    if (m_bReading)
+        return false; // written as the read ends
     // A store opened while another program held it is set up first; until then all is kept.
-    const bool bSetUp = finishSetUp(bWait ? BUSY_TIMEOUT_MS : 0);
-    if (!bWait && bSetUp)
-        sqlite3_busy_timeout(m_pDatabase, 0);
+    const int nWait = bWait ? patience() : 0;
+    const bool bSetUp = finishSetUp(nWait);
+    if (bSetUp)
+        sqlite3_busy_timeout(m_pDatabase, nWait);
     // One transaction for all of them: the file holds every kept write or none. IMMEDIATE takes
-    // the write lock at once, so a busy file fails here, before anything is half done; a blind
+    // the write lock at once, so a busy file fails here, before anything is half done; each
     // write's check reads the file under that lock, so nothing changes between it and the write.
     int nResult = bSetUp ? sqlite3_exec(m_pDatabase, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) : SQLITE_BUSY;
+    if (bSetUp || m_pDatabase != nullptr)
+        noteWait(bSetUp ? nResult : sqlite3_errcode(m_pDatabase), nWait);
     bool bBegun = nResult == SQLITE_OK;
+    // The file never read whole yet (another program held it until now): what it holds now is
+    // what this process first sees of it.
+    if (bBegun && !m_Guard.hasSnapshot())
+        takeSnapshot();
     for (auto it = m_Unwritten.begin(); nResult == SQLITE_OK && it != m_Unwritten.end();) {
         bool bAllowed = true;
-        nResult = checkBlind(it->first, it->second, bAllowed);
+        nResult = checkWrite(it->first, it->second, bAllowed);
         if (nResult != SQLITE_OK)
             break;
         if (!bAllowed) {
@@ -427,11 +591,11 @@ bool SqliteKeyValueStore::writeUnwritten(bool bWait)
         }
         m_Unwritten.clear();
     } else if (bSetUp) {
-        m_sWriteFailure = sqlite3_errmsg(m_pDatabase);  // else the set-up said why
+        m_sWriteFailure = failureOf(m_pDatabase);  // else the set-up said why
     }
     if (bBegun)
         sqlite3_exec(m_pDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
-    if (!bWait && bSetUp)
+    if (bSetUp)
         sqlite3_busy_timeout(m_pDatabase, BUSY_TIMEOUT_MS);
     if (m_Unwritten.empty()) {
         if (m_bReportedWrite && bWrites)
@@ -442,8 +606,8 @@ bool SqliteKeyValueStore::writeUnwritten(bool bWait)
     }
     if (!m_bReportedWrite) {
         m_bReportedWrite = true;
-        std::fprintf(stderr, "saved data: cannot write %s: %s; what it did not take is kept and written when it can\n",
-                     m_sPath.c_str(), m_sWriteFailure.c_str());
+        std::fprintf(stderr, "saved data: cannot write %s: %s; what it did not take is kept, tried again, and named "
+                     "at the end if it is never written\n", m_sPath.c_str(), m_sWriteFailure.c_str());
     }
     return false;
 }
@@ -451,11 +615,15 @@ bool SqliteKeyValueStore::writeUnwritten(bool bWait)
 std::vector<std::string> SqliteKeyValueStore::keys()
 {
     std::set<std::string> result;
-    if (!finishSetUp(BUSY_TIMEOUT_MS)) {
+    const int nWait = patience();
+    if (!finishSetUp(nWait)) {
+        if (m_pDatabase != nullptr)
+            noteWait(sqlite3_errcode(m_pDatabase), nWait);
         report("read");
     } else if (Statement statement(m_pDatabase, "SELECT key FROM entries ORDER BY key"); !statement) {
         report("read");
     } else {
+        sqlite3_busy_timeout(m_pDatabase, nWait);
         int nResult;
         while ((nResult = sqlite3_step(statement.m_pStatement)) == SQLITE_ROW) {
             // Taken by length: a key may hold a 0 byte, as put() and get() allow.
@@ -463,6 +631,8 @@ std::vector<std::string> SqliteKeyValueStore::keys()
             const int nBytes = sqlite3_column_bytes(statement.m_pStatement, 0);
             result.emplace(pText != nullptr ? std::string(pText, static_cast<size_t>(nBytes)) : std::string());
         }
+        sqlite3_busy_timeout(m_pDatabase, BUSY_TIMEOUT_MS);
+        noteWait(nResult, nWait);
         if (nResult != SQLITE_DONE)
             report("read"); // the list stops short
     }

@@ -2,14 +2,16 @@
 // (blob). Every write is one transaction, so a block is either wholly stored or not at all. A
 // write the file does not take (another program holds it longer than the store waits, a full
 // disk) is kept in memory, seen by reads, and written with the next write or flush; whatever is
-// still kept when the store closes is said on stderr, naming the keys lost. A write of a key whose
-// read failed is checked against the file as it is written (WriteGuard). A store is used from one
-// thread at a time (the game's main thread).
+// still kept when the store closes is said on stderr, naming the keys lost. Every write is checked
+// against the file inside its transaction: it goes in only over the block this process last read
+// or wrote under the key (WriteGuard; a key it never touched: what the file held when the store
+// first read it whole). A store is used from one thread at a time (the game's main thread).
 #pragma once
 
 #include "kvstore/KeyValueStore.h"
 #include "kvstore/WriteGuard.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -49,20 +51,29 @@ public:
     bool flush(bool bWait) override;
     std::vector<std::string> unwrittenKeys() const override;
     bool isHeld(int nWaitMillis) override;
+    bool beginReading(int nWaitMillis) override;
+    void endReading() override;
     bool close() override;
 
     const std::string& getPath() const { return m_sPath; }
+    // Waits for another program's hold that ran out (each lost BUSY_TIMEOUT_MS).
+    int getWaitsGivenUp() const { return m_nWaitsGivenUp; }
 
     // How long a write, a read or a waiting flush waits for another program's hold on the file.
+    // Once a wait has run out, what follows within that time does not wait again (one try each)
+    // until something finds the file free: a program reading or writing many values one after
+    // another waits for a hold once, not once for each value.
     static constexpr int BUSY_TIMEOUT_MS = 2000;
+    // How often beginReading looks again while another program holds the file.
+    static constexpr int READ_POLL_MS = 5;
 
 private:
     SqliteKeyValueStore(sqlite3* pDatabase, std::string path) : m_pDatabase(pDatabase), m_sPath(std::move(path)) {}
-    // A write the file has not taken yet: the block to store (none for a remove) and, for a
-    // blind write, what it must find there.
+    // A write the file has not taken yet: the block to store (none for a remove) and what it must
+    // find there, as this process knew the key when it made the write.
     struct Kept {
         WriteGuard::Block m_Block;
-        std::optional<WriteGuard::Expectation> m_Expected;
+        WriteGuard::Expectation m_Expected;
     };
 
     // Makes the table and checks the file, once, when the open could not (another program held
@@ -70,9 +81,17 @@ private:
     bool finishSetUp(int nWaitMillis);
     // Keeps the write and writes what is kept; true when this one is in the file.
     bool keep(const std::string& key, WriteGuard::Block block);
-    // In the open transaction: whether a blind write may go in; a refusal is said and noted.
+    // In the open transaction: whether the write may go in; a refusal is said and noted.
     // SQLITE_OK, or the failure of the read it takes.
-    int checkBlind(const std::string& key, const Kept& kept, bool& bAllowed);
+    int checkWrite(const std::string& key, const Kept& kept, bool& bAllowed);
+    // Reads the whole file once, for the guard's snapshot (and completes the kept writes made
+    // before it); true once taken. Outside a transaction it does not wait for another program.
+    bool takeSnapshot();
+    // How long the next read or waiting write may wait for another program: BUSY_TIMEOUT_MS, or 0
+    // while a hold was met less than that long ago and nothing found the file free since.
+    int patience() const;
+    // How an operation given nWaited ms to wait ended (its SQLite result): a hold met, or the file free.
+    void noteWait(int nResult, int nWaited);
     // Logs an SQLite read failure once.
     void report(const char* pWhat);
     // Writes every kept put and remove in one transaction; true when none is left. A block the
@@ -90,8 +109,12 @@ private:
     // the last one would remain in the file.
     std::map<std::string, Kept> m_Unwritten;
     std::set<std::string> m_Dropped; // keys the last writeUnwritten() dropped as too large
-    std::set<std::string> m_Refused; // keys whose blind write found a block it may not replace
+    std::set<std::string> m_Refused; // keys whose write found a block it may not replace
     WriteGuard m_Guard;
+    bool m_bReading = false; // a read transaction begun by beginReading is open
+    bool m_bHoldSeen = false;   // the last operation met another program's hold
+    int64_t m_nHoldSeenAt = 0;  // then, in steady-clock ms
+    int m_nWaitsGivenUp = 0;
     bool m_bClosed = false; // close() ran: nothing is read or written any more
     std::string m_sWriteFailure; // SQLite's words for the last failed write; empty once one succeeds
     bool m_bReportedRead = false;
