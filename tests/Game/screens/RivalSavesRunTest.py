@@ -46,7 +46,7 @@ BATTLE = [(20, 240, 160), (100, 240, 160)]
 ACTIONS = {
     "options": {"steps": MENU + [(380, 75, 294), (420, 158, 76), (470, 453, 292)],  # Music off, closed
                 "frames": 680, "read": 60, "saved": 480, "release": 600},
-    "library": {"steps": MENU + [(380, 240, 221), (450, 288, 138), (530, 120, 163, 200, 163)],  # a bestiary on
+    "library": {"steps": MENU + [(380, 240, 221), (450, 288, 138), (530, 200, 113, 120, 113)],  # rock music off
                 "frames": 680, "read": 60, "saved": 545, "release": 600},
     "reward": {"steps": BATTLE + [(180, 86, 22), (220, 40, 283), (300, 240, 224)],  # pause, options, abandon
                "extra": ["--battle", "0"], "frames": 520, "read": 10, "saved": 320, "release": 450},
@@ -55,14 +55,14 @@ ACTIONS = {
     "log book": {"steps": BATTLE, "extra": ["--battle", "0", "--mode", "2"], "short map": True,
                  "frames": 520, "read": 10, "saved": 400, "release": 450},
 }
-RIVALS = ["writer between", "held for good", "second copy", "held a while", "on and off"]
+RIVALS = ["held a while", "held for good", "writer between", "on and off", "second copy"]
 # The rival each action meets by default: every rival once.
 DEFAULT_RIVAL = dict(zip(ACTIONS, RIVALS))
 
-# Written by the rival that writes between the game's read and its write: the profile (a record
-# the game reads as its own, another action's save) and the player's answer to the social service,
-# which the game writes at start without reading it first.
-APPROVAL_KEY = "userdefault.VudaRovodUserOptionUserVarodApproval"
+# Written by the rival that writes between the game's read and its write, besides the profile:
+# both games in progress, as "no game" in a form the game does not write. A battle started from
+# the command line writes its game's entry without reading it first.
+NO_GAME = b"\x00\x00"
 
 
 def descramble(block):
@@ -93,6 +93,13 @@ def descramble(block):
     if (43361 + sum(record)) & 0xFFFF != checksum:
         return None
     return bytes(record)
+
+
+def shown(block):
+    """A block for a message: short ones whole, long ones by their length."""
+    if block is None:
+        return "none"
+    return repr(block) if len(block) <= 40 else "%d bytes" % len(block)
 
 
 def record_of(block):
@@ -256,6 +263,16 @@ class RivalSavesRunTest(unittest.TestCase):
         return "%s-frame%d.png" % (data, frame)
 
     @staticmethod
+    def wait_said(run, words):
+        """Waits until the run has said the words on stderr (True) or has ended without (False)."""
+        deadline = time.monotonic() + 300
+        while run.process.poll() is None and time.monotonic() < deadline:
+            if any(words in line for line in run.said):
+                return True
+            time.sleep(0.02)
+        return any(words in line for line in run.said)
+
+    @staticmethod
     def wait_for(run, path):
         """Waits until the file exists (True) or the run has ended without it (False)."""
         deadline = time.monotonic() + 300
@@ -280,16 +297,21 @@ class RivalSavesRunTest(unittest.TestCase):
         """The action's run against the rival: the store before and after, what the rival wrote,
         and the run's status and stderr."""
         spec = ACTIONS[action]
-        data = self.seasoned_folder("%s-%s" % (action, rival).replace(" ", "-"))
+        data = self.seasoned_folder(("%s-%s" % (action, rival)).replace(" ", "-"))
         before = self.stored(data)
         wrote = {}
         if rival == "second copy":
-            run = self.start(action, data, markers=[spec["read"]])
-            got_there = self.wait_for(run, self.marker(data, spec["read"]))
-            second = self.start(action, data)
-            second_status, second_said = second.finish()
+            # The first copy is kept waiting at its start (another program holds the store) while
+            # the second starts, so that it surely runs then; it goes on once the second has ended.
+            holder = Holder(data, "EXCLUSIVE")
+            try:
+                run = self.start(action, data)
+                waiting = self.wait_said(run, "the game waits")
+                second_status, second_said = self.start(action, data).finish()
+            finally:
+                holder.release()
             status, said = run.finish()
-            self.assertTrue(got_there, said[-2000:])
+            self.assertTrue(waiting, said[-2000:])
             self.assertEqual(second_status, 1, second_said[-2000:])
             self.assertIn("is in use by another copy of the game", second_said)
         elif rival == "writer between":
@@ -297,8 +319,8 @@ class RivalSavesRunTest(unittest.TestCase):
             # once the game has read its records, the values are written under that lock, so
             # they land after the game's read and before any write of the game. The profile
             # written is another action's save: a record the game would read as its own.
-            wrote = {"profile": self.baseline("options" if action == "reward" else "reward")["profile"],
-                     APPROVAL_KEY: b"sYES"}
+            wrote = {"profile": self.baseline("reward" if action in ("options", "library") else "options")["profile"],
+                     "game_campaign": NO_GAME, "game_custom": NO_GAME}
             holder = Holder(data, "IMMEDIATE")
             try:
                 run = self.start(action, data, markers=[spec["read"]])
@@ -328,9 +350,10 @@ class RivalSavesRunTest(unittest.TestCase):
         """The invariant, over every key of the store, with the store as the oracle."""
         baseline = self.baseline(action)
         before, after, wrote, status, said = self.rival_run(action, rival)
-        context = "%s against %s: status %d\n%s" % (action, rival, status, said[-3000:])
         for key in sorted(set(before) | set(baseline) | set(after) | set(wrote)):
             was, alone, now = (record_of(entries.get(key)) for entries in (before, baseline, after))
+            context = "%s against %s: before %s, alone %s, now %s, status %d\n%s" % (
+                action, rival, shown(was), shown(alone), shown(now), status, said[-3000:])
             game_saves = alone != was
             named = '"%s"' % key in said
             if key in wrote:
@@ -379,12 +402,13 @@ class RivalSavesRunTest(unittest.TestCase):
         self.assertIn("ravelmoor: the data folder %s is in use by another copy of the game" % data, said)
         self.assertEqual(self.stored(data), before)
 
-        # A game holding the folder is killed outright: the kernel lets its lock go, and the
-        # next game starts on the folder.
-        run = self.start("options", data, markers=[ACTIONS["options"]["read"]])
-        self.assertTrue(self.wait_for(run, self.marker(data, ACTIONS["options"]["read"])), "".join(run.said))
+        # A game holding the folder (kept at its start by another program's hold on the store) is
+        # killed outright: the kernel lets its lock go, and the next game starts on the folder.
+        holder = Holder(data, "EXCLUSIVE")
         lock = os.open(os.path.join(data, "ravelmoor.lock"), os.O_RDWR)
         try:
+            run = self.start("options", data)
+            self.assertTrue(self.wait_said(run, "the game waits"), "".join(run.said))
             with self.assertRaises(BlockingIOError):
                 fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
             run.process.send_signal(signal.SIGKILL)
@@ -392,6 +416,7 @@ class RivalSavesRunTest(unittest.TestCase):
             fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
         finally:
             os.close(lock)
+            holder.release()
         status, said = self.start("options", data).finish()
         self.assertEqual(status, 0, said[-2000:])
         self.assertNotIn("in use", said)
@@ -405,18 +430,24 @@ class RivalSavesRunTest(unittest.TestCase):
         before = self.stored(data)
         holder = Holder(data, "EXCLUSIVE", on=3.0)
         try:
-            status, said = self.start("options", data).finish()
+            run = self.start("options", data)
+            deadline = time.monotonic() + 300
+            while not any("free again" in line for line in run.said) and run.process.poll() is None and \
+                    time.monotonic() < deadline:
+                time.sleep(0.02)
         finally:
             holder.release()
+        status, said = run.finish()
         self.assertIn("the game waits for it", said)
         self.assertNotIn("the saved profile could not be read", said)
         self.assertNotIn("starting a new profile", said)
+        # Let go once the game had read: the run goes on as one nobody held, the switch saved over
+        # the seasoned profile.
         after = self.stored(data)
-        # The profile is the seasoned one, or the seasoned one with the switch saved: never new.
-        self.assertTrue(record_of(after["profile"]) in (record_of(before["profile"]), record_of(baseline["profile"])),
-                        "a new profile: " + said[-3000:])
-        if record_of(after["profile"]) != record_of(baseline["profile"]):
-            self.assertTrue(status == 1 and '"profile"' in said, said[-3000:])
+        self.assertTrue(record_of(after["profile"]) == record_of(baseline["profile"]), "not the switch saved over "
+                        "the seasoned profile: " + said[-3000:])
+        self.assertTrue(record_of(before["profile"]) != record_of(baseline["profile"]))
+        self.assertEqual(status, 0, said[-3000:])
 
 
 if __name__ == "__main__":

@@ -184,7 +184,7 @@ class SavedDataRunTest(unittest.TestCase):
             words = [t["text"] for t in DrawnChecks.texts(calls) if not DrawnChecks.hidden(t)]
             for line in ("Saved Game", "Another program is using your saved game.", "Please try again in a moment."):
                 self.assertIn(line, words, frame)
-            self.assertIn("Continue", words, "the menu stays under the box")
+            self.assertIn("v1.4.3 Dawn over Ravelmoor", words, "the menu stays under the box")
             sprites = DrawnChecks.read_sprites(os.path.join(BUILD, "bundle"))
             problems = DrawnChecks.covered_texts(calls) + DrawnChecks.cut_texts(calls, sprites) + \
                 DrawnChecks.low_contrast(calls, marks[frame])
