@@ -384,7 +384,7 @@ void FormMenu::sayGameUnreadable()
 {
     auto* pInfo = static_cast<DialogMenuInfo*>(game().getForm(Game::DIALOG_MENU_INFO));
     pInfo->loadResources();
-    pInfo->setInfo("Saved Game", "Another program is using your saved game.", "Please try again in a moment.", 0);
+    pInfo->setInfo("Saved Game", "Another program is using it.", "Please try again in a moment.", 0);
     game().showDialog(pInfo);
 }
 

@@ -182,12 +182,22 @@ class SavedDataRunTest(unittest.TestCase):
         for frame in (shown, later):
             calls = DrawnChecks.read_record(marks[frame][:-4] + ".draws.tsv")
             words = [t["text"] for t in DrawnChecks.texts(calls) if not DrawnChecks.hidden(t)]
-            for line in ("Saved Game", "Another program is using your saved game.", "Please try again in a moment."):
+            for line in ("Saved Game", "Another program is using it.", "Please try again in a moment."):
                 self.assertIn(line, words, frame)
             self.assertIn("v1.4.3 Dawn over Ravelmoor", words, "the menu stays under the box")
             sprites = DrawnChecks.read_sprites(os.path.join(BUILD, "bundle"))
             problems = DrawnChecks.covered_texts(calls) + DrawnChecks.cut_texts(calls, sprites) + \
                 DrawnChecks.low_contrast(calls, marks[frame])
+            # The box's words lie within its panel: what the box's layer draws, but the screen's dimming.
+            top = max(c["layer"] for c in calls)
+            parts = [c for c in calls if c["kind"] == "sprite" and c["layer"] == top and
+                     (c["w"], c["h"]) != (DrawnChecks.SCREEN_W, DrawnChecks.SCREEN_H)]
+            x0, y0 = min(c["x"] for c in parts), min(c["y"] for c in parts)
+            panel = {"kind": "sprite", "sheet": "the box", "tx": 0, "ty": 0, "tw": 0, "th": 0, "x": x0, "y": y0,
+                     "w": max(c["x"] + c["w"] for c in parts) - x0, "h": max(c["y"] + c["h"] for c in parts) - y0}
+            for t in DrawnChecks.texts(calls):
+                if t["layer"] == top and not DrawnChecks.inside(t, panel):
+                    problems.append("%s lies outside the box, %s" % (DrawnChecks.describe(t), DrawnChecks.describe(panel)))
             self.assertEqual(problems, [], frame)
         after = self.stored(data)
         for key in ("game_campaign", "game_custom"):
