@@ -27,6 +27,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import SeasonedStore  # noqa: E402
 from ScriptedTaps import script_lines  # noqa: E402
 
 PROGRAM = sys.argv.pop(1)
@@ -201,31 +202,11 @@ class RivalSavesRunTest(unittest.TestCase):
         shutil.rmtree(self.work)
 
     def seasoned_folder(self, name):
-        """A data folder holding a seasoned player's records: the profile as the game's record
-        writer makes it, the two games in progress (none) and the social client's session counts."""
-        profile = os.path.join(self.work, "profile.bin")
-        if not os.path.exists(profile):
-            subprocess.run([PROFILE_WRITER, profile], check=True, timeout=60)
-        with open(profile, "rb") as f:
-            entries = {"profile": f.read(), "game_campaign": b"\x00", "game_custom": b"\x00",
-                       "userdefault.VudaRovodUserStatNumberOfGameSessions": b"i41",
-                       "userdefault.VudaRovodUserStatTotalGameSessionsDuration": b"i7200"}
-        data = os.path.join(self.work, name)
-        os.makedirs(data)
-        database = sqlite3.connect(os.path.join(data, "userdefaults.sqlite"))
-        database.execute("CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL)")
-        database.executemany("INSERT INTO entries (key, value) VALUES (?, ?)", entries.items())
-        database.commit()
-        database.close()
-        return data
+        return SeasonedStore.seasoned_folder(self.work, PROFILE_WRITER, name)[0]
 
     @staticmethod
     def stored(data):
-        """The store's entries, read by this process."""
-        database = sqlite3.connect(os.path.join(data, "userdefaults.sqlite"), timeout=30)
-        entries = {key: bytes(value) for key, value in database.execute("SELECT key, value FROM entries")}
-        database.close()
-        return entries
+        return SeasonedStore.stored(data)
 
     def short_map(self):
         """A resources folder whose first map has one empty wave: its battle is won as it begins."""

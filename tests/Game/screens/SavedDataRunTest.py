@@ -19,6 +19,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import DrawnChecks  # noqa: E402
+import SeasonedStore  # noqa: E402
 from GamePictures import png_pixels  # noqa: E402
 from ScriptedTaps import script_lines  # noqa: E402
 
@@ -42,30 +43,11 @@ class SavedDataRunTest(unittest.TestCase):
         shutil.rmtree(self.work)
 
     def seasoned_folder(self, name):
-        """A data folder holding a seasoned player's records: the profile, the two games in
-        progress (none), and the social client's session counts."""
-        profile = os.path.join(self.work, "profile.bin")
-        if not os.path.exists(profile):
-            subprocess.run([PROFILE_WRITER, profile], check=True, timeout=60)
-        with open(profile, "rb") as f:
-            entries = {"profile": f.read(), "game_campaign": b"\x00", "game_custom": b"\x00",
-                       "userdefault.VudaRovodUserStatNumberOfGameSessions": b"i41",
-                       "userdefault.VudaRovodUserStatTotalGameSessionsDuration": b"i7200"}
-        data = os.path.join(self.work, name)
-        os.makedirs(data)
-        database = sqlite3.connect(os.path.join(data, "userdefaults.sqlite"))
-        database.execute("CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL)")
-        database.executemany("INSERT INTO entries (key, value) VALUES (?, ?)", entries.items())
-        database.commit()
-        database.close()
-        return data, entries
+        return SeasonedStore.seasoned_folder(self.work, PROFILE_WRITER, name)
 
     @staticmethod
     def stored(data):
-        database = sqlite3.connect(os.path.join(data, "userdefaults.sqlite"))
-        entries = {key: bytes(value) for key, value in database.execute("SELECT key, value FROM entries")}
-        database.close()
-        return entries
+        return SeasonedStore.stored(data)
 
     def start(self, data, extra=(), steps=START, frames=FRAMES):
         script = os.path.join(self.work, "taps.txt")
