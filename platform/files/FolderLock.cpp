@@ -66,12 +66,12 @@ FolderLock::Result FolderLock::take(const std::string& directory, std::unique_pt
         ::close(nFd);
         return Result::Failed;
     }
-    // What is written here only names the holder; the lock is the kernel's.
+    // What is written here only names the holder in a refusal's words; the lock is the kernel's,
+    // and holds whether or not the number could be written.
     char text[32];
     const int nLength = std::snprintf(text, sizeof text, "%ld\n", static_cast<long>(::getpid()));
-    if (::ftruncate(nFd, 0) != 0 || ::pwrite(nFd, text, static_cast<size_t>(nLength), 0) != nLength) {
-        // The lock holds all the same; only the words of a refusal go without the number.
-    }
+    [[maybe_unused]] const bool bNamed =
+        ::ftruncate(nFd, 0) == 0 && ::pwrite(nFd, text, static_cast<size_t>(nLength), 0) == nLength;
     pLock.reset(new FolderLock(nFd));
     return Result::Taken;
 }
