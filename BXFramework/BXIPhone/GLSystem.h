@@ -103,7 +103,8 @@ public:
     // on the virtual clock, so that a run repeats frame for frame.
     void awaitSavedData(int nMillis);
     // Writes what the store kept for later (another program held it). True when nothing waits and
-    // the store refused no save (one made without a block it could not read). bWait as
+    // the store refused no save (one that found another block than this game last read or wrote
+    // there: another program changed it, or it could not be read). bWait as
     // KeyValueStore::flush: without it nothing waits for the store, for the frame loop. Without a
     // store, false once anything was saved: that progress is lost (named at the end).
     bool flushSavedData(bool bWait);
