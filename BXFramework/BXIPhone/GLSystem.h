@@ -100,13 +100,16 @@ public:
     void endReadingSavedData() override;
     // While the game waits for the store (the last try found it held), waits up to nMillis for a
     // read of it to succeed, and leaves that read begun for the game's next update: the frame loop
-    // on the virtual clock, so that a run repeats frame for frame.
+    // on the virtual clock, so that a run repeats frame for frame. The one wait for another
+    // program's hold the frame thread makes, asked for by name (HoldWait), and never before the
+    // first frame.
     void awaitSavedData(int nMillis);
     // Writes what the store kept for later (another program held it). True when nothing waits and
     // the store refused no save (one that found another block than this game last read or wrote
     // there: another program changed it, or it could not be read). bWait as
-    // KeyValueStore::flush: without it nothing waits for the store, for the frame loop. Without a
-    // store, false once anything was saved: that progress is lost (named at the end).
+    // KeyValueStore::flush: without it nothing waits for the store; on the frame thread nothing
+    // waits either way (HoldWait). Without a store, false once anything was saved: that progress
+    // is lost (named at the end).
     bool flushSavedData(bool bWait);
     bool hasUnsavedData() const;
 

@@ -48,19 +48,22 @@ public:
     // The keys whose last put or remove is kept, not yet written; sorted.
     virtual std::vector<std::string> unwrittenKeys() const { return {}; }
     // Whether another program holds the store now, so that a read would wait for it and could
-    // fail; first waits up to nWaitMillis for it to let go (0: a look, for a frame loop). A look
-    // that finds the store free promises nothing of the read after it: see beginReading.
+    // fail; first waits up to nWaitMillis for it to let go (0: a look), on the frame thread too (a
+    // wait asked for by name). A look that finds the store free promises nothing of the read after
+    // it: see beginReading.
     virtual bool isHeld(int /*nWaitMillis*/) { return false; }
     // Starts a read of the whole store that lasts until endReading(): true once it has read the
     // store, so that the reads made until then see the store as it was at that moment and no other
     // program can take it from them. False, nothing begun, when another program holds the store
-    // longer than nWaitMillis (0: one try, for a frame loop). Writes made meanwhile are kept and
-    // written as it ends. Nested calls while one is under way answer true.
+    // longer than nWaitMillis (0: one try, for a frame loop; a wait on the frame thread is one
+    // asked for by name: HoldWait). Writes made meanwhile are kept and written as it ends. Nested
+    // calls while one is under way answer true.
     virtual bool beginReading(int /*nWaitMillis*/) { return true; }
     // Ends the read begun by beginReading (nothing when none is under way); then writes what was
     // kept meanwhile, as a put does.
     virtual void endReading() {}
-    // The store's end: writes what it keeps (waiting for the store as a write does), names on
+    // The store's end: writes what it keeps (waiting for the store as a write does: on the frame
+    // thread, where a quit must not wait for another program, not at all), names on
     // stderr what is lost (kept writes it still cannot make, writes it refused) and closes; true
     // when none is. Nothing is read or written after it; the destructor closes a store not closed.
     virtual bool close() { return true; }

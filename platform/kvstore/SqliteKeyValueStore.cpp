@@ -2,7 +2,9 @@
 // transaction, writes go through the kept writes and one explicit transaction.
 #include "kvstore/SqliteKeyValueStore.h"
 
+#include "files/OwnFile.h"
 #include "kvstore/DamagedDatabase.h"
+#include "kvstore/HoldWait.h"
 #include "kvstore/OwnDatabase.h"
 
 #include <sqlite3.h>
@@ -28,19 +30,18 @@ struct Statement {
     explicit operator bool() const { return m_pStatement != nullptr; }
 };
 
-// Whether the file is another program's: it holds a table other than "entries", or an "entries"
-// whose columns are not exactly the text primary key "key" and the value "value" this store makes
-// (every read and write would fail, or, with a key that is not unique, keep several blocks under
-// one key). Only read, before anything is written: such a file is set aside whole. A file that
-// cannot be read now (another program holds it locked) is not judged (false).
-bool isForeignFile(sqlite3* pDatabase)
+// The store's look at its table, once the file holds no table but "entries": another program's
+// when "entries" has other columns than exactly the text primary key "key" and the value "value"
+// this store makes (every read and write would fail, or, with a key that is not unique, keep
+// several blocks under one key). No "entries" yet (a new file): ours, the table is made next.
+OwnDatabase::Judgement judgeEntries(sqlite3* pDatabase)
 {
-    const std::optional<std::string> foreign = OwnDatabase::foreignTable(pDatabase, {"entries"});
-    if (!foreign || !foreign->empty())
-        return foreign.has_value();
+    OwnDatabase::Judgement judgement;
     Statement statement(pDatabase, "PRAGMA table_info(entries)");
-    if (!statement)
-        return false;
+    if (!statement) {
+        judgement.m_nResult = sqlite3_errcode(pDatabase);
+        return judgement;
+    }
     bool bKey = false;
     bool bValue = false;
     int nColumns = 0;
@@ -53,8 +54,17 @@ bool isForeignFile(sqlite3* pDatabase)
         bValue = bValue || (name == "value" && nPrimaryKey == 0);
         nColumns++;
     }
-    // No "entries" yet (a new file): ours, the table is made next.
-    return nResult == SQLITE_DONE && nColumns > 0 && !(bKey && bValue && nColumns == 2);
+    if (nResult != SQLITE_DONE) {
+        judgement.m_nResult = nResult;
+        return judgement;
+    }
+    if (nColumns > 0 && !(bKey && bValue && nColumns == 2)) {
+        judgement.m_nKind = OwnDatabase::Judgement::FOREIGN;
+        judgement.m_sWhy = "holds another program's table \"entries\" (its columns are not this store's)";
+        return judgement;
+    }
+    judgement.m_nKind = OwnDatabase::Judgement::OURS;
+    return judgement;
 }
 
 // SQLite's words for the last failure; but a file deleted or renamed over while the store has it
@@ -66,25 +76,23 @@ std::string failureOf(sqlite3* pDatabase)
     return sqlite3_errmsg(pDatabase);
 }
 
-// Another program holds the file (a lock it keeps longer than the store waits): a store to wait
-// for, not a failure.
-bool isBusyCode(int nResult)
+// Judges the file on an open connection and, once it is judged ours, makes the table. SQLITE_OK,
+// or the failure; `damage` names what is wrong when the failure is the file's own (not a database,
+// failing its integrity check, or another program's file where ours belongs), else empty. A file
+// that could not be judged (another program holds it: busy) has nothing written into it.
+int setUpDatabase(sqlite3* pDatabase, std::string& damage)
 {
-    const int nPrimary = nResult & 0xFF;
-    return nPrimary == SQLITE_BUSY || nPrimary == SQLITE_LOCKED;
-}
-
-// Makes the table on an open connection and checks the file. SQLITE_OK, or the failure; pDamage
-// names what is wrong when the failure is the file's own (not a database, failing its integrity
-// check, or another program's file where ours belongs), else null.
-int setUpDatabase(sqlite3* pDatabase, const char*& pDamage)
-{
-    pDamage = nullptr;
-    // Judged first: nothing below may write into another program's file (a journal mode changed
-    // rewrites its header).
-    if (isForeignFile(pDatabase)) {
-        pDamage = "holds another program's tables";
+    damage.clear();
+    const OwnDatabase::Judgement judgement = OwnDatabase::judge(pDatabase, {"entries"}, judgeEntries);
+    switch (judgement.m_nKind) {
+    case OwnDatabase::Judgement::FOREIGN:
+    case OwnDatabase::Judgement::DAMAGED:
+        damage = judgement.m_sWhy;
         return SQLITE_CORRUPT;
+    case OwnDatabase::Judgement::NOT_JUDGED:
+        return judgement.m_nResult != SQLITE_OK ? judgement.m_nResult : SQLITE_ERROR;
+    case OwnDatabase::Judgement::OURS:
+        break;
     }
     // Stated rather than left to SQLite's defaults: a rollback journal deleted at each commit and
     // a full sync, so a saved record survives a kill or a power cut whole.
@@ -94,40 +102,33 @@ int setUpDatabase(sqlite3* pDatabase, const char*& pDamage)
         nResult = sqlite3_exec(pDatabase, "CREATE TABLE IF NOT EXISTS entries (key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL)",
                                nullptr, nullptr, nullptr);
     }
-    if (nResult == SQLITE_OK && DamagedDatabase::isDamaged(pDatabase))
-        nResult = SQLITE_CORRUPT;
-    if (nResult != SQLITE_OK && DamagedDatabase::isDamageCode(nResult))
-        pDamage = "is damaged";
-    // The judgements above read the file: one that could not be read now is not judged.
-    if (nResult == SQLITE_OK && sqlite3_errcode(pDatabase) != SQLITE_OK && isBusyCode(sqlite3_errcode(pDatabase)))
-        nResult = sqlite3_errcode(pDatabase);
     return nResult;
 }
 
 // Opens the file (OwnDatabase: what is not a file of ours is refused, the reason in pError) and
 // sets it up (setUpDatabase). SQLITE_OK and the database, or the failure with the database when
 // SQLite made one.
-int openDatabase(const std::string& path, sqlite3*& pDatabase, const char*& pDamage, std::string* pError = nullptr)
+int openDatabase(const std::string& path, sqlite3*& pDatabase, std::string& damage, std::string* pError = nullptr)
 {
-    pDamage = nullptr;
-    const int nResult = OwnDatabase::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, pDatabase, pError);
+    damage.clear();
+    const int nResult = OwnDatabase::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, pDatabase, pError,
+                                          SqliteKeyValueStore::BUSY_TIMEOUT_MS);
     if (nResult != SQLITE_OK)
         return nResult;
-    sqlite3_busy_timeout(pDatabase, SqliteKeyValueStore::BUSY_TIMEOUT_MS);
-    return setUpDatabase(pDatabase, pDamage);
+    return setUpDatabase(pDatabase, damage);
 }
 
 // A damaged file is kept whole beside a fresh one, said once; the fresh one is opened in its place.
-int startAfresh(const std::string& path, sqlite3*& pDatabase, const char*& pDamage)
+int startAfresh(const std::string& path, sqlite3*& pDatabase, std::string& damage)
 {
     sqlite3_close(pDatabase);
     pDatabase = nullptr;
     std::string aside;
     if (!DamagedDatabase::setAside(path, &aside))
         return SQLITE_CORRUPT;
-    std::fprintf(stderr, "saved data: %s %s; it is kept as %s and a fresh store is started\n", path.c_str(), pDamage,
+    std::fprintf(stderr, "saved data: %s %s; it is kept as %s and a fresh store is started\n", path.c_str(), damage.c_str(),
                  aside.c_str());
-    return openDatabase(path, pDatabase, pDamage);
+    return openDatabase(path, pDatabase, damage);
 }
 
 } // namespace
@@ -135,19 +136,20 @@ int startAfresh(const std::string& path, sqlite3*& pDatabase, const char*& pDama
 std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::string& path, std::string* pError)
 {
     sqlite3* pDatabase = nullptr;
-    const char* pDamage = nullptr;
+    std::string damage;
     std::string refusal;
-    int nResult = openDatabase(path, pDatabase, pDamage, &refusal);
-    if (pDamage != nullptr)
-        nResult = startAfresh(path, pDatabase, pDamage);
-    if (pDatabase != nullptr && isBusyCode(nResult)) {
-        // Another program holds the file for now: the store opens, and its set-up (and every
-        // read and write) waits until the file is free, as a write another program holds does.
+    int nResult = openDatabase(path, pDatabase, damage, &refusal);
+    if (!damage.empty())
+        nResult = startAfresh(path, pDatabase, damage);
+    if (pDatabase != nullptr && OwnDatabase::isHeldCode(nResult)) {
+        // Another program holds the file for now: the store opens, and its judging and set-up
+        // (and every read and write) wait until the file is free; nothing is written into it
+        // before it is judged the store's own.
         std::fprintf(stderr, "saved data: %s is held by another program (%s); it is read and written once it is free\n",
-                     path.c_str(), sqlite3_errmsg(pDatabase));
+                     path.c_str(), sqlite3_errstr(nResult));
         auto pStore = std::unique_ptr<SqliteKeyValueStore>(new SqliteKeyValueStore(pDatabase, path));
         pStore->m_bSetUp = false;
-        pStore->m_sWriteFailure = sqlite3_errmsg(pDatabase);
+        pStore->m_sWriteFailure = sqlite3_errstr(nResult);
         pStore->noteWait(nResult, BUSY_TIMEOUT_MS);
         return pStore;
     }
@@ -164,27 +166,32 @@ std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::string
     return pStore;
 }
 
-bool SqliteKeyValueStore::finishSetUp(int nWaitMillis)
+bool SqliteKeyValueStore::finishSetUp(int nWaitMillis, HoldWait::Where where)
 {
     if (m_bClosed)
         return false;
     if (m_bSetUp)
         return true;
     if (m_pDatabase == nullptr &&
-        OwnDatabase::open(m_sPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, m_pDatabase, &m_sWriteFailure) != SQLITE_OK)
+        OwnDatabase::open(m_sPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, m_pDatabase, &m_sWriteFailure,
+                          BUSY_TIMEOUT_MS) != SQLITE_OK)
         return false;
-    sqlite3_busy_timeout(m_pDatabase, nWaitMillis);
-    const char* pDamage = nullptr;
-    int nResult = setUpDatabase(m_pDatabase, pDamage);
-    if (pDamage != nullptr) {
-        // When nothing could be set aside the connection is gone: the next try opens the file again.
-        nResult = startAfresh(m_sPath, m_pDatabase, pDamage);
+    // The names are looked at again: they may have changed while another program held the file.
+    if (std::string refusal; !OwnFile::check(m_sPath, &refusal) || !OwnDatabase::checkJournals(m_sPath, &refusal)) {
+        m_sWriteFailure = refusal;
+        return false;
     }
-    if (m_pDatabase != nullptr)
-        sqlite3_busy_timeout(m_pDatabase, BUSY_TIMEOUT_MS);
+    HoldWait::set(m_pDatabase, nWaitMillis, where);
+    std::string damage;
+    int nResult = setUpDatabase(m_pDatabase, damage);
+    if (!damage.empty()) {
+        // When nothing could be set aside the connection is gone: the next try opens the file again.
+        nResult = startAfresh(m_sPath, m_pDatabase, damage);
+    }
+    HoldWait::set(m_pDatabase, BUSY_TIMEOUT_MS);
     m_bSetUp = nResult == SQLITE_OK;
     if (!m_bSetUp)
-        m_sWriteFailure = m_pDatabase != nullptr ? sqlite3_errmsg(m_pDatabase) : sqlite3_errstr(nResult);
+        m_sWriteFailure = sqlite3_errstr(nResult);
     else
         takeSnapshot();
     return m_bSetUp;
@@ -267,17 +274,18 @@ bool SqliteKeyValueStore::isHeld(int nWaitMillis)
         return false;
     if (m_bReading)
         return false; // this store's own read holds it
-    if (!finishSetUp(nWaitMillis))
-        return m_pDatabase != nullptr && isBusyCode(sqlite3_errcode(m_pDatabase));
+    // A wait asked for by name: the frame thread waits too.
+    if (!finishSetUp(nWaitMillis, HoldWait::Where::EVEN_ON_THE_FRAME_THREAD))
+        return m_pDatabase != nullptr && OwnDatabase::isHeldCode(sqlite3_errcode(m_pDatabase));
     // A read of the table takes the lock every read needs.
-    sqlite3_busy_timeout(m_pDatabase, nWaitMillis);
+    HoldWait::set(m_pDatabase, nWaitMillis, HoldWait::Where::EVEN_ON_THE_FRAME_THREAD);
     int nResult = SQLITE_OK;
     {
         Statement statement(m_pDatabase, "SELECT 1 FROM entries LIMIT 1");
         nResult = statement ? sqlite3_step(statement.m_pStatement) : sqlite3_errcode(m_pDatabase);
     }
-    sqlite3_busy_timeout(m_pDatabase, BUSY_TIMEOUT_MS);
-    return isBusyCode(nResult);
+    HoldWait::set(m_pDatabase, BUSY_TIMEOUT_MS);
+    return OwnDatabase::isHeldCode(nResult);
 }
 
 bool SqliteKeyValueStore::beginReading(int nWaitMillis)
@@ -288,10 +296,11 @@ bool SqliteKeyValueStore::beginReading(int nWaitMillis)
         return true;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nWaitMillis);
     // Tried without SQLite's own waiting, which sleeps ever longer between its looks and so misses
-    // the short moments a holder that comes back lets go: a look every few milliseconds instead.
+    // the short moments a holder that comes back lets go: a look every few milliseconds instead,
+    // each pause a wait asked for by name (the frame thread waits only when given time to wait).
     for (;;) {
         if (finishSetUp(0)) {
-            sqlite3_busy_timeout(m_pDatabase, 0);
+            HoldWait::set(m_pDatabase, 0);
             int nResult = sqlite3_exec(m_pDatabase, "BEGIN", nullptr, nullptr, nullptr);
             if (nResult == SQLITE_OK) {
                 // The first step takes the file's shared lock, which the transaction keeps.
@@ -303,21 +312,21 @@ bool SqliteKeyValueStore::beginReading(int nWaitMillis)
                 takeSnapshot();
             else if (!sqlite3_get_autocommit(m_pDatabase))
                 sqlite3_exec(m_pDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
-            sqlite3_busy_timeout(m_pDatabase, BUSY_TIMEOUT_MS);
+            HoldWait::set(m_pDatabase, BUSY_TIMEOUT_MS);
             if (m_bReading) {
                 m_bHoldSeen = false;
                 return true;
             }
-            if (!isBusyCode(nResult)) {
+            if (!OwnDatabase::isHeldCode(nResult)) {
                 report("read");
                 return false;
             }
-        } else if (m_pDatabase == nullptr || !isBusyCode(sqlite3_errcode(m_pDatabase))) {
+        } else if (m_pDatabase == nullptr || !OwnDatabase::isHeldCode(sqlite3_errcode(m_pDatabase))) {
             return false;
         }
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (std::chrono::steady_clock::now() >= deadline ||
+            !HoldWait::pause(READ_POLL_MS, HoldWait::Where::EVEN_ON_THE_FRAME_THREAD))
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(READ_POLL_MS));
     }
 }
 
@@ -342,7 +351,7 @@ bool SqliteKeyValueStore::takeSnapshot()
         return false;
     const bool bOutside = sqlite3_get_autocommit(m_pDatabase) != 0;
     if (bOutside)
-        sqlite3_busy_timeout(m_pDatabase, 0);
+        HoldWait::set(m_pDatabase, 0);
     std::map<std::string, std::vector<uint8_t>> entries;
     int nResult = SQLITE_ERROR;
     {
@@ -359,7 +368,7 @@ bool SqliteKeyValueStore::takeSnapshot()
         }
     }
     if (bOutside)
-        sqlite3_busy_timeout(m_pDatabase, BUSY_TIMEOUT_MS);
+        HoldWait::set(m_pDatabase, BUSY_TIMEOUT_MS);
     if (nResult != SQLITE_DONE)
         return false;
     m_Guard.snapshot(entries);
@@ -384,11 +393,11 @@ int SqliteKeyValueStore::patience() const
 
 void SqliteKeyValueStore::noteWait(int nResult, int nWaited)
 {
-    if (!isBusyCode(nResult)) {
+    if (!OwnDatabase::isHeldCode(nResult)) {
         m_bHoldSeen = false; // the file was free
         return;
     }
-    if (nWaited > 0)
+    if (nWaited > 0 && !HoldWait::isFrameThread()) // the frame thread did not wait (HoldWait)
         m_nWaitsGivenUp++;
     m_bHoldSeen = true;
     m_nHoldSeenAt = steadyMillis();
@@ -413,9 +422,9 @@ std::optional<std::vector<uint8_t>> SqliteKeyValueStore::read(const std::string&
     const int nWait = patience();
     int nResult = SQLITE_ERROR;
     if (finishSetUp(nWait)) {
-        sqlite3_busy_timeout(m_pDatabase, nWait);
+        HoldWait::set(m_pDatabase, nWait);
         nResult = readOne(key, block);
-        sqlite3_busy_timeout(m_pDatabase, BUSY_TIMEOUT_MS);
+        HoldWait::set(m_pDatabase, BUSY_TIMEOUT_MS);
     } else if (m_pDatabase != nullptr) {
         nResult = sqlite3_errcode(m_pDatabase);
     }
@@ -545,7 +554,7 @@ bool SqliteKeyValueStore::writeUnwritten(bool bWait)
     const int nWait = bWait ? patience() : 0;
     const bool bSetUp = finishSetUp(nWait);
     if (bSetUp)
-        sqlite3_busy_timeout(m_pDatabase, nWait);
+        HoldWait::set(m_pDatabase, nWait);
     // One transaction for all of them: the file holds every kept write or none. IMMEDIATE takes
     // the write lock at once, so a busy file fails here, before anything is half done; each
     // write's check reads the file under that lock, so nothing changes between it and the write.
@@ -596,7 +605,7 @@ bool SqliteKeyValueStore::writeUnwritten(bool bWait)
     if (bBegun)
         sqlite3_exec(m_pDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
     if (bSetUp)
-        sqlite3_busy_timeout(m_pDatabase, BUSY_TIMEOUT_MS);
+        HoldWait::set(m_pDatabase, BUSY_TIMEOUT_MS);
     if (m_Unwritten.empty()) {
         if (m_bReportedWrite && bWrites)
             std::fprintf(stderr, "saved data: the values kept for %s are written now\n", m_sPath.c_str());
@@ -620,18 +629,21 @@ std::vector<std::string> SqliteKeyValueStore::keys()
         if (m_pDatabase != nullptr)
             noteWait(sqlite3_errcode(m_pDatabase), nWait);
         report("read");
-    } else if (Statement statement(m_pDatabase, "SELECT key FROM entries ORDER BY key"); !statement) {
-        report("read");
     } else {
-        sqlite3_busy_timeout(m_pDatabase, nWait);
-        int nResult;
-        while ((nResult = sqlite3_step(statement.m_pStatement)) == SQLITE_ROW) {
-            // Taken by length: a key may hold a 0 byte, as put() and get() allow.
-            const auto* pText = reinterpret_cast<const char*>(sqlite3_column_text(statement.m_pStatement, 0));
-            const int nBytes = sqlite3_column_bytes(statement.m_pStatement, 0);
-            result.emplace(pText != nullptr ? std::string(pText, static_cast<size_t>(nBytes)) : std::string());
+        // Set before the statement is made: making it reads the file's schema, which waits too.
+        HoldWait::set(m_pDatabase, nWait);
+        int nResult = SQLITE_ERROR;
+        if (Statement statement(m_pDatabase, "SELECT key FROM entries ORDER BY key"); !statement) {
+            nResult = sqlite3_errcode(m_pDatabase);
+        } else {
+            while ((nResult = sqlite3_step(statement.m_pStatement)) == SQLITE_ROW) {
+                // Taken by length: a key may hold a 0 byte, as put() and get() allow.
+                const auto* pText = reinterpret_cast<const char*>(sqlite3_column_text(statement.m_pStatement, 0));
+                const int nBytes = sqlite3_column_bytes(statement.m_pStatement, 0);
+                result.emplace(pText != nullptr ? std::string(pText, static_cast<size_t>(nBytes)) : std::string());
+            }
         }
-        sqlite3_busy_timeout(m_pDatabase, BUSY_TIMEOUT_MS);
+        HoldWait::set(m_pDatabase, BUSY_TIMEOUT_MS);
         noteWait(nResult, nWait);
         if (nResult != SQLITE_DONE)
             report("read"); // the list stops short

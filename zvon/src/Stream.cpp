@@ -293,12 +293,13 @@ ZVON_RESULT Stream::fillPlain(SampleSoftware* ring, unsigned int& offset, unsign
             progressSinceWrap = false;
             m_nPosition = m_nLoopStart;
             // Without a length only a file that can seek goes back (a finished song restarts);
-            // a network stream just reads on. One of known length that cannot seek (a file
-            // over HTTP) cannot go back to the loop's start either: its loop fails, where it
-            // played silence after the first pass.
+            // a network stream at a loop's end inside its data just reads on. One that cannot
+            // seek and has a length (a file over HTTP), or whose data has ended (one without a
+            // length), cannot go back to the loop's start: its loop fails, where it played
+            // silence after the first pass.
             const File* file = m_pCodec->getFile();
             const bool seekable = file && (file->getFlags() & File::kFlagSeekable);
-            if (m_nLength != kUnknownLength && file && !seekable) {
+            if ((m_nLength != kUnknownLength || result == ZVON_ERR_FILE_END) && file && !seekable) {
                 markEnded();
                 return ZVON_ERR_FILE_CANNOT_SEEK;
             }
