@@ -537,7 +537,8 @@ int AppDelegate::finishRun()
     }
     applicationWillTerminate();
     // The last saves, and whatever the store kept for later, are tried once more; on the frame
-    // thread nothing waits for another program's hold (HoldWait), so a quit ends at once. Without
+    // thread nothing waits here for another program's hold (HoldWait): the store's close waits
+    // once, bounded (SqliteKeyValueStore::FINAL_WAIT_MS), so a quit ends within that. Without
     // a store what was saved is lost now (the system object names it); with one, the store's end
     // decides, as the delegate goes (closeSavedData): it may still write them, and names those it
     // cannot.

@@ -62,8 +62,8 @@ public:
     // Ends the read begun by beginReading (nothing when none is under way); then writes what was
     // kept meanwhile, as a put does.
     virtual void endReading() {}
-    // The store's end: writes what it keeps (waiting for the store as a write does: on the frame
-    // thread, where a quit must not wait for another program, not at all), names on
+    // The store's end: writes what it keeps (waiting for the store as a write does; on the frame
+    // thread, where a quit must not be held up by another program, a short bounded wait), names on
     // stderr what is lost (kept writes it still cannot make, writes it refused) and closes; true
     // when none is. Nothing is read or written after it; the destructor closes a store not closed.
     virtual bool close() { return true; }

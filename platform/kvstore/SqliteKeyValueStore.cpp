@@ -9,12 +9,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <set>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace platform {
 
@@ -246,7 +248,12 @@ bool SqliteKeyValueStore::close()
     if (m_bClosed)
         return m_Unwritten.empty() && m_Refused.empty();
     endReading();
-    writeUnwritten(true);
+    // The last writes get one wait, bounded, even on the frame thread (asked for by name there: a
+    // quit ends within FINAL_WAIT_MS); elsewhere the store waits as a write does.
+    if (HoldWait::isFrameThread())
+        writeUnwritten(FINAL_WAIT_MS, HoldWait::Where::EVEN_ON_THE_FRAME_THREAD);
+    else
+        writeUnwritten(patience());
     m_bClosed = true;
     if (!m_Unwritten.empty()) {
         std::string keys;
@@ -314,7 +321,7 @@ bool SqliteKeyValueStore::beginReading(int nWaitMillis)
                 sqlite3_exec(m_pDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
             HoldWait::set(m_pDatabase, BUSY_TIMEOUT_MS);
             if (m_bReading) {
-                m_bHoldSeen = false;
+                m_Patience.note(false);
                 return true;
             }
             if (!OwnDatabase::isHeldCode(nResult)) {
@@ -340,7 +347,7 @@ void SqliteKeyValueStore::endReading()
     if (!sqlite3_get_autocommit(m_pDatabase))
         sqlite3_exec(m_pDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
     // The writes made while it was open, as a put makes them.
-    writeUnwritten(true);
+    writeUnwritten(patience());
 }
 
 bool SqliteKeyValueStore::takeSnapshot()
@@ -354,9 +361,14 @@ bool SqliteKeyValueStore::takeSnapshot()
         HoldWait::set(m_pDatabase, 0);
     std::map<std::string, std::vector<uint8_t>> entries;
     int nResult = SQLITE_ERROR;
+    std::optional<uint32_t> nCounter;
     {
         Statement statement(m_pDatabase, "SELECT key, value FROM entries");
+        bool bFirst = true;
         while (statement && (nResult = sqlite3_step(statement.m_pStatement)) == SQLITE_ROW) {
+            // Read under the statement's own read lock: the counter of the file the entries come from.
+            if (std::exchange(bFirst, false))
+                nCounter = changeCounter();
             // Taken by length: a key may hold a 0 byte.
             const auto* pKey = reinterpret_cast<const char*>(sqlite3_column_text(statement.m_pStatement, 0));
             const int nKey = sqlite3_column_bytes(statement.m_pStatement, 0);
@@ -366,41 +378,50 @@ bool SqliteKeyValueStore::takeSnapshot()
             if (pBytes != nullptr && nSize > 0)
                 block.assign(pBytes, pBytes + nSize);
         }
+        if (bFirst && nResult == SQLITE_DONE)
+            nCounter = changeCounter(); // no entries: just after (a commit between only makes them differ)
     }
     if (bOutside)
         HoldWait::set(m_pDatabase, BUSY_TIMEOUT_MS);
     if (nResult != SQLITE_DONE)
         return false;
     m_Guard.snapshot(entries);
-    // A write kept before the file could be read whole expects what the file held then.
+    // A write kept before the file could be read whole expects what the file held when the write
+    // was made: the snapshot, where the file has not changed since (another program's writes
+    // meanwhile, made while it held the file, would otherwise be replaced unseen). Else nothing is
+    // known of the key: the write goes in only where it finds no block (WriteGuard).
     for (auto& [key, kept] : m_Unwritten)
-        if (kept.m_Expected.m_bUnseen)
+        if (kept.m_Expected.m_bUnseen && kept.m_nCounterAtWrite && nCounter && *kept.m_nCounterAtWrite == *nCounter)
             kept.m_Expected = m_Guard.expectationOf(key);
     return true;
 }
 
-namespace {
-int64_t steadyMillis()
+std::optional<uint32_t> SqliteKeyValueStore::changeCounter() const
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    // Through the connection's own descriptor: a second descriptor of the file, closed, would let
+    // go of the locks the connection holds on it.
+    sqlite3_file* pFile = nullptr;
+    if (m_pDatabase == nullptr || sqlite3_file_control(m_pDatabase, "main", SQLITE_FCNTL_FILE_POINTER, &pFile) != SQLITE_OK ||
+        pFile == nullptr || pFile->pMethods == nullptr)
+        return std::nullopt;
+    uint8_t bytes[4] = {};
+    if (pFile->pMethods->xRead(pFile, bytes, sizeof bytes, 24) != SQLITE_OK)
+        return std::nullopt; // a file shorter than its header: nothing was ever committed there
+    return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
+           static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
 }
-} // namespace
 
 int SqliteKeyValueStore::patience() const
 {
-    return m_bHoldSeen && steadyMillis() - m_nHoldSeenAt < BUSY_TIMEOUT_MS ? 0 : BUSY_TIMEOUT_MS;
+    return m_Patience.millis();
 }
 
 void SqliteKeyValueStore::noteWait(int nResult, int nWaited)
 {
-    if (!OwnDatabase::isHeldCode(nResult)) {
-        m_bHoldSeen = false; // the file was free
-        return;
-    }
-    if (nWaited > 0 && !HoldWait::isFrameThread()) // the frame thread did not wait (HoldWait)
+    const bool bHeld = OwnDatabase::isHeldCode(nResult);
+    if (bHeld && nWaited > 0 && !HoldWait::isFrameThread()) // the frame thread did not wait (HoldWait)
         m_nWaitsGivenUp++;
-    m_bHoldSeen = true;
-    m_nHoldSeenAt = steadyMillis();
+    m_Patience.note(bHeld);
 }
 
 void SqliteKeyValueStore::report(const char* pWhat)
@@ -480,18 +501,28 @@ bool SqliteKeyValueStore::keep(const std::string& key, WriteGuard::Block block)
     // A write replacing one still waiting expects what that one did: nothing was read since (a
     // read sees the kept block, not the file's).
     auto waiting = m_Unwritten.find(key);
-    WriteGuard::Expectation expected = waiting != m_Unwritten.end() ? waiting->second.m_Expected : m_Guard.expectationOf(key);
-    m_Unwritten.insert_or_assign(key, Kept{std::move(block), std::move(expected)});
+    if (waiting != m_Unwritten.end()) {
+        waiting->second.m_Block = std::move(block);
+    } else {
+        // A store never read whole yet (another program held it) takes a look now, without
+        // waiting: a write is checked against what the file held when it was made.
+        if (!m_Guard.hasSnapshot() && !m_bReading && finishSetUp(0))
+            takeSnapshot();
+        Kept kept{std::move(block), m_Guard.expectationOf(key), std::nullopt};
+        if (kept.m_Expected.m_bUnseen)
+            kept.m_nCounterAtWrite = changeCounter();
+        m_Unwritten.insert_or_assign(key, std::move(kept));
+    }
     // Within a read begun by beginReading it waits for the read's end.
     if (m_bReading)
         return false;
-    writeUnwritten(true);
+    writeUnwritten(patience());
     return m_Unwritten.count(key) == 0 && m_Dropped.count(key) == 0 && m_Refused.count(key) == 0;
 }
 
 bool SqliteKeyValueStore::flush(bool bWait)
 {
-    return writeUnwritten(bWait) && m_Refused.empty();
+    return writeUnwritten(bWait ? patience() : 0) && m_Refused.empty();
 }
 
 std::vector<std::string> SqliteKeyValueStore::unwrittenKeys() const
@@ -536,6 +567,10 @@ int SqliteKeyValueStore::checkWrite(const std::string& key, const Kept& kept, bo
         std::fprintf(stderr, "saved data: \"%s\" in %s is no longer what this program last read or wrote there: "
                      "another program changed it meanwhile; this save is not written over it, which stays as it was\n",
                      key.c_str(), m_sPath.c_str());
+    } else if (kept.m_Expected.m_bUnseen) {
+        std::fprintf(stderr, "saved data: \"%s\" was saved while another program held %s, which changed the file "
+                     "before this program could read it; this save is not written over the block stored there, which "
+                     "stays as it was\n", key.c_str(), m_sPath.c_str());
     } else {
         std::fprintf(stderr, "saved data: \"%s\" could not be read from %s before it was saved; the save is not "
                      "written over the block stored there, which stays as it was\n", key.c_str(), m_sPath.c_str());
@@ -543,24 +578,29 @@ int SqliteKeyValueStore::checkWrite(const std::string& key, const Kept& kept, bo
     return SQLITE_OK;
 }
 
-bool SqliteKeyValueStore::writeUnwritten(bool bWait)
+bool SqliteKeyValueStore::writeUnwritten(int nWaitMillis, HoldWait::Where where)
 {
     m_Dropped.clear();
     if (m_Unwritten.empty())
         return true;
     if (m_bReading)
         return false; // written as the read ends
+    // Each statement below is given what is left of the wait: together they wait no longer.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(nWaitMillis, 0));
+    const auto left = [&deadline] {
+        const auto nLeft = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        return static_cast<int>(std::max<int64_t>(nLeft.count(), 0));
+    };
     // A store opened while another program held it is set up first; until then all is kept.
-    const int nWait = bWait ? patience() : 0;
-    const bool bSetUp = finishSetUp(nWait);
+    const bool bSetUp = finishSetUp(nWaitMillis, where);
     if (bSetUp)
-        HoldWait::set(m_pDatabase, nWait);
+        HoldWait::set(m_pDatabase, left(), where);
     // One transaction for all of them: the file holds every kept write or none. IMMEDIATE takes
     // the write lock at once, so a busy file fails here, before anything is half done; each
     // write's check reads the file under that lock, so nothing changes between it and the write.
     int nResult = bSetUp ? sqlite3_exec(m_pDatabase, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) : SQLITE_BUSY;
     if (bSetUp || m_pDatabase != nullptr)
-        noteWait(bSetUp ? nResult : sqlite3_errcode(m_pDatabase), nWait);
+        noteWait(bSetUp ? nResult : sqlite3_errcode(m_pDatabase), nWaitMillis);
     bool bBegun = nResult == SQLITE_OK;
     // The file never read whole yet (another program held it until now): what it holds now is
     // what this process first sees of it.
@@ -589,8 +629,11 @@ bool SqliteKeyValueStore::writeUnwritten(bool bWait)
         nResult = nResult == SQLITE_DONE ? SQLITE_OK : nResult;
         ++it;
     }
-    if (nResult == SQLITE_OK)
+    if (nResult == SQLITE_OK) {
+        // The commit waits for readers to let go (a read another program keeps open).
+        HoldWait::set(m_pDatabase, left(), where);
         nResult = sqlite3_exec(m_pDatabase, "COMMIT", nullptr, nullptr, nullptr);
+    }
     const bool bWrites = !m_Unwritten.empty(); // some were not refused
     if (nResult == SQLITE_OK) {
         bBegun = false;

@@ -68,6 +68,10 @@ public:
     // each) until something finds the file free: a program reading or writing many values one
     // after another waits for a hold once, not once for each value.
     static constexpr int BUSY_TIMEOUT_MS = 2000;
+    // How long the store's end waits in all, on the frame thread too, for another program's hold
+    // before it names what it could not write: a quit is not held up for another program, and
+    // still outlasts a hold of a moment (another program's own write).
+    static constexpr int FINAL_WAIT_MS = 250;
     // How often beginReading looks again while another program holds the file.
     static constexpr int READ_POLL_MS = 5;
 
@@ -78,6 +82,9 @@ private:
     struct Kept {
         WriteGuard::Block m_Block;
         WriteGuard::Expectation m_Expected;
+        // A write made before the file could be read whole (m_Expected unseen): the file's change
+        // counter then, when it could be looked at; nothing when it could not.
+        std::optional<uint32_t> m_nCounterAtWrite;
     };
 
     // Judges the file and makes the table, once, when the open could not (another program held
@@ -89,8 +96,12 @@ private:
     // SQLITE_OK, or the failure of the read it takes.
     int checkWrite(const std::string& key, const Kept& kept, bool& bAllowed);
     // Reads the whole file once, for the guard's snapshot (and completes the kept writes made
-    // before it); true once taken. Outside a transaction it does not wait for another program.
+    // before it, where the file has not changed since they were made); true once taken. Outside a
+    // transaction it does not wait for another program.
     bool takeSnapshot();
+    // The file's change counter (its header's, which every transaction that changes the file
+    // moves on), read from the file as it is, without a lock; nothing when it cannot be read.
+    std::optional<uint32_t> changeCounter() const;
     // How long the next read or waiting write may wait for another program: BUSY_TIMEOUT_MS, or 0
     // while a hold was met less than that long ago and nothing found the file free since.
     int patience() const;
@@ -98,9 +109,11 @@ private:
     void noteWait(int nResult, int nWaited);
     // Logs an SQLite read failure once.
     void report(const char* pWhat);
-    // Writes every kept put and remove in one transaction; true when none is left. A block the
-    // file can never take (larger than SQLite's limit) is dropped, said, and not kept.
-    bool writeUnwritten(bool bWait);
+    // Writes every kept put and remove in one transaction; true when none is left. It waits for
+    // another program's hold up to nWaitMillis in all (its set-up, the write lock and the commit
+    // share that time), on the frame thread only where asked for by name. A block the file can
+    // never take (larger than SQLite's limit) is dropped, said, and not kept.
+    bool writeUnwritten(int nWaitMillis, HoldWait::Where where = HoldWait::Where::OFF_THE_FRAME_THREAD);
     // Runs one kept put or remove in the open transaction: SQLITE_DONE, or the failure.
     int writeOne(const std::string& key, const WriteGuard::Block& block);
     // Reads the key's block from the file: SQLITE_DONE with it (or nothing), or the failure.
@@ -116,8 +129,7 @@ private:
     std::set<std::string> m_Refused; // keys whose write found a block it may not replace
     WriteGuard m_Guard;
     bool m_bReading = false; // a read transaction begun by beginReading is open
-    bool m_bHoldSeen = false;   // the last operation met another program's hold
-    int64_t m_nHoldSeenAt = 0;  // then, in steady-clock ms
+    HoldWait::Patience m_Patience{BUSY_TIMEOUT_MS};
     int m_nWaitsGivenUp = 0;
     bool m_bClosed = false; // close() ran: nothing is read or written any more
     std::string m_sWriteFailure; // SQLite's words for the last failed write; empty once one succeeds

@@ -1,6 +1,7 @@
 // The SQLite store among rivals on its file: other stores on the same file and another program's
 // connection, which writes, holds the file, or deletes and replaces it. The file itself, read
 // through a connection of the test's own, is the oracle.
+#include "kvstore/HoldWait.h"
 #include "kvstore/SqliteKeyValueStore.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,12 @@ public:
     {
         if (m_bHolding)
             sqlite3_exec(m_pDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_bHolding = false;
+    }
+    // Ends the hold keeping what was written in it.
+    void commit()
+    {
+        EXPECT_EQ(sqlite3_exec(m_pDatabase, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(m_pDatabase);
         m_bHolding = false;
     }
 
@@ -283,6 +290,62 @@ TEST(SqliteStoreRivalsTest, AKeyNeverReadExpectsWhatTheFileHeldAsTheStoreOpened)
     EXPECT_EQ(other.blockOf("a"), (std::vector<uint8_t>{2}));
     EXPECT_EQ(other.blockOf("b"), (std::vector<uint8_t>{3}));
     EXPECT_EQ(other.blockOf("c"), (std::vector<uint8_t>{5}));
+}
+
+// A store opened while another program holds the file writes keys it never read: each such write
+// goes in only over what the file held when the write was made. Another program's write of the key
+// during its hold is never replaced, the refusal said and named as lost; a hold that changed
+// nothing leaves the write to go in; a hold that let the store read (the write lock alone) checks
+// each key as usual. Under a hold of every lock the store cannot see what the file held, only
+// that the file changed: then a write goes in only where it finds no block, or its own.
+TEST(SqliteStoreRivalsTest, AKeyWrittenWhileTheFileWasHeldAtTheOpenReplacesNoWriteMadeInTheHold)
+{
+    struct Case {
+        const char* m_pHold;
+        const char* m_pInTheHold; // what the other program writes while it holds the file
+        bool m_bCommitted;        // its hold ends with a commit (else it rolls back)
+        bool m_bOursGoesIn;       // the store's write of "a" goes in
+    };
+    const Case cases[] = {
+        {"EXCLUSIVE", "a", true, false},
+        {"EXCLUSIVE", "a", false, true},
+        {"EXCLUSIVE", "b", true, false}, // changed, and what it held unseen: refused all the same
+        {"EXCLUSIVE", "", true, true},
+        {"IMMEDIATE", "a", true, false},
+        {"IMMEDIATE", "b", true, true},
+    };
+    // Nothing in the test waits for a hold: the store's waits are those of a frame thread.
+    platform::HoldWait::FrameThread frameThread;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.m_pHold) + " writing \"" + c.m_pInTheHold + "\"" +
+                     (c.m_bCommitted ? ", committed" : ", rolled back"));
+        RivalFolder folder;
+        ASSERT_TRUE(openStore(folder)->put("a", std::vector<uint8_t>{1}));
+        OtherProgram other(folder.file());
+        other.hold(c.m_pHold);
+        testing::internal::CaptureStderr();
+        auto pStore = openStore(folder);
+        ASSERT_NE(pStore, nullptr);
+        pStore->put("a", std::vector<uint8_t>{4});
+        pStore->put("n", std::vector<uint8_t>{6}); // a key nobody had
+        if (*c.m_pInTheHold != 0)
+            other.write(c.m_pInTheHold, std::vector<uint8_t>{2});
+        if (c.m_bCommitted)
+            other.commit();
+        else
+            other.letGo();
+        const bool bFlushed = pStore->flush(false);
+        const bool bClosed = pStore->close();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(bFlushed, c.m_bOursGoesIn) << said;
+        EXPECT_EQ(bClosed, c.m_bOursGoesIn) << said;
+        const bool bTheirsThere = c.m_bCommitted && std::string(c.m_pInTheHold) == "a";
+        EXPECT_EQ(other.blockOf("a"), (std::vector<uint8_t>{uint8_t(c.m_bOursGoesIn ? 4 : bTheirsThere ? 2 : 1)})) << said;
+        EXPECT_EQ(other.blockOf("n"), (std::vector<uint8_t>{6})) << said;
+        if (!c.m_bOursGoesIn) {
+            EXPECT_NE(said.find("are lost: \"a\""), std::string::npos) << said;
+        }
+    }
 }
 
 // A store whose file is deleted, or replaced by another file renamed over it, while the store has
