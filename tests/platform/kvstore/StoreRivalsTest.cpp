@@ -1,6 +1,7 @@
 // The SQLite store among rivals on its file: other stores on the same file and another program's
 // connection, which writes, holds the file, or deletes and replaces it. The file itself, read
 // through a connection of the test's own, is the oracle.
+#include "../../support/SleepCountingVfs.h"
 #include "kvstore/HoldWait.h"
 #include "kvstore/SqliteKeyValueStore.h"
 
@@ -345,6 +346,35 @@ TEST(SqliteStoreRivalsTest, AKeyWrittenWhileTheFileWasHeldAtTheOpenReplacesNoWri
         if (!c.m_bOursGoesIn) {
             EXPECT_NE(said.find("are lost: \"a\""), std::string::npos) << said;
         }
+    }
+}
+
+// On the frame thread the store's close is the one wait a quit makes for another program's hold:
+// a wait indeed (not a single try), bounded by FINAL_WAIT_MS in all, as counted from the sleeps it
+// asks SQLite for; what it still could not write is named lost, and the file keeps its block.
+TEST(SqliteStoreRivalsTest, TheCloseOnTheFrameThreadWaitsForAHoldOnceAndBriefly)
+{
+    testing_support::SleepCountingVfs::install();
+    platform::HoldWait::FrameThread frameThread;
+    for (const char* pHold : {"EXCLUSIVE", "IMMEDIATE"}) {
+        SCOPED_TRACE(pHold);
+        RivalFolder folder;
+        auto pStore = openStore(folder);
+        ASSERT_TRUE(pStore->put("a", std::vector<uint8_t>{1}));
+        OtherProgram other(folder.file());
+        other.hold(pHold);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(pStore->put("a", std::vector<uint8_t>{2})) << "kept: the frame thread does not wait";
+        const uint64_t nSleepsBefore = testing_support::SleepCountingVfs::sleepsHere();
+        const uint64_t nMicrosBefore = testing_support::SleepCountingVfs::microsSleptHere();
+        EXPECT_FALSE(pStore->close());
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_GT(testing_support::SleepCountingVfs::sleepsHere(), nSleepsBefore) << "no wait at the close\n" << said;
+        EXPECT_LE(testing_support::SleepCountingVfs::microsSleptHere() - nMicrosBefore,
+                  uint64_t{SqliteKeyValueStore::FINAL_WAIT_MS} * 1000)
+            << said;
+        EXPECT_NE(said.find("are lost (database is locked): \"a\""), std::string::npos) << said;
+        EXPECT_EQ(other.blockOf("a"), (std::vector<uint8_t>{1}));
     }
 }
 
