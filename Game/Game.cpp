@@ -194,10 +194,14 @@ void Game::onInit()
     if (m_BattleStart.nMap >= 0) {
         // The data model reads the player's progress: while another program holds the store the
         // loading screen waits for it, and starts the battle then.
-        if (BXSystem::m_pInstance != nullptr && BXSystem::m_pInstance->isSavedDataHeld())
-            m_bBattleWaiting = true;
-        else
+        if (BXSystem::m_pInstance == nullptr) {
             startBattleFromHost();
+        } else if (!BXSystem::m_pInstance->beginReadingSavedData()) {
+            m_bBattleWaiting = true;
+        } else {
+            startBattleFromHost();
+            BXSystem::m_pInstance->endReadingSavedData();
+        }
     }
 }
 

@@ -51,9 +51,14 @@ public:
     // Whether the last save of the key is kept to be written later (another program holds the
     // store): not written yet, not lost either; the store says at its end which it became.
     virtual bool isSaveKept(const char* /*pKey*/) const { return false; }
-    // Whether another program holds the store now, so that what the game reads would wait for it
-    // and could fail: the game waits before it reads the player's progress. Looks without waiting.
-    virtual bool isSavedDataHeld() { return false; }
+    // Begins reading the saved data: true once the store has been read, and until
+    // endReadingSavedData every read of it succeeds (unless the store itself is damaged) and sees
+    // it as it was then; false while another program holds it (one try, no waiting). The game
+    // makes its data model from the player's progress only inside such a read: a look that finds
+    // the store free could be followed by a read that fails, and a start on a new profile.
+    virtual bool beginReadingSavedData() { return true; }
+    // Ends the read begun by beginReadingSavedData; the saves made meanwhile are written then.
+    virtual void endReadingSavedData() {}
 
     // The save-data scrambling. encryptData turns a record of 2..65534 bytes into a block of
     // 4 n + 8 bytes, shuffled by a generator seeded from this system's rand (65536), so two

@@ -30,6 +30,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 AppDelegate::AppDelegate(ShellOptions options, AppFactory factory, std::unique_ptr<SocialFacade> social)
     : m_Options(std::move(options)), m_Factory(std::move(factory)), m_Store(m_Options.m_nStorePolicy),
@@ -84,9 +86,38 @@ void AppDelegate::closeSavedData()
         *m_pSavedDataWhole = bWhole;
 }
 
+std::string AppDelegate::dataDirectory() const
+{
+    return m_Options.m_sDataDir.empty() ? platform::defaultDataDirectory() : m_Options.m_sDataDir;
+}
+
+bool AppDelegate::lockDataFolder(std::string& error)
+{
+    // Two games on one folder would each save over what the other saved (each store refuses
+    // that, but the progress of one of them is lost all the same): the second is not started.
+    // Taken before the window opens, so that the refusal is all a second copy shows.
+    const std::string directory = dataDirectory();
+    std::error_code made;
+    if (directory.empty() || (std::filesystem::create_directories(directory, made), made))
+        return true; // saving is off, said as the store opens
+    std::string reason;
+    switch (platform::FolderLock::take(directory, m_pFolderLock, &reason)) {
+    case platform::FolderLock::Result::Taken:
+        return true;
+    case platform::FolderLock::Result::InUse:
+        error = reason;
+        return false;
+    case platform::FolderLock::Result::Failed:
+        break;
+    }
+    std::fprintf(stderr, "ravelmoor: the data folder cannot be locked (%s); a second copy of the game on it is not "
+                 "turned away\n", reason.c_str());
+    return true;
+}
+
 bool AppDelegate::openSavedData()
 {
-    const std::string directory = m_Options.m_sDataDir.empty() ? platform::defaultDataDirectory() : m_Options.m_sDataDir;
+    const std::string directory = dataDirectory();
     std::string error;
     m_pStore = platform::SqliteKeyValueStore::openInDirectory(directory, &error);
     if (!m_pStore) {
@@ -119,6 +150,8 @@ bool AppDelegate::applicationDidFinishLaunching(std::string& error)
         error = "--resources: " + error;
         return false;
     }
+    if (!lockDataFolder(error))
+        return false;
     // The run's sound goes to a file beside the one named, which takes its name at the end of
     // the run once whole; what the name holds is never deleted, and a folder there is refused.
     // The audio systems write through the descriptor judged here (a device's opened without
@@ -334,8 +367,9 @@ void AppDelegate::renderScene()
     if (m_pVirtualClock) {
         platform::UrlLoader::awaitRunningConnections(REPLY_WAIT_MICROS);
         platform::ui::HtmlWebView::awaitLayouts(REPLY_WAIT_MICROS);
-        // So is the saved data while the game waits for another program to let go of it.
-        if (GLSystem* pSystem = InterfaceCPP::getSystem(); pSystem != nullptr)
+        // So is the saved data while the game waits for another program to let go of it, once the
+        // first frame is drawn: the window shows the splash's words before anything waits.
+        if (GLSystem* pSystem = InterfaceCPP::getSystem(); pSystem != nullptr && m_nFrame > 0)
             pSystem->awaitSavedData(static_cast<int>(REPLY_WAIT_MICROS / 1000));
     }
     // Whatever is ready on the main loop (replies, posted calls, due timers) runs before the
@@ -503,7 +537,8 @@ int AppDelegate::finishRun()
     }
     applicationWillTerminate();
     // The last saves, and whatever the store kept for later, are tried once more; on the frame
-    // thread nothing waits for another program's hold (HoldWait), so a quit ends at once. Without
+    // thread nothing waits here for another program's hold (HoldWait): the store's close waits
+    // once, bounded (SqliteKeyValueStore::FINAL_WAIT_MS), so a quit ends within that. Without
     // a store what was saved is lost now (the system object names it); with one, the store's end
     // decides, as the delegate goes (closeSavedData): it may still write them, and names those it
     // cannot.

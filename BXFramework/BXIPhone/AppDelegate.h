@@ -24,6 +24,7 @@
 #include "events/QuitSignal.h"
 #include "runloop/RunLoop.h"
 #include "events/ScriptedInput.h"
+#include "files/FolderLock.h"
 #include "files/WholeFile.h"
 #include "kvstore/HoldWait.h"
 #include "movie/MoviePlayer.h"
@@ -106,6 +107,10 @@ public:
     RootViewController* getRootViewController() const { return m_pRootViewController.get(); }
 
 private:
+    // The data folder: --data-dir, else the default one (empty when there is none).
+    std::string dataDirectory() const;
+    // One game per data folder: false, with the reason, when another copy of the game uses it.
+    bool lockDataFolder(std::string& error);
     bool openSavedData();
     // Closes the store (KeyValueStore::close), last of all, and reports what it said.
     void closeSavedData();
@@ -137,6 +142,7 @@ private:
     // frames: installed as RunLoop::main() for the delegate's life, the previous one restored after.
     std::unique_ptr<platform::RunLoop> m_pVirtualMainLoop;
     platform::RunLoop* m_pPreviousMainLoop = nullptr; // borrowed; what main() was before ours
+    std::unique_ptr<platform::FolderLock> m_pFolderLock;   // the data folder, this game's alone; null: not locked
     std::unique_ptr<platform::KeyValueStore> m_pStore;     // null: saving is off
     bool* m_pSavedDataWhole = nullptr;                      // borrowed; see reportSavedDataTo
     std::unique_ptr<platform::UserDefaults> m_pUserDefaults;  // over m_pStore, installed as the standard set

@@ -160,6 +160,9 @@ void GLSystem::update()
         nElapsed = static_cast<int>(fElapsed);
     if (m_pApp)
         m_pApp->onUpdate(nElapsed);
+    // A read of the store the update did not take up (awaitSavedData began it) lets the store go.
+    if (m_pStore != nullptr)
+        m_pStore->endReading();
 }
 
 void GLSystem::memoryWarning()
@@ -288,22 +291,28 @@ bool GLSystem::isSaveKept(const char* pKey) const
     return std::binary_search(kept.begin(), kept.end(), std::string(pKey));
 }
 
-bool GLSystem::isSavedDataHeld()
+bool GLSystem::beginReadingSavedData()
 {
-    const bool bHeld = m_pStore != nullptr && m_pStore->isHeld(0);
+    const bool bHeld = m_pStore != nullptr && !m_pStore->beginReading(0);
     if (bHeld && !m_bWaitingForStore)
         std::fprintf(stderr, "saved data: another program holds the saved data; the game waits for it to let go before "
                      "it reads the player's progress\n");
     else if (!bHeld && m_bWaitingForStore)
-        std::fprintf(stderr, "saved data: the saved data is free again; the game reads it now\n");
+        std::fprintf(stderr, "saved data: the saved data is free again and read; the game goes on\n");
     m_bWaitingForStore = bHeld;
-    return bHeld;
+    return !bHeld;
+}
+
+void GLSystem::endReadingSavedData()
+{
+    if (m_pStore != nullptr)
+        m_pStore->endReading();
 }
 
 void GLSystem::awaitSavedData(int nMillis)
 {
     if (m_bWaitingForStore && m_pStore != nullptr)
-        m_pStore->isHeld(nMillis);
+        m_pStore->beginReading(nMillis);
 }
 
 std::unique_ptr<uint8_t[]> GLSystem::loadData(const char* pKey, int& nSize, bool bScramble, bool& bFailed)

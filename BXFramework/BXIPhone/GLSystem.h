@@ -94,14 +94,19 @@ public:
     std::unique_ptr<uint8_t[]> loadData(const char* pKey, int& nSize, bool bScramble, bool& bFailed) override;
     void keepDamagedData(const char* pKey) override;
     bool isSaveKept(const char* pKey) const override;
-    // Looks, without waiting, whether another program holds the store; said on stderr when the
-    // game starts and stops waiting for it.
-    bool isSavedDataHeld() override;
-    // While the game waits for the store (the last look found it held), waits up to nMillis for
-    // it to let go: the frame loop on the virtual clock, so that a run repeats frame for frame.
+    // One try, without waiting, to read the store (KeyValueStore::beginReading); said on stderr
+    // when the game starts and stops waiting for it.
+    bool beginReadingSavedData() override;
+    void endReadingSavedData() override;
+    // While the game waits for the store (the last try found it held), waits up to nMillis for a
+    // read of it to succeed, and leaves that read begun for the game's next update: the frame loop
+    // on the virtual clock, so that a run repeats frame for frame. The one wait for another
+    // program's hold the frame thread makes, asked for by name (HoldWait), and never before the
+    // first frame.
     void awaitSavedData(int nMillis);
     // Writes what the store kept for later (another program held it). True when nothing waits and
-    // the store refused no save (one made without a block it could not read). bWait as
+    // the store refused no save (one that found another block than this game last read or wrote
+    // there: another program changed it, or it could not be read). bWait as
     // KeyValueStore::flush: without it nothing waits for the store; on the frame thread nothing
     // waits either way (HoldWait). Without a store, false once anything was saved: that progress
     // is lost (named at the end).

@@ -273,13 +273,15 @@ bool Data::saveGame(bool bCampaign)
     return false;
 }
 
-bool Data::openStoredGame(bool bCampaign, BXBuffer& buffer) const
+bool Data::openStoredGame(bool bCampaign, BXBuffer& buffer, bool* pUnreadable) const
 {
     if (m_pSystem == nullptr)
         return false;
     int nSize = 0;
     bool bFailed = false;
     std::unique_ptr<uint8_t[]> pBytes = m_pSystem->loadData(keyOf(bCampaign), nSize, true, bFailed);
+    if (pUnreadable != nullptr)
+        *pUnreadable = bFailed;
     if (bFailed) {
         // Not offered this time; the store writes no game of this run over it.
         m_pSystem->warn((std::string("game: the game in progress under \"") + keyOf(bCampaign) +
@@ -293,10 +295,10 @@ bool Data::openStoredGame(bool bCampaign, BXBuffer& buffer) const
     return buffer.readBool(bHasGame) && bHasGame;
 }
 
-bool Data::loadGame(bool bCampaign)
+bool Data::loadGame(bool bCampaign, bool* pUnreadable)
 {
     BXBuffer buffer;
-    if (!openStoredGame(bCampaign, buffer))
+    if (!openStoredGame(bCampaign, buffer, pUnreadable))
         return false;
     if (!persistData(buffer, true)) {
         discardStoredGame(bCampaign);
@@ -315,10 +317,21 @@ void Data::discardStoredGame(bool bCampaign)
     removeGame(bCampaign);
 }
 
-bool Data::gameExists(bool bCampaign) const
+bool Data::gameExists(bool bCampaign, bool* pUnreadable) const
 {
     BXBuffer buffer;
-    return openStoredGame(bCampaign, buffer);
+    return openStoredGame(bCampaign, buffer, pUnreadable);
+}
+
+bool Data::isStoredGameUnreadable() const
+{
+    for (bool bCampaign : {true, false}) {
+        bool bUnreadable = false;
+        gameExists(bCampaign, &bUnreadable);
+        if (bUnreadable)
+            return true;
+    }
+    return false;
 }
 
 void Data::removeGame(bool bCampaign)

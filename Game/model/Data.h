@@ -89,12 +89,15 @@ public:
     // Games in progress: campaign true is "game_campaign", false "game_custom".
     bool saveGame(bool bCampaign);
     // False without a game, and for a record that cannot be read, which is then discarded as
-    // below.
-    bool loadGame(bool bCampaign);
+    // below. A store that could not be read (another program holds it) sets *pUnreadable.
+    bool loadGame(bool bCampaign, bool* pUnreadable = nullptr);
     // A stored game found unusable: its bytes are kept aside by the system object as stored, and
     // the entry is emptied so that it is no longer offered.
     void discardStoredGame(bool bCampaign);
-    bool gameExists(bool bCampaign) const;
+    bool gameExists(bool bCampaign, bool* pUnreadable = nullptr) const;
+    // Whether a game in progress could not be read now (another program holds the store): the
+    // game then starts no new one, which would be saved over it unseen. Stops at the first.
+    bool isStoredGameUnreadable() const;
     void removeGame(bool bCampaign);
     // The game record body. Reading checks it whole first: a damaged record, or one whose map,
     // mode, difficulty, freestyle state or commands are out of range, returns false and changes
@@ -125,7 +128,7 @@ private:
     static const char* keyOf(bool bCampaign) { return bCampaign ? KEY_CAMPAIGN : KEY_CUSTOM; }
     bool storeBlock(bool bCampaign, BXBuffer& buffer);
     // The stored entry positioned after its has-game flag; false when there is none or it is empty.
-    bool openStoredGame(bool bCampaign, BXBuffer& buffer) const;
+    bool openStoredGame(bool bCampaign, BXBuffer& buffer, bool* pUnreadable = nullptr) const;
 
     const DataType& m_Types;   // borrowed type tables
     BXSystem* m_pSystem;       // borrowed; the key-value store and the platform's random numbers

@@ -74,8 +74,10 @@ void FormLoading::initializeSystem()
 bool FormLoading::waitForSavedData()
 {
     // The player's progress is read once, as the data model is made: read while another program
-    // holds the store, it could fail, and the game would start on a new profile.
-    const bool bHeld = BXSystem::m_pInstance != nullptr && BXSystem::m_pInstance->isSavedDataHeld();
+    // holds the store, it could fail, and the game would start on a new profile. The wait ends
+    // when a read of the store has succeeded (not when a look finds it free, which a holder that
+    // comes back makes worthless): the data model is made inside that read.
+    const bool bHeld = BXSystem::m_pInstance != nullptr && !BXSystem::m_pInstance->beginReadingSavedData();
     Game* pGame = Game::getInstance();
     if (bHeld && m_pWaitNote[0] == nullptr) {
         pGame->loadFonts();
@@ -95,8 +97,11 @@ bool FormLoading::waitForSavedData()
 void FormLoading::onUpdate(int /*nElapsed*/)
 {
     if (Game* pGame = Game::getInstance(); pGame->isBattleWaiting()) {
-        if (waitForSavedData())
+        if (waitForSavedData()) {
             pGame->startBattleFromHost();
+            if (BXSystem::m_pInstance != nullptr)
+                BXSystem::m_pInstance->endReadingSavedData();
+        }
         return;
     }
     if (m_nStep != STEP_START && m_nStep != STEP_PUBLISHER_START)
@@ -125,6 +130,8 @@ void FormLoading::onUpdate(int /*nElapsed*/)
                 break;
             }
             initializeSystem();
+            if (BXSystem::m_pInstance != nullptr)
+                BXSystem::m_pInstance->endReadingSavedData();
             loadPicture(m_pPublisher);
             m_nCounter += INIT_JUMP;
         } else if (c >= 60 && c < 90) {

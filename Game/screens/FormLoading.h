@@ -31,7 +31,8 @@ public:
     bool onFocusChanged(BXObject*) override { return true; }
     // Loads the renderer's fonts, then has the application make the data model.
     void initializeSystem();
-    // True when the saved data can be read now; else shows that the game waits for it.
+    // True once a read of the saved data has begun (BXSystem::beginReadingSavedData; the caller
+    // ends it); else shows that the game waits for it.
     bool waitForSavedData();
 
     int getStep() const { return m_nStep; }

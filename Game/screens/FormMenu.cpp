@@ -181,6 +181,10 @@ void FormMenu::onUpdate(int /*nElapsed*/)
                 m_bFirstIntro = false;
             }
             m_nStep = STEP_WAIT_BUTTONS_INPUT;
+            if (m_bSayUnreadable) {
+                m_bSayUnreadable = false;
+                sayGameUnreadable();
+            }
         }
         break;
     case STEP_LEAVING_PLAY:
@@ -242,11 +246,14 @@ void FormMenu::onEvent(int nCode, BXObject* pSender, int nParam)
         game().playSound(SOUND_CLICK);
         Data* pData = game().m_pData;
         if (pSender == m_pPlay) {
-            leave(STEP_LEAVING_PLAY);
+            if (!sayIfGameUnreadable())
+                leave(STEP_LEAVING_PLAY);
         } else if (pSender == m_pOptions) {
             showOptions();
         } else if (pSender == m_pCustom && pData != nullptr) {
-            if (pData->gameExists(false) || pData->gameExists(true)) {
+            if (sayIfGameUnreadable()) {
+                // the menu stays
+            } else if (pData->gameExists(false) || pData->gameExists(true)) {
                 leave(STEP_LEAVING_CUSTOM);
             } else {
                 auto* pBox = static_cast<DialogCustomGame*>(game().getForm(Game::DIALOG_CUSTOM_GAME));
@@ -365,16 +372,39 @@ void FormMenu::writeChallengeMail(char* pOut, int nSize) const
     std::snprintf(pOut, static_cast<size_t>(nSize), "%s%s%s", HEAD, items.c_str(), TAIL);
 }
 
+bool FormMenu::sayIfGameUnreadable()
+{
+    if (game().m_pData == nullptr || !game().m_pData->isStoredGameUnreadable())
+        return false;
+    sayGameUnreadable();
+    return true;
+}
+
+void FormMenu::sayGameUnreadable()
+{
+    auto* pInfo = static_cast<DialogMenuInfo*>(game().getForm(Game::DIALOG_MENU_INFO));
+    pInfo->loadResources();
+    pInfo->setInfo("Saved Game", "Another program is using it.", "Please try again in a moment.", 0);
+    game().showDialog(pInfo);
+}
+
 void FormMenu::startGameOrWorldMap(bool bCampaign)
 {
     Data* pData = game().m_pData;
     auto* pMap = static_cast<FormWorldMap*>(game().getForm(Game::FORM_WORLD_MAP));
     auto* pLoader = static_cast<FormGameLoader*>(game().getForm(Game::FORM_GAME_LOADER));
     bool bLoadedCampaign = bCampaign;
-    bool bLoaded = pData != nullptr && pData->loadGame(bCampaign);
-    if (!bLoaded && pData != nullptr) {
-        bLoaded = pData->loadGame(!bCampaign);
+    bool bUnreadable = false;
+    bool bLoaded = pData != nullptr && pData->loadGame(bCampaign, &bUnreadable);
+    if (!bLoaded && !bUnreadable && pData != nullptr) {
+        bLoaded = pData->loadGame(!bCampaign, &bUnreadable);
         bLoadedCampaign = !bCampaign;
+    }
+    if (bUnreadable) {
+        // Taken by another program since the tap: the menu comes in again, and says so.
+        m_bSayUnreadable = true;
+        onShow();
+        return;
     }
     if (bLoaded && bLoadedCampaign && pData->getGameMode() != Data::GAME_MODE_CAMPAIGN) {
         // A damaged save: a campaign record of another mode is refused like any damaged record

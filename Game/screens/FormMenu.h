@@ -54,11 +54,17 @@ private:
     void showOptions();
     // Brightness of the bar, frame, buttons and logo.
     void setForeground(int nBrightness);
+    // A game in progress could not be read (another program holds the saved data): says so in a
+    // box, and the menu stays, so that no new game is started and saved over the one unseen.
+    // False when both could be read.
+    bool sayIfGameUnreadable();
+    void sayGameUnreadable();
 
     int m_nStep = STEP_FADE_IN;
     int m_nCounter = 0;
     bool m_bFirstShow = true;
     bool m_bFirstIntro = true;
+    bool m_bSayUnreadable = false; // back from leaving for a game that could not be read: said after the entrance
     int m_nFaceHeight = 36;             // the play button's face
     BXUIImage* m_pBackground = nullptr; // the widgets belong to the form
     BXUIImage* m_pBar = nullptr;

@@ -309,7 +309,9 @@ public:
 
     // User options (platform user defaults). Mistyped stored values read as the defaults.
     static void intiailizeUserOptions();    // registers the defaults
-    static bool hasUserSetVarodAccess();    // an approval decision is stored
+    // An approval decision is stored, or the saved data could not be read (the player may have
+    // answered: a failed read is not a player never asked).
+    static bool hasUserSetVarodAccess();
     static void setUserApprovedVarod();
     static void setUserDeniedVarod();
     static void setDisabled(bool disabled);

@@ -70,7 +70,10 @@ void VudaRovod::intiailizeUserOptions()
 
 bool VudaRovod::hasUserSetVarodAccess()
 {
-    return readText(kUserOptionApproval).has_value();
+    bool bFailed = false;
+    const std::optional<platform::UserDefaults::Value> value =
+        platform::UserDefaults::standard().object(kUserOptionApproval, bFailed);
+    return bFailed || (value && std::holds_alternative<std::string>(*value));
 }
 
 void VudaRovod::setUserApprovedVarod()

@@ -110,10 +110,16 @@ std::optional<UserDefaults::Value> UserDefaults::decode(const std::string& block
 
 std::optional<UserDefaults::Value> UserDefaults::object(const std::string& key) const
 {
+    bool bFailed = false;
+    return object(key, bFailed);
+}
+
+std::optional<UserDefaults::Value> UserDefaults::object(const std::string& key, bool& bFailed) const
+{
     // A value the store could not read answers as the default does; a value set from that answer
     // is not written over the one stored, which the store refuses until it has read it.
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (std::optional<std::vector<uint8_t>> block = m_pStore->get(kKeyPrefix + key)) {
+    if (std::optional<std::vector<uint8_t>> block = m_pStore->read(kKeyPrefix + key, bFailed)) {
         if (std::optional<Value> value = decode(std::string(block->begin(), block->end())))
             return value;
     }

@@ -45,6 +45,9 @@ public:
 
     // The stored value, else the registered default, else nothing.
     std::optional<Value> object(const std::string& key) const;
+    // The same, telling a value that could not be read (bFailed set; the default, if any, is
+    // answered) from one that is not there (bFailed cleared).
+    std::optional<Value> object(const std::string& key, bool& bFailed) const;
     void setObject(const std::string& key, const Value& value);
     void remove(const std::string& key);
     // Defaults answer for keys with no stored value; they are never written to the store.

@@ -4,6 +4,7 @@
 #include "device/DeviceInfo.h"
 #include "files/OwnFile.h"
 #include "kvstore/DamagedDatabase.h"
+#include "kvstore/HoldWait.h"
 #include "kvstore/OwnDatabase.h"
 
 #include <sqlite3.h>
@@ -92,7 +93,7 @@ enum class SetUp {
 // once it is the keychain's own, makes it private and makes the table. A damaged file, or another
 // program's, is kept whole beside a fresh keychain. Nothing is written into a file, nor its mode
 // changed, before it is judged the keychain's own.
-SetUp setUpFile(sqlite3*& db, const std::string& file, const std::string& path)
+SetUp setUpFile(sqlite3*& db, const std::string& file, const std::string& path, int nWaitMillis)
 {
     const auto fail = [&db] {
         sqlite3_close(db);
@@ -108,7 +109,7 @@ SetUp setUpFile(sqlite3*& db, const std::string& file, const std::string& path)
         if (db == nullptr) {
             if (!createPrivateFile(file))
                 return SetUp::FAILED;
-            if (std::string reason; OwnDatabase::open(file, SQLITE_OPEN_READWRITE, db, &reason) != SQLITE_OK) {
+            if (std::string reason; OwnDatabase::open(file, SQLITE_OPEN_READWRITE, db, &reason, nWaitMillis) != SQLITE_OK) {
                 std::fprintf(stderr, "Keychain: not kept in a file: %s\n", reason.c_str());
                 return SetUp::FAILED;
             }
@@ -185,13 +186,17 @@ std::unique_ptr<FileKeychain> FileKeychain::open(const std::string& path)
         return nullptr;
     }
     sqlite3* db = nullptr;
-    switch (setUpFile(db, file, path)) {
+    switch (setUpFile(db, file, path, WAIT_MS)) {
     case SetUp::DONE:
         return std::unique_ptr<FileKeychain>(new FileKeychain(db, path, file, true));
     case SetUp::HELD:
         std::fprintf(stderr, "Keychain: %s is held by another program; its items are read and written once it is free\n",
                      path.c_str());
-        return std::unique_ptr<FileKeychain>(new FileKeychain(db, path, file, false));
+    {
+        auto keychain = std::unique_ptr<FileKeychain>(new FileKeychain(db, path, file, false));
+        keychain->m_Patience.note(true); // the open waited for the hold: what follows at once does not
+        return keychain;
+    }
     case SetUp::FAILED:
         break;
     }
@@ -200,9 +205,24 @@ std::unique_ptr<FileKeychain> FileKeychain::open(const std::string& path)
 
 bool FileKeychain::setUp()
 {
-    if (!m_bSetUp)
-        m_bSetUp = setUpFile(m_pDb, m_sFile, m_sPath) == SetUp::DONE;
+    if (m_bSetUp)
+        return true;
+    const SetUp result = setUpFile(m_pDb, m_sFile, m_sPath, patience());
+    m_bSetUp = result == SetUp::DONE;
+    m_Patience.note(result == SetUp::HELD);
     return m_bSetUp;
+}
+
+int FileKeychain::patience()
+{
+    const int nWait = m_Patience.millis();
+    HoldWait::set(m_pDb, nWait);
+    return nWait;
+}
+
+void FileKeychain::noteWait(int nResult)
+{
+    m_Patience.note(OwnDatabase::isHeldCode(nResult));
 }
 
 FileKeychain::~FileKeychain()
@@ -217,14 +237,17 @@ std::optional<std::string> FileKeychain::find(const KeychainItemKey& key)
         m_Unread.insert(key);
         return std::nullopt;
     }
+    patience();
     Statement statement(m_pDb, "SELECT value FROM items WHERE security_domain = ?1 AND server = ?2 AND account = ?3");
     if (!statement.ok()) {
+        noteWait(sqlite3_errcode(m_pDb));
         logFailure(m_pDb, "find");
         m_Unread.insert(key);
         return std::nullopt;
     }
     statement.bindKey(key);
     const int step = sqlite3_step(statement.get());
+    noteWait(step);
     if (step != SQLITE_ROW && step != SQLITE_DONE) {
         logFailure(m_pDb, "find");
         m_Unread.insert(key);
@@ -253,9 +276,11 @@ KeychainStatus FileKeychain::add(const KeychainItemKey& key, const std::string& 
         logFailure(m_pDb, "add");
         return KeychainStatus::Failed;
     }
+    patience();
     Statement statement(m_pDb,
                         "INSERT INTO items (security_domain, server, account, item_type, value) VALUES (?1, ?2, ?3, ?4, ?5)");
     if (!statement.ok()) {
+        noteWait(sqlite3_errcode(m_pDb));
         logFailure(m_pDb, "add");
         return KeychainStatus::Failed;
     }
@@ -263,6 +288,7 @@ KeychainStatus FileKeychain::add(const KeychainItemKey& key, const std::string& 
     sqlite3_bind_int64(statement.get(), 4, itemType);
     sqlite3_bind_blob(statement.get(), 5, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
     const int step = sqlite3_step(statement.get());
+    noteWait(step);
     if (step == SQLITE_DONE)
         return KeychainStatus::Ok;
     if (step == SQLITE_CONSTRAINT || sqlite3_extended_errcode(m_pDb) == SQLITE_CONSTRAINT_PRIMARYKEY)
@@ -279,13 +305,17 @@ KeychainStatus FileKeychain::remove(const KeychainItemKey& key)
         logFailure(m_pDb, "delete");
         return KeychainStatus::Failed;
     }
+    patience();
     Statement statement(m_pDb, "DELETE FROM items WHERE security_domain = ?1 AND server = ?2 AND account = ?3");
     if (!statement.ok()) {
+        noteWait(sqlite3_errcode(m_pDb));
         logFailure(m_pDb, "delete");
         return KeychainStatus::Failed;
     }
     statement.bindKey(key);
-    if (sqlite3_step(statement.get()) != SQLITE_DONE) {
+    const int step = sqlite3_step(statement.get());
+    noteWait(step);
+    if (step != SQLITE_DONE) {
         logFailure(m_pDb, "delete");
         return KeychainStatus::Failed;
     }

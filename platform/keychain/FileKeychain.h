@@ -2,6 +2,7 @@
 #pragma once
 
 #include "keychain/Keychain.h"
+#include "kvstore/HoldWait.h"
 
 #include <memory>
 #include <set>
@@ -41,6 +42,10 @@ public:
 
     const std::string& path() const { return m_sPath; }
 
+    // How long a find, add or remove waits for another program's hold on the file, once: what
+    // meets the hold again within that time fails at once, until something finds the file free.
+    static constexpr int WAIT_MS = 2000;
+
 private:
     FileKeychain(sqlite3* db, std::string path, std::string file, bool bSetUp)
         : m_pDb(db), m_sPath(std::move(path)), m_sFile(std::move(file)), m_bSetUp(bSetUp)
@@ -52,6 +57,13 @@ private:
     // true once done.
     bool setUp();
 
+    // Gives the connection the time the next statement may wait for another program's hold.
+    int patience();
+    // How a statement given that time ended (its SQLite result): a hold met, or the file free.
+    void noteWait(int nResult);
+
+    // A hold met is waited for once: the client reads a few items in a row.
+    HoldWait::Patience m_Patience{WAIT_MS};
     sqlite3* m_pDb;  // owned; null after a set-up that failed (the next one opens it again)
     std::string m_sPath;
     std::string m_sFile; // the path with its folder resolved, as it is opened

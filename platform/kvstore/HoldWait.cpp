@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 namespace platform::HoldWait {
@@ -52,9 +53,32 @@ void set(sqlite3* pDatabase, int nMillis, Where where)
         sqlite3_busy_handler(pDatabase, &onBusy, argumentOf(nMillis, where));
 }
 
+bool pause(int nMillis, Where where)
+{
+    if (where == Where::OFF_THE_FRAME_THREAD && isFrameThread())
+        return false;
+    sqlite3_sleep(std::max(nMillis, 0));
+    return true;
+}
+
 bool isFrameThread()
 {
     return g_frameThread.load() == std::this_thread::get_id();
+}
+
+int Patience::millis() const
+{
+    const int64_t nNow =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return m_bHoldSeen && nNow - m_nHoldSeenAt < m_nWaitMillis ? 0 : m_nWaitMillis;
+}
+
+void Patience::note(bool bHeld)
+{
+    m_bHoldSeen = bHeld;
+    if (bHeld)
+        m_nHoldSeenAt =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 FrameThread::FrameThread() : m_Previous(g_frameThread.exchange(std::this_thread::get_id())) {}

@@ -10,6 +10,7 @@
 // makes a run repeat frame for frame) waits there.
 #pragma once
 
+#include <cstdint>
 #include <thread>
 
 struct sqlite3;
@@ -25,12 +26,37 @@ enum class Where {
 // what was set before.
 void set(sqlite3* pDatabase, int nMillis, Where where = Where::OFF_THE_FRAME_THREAD);
 
+// A sleep of nMillis between two tries of a caller that looks for the end of a hold itself (a look
+// every few milliseconds finds the short moments a holder that comes back lets go, which the
+// growing sleeps of the handler miss). It sleeps as the handler does, through SQLite; on the frame
+// thread it does not sleep at all (false) unless asked for by name.
+bool pause(int nMillis, Where where = Where::OFF_THE_FRAME_THREAD);
+
 // Milliseconds slept before SQLite's try number nTries (0 the first) of a statement that meets a
 // hold: 1, 2, 5, 10, ... then 100 each.
 int delayBefore(int nTries);
 
 // Whether the calling thread is the frame thread.
 bool isFrameThread();
+
+// A hold waited for once: once a wait for another program's hold has run out, what meets a hold
+// within the same time after it tries once without waiting, until something finds the file free.
+// A program reading or writing many values one after another waits for a hold once, not once for
+// each value.
+class Patience {
+public:
+    explicit Patience(int nWaitMillis) : m_nWaitMillis(nWaitMillis) {}
+    // How long the next statement may wait: the whole time, or 0 while a hold was met less than
+    // that long ago and nothing found the file free since.
+    int millis() const;
+    // How a statement ended: it met another program's hold (and failed), or found the file free.
+    void note(bool bHeld);
+
+private:
+    int m_nWaitMillis;
+    bool m_bHoldSeen = false;  // the last statement met another program's hold
+    int64_t m_nHoldSeenAt = 0; // then, in steady-clock ms
+};
 
 // While one stands, the thread that made it is the frame thread (the shell makes one for its run);
 // the thread marked before comes back when it goes.

@@ -5,8 +5,24 @@
 
 namespace platform {
 
+void MemoryKeyValueStore::snapshotWhenReadable()
+{
+    if (!m_Guard.hasSnapshot() && !m_bHeld && !m_FailsRead)
+        m_Guard.snapshot(m_Entries);
+}
+
+bool MemoryKeyValueStore::beginReading(int /*nWaitMillis*/)
+{
+    if (m_bHeld)
+        return false;
+    snapshotWhenReadable();
+    m_bReading = true;
+    return true;
+}
+
 std::optional<std::vector<uint8_t>> MemoryKeyValueStore::read(const std::string& key, bool& bFailed)
 {
+    snapshotWhenReadable();
     bFailed = readFails(key);
     if (bFailed) {
         m_Guard.readFailed(key);
@@ -23,16 +39,16 @@ bool MemoryKeyValueStore::write(const std::string& key, WriteGuard::Block block)
 {
     if (m_bFailWrites || m_bHeld)
         return false;
-    if (const std::optional<WriteGuard::Expectation> expected = m_Guard.expectationOf(key)) {
-        // A blind write: what the key holds must be read first, and be what it may replace.
-        WriteGuard::Block stored;
-        if (auto it = m_Entries.find(key); it != m_Entries.end())
-            stored = it->second;
-        if (readFails(key) || !expected->allows(stored)) {
-            std::fprintf(stderr, "saved data: \"%s\" could not be read before it was saved; the save is not written over "
-                         "the block stored there\n", key.c_str());
-            return false;
-        }
+    snapshotWhenReadable();
+    // What the key holds is read first, and must be what the write may replace.
+    const WriteGuard::Expectation expected = m_Guard.expectationOf(key);
+    WriteGuard::Block stored;
+    if (auto it = m_Entries.find(key); it != m_Entries.end())
+        stored = it->second;
+    if (readFails(key) || !expected.allows(stored)) {
+        std::fprintf(stderr, "saved data: \"%s\" is not what this program last read or wrote there, or could not be "
+                     "read; the save is not written over the block stored there\n", key.c_str());
+        return false;
     }
     if (block)
         m_Entries.insert_or_assign(key, *block);

@@ -1,6 +1,7 @@
 // The key-value store held in memory, for tests: it can be told to fail its reads (of every key
 // or of some) or its writes, or to stand for a store another program holds. Like every store it
-// writes no block over one it could not read (WriteGuard).
+// writes only over the block this process last read or wrote under the key (WriteGuard); it is
+// first read whole (its snapshot) at its first use while nothing fails.
 #pragma once
 
 #include "kvstore/KeyValueStore.h"
@@ -20,6 +21,9 @@ public:
     bool remove(const std::string& key) override;
     std::vector<std::string> keys() override;
     bool isHeld(int /*nWaitMillis*/) override { return m_bHeld; }
+    bool beginReading(int /*nWaitMillis*/) override;
+    void endReading() override { m_bReading = false; }
+    bool isReading() const { return m_bReading; }
 
     // While set, put() and remove() fail and change nothing.
     void setFailWrites(bool bFail) { m_bFailWrites = bFail; }
@@ -44,6 +48,8 @@ public:
 
 private:
     bool readFails(const std::string& key) const { return m_bHeld || (m_FailsRead && m_FailsRead(key)); }
+    // Takes the guard's snapshot once the whole store can be read (nothing held, no read failing).
+    void snapshotWhenReadable();
     // Stores or removes (no block) the key's block unless the store fails or refuses the write.
     bool write(const std::string& key, WriteGuard::Block block);
 
@@ -52,6 +58,7 @@ private:
     FailsRead m_FailsRead;  // empty: every read succeeds
     bool m_bFailWrites = false;
     bool m_bHeld = false;
+    bool m_bReading = false; // beginReading succeeded and endReading did not follow yet
     int m_nWrites = 0; // successful put() calls
 };
 

@@ -9,10 +9,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 namespace platform {
 
@@ -63,6 +67,15 @@ OwnDatabase::Judgement judgeEntries(sqlite3* pDatabase)
     }
     judgement.m_nKind = OwnDatabase::Judgement::OURS;
     return judgement;
+}
+
+// SQLite's words for the last failure; but a file deleted or renamed over while the store has it
+// open, which SQLite answers "attempt to write a readonly database", is said as what happened.
+std::string failureOf(sqlite3* pDatabase)
+{
+    if (sqlite3_extended_errcode(pDatabase) == SQLITE_READONLY_DBMOVED)
+        return "it was deleted or replaced by another program while this program had it open";
+    return sqlite3_errmsg(pDatabase);
 }
 
 // Judges the file on an open connection and, once it is judged ours, makes the table. SQLITE_OK,
@@ -139,6 +152,7 @@ std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::string
         auto pStore = std::unique_ptr<SqliteKeyValueStore>(new SqliteKeyValueStore(pDatabase, path));
         pStore->m_bSetUp = false;
         pStore->m_sWriteFailure = sqlite3_errstr(nResult);
+        pStore->noteWait(nResult, BUSY_TIMEOUT_MS);
         return pStore;
     }
     if (nResult != SQLITE_OK) {
@@ -149,7 +163,9 @@ std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::string
         sqlite3_close(pDatabase);
         return nullptr;
     }
-    return std::unique_ptr<SqliteKeyValueStore>(new SqliteKeyValueStore(pDatabase, path));
+    auto pStore = std::unique_ptr<SqliteKeyValueStore>(new SqliteKeyValueStore(pDatabase, path));
+    pStore->takeSnapshot();
+    return pStore;
 }
 
 bool SqliteKeyValueStore::finishSetUp(int nWaitMillis, HoldWait::Where where)
@@ -178,6 +194,8 @@ bool SqliteKeyValueStore::finishSetUp(int nWaitMillis, HoldWait::Where where)
     m_bSetUp = nResult == SQLITE_OK;
     if (!m_bSetUp)
         m_sWriteFailure = sqlite3_errstr(nResult);
+    else
+        takeSnapshot();
     return m_bSetUp;
 }
 
@@ -229,7 +247,13 @@ bool SqliteKeyValueStore::close()
 {
     if (m_bClosed)
         return m_Unwritten.empty() && m_Refused.empty();
-    writeUnwritten(true);
+    endReading();
+    // The last writes get one wait, bounded, even on the frame thread (asked for by name there: a
+    // quit ends within FINAL_WAIT_MS); elsewhere the store waits as a write does.
+    if (HoldWait::isFrameThread())
+        writeUnwritten(FINAL_WAIT_MS, HoldWait::Where::EVEN_ON_THE_FRAME_THREAD);
+    else
+        writeUnwritten(patience());
     m_bClosed = true;
     if (!m_Unwritten.empty()) {
         std::string keys;
@@ -242,8 +266,9 @@ bool SqliteKeyValueStore::close()
         std::string keys;
         for (const std::string& key : m_Refused)
             keys += (keys.empty() ? "\"" : ", \"") + key + "\"";
-        std::fprintf(stderr, "saved data: %zu value(s) were not written over blocks of %s that could not be read, "
-                     "and are lost: %s\n", m_Refused.size(), m_sPath.c_str(), keys.c_str());
+        std::fprintf(stderr, "saved data: %zu value(s) were not written over blocks of %s that another program "
+                     "changed or that could not be read, and are lost: %s\n", m_Refused.size(), m_sPath.c_str(),
+                     keys.c_str());
     }
     sqlite3_close(m_pDatabase);
     m_pDatabase = nullptr;
@@ -254,6 +279,8 @@ bool SqliteKeyValueStore::isHeld(int nWaitMillis)
 {
     if (m_bClosed)
         return false;
+    if (m_bReading)
+        return false; // this store's own read holds it
     // A wait asked for by name: the frame thread waits too.
     if (!finishSetUp(nWaitMillis, HoldWait::Where::EVEN_ON_THE_FRAME_THREAD))
         return m_pDatabase != nullptr && OwnDatabase::isHeldCode(sqlite3_errcode(m_pDatabase));
@@ -266,6 +293,135 @@ bool SqliteKeyValueStore::isHeld(int nWaitMillis)
     }
     HoldWait::set(m_pDatabase, BUSY_TIMEOUT_MS);
     return OwnDatabase::isHeldCode(nResult);
+}
+
+bool SqliteKeyValueStore::beginReading(int nWaitMillis)
+{
+    if (m_bClosed)
+        return false;
+    if (m_bReading)
+        return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nWaitMillis);
+    // Tried without SQLite's own waiting, which sleeps ever longer between its looks and so misses
+    // the short moments a holder that comes back lets go: a look every few milliseconds instead,
+    // each pause a wait asked for by name (the frame thread waits only when given time to wait).
+    for (;;) {
+        if (finishSetUp(0)) {
+            HoldWait::set(m_pDatabase, 0);
+            int nResult = sqlite3_exec(m_pDatabase, "BEGIN", nullptr, nullptr, nullptr);
+            if (nResult == SQLITE_OK) {
+                // The first step takes the file's shared lock, which the transaction keeps.
+                Statement statement(m_pDatabase, "SELECT 1 FROM entries LIMIT 1");
+                nResult = statement ? sqlite3_step(statement.m_pStatement) : sqlite3_errcode(m_pDatabase);
+            }
+            m_bReading = nResult == SQLITE_ROW || nResult == SQLITE_DONE;
+            if (m_bReading)
+                takeSnapshot();
+            else if (!sqlite3_get_autocommit(m_pDatabase))
+                sqlite3_exec(m_pDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
+            HoldWait::set(m_pDatabase, BUSY_TIMEOUT_MS);
+            if (m_bReading) {
+                m_Patience.note(false);
+                return true;
+            }
+            if (!OwnDatabase::isHeldCode(nResult)) {
+                report("read");
+                return false;
+            }
+        } else if (m_pDatabase == nullptr || !OwnDatabase::isHeldCode(sqlite3_errcode(m_pDatabase))) {
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= deadline ||
+            !HoldWait::pause(READ_POLL_MS, HoldWait::Where::EVEN_ON_THE_FRAME_THREAD))
+            return false;
+    }
+}
+
+void SqliteKeyValueStore::endReading()
+{
+    if (!m_bReading)
+        return;
+    m_bReading = false;
+    // Nothing was written in it: its end only lets the shared lock go.
+    sqlite3_exec(m_pDatabase, "COMMIT", nullptr, nullptr, nullptr);
+    if (!sqlite3_get_autocommit(m_pDatabase))
+        sqlite3_exec(m_pDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
+    // The writes made while it was open, as a put makes them.
+    writeUnwritten(patience());
+}
+
+bool SqliteKeyValueStore::takeSnapshot()
+{
+    if (m_Guard.hasSnapshot())
+        return true;
+    if (m_pDatabase == nullptr || !m_bSetUp)
+        return false;
+    const bool bOutside = sqlite3_get_autocommit(m_pDatabase) != 0;
+    if (bOutside)
+        HoldWait::set(m_pDatabase, 0);
+    std::map<std::string, std::vector<uint8_t>> entries;
+    int nResult = SQLITE_ERROR;
+    std::optional<uint32_t> nCounter;
+    {
+        Statement statement(m_pDatabase, "SELECT key, value FROM entries");
+        bool bFirst = true;
+        while (statement && (nResult = sqlite3_step(statement.m_pStatement)) == SQLITE_ROW) {
+            // Read under the statement's own read lock: the counter of the file the entries come from.
+            if (std::exchange(bFirst, false))
+                nCounter = changeCounter();
+            // Taken by length: a key may hold a 0 byte.
+            const auto* pKey = reinterpret_cast<const char*>(sqlite3_column_text(statement.m_pStatement, 0));
+            const int nKey = sqlite3_column_bytes(statement.m_pStatement, 0);
+            const auto* pBytes = static_cast<const uint8_t*>(sqlite3_column_blob(statement.m_pStatement, 1));
+            const int nSize = sqlite3_column_bytes(statement.m_pStatement, 1);
+            std::vector<uint8_t>& block = entries[pKey != nullptr ? std::string(pKey, static_cast<size_t>(nKey)) : std::string()];
+            if (pBytes != nullptr && nSize > 0)
+                block.assign(pBytes, pBytes + nSize);
+        }
+        if (bFirst && nResult == SQLITE_DONE)
+            nCounter = changeCounter(); // no entries: just after (a commit between only makes them differ)
+    }
+    if (bOutside)
+        HoldWait::set(m_pDatabase, BUSY_TIMEOUT_MS);
+    if (nResult != SQLITE_DONE)
+        return false;
+    m_Guard.snapshot(entries);
+    // A write kept before the file could be read whole expects what the file held when the write
+    // was made: the snapshot, where the file has not changed since (another program's writes
+    // meanwhile, made while it held the file, would otherwise be replaced unseen). Else nothing is
+    // known of the key: the write goes in only where it finds no block (WriteGuard).
+    for (auto& [key, kept] : m_Unwritten)
+        if (kept.m_Expected.m_bUnseen && kept.m_nCounterAtWrite && nCounter && *kept.m_nCounterAtWrite == *nCounter)
+            kept.m_Expected = m_Guard.expectationOf(key);
+    return true;
+}
+
+std::optional<uint32_t> SqliteKeyValueStore::changeCounter() const
+{
+    // Through the connection's own descriptor: a second descriptor of the file, closed, would let
+    // go of the locks the connection holds on it.
+    sqlite3_file* pFile = nullptr;
+    if (m_pDatabase == nullptr || sqlite3_file_control(m_pDatabase, "main", SQLITE_FCNTL_FILE_POINTER, &pFile) != SQLITE_OK ||
+        pFile == nullptr || pFile->pMethods == nullptr)
+        return std::nullopt;
+    uint8_t bytes[4] = {};
+    if (pFile->pMethods->xRead(pFile, bytes, sizeof bytes, 24) != SQLITE_OK)
+        return std::nullopt; // a file shorter than its header: nothing was ever committed there
+    return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
+           static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
+}
+
+int SqliteKeyValueStore::patience() const
+{
+    return m_Patience.millis();
+}
+
+void SqliteKeyValueStore::noteWait(int nResult, int nWaited)
+{
+    const bool bHeld = OwnDatabase::isHeldCode(nResult);
+    if (bHeld && nWaited > 0 && !HoldWait::isFrameThread()) // the frame thread did not wait (HoldWait)
+        m_nWaitsGivenUp++;
+    m_Patience.note(bHeld);
 }
 
 void SqliteKeyValueStore::report(const char* pWhat)
@@ -284,7 +440,16 @@ std::optional<std::vector<uint8_t>> SqliteKeyValueStore::read(const std::string&
         return kept->second.m_Block;
     }
     WriteGuard::Block block;
-    const int nResult = finishSetUp(BUSY_TIMEOUT_MS) ? readOne(key, block) : SQLITE_ERROR;
+    const int nWait = patience();
+    int nResult = SQLITE_ERROR;
+    if (finishSetUp(nWait)) {
+        HoldWait::set(m_pDatabase, nWait);
+        nResult = readOne(key, block);
+        HoldWait::set(m_pDatabase, BUSY_TIMEOUT_MS);
+    } else if (m_pDatabase != nullptr) {
+        nResult = sqlite3_errcode(m_pDatabase);
+    }
+    noteWait(nResult, nWait);
     bFailed = nResult != SQLITE_DONE;
     if (bFailed) {
         report("read");
@@ -292,6 +457,8 @@ std::optional<std::vector<uint8_t>> SqliteKeyValueStore::read(const std::string&
         return std::nullopt;
     }
     m_Guard.read(key, block);
+    if (!m_Guard.hasSnapshot())
+        takeSnapshot();
     return block;
 }
 
@@ -331,15 +498,31 @@ bool SqliteKeyValueStore::keep(const std::string& key, WriteGuard::Block block)
         std::fprintf(stderr, "saved data: \"%s\" is not saved: %s is closed\n", key.c_str(), m_sPath.c_str());
         return false;
     }
-    // A write replacing a blind one still waiting is as blind as it was: nothing was read since.
-    m_Unwritten.insert_or_assign(key, Kept{std::move(block), m_Guard.expectationOf(key)});
-    writeUnwritten(true);
+    // A write replacing one still waiting expects what that one did: nothing was read since (a
+    // read sees the kept block, not the file's).
+    auto waiting = m_Unwritten.find(key);
+    if (waiting != m_Unwritten.end()) {
+        waiting->second.m_Block = std::move(block);
+    } else {
+        // A store never read whole yet (another program held it) takes a look now, without
+        // waiting: a write is checked against what the file held when it was made.
+        if (!m_Guard.hasSnapshot() && !m_bReading && finishSetUp(0))
+            takeSnapshot();
+        Kept kept{std::move(block), m_Guard.expectationOf(key), std::nullopt};
+        if (kept.m_Expected.m_bUnseen)
+            kept.m_nCounterAtWrite = changeCounter();
+        m_Unwritten.insert_or_assign(key, std::move(kept));
+    }
+    // Within a read begun by beginReading it waits for the read's end.
+    if (m_bReading)
+        return false;
+    writeUnwritten(patience());
     return m_Unwritten.count(key) == 0 && m_Dropped.count(key) == 0 && m_Refused.count(key) == 0;
 }
 
 bool SqliteKeyValueStore::flush(bool bWait)
 {
-    return writeUnwritten(bWait) && m_Refused.empty();
+    return writeUnwritten(bWait ? patience() : 0) && m_Refused.empty();
 }
 
 std::vector<std::string> SqliteKeyValueStore::unwrittenKeys() const
@@ -370,40 +553,62 @@ int SqliteKeyValueStore::writeOne(const std::string& key, const WriteGuard::Bloc
     return sqlite3_step(statement.m_pStatement);
 }
 
-int SqliteKeyValueStore::checkBlind(const std::string& key, const Kept& kept, bool& bAllowed)
+int SqliteKeyValueStore::checkWrite(const std::string& key, const Kept& kept, bool& bAllowed)
 {
     bAllowed = true;
-    if (!kept.m_Expected)
-        return SQLITE_OK;
     WriteGuard::Block stored;
     const int nResult = readOne(key, stored);
     if (nResult != SQLITE_DONE)
         return nResult;
-    bAllowed = kept.m_Expected->allows(stored);
-    if (!bAllowed && m_Refused.insert(key).second) {
+    bAllowed = kept.m_Expected.allows(stored);
+    if (bAllowed || !m_Refused.insert(key).second)
+        return SQLITE_OK;
+    if (kept.m_Expected.m_bKnown) {
+        std::fprintf(stderr, "saved data: \"%s\" in %s is no longer what this program last read or wrote there: "
+                     "another program changed it meanwhile; this save is not written over it, which stays as it was\n",
+                     key.c_str(), m_sPath.c_str());
+    } else if (kept.m_Expected.m_bUnseen) {
+        std::fprintf(stderr, "saved data: \"%s\" was saved while another program held %s, which changed the file "
+                     "before this program could read it; this save is not written over the block stored there, which "
+                     "stays as it was\n", key.c_str(), m_sPath.c_str());
+    } else {
         std::fprintf(stderr, "saved data: \"%s\" could not be read from %s before it was saved; the save is not "
                      "written over the block stored there, which stays as it was\n", key.c_str(), m_sPath.c_str());
     }
     return SQLITE_OK;
 }
 
-bool SqliteKeyValueStore::writeUnwritten(bool bWait)
+bool SqliteKeyValueStore::writeUnwritten(int nWaitMillis, HoldWait::Where where)
 {
     m_Dropped.clear();
     if (m_Unwritten.empty())
         return true;
+    if (m_bReading)
+        return false; // written as the read ends
+    // Each statement below is given what is left of the wait: together they wait no longer.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(nWaitMillis, 0));
+    const auto left = [&deadline] {
+        const auto nLeft = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        return static_cast<int>(std::max<int64_t>(nLeft.count(), 0));
+    };
     // A store opened while another program held it is set up first; until then all is kept.
-    const bool bSetUp = finishSetUp(bWait ? BUSY_TIMEOUT_MS : 0);
-    if (!bWait && bSetUp)
-        HoldWait::set(m_pDatabase, 0);
+    const bool bSetUp = finishSetUp(nWaitMillis, where);
+    if (bSetUp)
+        HoldWait::set(m_pDatabase, left(), where);
     // One transaction for all of them: the file holds every kept write or none. IMMEDIATE takes
-    // the write lock at once, so a busy file fails here, before anything is half done; a blind
+    // the write lock at once, so a busy file fails here, before anything is half done; each
     // write's check reads the file under that lock, so nothing changes between it and the write.
     int nResult = bSetUp ? sqlite3_exec(m_pDatabase, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) : SQLITE_BUSY;
+    if (bSetUp || m_pDatabase != nullptr)
+        noteWait(bSetUp ? nResult : sqlite3_errcode(m_pDatabase), nWaitMillis);
     bool bBegun = nResult == SQLITE_OK;
+    // The file never read whole yet (another program held it until now): what it holds now is
+    // what this process first sees of it.
+    if (bBegun && !m_Guard.hasSnapshot())
+        takeSnapshot();
     for (auto it = m_Unwritten.begin(); nResult == SQLITE_OK && it != m_Unwritten.end();) {
         bool bAllowed = true;
-        nResult = checkBlind(it->first, it->second, bAllowed);
+        nResult = checkWrite(it->first, it->second, bAllowed);
         if (nResult != SQLITE_OK)
             break;
         if (!bAllowed) {
@@ -424,8 +629,11 @@ bool SqliteKeyValueStore::writeUnwritten(bool bWait)
         nResult = nResult == SQLITE_DONE ? SQLITE_OK : nResult;
         ++it;
     }
-    if (nResult == SQLITE_OK)
+    if (nResult == SQLITE_OK) {
+        // The commit waits for readers to let go (a read another program keeps open).
+        HoldWait::set(m_pDatabase, left(), where);
         nResult = sqlite3_exec(m_pDatabase, "COMMIT", nullptr, nullptr, nullptr);
+    }
     const bool bWrites = !m_Unwritten.empty(); // some were not refused
     if (nResult == SQLITE_OK) {
         bBegun = false;
@@ -435,11 +643,11 @@ bool SqliteKeyValueStore::writeUnwritten(bool bWait)
         }
         m_Unwritten.clear();
     } else if (bSetUp) {
-        m_sWriteFailure = sqlite3_errmsg(m_pDatabase);  // else the set-up said why
+        m_sWriteFailure = failureOf(m_pDatabase);  // else the set-up said why
     }
     if (bBegun)
         sqlite3_exec(m_pDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
-    if (!bWait && bSetUp)
+    if (bSetUp)
         HoldWait::set(m_pDatabase, BUSY_TIMEOUT_MS);
     if (m_Unwritten.empty()) {
         if (m_bReportedWrite && bWrites)
@@ -450,8 +658,8 @@ bool SqliteKeyValueStore::writeUnwritten(bool bWait)
     }
     if (!m_bReportedWrite) {
         m_bReportedWrite = true;
-        std::fprintf(stderr, "saved data: cannot write %s: %s; what it did not take is kept and written when it can\n",
-                     m_sPath.c_str(), m_sWriteFailure.c_str());
+        std::fprintf(stderr, "saved data: cannot write %s: %s; what it did not take is kept, tried again, and named "
+                     "at the end if it is never written\n", m_sPath.c_str(), m_sWriteFailure.c_str());
     }
     return false;
 }
@@ -459,18 +667,27 @@ bool SqliteKeyValueStore::writeUnwritten(bool bWait)
 std::vector<std::string> SqliteKeyValueStore::keys()
 {
     std::set<std::string> result;
-    if (!finishSetUp(BUSY_TIMEOUT_MS)) {
-        report("read");
-    } else if (Statement statement(m_pDatabase, "SELECT key FROM entries ORDER BY key"); !statement) {
+    const int nWait = patience();
+    if (!finishSetUp(nWait)) {
+        if (m_pDatabase != nullptr)
+            noteWait(sqlite3_errcode(m_pDatabase), nWait);
         report("read");
     } else {
-        int nResult;
-        while ((nResult = sqlite3_step(statement.m_pStatement)) == SQLITE_ROW) {
-            // Taken by length: a key may hold a 0 byte, as put() and get() allow.
-            const auto* pText = reinterpret_cast<const char*>(sqlite3_column_text(statement.m_pStatement, 0));
-            const int nBytes = sqlite3_column_bytes(statement.m_pStatement, 0);
-            result.emplace(pText != nullptr ? std::string(pText, static_cast<size_t>(nBytes)) : std::string());
+        // Set before the statement is made: making it reads the file's schema, which waits too.
+        HoldWait::set(m_pDatabase, nWait);
+        int nResult = SQLITE_ERROR;
+        if (Statement statement(m_pDatabase, "SELECT key FROM entries ORDER BY key"); !statement) {
+            nResult = sqlite3_errcode(m_pDatabase);
+        } else {
+            while ((nResult = sqlite3_step(statement.m_pStatement)) == SQLITE_ROW) {
+                // Taken by length: a key may hold a 0 byte, as put() and get() allow.
+                const auto* pText = reinterpret_cast<const char*>(sqlite3_column_text(statement.m_pStatement, 0));
+                const int nBytes = sqlite3_column_bytes(statement.m_pStatement, 0);
+                result.emplace(pText != nullptr ? std::string(pText, static_cast<size_t>(nBytes)) : std::string());
+            }
         }
+        HoldWait::set(m_pDatabase, BUSY_TIMEOUT_MS);
+        noteWait(nResult, nWait);
         if (nResult != SQLITE_DONE)
             report("read"); // the list stops short
     }

@@ -2,15 +2,17 @@
 // (blob). Every write is one transaction, so a block is either wholly stored or not at all. A
 // write the file does not take (another program holds it longer than the store waits, a full
 // disk) is kept in memory, seen by reads, and written with the next write or flush; whatever is
-// still kept when the store closes is said on stderr, naming the keys lost. A write of a key whose
-// read failed is checked against the file as it is written (WriteGuard). A store is used from one
-// thread at a time (the game's main thread).
+// still kept when the store closes is said on stderr, naming the keys lost. Every write is checked
+// against the file inside its transaction: it goes in only over the block this process last read
+// or wrote under the key (WriteGuard; a key it never touched: what the file held when the store
+// first read it whole). A store is used from one thread at a time (the game's main thread).
 #pragma once
 
 #include "kvstore/HoldWait.h"
 #include "kvstore/KeyValueStore.h"
 #include "kvstore/WriteGuard.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -52,21 +54,37 @@ public:
     bool flush(bool bWait) override;
     std::vector<std::string> unwrittenKeys() const override;
     bool isHeld(int nWaitMillis) override;
+    bool beginReading(int nWaitMillis) override;
+    void endReading() override;
     bool close() override;
 
     const std::string& getPath() const { return m_sPath; }
+    // Waits for another program's hold that ran out (each lost BUSY_TIMEOUT_MS).
+    int getWaitsGivenUp() const { return m_nWaitsGivenUp; }
 
     // How long a write, a read or a waiting flush waits for another program's hold on the file;
-    // on the frame thread nothing waits (HoldWait) but isHeld's wait asked for by name.
+    // on the frame thread nothing waits (HoldWait) but beginReading's and isHeld's waits asked for
+    // by name. Once a wait has run out, what follows within that time does not wait again (one try
+    // each) until something finds the file free: a program reading or writing many values one
+    // after another waits for a hold once, not once for each value.
     static constexpr int BUSY_TIMEOUT_MS = 2000;
+    // How long the store's end waits in all, on the frame thread too, for another program's hold
+    // before it names what it could not write: a quit is not held up for another program, and
+    // still outlasts a hold of a moment (another program's own write).
+    static constexpr int FINAL_WAIT_MS = 250;
+    // How often beginReading looks again while another program holds the file.
+    static constexpr int READ_POLL_MS = 5;
 
 private:
     SqliteKeyValueStore(sqlite3* pDatabase, std::string path) : m_pDatabase(pDatabase), m_sPath(std::move(path)) {}
-    // A write the file has not taken yet: the block to store (none for a remove) and, for a
-    // blind write, what it must find there.
+    // A write the file has not taken yet: the block to store (none for a remove) and what it must
+    // find there, as this process knew the key when it made the write.
     struct Kept {
         WriteGuard::Block m_Block;
-        std::optional<WriteGuard::Expectation> m_Expected;
+        WriteGuard::Expectation m_Expected;
+        // A write made before the file could be read whole (m_Expected unseen): the file's change
+        // counter then, when it could be looked at; nothing when it could not.
+        std::optional<uint32_t> m_nCounterAtWrite;
     };
 
     // Judges the file and makes the table, once, when the open could not (another program held
@@ -74,14 +92,28 @@ private:
     bool finishSetUp(int nWaitMillis, HoldWait::Where where = HoldWait::Where::OFF_THE_FRAME_THREAD);
     // Keeps the write and writes what is kept; true when this one is in the file.
     bool keep(const std::string& key, WriteGuard::Block block);
-    // In the open transaction: whether a blind write may go in; a refusal is said and noted.
+    // In the open transaction: whether the write may go in; a refusal is said and noted.
     // SQLITE_OK, or the failure of the read it takes.
-    int checkBlind(const std::string& key, const Kept& kept, bool& bAllowed);
+    int checkWrite(const std::string& key, const Kept& kept, bool& bAllowed);
+    // Reads the whole file once, for the guard's snapshot (and completes the kept writes made
+    // before it, where the file has not changed since they were made); true once taken. Outside a
+    // transaction it does not wait for another program.
+    bool takeSnapshot();
+    // The file's change counter (its header's, which every transaction that changes the file
+    // moves on), read from the file as it is, without a lock; nothing when it cannot be read.
+    std::optional<uint32_t> changeCounter() const;
+    // How long the next read or waiting write may wait for another program: BUSY_TIMEOUT_MS, or 0
+    // while a hold was met less than that long ago and nothing found the file free since.
+    int patience() const;
+    // How an operation given nWaited ms to wait ended (its SQLite result): a hold met, or the file free.
+    void noteWait(int nResult, int nWaited);
     // Logs an SQLite read failure once.
     void report(const char* pWhat);
-    // Writes every kept put and remove in one transaction; true when none is left. A block the
-    // file can never take (larger than SQLite's limit) is dropped, said, and not kept.
-    bool writeUnwritten(bool bWait);
+    // Writes every kept put and remove in one transaction; true when none is left. It waits for
+    // another program's hold up to nWaitMillis in all (its set-up, the write lock and the commit
+    // share that time), on the frame thread only where asked for by name. A block the file can
+    // never take (larger than SQLite's limit) is dropped, said, and not kept.
+    bool writeUnwritten(int nWaitMillis, HoldWait::Where where = HoldWait::Where::OFF_THE_FRAME_THREAD);
     // Runs one kept put or remove in the open transaction: SQLITE_DONE, or the failure.
     int writeOne(const std::string& key, const WriteGuard::Block& block);
     // Reads the key's block from the file: SQLITE_DONE with it (or nothing), or the failure.
@@ -94,8 +126,11 @@ private:
     // the last one would remain in the file.
     std::map<std::string, Kept> m_Unwritten;
     std::set<std::string> m_Dropped; // keys the last writeUnwritten() dropped as too large
-    std::set<std::string> m_Refused; // keys whose blind write found a block it may not replace
+    std::set<std::string> m_Refused; // keys whose write found a block it may not replace
     WriteGuard m_Guard;
+    bool m_bReading = false; // a read transaction begun by beginReading is open
+    HoldWait::Patience m_Patience{BUSY_TIMEOUT_MS};
+    int m_nWaitsGivenUp = 0;
     bool m_bClosed = false; // close() ran: nothing is read or written any more
     std::string m_sWriteFailure; // SQLite's words for the last failed write; empty once one succeeds
     bool m_bReportedRead = false;

@@ -1,13 +1,15 @@
 // What this process knows of each key's block in a key-value store, so that no write displaces a
-// block it could not read. Each store keeps one and asks it before every write.
+// block this process did not know of: another program's save, or a block it could not read. Each
+// store keeps one and asks it before every write.
 //
-// The invariant: a block stored under a key is replaced or removed only by a write made while this
-// process knew what the key held. A read that fails is never taken for an absent block: it leaves
-// the key unread until a read of it succeeds, and a write made while the key is unread is blind. A
-// blind write goes in only where the store, at the moment it is written, holds no block under the
-// key or the very block this process last read or wrote there; anywhere else it is refused and the
-// stored block stays as it was. A write of a key this process never tried to read is not blind:
-// the program chose to replace whatever is there.
+// The invariant: a write goes in only where the store, checked inside the writing transaction,
+// holds the block this process last read or wrote under the key; anywhere else it is refused, the
+// stored block stays as it was, and the refusal is said. A key this process has neither read nor
+// written holds, for it, what the store held when this process first read the store whole (its
+// snapshot: as the store opened, or once another program let go of it). A read that fails is never
+// taken for an absent block: a key read or written before keeps that block, but a key known only
+// from the snapshot is known no more (what the reader goes on with was not read from the store).
+// A key nothing is known of takes a write only where the store holds no block under it.
 #pragma once
 
 #include <cstdint>
@@ -23,26 +25,34 @@ class WriteGuard {
 public:
     using Block = std::optional<std::vector<uint8_t>>; // nothing: no block under the key
 
-    // What a blind write must find in the store to go in.
+    // What a write must find in the store to go in.
     struct Expectation {
-        bool m_bKnown = false; // the process read or wrote the key before its read failed
-        Block m_Known;         // what the key held then
+        bool m_bKnown = false;    // what the key holds is known to this process
+        Block m_Known;            // if so, that block (or its absence)
+        bool m_bUnseen = false;   // not known because the store was never read whole yet (no snapshot)
         // Whether the write may replace what the store holds now under the key.
-        bool allows(const Block& stored) const { return !stored || (m_bKnown && m_Known == stored); }
+        bool allows(const Block& stored) const { return m_bKnown ? m_Known == stored : !stored; }
     };
 
     // A read of the key succeeded and handed its block (or its absence) to the reader.
     void read(const std::string& key, const Block& block);
-    // A read of the key failed: the key is unread until a read of it succeeds.
+    // A read of the key failed: the key keeps the block last read or written, if any.
     void readFailed(const std::string& key);
     // The store took a write of the key: the block it holds now is this one.
     void wrote(const std::string& key, const Block& block);
-    // What a write of the key made now must find in the store; nothing when it is not blind.
-    std::optional<Expectation> expectationOf(const std::string& key) const;
+    // The whole store as read at one moment: every key this process has not read, written or
+    // failed to read holds, for it, what the store held then (no block for a key not in it). Only
+    // the first snapshot counts.
+    void snapshot(const std::map<std::string, std::vector<uint8_t>>& entries);
+    bool hasSnapshot() const { return m_bSnapshot; }
+    // What a write of the key made now must find in the store.
+    Expectation expectationOf(const std::string& key) const;
 
 private:
-    std::map<std::string, Block> m_Known; // by key: the block last read or written
-    std::set<std::string> m_Unread;       // keys whose last read failed
+    std::map<std::string, Block> m_Known; // by key: the block last read or written, or snapshotted
+    std::set<std::string> m_FromSnapshot; // keys of m_Known known only from the snapshot
+    std::set<std::string> m_Failed;       // keys whose reads failed, none read or written since
+    bool m_bSnapshot = false;             // keys in neither are known from the snapshot: no block
 };
 
 } // namespace platform

@@ -35,6 +35,14 @@ public:
         const auto found = state().m_Sleeps.find(std::this_thread::get_id());
         return found != state().m_Sleeps.end() ? found->second : 0;
     }
+    // The time those sleeps asked for, in microseconds: what the waits cost, whatever the clock
+    // of a busy machine made of them.
+    static uint64_t microsSleptHere()
+    {
+        std::lock_guard<std::mutex> lock(state().m_Mutex);
+        const auto found = state().m_Micros.find(std::this_thread::get_id());
+        return found != state().m_Micros.end() ? found->second : 0;
+    }
 
 private:
     struct State {
@@ -42,6 +50,7 @@ private:
         sqlite3_vfs m_Vfs{};
         std::mutex m_Mutex;
         std::map<std::thread::id, uint64_t> m_Sleeps;
+        std::map<std::thread::id, uint64_t> m_Micros;
     };
     static State& state()
     {
@@ -53,6 +62,7 @@ private:
         {
             std::lock_guard<std::mutex> lock(state().m_Mutex);
             state().m_Sleeps[std::this_thread::get_id()]++;
+            state().m_Micros[std::this_thread::get_id()] += nMicros > 0 ? static_cast<uint64_t>(nMicros) : 0;
         }
         return state().m_pSystem->xSleep(state().m_pSystem, nMicros);
     }

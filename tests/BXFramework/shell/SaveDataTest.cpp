@@ -445,7 +445,7 @@ TEST(SavedDataTest, AKeptSaveOfAnUnreadKeyNeverDisplacesTheBlockNobodyRead)
     testing::internal::CaptureStderr();
     {
         SaveFixture fixture(pStore.get());
-        EXPECT_TRUE(fixture.m_pSystem->isSavedDataHeld());
+        EXPECT_FALSE(fixture.m_pSystem->beginReadingSavedData());
         bool bFailed = false;
         int nSize = 0;
         EXPECT_EQ(fixture.m_pSystem->loadData("profile", nSize, true, bFailed), nullptr);
@@ -455,14 +455,16 @@ TEST(SavedDataTest, AKeptSaveOfAnUnreadKeyNeverDisplacesTheBlockNobodyRead)
         EXPECT_TRUE(fixture.m_pSystem->isSaveKept("profile"));
         sqlite3_exec(pOther, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(pOther);
-        EXPECT_FALSE(fixture.m_pSystem->isSavedDataHeld());
+        EXPECT_TRUE(fixture.m_pSystem->beginReadingSavedData());
+        fixture.m_pSystem->endReadingSavedData();
         EXPECT_FALSE(fixture.m_pSystem->flushSavedData(false)) << "the save was refused";
         EXPECT_FALSE(fixture.m_pSystem->hasUnsavedData());
     }
     EXPECT_FALSE(pStore->close());
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("\"profile\" could not be read from " + file + " before it was saved"), std::string::npos) << said;
-    EXPECT_NE(said.find("were not written over blocks of " + file + " that could not be read, and are lost: \"profile\""),
+    EXPECT_NE(said.find("were not written over blocks of " + file + " that another program changed or that could not "
+                        "be read, and are lost: \"profile\""),
               std::string::npos) << said;
     pStore.reset();
     auto pAfter = platform::SqliteKeyValueStore::openInDirectory(folder.m_path.string());

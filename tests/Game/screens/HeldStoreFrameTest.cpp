@@ -1,9 +1,11 @@
 // Another program holds the saved data as the game starts (the whole file, its write lock, or a
-// read it keeps open) and all through the run: the frame thread never waits for it. SQLite's
-// sleeps on the frame thread are counted by a VFS that sees every one, whichever busy handler asks
-// for it: none from the launch to the first frame (the social client's first value written
-// among it), none in the frames after it, none at the end of the run (the last saves, the client's end, the store's close).
-// What the store could not take is named as lost, and the run fails.
+// read it keeps open) and all through the run: the frame thread never waits for it before the
+// store's end. SQLite's sleeps on the frame thread are counted by a VFS that sees every one,
+// whichever busy handler asks for it: none from the launch to the first frame (the social client's
+// first value written among it), none in the frames after it, none in the last saves and the
+// client's end; the store's close, with values still to write, waits once, bounded, well under a
+// second in all (the time its sleeps asked for, not the clock's). What the store could not take is
+// named as lost, and the run fails.
 #include "../../support/SleepCountingVfs.h"
 #include "../../support/StoreHolder.h"
 #include "AppDelegate.h"
@@ -34,7 +36,7 @@ protected:
     std::filesystem::path m_Dir;
 };
 
-TEST_P(HeldStoreFrames, TheFrameThreadWaitsForItNeitherBeforeTheFirstFrameNorAtTheEnd)
+TEST_P(HeldStoreFrames, TheFrameThreadWaitsForItNotBeforeTheFirstFrameNorInItsFramesAndOnceBoundedAtTheEnd)
 {
     const std::filesystem::path data = m_Dir / "data";
     {
@@ -53,6 +55,7 @@ TEST_P(HeldStoreFrames, TheFrameThreadWaitsForItNeitherBeforeTheFirstFrameNorAtT
     options.m_nSeed = 5;
     testing::internal::CaptureStderr();
     const uint64_t nBefore = testing_support::SleepCountingVfs::sleepsHere();
+    const uint64_t nMicrosBefore = testing_support::SleepCountingVfs::microsSleptHere();
     bool bWhole = true;
     {
         AppDelegate delegate(options, [] { return std::make_unique<Game>(); }, std::make_unique<VudaRovodSocialFacade>());
@@ -68,9 +71,14 @@ TEST_P(HeldStoreFrames, TheFrameThreadWaitsForItNeitherBeforeTheFirstFrameNorAtT
         EXPECT_EQ(testing_support::SleepCountingVfs::sleepsHere(), nBefore) << "waits in the splash's frames";
         delegate.handleEvent(platform::HostEvent::at(platform::HostEvent::QUIT, 0, 0));
         delegate.finishRun();
+        EXPECT_EQ(testing_support::SleepCountingVfs::sleepsHere(), nBefore) << "waits in the run's last saves";
     }
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(testing_support::SleepCountingVfs::sleepsHere(), nBefore) << "waits at the end of the run\n" << said;
+    // The store's close: a wait for the hold to end, not one try, and a bounded one.
+    EXPECT_GT(testing_support::SleepCountingVfs::sleepsHere(), nBefore) << "no wait at the store's close\n" << said;
+    EXPECT_LE(testing_support::SleepCountingVfs::microsSleptHere() - nMicrosBefore,
+              uint64_t{platform::SqliteKeyValueStore::FINAL_WAIT_MS} * 1000)
+        << "waits at the end of the run\n" << said;
     // The player's answer could not be written while the other program held the store: named, and
     // the run fails.
     EXPECT_FALSE(bWhole) << said;

@@ -85,18 +85,13 @@ protected:
                    : -1000;
     }
     // The scrambled block stored for the campaign battle, read as another program would.
-    size_t storedBattle() const
+    std::vector<uint8_t> storedBlock() const
     {
         auto pStore = platform::SqliteKeyValueStore::open((m_Dir / "data" / "userdefaults.sqlite").string());
         std::optional<std::vector<uint8_t>> block = pStore ? pStore->get("game_campaign") : std::nullopt;
-        return block ? block->size() : 0;
+        return block.value_or(std::vector<uint8_t>());
     }
-    void forgetStoredBattle() const
-    {
-        auto pStore = platform::SqliteKeyValueStore::open((m_Dir / "data" / "userdefaults.sqlite").string());
-        ASSERT_NE(pStore, nullptr);
-        ASSERT_TRUE(pStore->remove("game_campaign"));
-    }
+    size_t storedBattle() const { return storedBlock().size(); }
 
     std::filesystem::path m_Dir;
     // The safety net ends only a wait the host should never have made.
@@ -135,14 +130,15 @@ TEST_F(QuietSoundServer, AMinimiseAndTheEndOfTheRunNeitherWaitForItNorLoseTheBat
                                            [this] { m_pDelegate->renderScene(); }));
     EXPECT_EQ(m_pCloseGate->passed(), 0);
 
-    // The window closes while both closes are stuck: the run ends, status 0, the battle saved.
-    forgetStoredBattle();
-    ASSERT_EQ(storedBattle(), 0u);
+    // The window closes while both closes are stuck: the run ends, status 0, the battle saved
+    // anew (each save scrambles afresh).
+    const std::vector<uint8_t> minimised = storedBlock();
     m_pDelegate->handleEvent(platform::HostEvent::at(platform::HostEvent::QUIT, 0, 0));
     EXPECT_EQ(m_pDelegate->finishRun(), 0);
     EXPECT_EQ(m_pCloseGate->passed(), 0) << "the end of the run waited for a device to close";
     EXPECT_FALSE(m_pCloseGate->endedBySafetyNet());
     EXPECT_GT(storedBattle(), NO_GAME_BLOCK) << "the end of the run saved the battle";
+    EXPECT_NE(storedBlock(), minimised) << "the end of the run saved the battle";
     ASSERT_TRUE(testing_support::waitUntil([this] { return m_pCloseGate->arrived() == 2; }, pause1ms));
     EXPECT_EQ(platform::audioDeviceClosesUnderWay(), 2);
 }

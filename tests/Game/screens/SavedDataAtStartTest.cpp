@@ -47,7 +47,22 @@ public:
         return noted(key, [&] { return m_Inner.remove(key); });
     }
     std::vector<std::string> keys() override { return m_Inner.keys(); }
-    bool isHeld(int nWaitMillis) override { return m_Inner.isHeld(nWaitMillis); }
+    bool isHeld(int nWaitMillis) override { return m_nComesBack == 0 && m_Inner.isHeld(nWaitMillis); }
+    bool beginReading(int nWaitMillis) override
+    {
+        if (m_nComesBack > 0 && --m_nComesBack > 0)
+            return false;
+        m_Inner.setFailReads(false);
+        return m_Inner.beginReading(nWaitMillis);
+    }
+    void endReading() override { m_Inner.endReading(); }
+    // A holder that lets go only for a look: for the next nTries tries to read the store, a look
+    // finds it free, but the reads fail, and so does each try.
+    void holderComesBack(int nTries)
+    {
+        m_nComesBack = nTries + 1;
+        m_Inner.setFailReads(true);
+    }
 
     bool readBefore(const std::string& key, Event until) const
     {
@@ -89,6 +104,7 @@ private:
     }
 
     std::vector<std::pair<std::string, Event>> m_Log;
+    int m_nComesBack = 0; // see holderComesBack
 };
 
 // The saved data of a player far into the game: the seasoned profile (stored plain, as the game
@@ -214,6 +230,19 @@ TEST_F(SavedDataAtStartTest, NoRecordTheGameCouldNotReadIsReplacedWhateverFails)
         for (const std::string& key : keys)
             EXPECT_EQ(run.m_Store.m_Inner.entries().at(key), run.m_Before.at(key)) << key;
     }
+}
+
+// A holder that comes back at once (held for seconds, let go for a moment, again): a look may find
+// the store free, and the read after it fail. The loading screen waits until a read of the store
+// has succeeded, and the start is the one of a store never held: never a new profile.
+TEST_F(SavedDataAtStartTest, AHolderThatComesBackAfterEachLookIsWaitedForUntilAReadSucceeds)
+{
+    StartRun run;
+    run.m_Store.holderComesBack(30);
+    run.play();
+    EXPECT_EQ(run.m_nWaited, 30);
+    run.expectNothingUnreadReplaced();
+    EXPECT_EQ(run.m_Store.m_Inner.entries(), reference().m_Store.m_Inner.entries());
 }
 
 TEST_F(SavedDataAtStartTest, AStoreHeldAsTheGameStartsIsWaitedForAndTheStartIsTheUsualOne)

@@ -2,8 +2,10 @@
 """Runs the game's executable headless on the virtual clock with a seasoned player's saved data
 that another program holds: held as the game starts, the game shows that it waits, and once the
 store is let go it starts as it does on a store nobody held, its records the same byte for byte
-(no record replaced unread, no new player's profile); held as a run ends after a battle, what the
-run says and its exit status match what the file holds when the process has ended."""
+(no record replaced unread, no new player's profile); taken after the start, a game in progress
+that cannot be read when the player taps Continue is said in a box and the menu stays; held as a
+run ends after a battle, what the run says and its exit status match what the file holds when the
+process has ended."""
 import os
 import shutil
 import signal
@@ -16,6 +18,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import DrawnChecks  # noqa: E402
+import SeasonedStore  # noqa: E402
 from GamePictures import png_pixels  # noqa: E402
 from ScriptedTaps import script_lines  # noqa: E402
 
@@ -39,30 +43,11 @@ class SavedDataRunTest(unittest.TestCase):
         shutil.rmtree(self.work)
 
     def seasoned_folder(self, name):
-        """A data folder holding a seasoned player's records: the profile, the two games in
-        progress (none), and the social client's session counts."""
-        profile = os.path.join(self.work, "profile.bin")
-        if not os.path.exists(profile):
-            subprocess.run([PROFILE_WRITER, profile], check=True, timeout=60)
-        with open(profile, "rb") as f:
-            entries = {"profile": f.read(), "game_campaign": b"\x00", "game_custom": b"\x00",
-                       "userdefault.VudaRovodUserStatNumberOfGameSessions": b"i41",
-                       "userdefault.VudaRovodUserStatTotalGameSessionsDuration": b"i7200"}
-        data = os.path.join(self.work, name)
-        os.makedirs(data)
-        database = sqlite3.connect(os.path.join(data, "userdefaults.sqlite"))
-        database.execute("CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL)")
-        database.executemany("INSERT INTO entries (key, value) VALUES (?, ?)", entries.items())
-        database.commit()
-        database.close()
-        return data, entries
+        return SeasonedStore.seasoned_folder(self.work, PROFILE_WRITER, name)
 
     @staticmethod
     def stored(data):
-        database = sqlite3.connect(os.path.join(data, "userdefaults.sqlite"))
-        entries = {key: bytes(value) for key, value in database.execute("SELECT key, value FROM entries")}
-        database.close()
-        return entries
+        return SeasonedStore.stored(data)
 
     def start(self, data, extra=(), steps=START, frames=FRAMES):
         script = os.path.join(self.work, "taps.txt")
@@ -130,7 +115,7 @@ class SavedDataRunTest(unittest.TestCase):
         said = self.finish(game, reader)
         self.assertEqual(game.returncode, 0, said)
         self.assertNotIn("lost", said)
-        self.assertIn("saved data: the saved data is free again; the game reads it now", said)
+        self.assertIn("saved data: the saved data is free again and read; the game goes on", said)
         self.assertEqual(self.stored(data), reference, said)
 
         # What the player saw meanwhile: the splash, and the two lines of the wait beneath it,
@@ -147,6 +132,61 @@ class SavedDataRunTest(unittest.TestCase):
         screens = os.path.join(BUILD, "screens")
         os.makedirs(screens, exist_ok=True)
         shutil.copy(shot, os.path.join(screens, "00-FormLoading-waiting.png"))
+
+    def test_a_game_in_progress_another_program_holds_is_said_in_a_box_and_the_menu_stays(self):
+        # Every lock held as the game starts, let go while the game reads the player's progress
+        # and taken again at once: then Continue is tapped, the game in progress cannot be read,
+        # which a box says over the menu, and no world map (nor a new battle that would be saved
+        # over the one not offered) opens. The holder lets go once the box is photographed, so
+        # that the run saves as usual.
+        data, before = self.seasoned_folder("taken")
+        shown, later = 430, 500
+        marks = {frame: os.path.join(self.work, "taken-%d.png" % frame) for frame in (shown, later)}
+        extra = ["--draw-record"]
+        for frame, path in marks.items():
+            extra += ["--screenshot-at", "%d=%s" % (frame, path)]
+        holder = self.hold(data)
+        game, reader = self.start(data, extra)
+        try:
+            self.wait_until(game, lambda: any("the game waits" in line for line in self.said), "the game never waited")
+            holder.close()
+            holder = None
+            self.wait_until(game, lambda: any("saved data is free again" in line for line in self.said),
+                            "the game never read the store")
+            holder = self.hold(data)
+            self.wait_until(game, lambda: os.path.exists(marks[shown]), "the box was never photographed")
+        finally:
+            if holder is not None:
+                holder.close()
+        said = self.finish(game, reader)
+        self.assertEqual(game.returncode, 0, said)
+        self.assertIn("game: the game in progress under \"game_campaign\" could not be read", said)
+        for frame in (shown, later):
+            calls = DrawnChecks.read_record(marks[frame][:-4] + ".draws.tsv")
+            words = [t["text"] for t in DrawnChecks.texts(calls) if not DrawnChecks.hidden(t)]
+            for line in ("Saved Game", "Another program is using it.", "Please try again in a moment."):
+                self.assertIn(line, words, frame)
+            self.assertIn("v1.4.3 Dawn over Ravelmoor", words, "the menu stays under the box")
+            sprites = DrawnChecks.read_sprites(os.path.join(BUILD, "bundle"))
+            problems = DrawnChecks.covered_texts(calls) + DrawnChecks.cut_texts(calls, sprites) + \
+                DrawnChecks.low_contrast(calls, marks[frame])
+            # The box's words lie within its panel: what the box's layer draws, but the screen's dimming.
+            top = max(c["layer"] for c in calls)
+            parts = [c for c in calls if c["kind"] == "sprite" and c["layer"] == top and
+                     (c["w"], c["h"]) != (DrawnChecks.SCREEN_W, DrawnChecks.SCREEN_H)]
+            x0, y0 = min(c["x"] for c in parts), min(c["y"] for c in parts)
+            panel = {"kind": "sprite", "sheet": "the box", "tx": 0, "ty": 0, "tw": 0, "th": 0, "x": x0, "y": y0,
+                     "w": max(c["x"] + c["w"] for c in parts) - x0, "h": max(c["y"] + c["h"] for c in parts) - y0}
+            for t in DrawnChecks.texts(calls):
+                if t["layer"] == top and not DrawnChecks.inside(t, panel):
+                    problems.append("%s lies outside the box, %s" % (DrawnChecks.describe(t), DrawnChecks.describe(panel)))
+            self.assertEqual(problems, [], frame)
+        after = self.stored(data)
+        for key in ("game_campaign", "game_custom"):
+            self.assertEqual(after[key], before[key], key)
+        screens = os.path.join(BUILD, "screens")
+        os.makedirs(screens, exist_ok=True)
+        shutil.copy(marks[shown], os.path.join(screens, "01-FormMenu-saved-game-held.png"))
 
     def test_a_store_held_as_a_run_ends_is_said_as_the_file_holds_it(self):
         # A battle under way; another program takes the store, then SIGTERM ends the run, which

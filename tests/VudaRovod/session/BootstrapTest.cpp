@@ -10,6 +10,8 @@
 
 #include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
 
+#include "defaults/UserDefaults.h"
+#include "kvstore/KeyValueStore.h"
 #include "notify/NotificationCenter.h"
 
 #include <gmock/gmock.h>
@@ -465,6 +467,56 @@ TEST_F(BootstrapTest, NeverAskedHandsOverToTheApprovalScreenAndSendsNothing)
     EXPECT_THAT(standInCallsStartingWith("VRLoadedScreen"),
                 ElementsAre("VRLoadedScreen setApprovedDelegate:andDeniedDelegate: VRDelegateChained VRDelegateChained",
                             "VRLoadedScreen setApprovedDelegate:andDeniedDelegate: VRDelegateChained VRDelegateChained"));
+}
+
+// Saved data holding the player's "NO" that cannot be read now (another program holds it): every
+// read fails; what is written is kept here.
+class ApprovalUnreadableStore final : public platform::KeyValueStore {
+public:
+    std::optional<std::vector<uint8_t>> read(const std::string&, bool& bFailed) override
+    {
+        bFailed = true;
+        return std::nullopt;
+    }
+    bool put(const std::string& key, const uint8_t* pBytes, size_t nSize) override
+    {
+        m_Written.push_back(key + "=" + std::string(reinterpret_cast<const char*>(pBytes), nSize));
+        return true;
+    }
+    bool remove(const std::string& key) override
+    {
+        m_Written.push_back(key + " removed");
+        return true;
+    }
+    std::vector<std::string> keys() override { return {}; }
+
+    std::vector<std::string> m_Written;
+};
+
+// An answer that could not be read is not a player never asked: no approval screen (whose answer
+// would then be saved over the one that could not be read), nothing sent, nobody called, said.
+TEST_F(BootstrapTest, AnAnswerThatCouldNotBeReadIsNotANeverAskedOne)
+{
+    ApprovalUnreadableStore store;
+    platform::UserDefaults unreadable(store);
+    platform::UserDefaults* pPrevious = platform::UserDefaults::install(&unreadable);
+    m_nReachabilityFlags = 0;  // unreachable: a never-asked player would get the built-in screen
+    start();
+    testing::internal::CaptureStderr();
+    VudaRovod::doBootstrap(m_pFirst->success(), m_pFirst->failure());
+    runBriefly(200'000);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(VudaRovod::hasUserSetVarodAccess());
+    EXPECT_FALSE(VudaRovod::hasUserApprovedVarod());
+    EXPECT_TRUE(requestsTo("/bootstrap.xml").empty());
+    EXPECT_TRUE(m_journal.empty());
+    EXPECT_TRUE(standInCallsStartingWith("VRControllerLoader load:").empty());
+    EXPECT_TRUE(standInCallsStartingWith("VRLoadedScreen").empty());
+    EXPECT_EQ(std::count_if(store.m_Written.begin(), store.m_Written.end(),
+                            [](const std::string& write) { return write.find(VudaRovod::kUserOptionApproval) != std::string::npos; }),
+              0);
+    EXPECT_NE(said.find("the player's answer to the approval could not be read"), std::string::npos) << said;
+    platform::UserDefaults::install(pPrevious);
 }
 
 TEST_F(BootstrapTest, DeclinedSendsNothingAndCallsNobody)

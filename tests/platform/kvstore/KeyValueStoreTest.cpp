@@ -512,23 +512,22 @@ TEST(KeyValueStoreDirectoryTest, FollowsXdgDataHomeThenHome)
 }
 
 // The guard as a property over seeded runs of reads (some failing), writes, removes and another
-// program's writes, against a model of the store kept by the test: a write never replaces a block
-// unless the process read the key since its last failed read, or the block is none or the one the
-// process last saw there; a refused write changes nothing; and a write of a key read since its
-// last failure, or over no block, always goes in.
-TEST(MemoryKeyValueStoreTest, NoWriteReplacesABlockItCouldNotRead)
+// program's writes, against a model of the store kept by the test: a write goes in only where the
+// store holds the block the process last read or wrote under the key (no block, for a key it never
+// read nor wrote: nothing else is known of it, as the failing reads keep the store from being read
+// whole), and then always; a refused write changes nothing.
+TEST(MemoryKeyValueStoreTest, NoWriteReplacesABlockOtherThanTheOneLastSeen)
 {
     using Block = std::optional<std::vector<uint8_t>>;
     const std::vector<std::string> names = {"profile", "game_campaign", "userdefault.id"};
     int nRefused = 0;
-    int nBlind = 0;
+    int nReplaced = 0;
     for (uint32_t nSeed = 1; nSeed <= 200; ++nSeed) {
         SCOPED_TRACE(nSeed);
         std::mt19937 random(nSeed);
         MemoryKeyValueStore store;
         std::map<std::string, Block> model;  // what the store holds
         std::map<std::string, Block> seen;   // what the process last read or wrote, by key
-        std::set<std::string> unread;        // keys whose last read failed
         std::set<std::string> failing;
         for (const std::string& key : names) {
             if (random() % 2 == 0) {
@@ -552,11 +551,9 @@ TEST(MemoryKeyValueStoreTest, NoWriteReplacesABlockItCouldNotRead)
                 EXPECT_EQ(bFailed, failing.count(key) > 0);
                 if (bFailed) {
                     EXPECT_FALSE(got.has_value());
-                    unread.insert(key);
                 } else {
                     EXPECT_EQ(got, model[key]);
                     seen[key] = got;
-                    unread.erase(key);
                 }
                 break;
             }
@@ -565,19 +562,17 @@ TEST(MemoryKeyValueStoreTest, NoWriteReplacesABlockItCouldNotRead)
                 model[key] = block;
                 break;
             default: { // this process writes
-                const bool bBlind = unread.count(key) > 0;
-                const bool bMayReplace = !model[key] || (seen.count(key) > 0 && seen[key] == model[key]);
+                const bool bMayReplace = seen.count(key) > 0 ? seen[key] == model[key] : !model[key];
                 const bool bDone = block ? store.put(key, *block) : store.remove(key);
                 if (bDone) {
-                    EXPECT_TRUE(!bBlind || bMayReplace) << key << ": a block nobody read was replaced";
+                    EXPECT_TRUE(bMayReplace) << key << ": a block the process did not know was replaced";
+                    nReplaced += model[key].has_value();
                     model[key] = block;
                     seen[key] = block;
-                    unread.erase(key);
                 } else {
-                    EXPECT_TRUE(bBlind && (failing.count(key) > 0 || !bMayReplace)) << key << ": a write was refused";
+                    EXPECT_TRUE(failing.count(key) > 0 || !bMayReplace) << key << ": a write was refused";
                     nRefused++;
                 }
-                nBlind += bBlind;
                 break;
             }
             }
@@ -590,7 +585,7 @@ TEST(MemoryKeyValueStoreTest, NoWriteReplacesABlockItCouldNotRead)
     }
     // The corpus reaches both sides of the rule.
     EXPECT_GT(nRefused, 50);
-    EXPECT_GT(nBlind - nRefused, 50);
+    EXPECT_GT(nReplaced, 50);
 }
 
 TEST(MemoryKeyValueStoreTest, FailingWritesChangeNothing)

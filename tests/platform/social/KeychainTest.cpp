@@ -5,6 +5,7 @@
 #include "keychain/MemoryKeychain.h"
 
 #include "../../support/ForeignFolder.h"
+#include "../../support/SleepCountingVfs.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -17,7 +18,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
+#include <string>
 
 using namespace platform;
 
@@ -147,6 +150,49 @@ TEST(FileKeychain, AnItemThatCouldNotBeReadIsNeitherRemovedNorReplaced)
     EXPECT_EQ(keychain->find(item("secret")).value_or("-"), "old");
     EXPECT_EQ(keychain->remove(item("secret")), KeychainStatus::Ok);
     EXPECT_EQ(keychain->add(item("secret"), "new", kOAuthType), KeychainStatus::Ok);
+}
+
+// A hold is waited for once: the client reads and writes a few secrets in a row (a tool's run
+// finds each of its items), and a keychain another program holds, as it opens or after, costs one
+// wait, not one for each item. What the statements ask SQLite to sleep is counted: one wait of
+// WAIT_MS at most for all of them, and a wait indeed (not a single try). Once the file is found
+// free the items read again.
+TEST(FileKeychain, AHoldIsWaitedForOnceNotOncePerItem)
+{
+    testing_support::SleepCountingVfs::install();
+    for (const bool bHeldAtOpen : {true, false}) {
+        SCOPED_TRACE(bHeldAtOpen ? "held as it opens" : "held after it opened");
+        TempFolder folder;
+        const std::string path = folder.path() + "/keychain.sqlite";
+        ASSERT_TRUE(FileKeychain::open(path)) << "made";
+        std::unique_ptr<FileKeychain> keychain;
+        if (!bHeldAtOpen) {
+            keychain = FileKeychain::open(path);
+            ASSERT_TRUE(keychain);
+            ASSERT_EQ(keychain->add(item("secret"), "old", kOAuthType), KeychainStatus::Ok);
+        }
+        sqlite3* pOther = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &pOther), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(pOther, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        testing::internal::CaptureStderr();
+        const uint64_t nSleepsBefore = testing_support::SleepCountingVfs::sleepsHere();
+        const uint64_t nMicrosBefore = testing_support::SleepCountingVfs::microsSleptHere();
+        if (bHeldAtOpen)
+            keychain = FileKeychain::open(path);
+        ASSERT_TRUE(keychain);
+        for (int i = 0; i < 8; i++)
+            EXPECT_FALSE(keychain->find(item(("item" + std::to_string(i)).c_str())).has_value());
+        EXPECT_EQ(keychain->add(item("other"), "x", kOAuthType), KeychainStatus::Failed);
+        EXPECT_EQ(keychain->remove(item("another")), KeychainStatus::Failed);
+        const uint64_t nMicros = testing_support::SleepCountingVfs::microsSleptHere() - nMicrosBefore;
+        EXPECT_GT(testing_support::SleepCountingVfs::sleepsHere(), nSleepsBefore) << "no wait for the hold";
+        EXPECT_LE(nMicros, uint64_t{FileKeychain::WAIT_MS} * 1000) << "waited for the hold more than once";
+        sqlite3_exec(pOther, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(pOther);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(keychain->add(item("secret2"), "new", kOAuthType), KeychainStatus::Ok);
+        EXPECT_EQ(keychain->find(item("secret2")).value_or("-"), "new");
+    }
 }
 
 // Home folders often lie behind a symbolic link (a linked /home, a data folder moved to another

@@ -20,6 +20,8 @@
 #include "notify/NotificationCenter.h"
 #include "objects/ClassRegistry.h"
 
+#include <cstdio>
+
 namespace {
 
 // The process-wide bootstrap-completed flag: outlives the instance, cleared by logout.
@@ -149,7 +151,14 @@ void VudaRovod::doBootstrap(bool forceCreateAccount, const std::optional<std::st
                 VRDelegate(self, platform::Selector::named("_succeededBootstrapping:")),
                 VRDelegate(self, platform::Selector::named("_failedBootstrapping:")));
         }
-    } else if (!platform::UserDefaults::standard().object(kUserOptionApproval)) {
+    } else if (bool bFailed = false; !platform::UserDefaults::standard().object(kUserOptionApproval, bFailed)) {
+        if (bFailed) {
+            // An answer that could not be read is not a player never asked: nobody is asked, as
+            // when declined, and nothing is sent.
+            std::fprintf(stderr, "social: the player's answer to the approval could not be read from the saved data; "
+                                 "the player is not asked again now\n");
+            return;
+        }
         // Never asked: the approval screens instead; the caller's delegates are dropped.
         presentUserVarodApprovalModal(VRDelegate(), VRDelegate());
     }

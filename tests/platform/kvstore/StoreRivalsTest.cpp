@@ -1,0 +1,412 @@
+// The SQLite store among rivals on its file: other stores on the same file and another program's
+// connection, which writes, holds the file, or deletes and replaces it. The file itself, read
+// through a connection of the test's own, is the oracle.
+#include "../../support/SleepCountingVfs.h"
+#include "kvstore/HoldWait.h"
+#include "kvstore/SqliteKeyValueStore.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::SqliteKeyValueStore;
+using Block = std::optional<std::vector<uint8_t>>;
+
+// A fresh temporary folder per test, removed afterwards.
+struct RivalFolder {
+    fs::path m_path;
+    RivalFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "ravelmoor-rivals-XXXXXX").string();
+        m_path = mkdtemp(pattern.data());
+    }
+    ~RivalFolder() { fs::remove_all(m_path); }
+    std::string file() const { return (m_path / SqliteKeyValueStore::FILE_NAME).string(); }
+};
+
+// Another program's connection to the store's file: it reads and writes the table as it likes
+// and can hold the file.
+class OtherProgram {
+public:
+    explicit OtherProgram(const std::string& file)
+    {
+        EXPECT_EQ(sqlite3_open(file.c_str(), &m_pDatabase), SQLITE_OK);
+        sqlite3_busy_timeout(m_pDatabase, 5000);
+    }
+    ~OtherProgram()
+    {
+        letGo();
+        sqlite3_close(m_pDatabase);
+    }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+    // What the file holds under the key.
+    Block blockOf(const std::string& key)
+    {
+        sqlite3_stmt* pStatement = nullptr;
+        sqlite3_prepare_v2(m_pDatabase, "SELECT value FROM entries WHERE key = ?1", -1, &pStatement, nullptr);
+        sqlite3_bind_text(pStatement, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        Block block;
+        const int nResult = sqlite3_step(pStatement);
+        EXPECT_TRUE(nResult == SQLITE_ROW || nResult == SQLITE_DONE) << sqlite3_errmsg(m_pDatabase);
+        if (nResult == SQLITE_ROW) {
+            const auto* pBytes = static_cast<const uint8_t*>(sqlite3_column_blob(pStatement, 0));
+            block.emplace(pBytes, pBytes + sqlite3_column_bytes(pStatement, 0));
+        }
+        sqlite3_finalize(pStatement);
+        return block;
+    }
+    // Writes the block (nothing: removes the key).
+    void write(const std::string& key, const Block& block)
+    {
+        sqlite3_stmt* pStatement = nullptr;
+        sqlite3_prepare_v2(m_pDatabase, block ? "INSERT OR REPLACE INTO entries (key, value) VALUES (?1, ?2)"
+                                              : "DELETE FROM entries WHERE key = ?1",
+                           -1, &pStatement, nullptr);
+        sqlite3_bind_text(pStatement, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        static const uint8_t kNothing = 0;
+        if (block)
+            sqlite3_bind_blob(pStatement, 2, block->empty() ? &kNothing : block->data(), static_cast<int>(block->size()),
+                              SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(pStatement), SQLITE_DONE) << sqlite3_errmsg(m_pDatabase);
+        sqlite3_finalize(pStatement);
+    }
+    // "IMMEDIATE" holds the write lock (readers go on), "EXCLUSIVE" every lock.
+    void hold(const char* pKind)
+    {
+        EXPECT_EQ(sqlite3_exec(m_pDatabase, (std::string("BEGIN ") + pKind).c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        m_bHolding = true;
+    }
+    // Tries, without waiting, to take every lock: false when another connection holds the file.
+    bool tryHoldEverything()
+    {
+        sqlite3_busy_timeout(m_pDatabase, 0);
+        const bool bTaken = sqlite3_exec(m_pDatabase, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_busy_timeout(m_pDatabase, 5000);
+        m_bHolding = bTaken;
+        return bTaken;
+    }
+    void letGo()
+    {
+        if (m_bHolding)
+            sqlite3_exec(m_pDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_bHolding = false;
+    }
+    // Ends the hold keeping what was written in it.
+    void commit()
+    {
+        EXPECT_EQ(sqlite3_exec(m_pDatabase, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(m_pDatabase);
+        m_bHolding = false;
+    }
+
+private:
+    sqlite3* m_pDatabase = nullptr;
+    bool m_bHolding = false;
+};
+
+std::unique_ptr<SqliteKeyValueStore> openStore(const RivalFolder& folder)
+{
+    std::string error;
+    auto pStore = SqliteKeyValueStore::openInDirectory(folder.m_path.string(), &error);
+    EXPECT_NE(pStore, nullptr) << error;
+    return pStore;
+}
+
+// The invariant as a property over seeded runs: two stores on one file (two copies of a program)
+// and another program's connection read and write three keys in turn. A store's write goes in
+// exactly when the file holds the block that store last handed out or wrote under the key (for a
+// key it has not touched, what the file held as the store opened): then it replaces that block
+// with its own, else the file is left as it was and the refusal names the key. So whatever
+// anybody wrote is in the file, or the store that could not write it said so.
+TEST(SqliteStoreRivalsTest, AWriteGoesInOnlyOverTheBlockItsWriterLastSaw)
+{
+    const std::vector<std::string> names = {"profile", "game_campaign", "userdefault.count"};
+    int nRefused = 0;
+    int nReplaced = 0;
+    for (uint32_t nSeed = 1; nSeed <= 12; ++nSeed) {
+        SCOPED_TRACE(nSeed);
+        std::mt19937 random(nSeed);
+        RivalFolder folder;
+        openStore(folder).reset(); // the table
+        OtherProgram other(folder.file());
+        for (const std::string& key : names)
+            if (random() % 2 == 0)
+                other.write(key, std::vector<uint8_t>{uint8_t(random() % 3)});
+        std::unique_ptr<SqliteKeyValueStore> stores[2] = {openStore(folder), openStore(folder)};
+        // What each store handed out or wrote last, by key: as the file held it when it opened.
+        std::map<std::string, Block> seen[2];
+        std::map<std::string, bool> refusing[2]; // the key's last write was refused (said then)
+        for (auto& byKey : seen)
+            for (const std::string& key : names)
+                byKey[key] = other.blockOf(key);
+        for (int nStep = 0; nStep < 30; ++nStep) {
+            const std::string& key = names[random() % names.size()];
+            const int nWho = static_cast<int>(random() % 3); // 2: the other program
+            const Block block = random() % 5 == 0 ? Block() : Block(std::vector<uint8_t>{uint8_t(random() % 3)});
+            const Block before = other.blockOf(key);
+            if (nWho == 2) {
+                other.write(key, block);
+                continue;
+            }
+            SqliteKeyValueStore& store = *stores[nWho];
+            if (random() % 3 == 0) {
+                bool bFailed = true;
+                const Block got = store.read(key, bFailed);
+                EXPECT_FALSE(bFailed);
+                EXPECT_EQ(got, before) << key;
+                seen[nWho][key] = got;
+                continue;
+            }
+            testing::internal::CaptureStderr();
+            const bool bDone = block ? store.put(key, *block) : store.remove(key);
+            const std::string said = testing::internal::GetCapturedStderr();
+            const Block after = other.blockOf(key);
+            if (bDone) {
+                EXPECT_EQ(before, seen[nWho][key]) << key << ": a block its writer never saw was replaced";
+                EXPECT_EQ(after, block) << key;
+                seen[nWho][key] = block;
+                refusing[nWho][key] = false;
+                nReplaced += before.has_value();
+            } else {
+                EXPECT_EQ(after, before) << key << ": a refused write changed the file";
+                EXPECT_NE(before, seen[nWho][key]) << key << ": a write over what its writer saw was refused";
+                // Said once while the key's writes are refused (and named again as the store closes).
+                EXPECT_TRUE(said.find("\"" + key + "\"") != std::string::npos || refusing[nWho][key]) << said;
+                refusing[nWho][key] = true;
+                nRefused++;
+            }
+        }
+        testing::internal::CaptureStderr();
+        for (auto& pStore : stores)
+            pStore->close();
+        testing::internal::GetCapturedStderr();
+    }
+    // The corpus reaches both sides of the rule.
+    EXPECT_GT(nRefused, 40);
+    EXPECT_GT(nReplaced, 25);
+}
+
+// A hold met once is waited for once: what follows while it lasts (a program reading its many
+// values one after another, then writing some) tries once each and fails at once, instead of
+// waiting the full time for each. Once the file is found free, the next hold is waited for again.
+TEST(SqliteStoreRivalsTest, AHoldIsWaitedForOnceNotOncePerValue)
+{
+    RivalFolder folder;
+    auto pStore = openStore(folder);
+    ASSERT_TRUE(pStore->put("userdefault.a", std::vector<uint8_t>{1}));
+    OtherProgram other(folder.file());
+    other.hold("EXCLUSIVE");
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 20; i++) {
+        bool bFailed = false;
+        pStore->read("userdefault." + std::to_string(i), bFailed);
+        EXPECT_TRUE(bFailed);
+    }
+    for (int i = 0; i < 3; i++)
+        EXPECT_FALSE(pStore->put("userdefault.w" + std::to_string(i), std::vector<uint8_t>{2}));
+    EXPECT_EQ(pStore->keys(), (std::vector<std::string>{"userdefault.w0", "userdefault.w1", "userdefault.w2"}));
+    EXPECT_EQ(pStore->getWaitsGivenUp(), 1);
+
+    other.letGo();
+    EXPECT_TRUE(pStore->flush(true));
+    other.hold("EXCLUSIVE");
+    bool bFailed = false;
+    pStore->read("userdefault.a", bFailed);
+    EXPECT_TRUE(bFailed);
+    EXPECT_EQ(pStore->getWaitsGivenUp(), 2);
+    other.letGo();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(other.blockOf("userdefault.w2"), (std::vector<uint8_t>{2}));
+}
+
+// A read begun by beginReading is a read that succeeded, not a look: while it lasts no other
+// program can take the file, every read of the store succeeds, and the store's own writes wait
+// for its end, when they are written.
+TEST(SqliteStoreRivalsTest, AReadBegunKeepsTheStoreForItsReadsAndWritesItsSavesAsItEnds)
+{
+    RivalFolder folder;
+    auto pStore = openStore(folder);
+    ASSERT_TRUE(pStore->put("profile", std::vector<uint8_t>{1}));
+    OtherProgram other(folder.file());
+    other.hold("EXCLUSIVE");
+    EXPECT_FALSE(pStore->beginReading(0));
+    EXPECT_FALSE(pStore->beginReading(30));
+    other.letGo();
+
+    ASSERT_TRUE(pStore->beginReading(0));
+    EXPECT_TRUE(pStore->beginReading(0)) << "nested";
+    EXPECT_FALSE(other.tryHoldEverything()) << "the read keeps the file";
+    bool bFailed = true;
+    EXPECT_EQ(pStore->read("profile", bFailed), (std::vector<uint8_t>{1}));
+    EXPECT_FALSE(bFailed);
+    EXPECT_FALSE(pStore->put("profile", std::vector<uint8_t>{2}));
+    EXPECT_EQ(pStore->unwrittenKeys(), std::vector<std::string>{"profile"});
+    EXPECT_EQ(pStore->get("profile"), (std::vector<uint8_t>{2}));
+    EXPECT_EQ(other.blockOf("profile"), (std::vector<uint8_t>{1}));
+    pStore->endReading();
+    EXPECT_TRUE(pStore->unwrittenKeys().empty());
+    EXPECT_EQ(other.blockOf("profile"), (std::vector<uint8_t>{2}));
+    EXPECT_TRUE(other.tryHoldEverything());
+    other.letGo();
+}
+
+// A key the store never read nor wrote expects what the file held as the store opened: another
+// program's write of it since (over a block, or where there was none) is not written over, and
+// the store says so and names it lost as it closes. A key nobody wrote is written as usual.
+TEST(SqliteStoreRivalsTest, AKeyNeverReadExpectsWhatTheFileHeldAsTheStoreOpened)
+{
+    RivalFolder folder;
+    ASSERT_TRUE(openStore(folder)->put("a", std::vector<uint8_t>{1}));
+    auto pStore = openStore(folder);
+    OtherProgram other(folder.file());
+    other.write("a", std::vector<uint8_t>{2});
+    other.write("b", std::vector<uint8_t>{3});
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(pStore->put("a", std::vector<uint8_t>{4}));
+    EXPECT_FALSE(pStore->remove("b"));
+    EXPECT_TRUE(pStore->put("c", std::vector<uint8_t>{5}));
+    EXPECT_FALSE(pStore->close());
+    const std::string said = testing::internal::GetCapturedStderr();
+    for (const char* pKey : {"\"a\"", "\"b\""})
+        EXPECT_NE(said.find(std::string(pKey) + " in " + folder.file() + " is no longer what this program last read or "
+                            "wrote there: another program changed it meanwhile"),
+                  std::string::npos)
+            << said;
+    EXPECT_NE(said.find("2 value(s) were not written over blocks of " + folder.file() + " that another program changed "
+                        "or that could not be read, and are lost: \"a\", \"b\""),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(other.blockOf("a"), (std::vector<uint8_t>{2}));
+    EXPECT_EQ(other.blockOf("b"), (std::vector<uint8_t>{3}));
+    EXPECT_EQ(other.blockOf("c"), (std::vector<uint8_t>{5}));
+}
+
+// A store opened while another program holds the file writes keys it never read: each such write
+// goes in only over what the file held when the write was made. Another program's write of the key
+// during its hold is never replaced, the refusal said and named as lost; a hold that changed
+// nothing leaves the write to go in; a hold that let the store read (the write lock alone) checks
+// each key as usual. Under a hold of every lock the store cannot see what the file held, only
+// that the file changed: then a write goes in only where it finds no block, or its own.
+TEST(SqliteStoreRivalsTest, AKeyWrittenWhileTheFileWasHeldAtTheOpenReplacesNoWriteMadeInTheHold)
+{
+    struct Case {
+        const char* m_pHold;
+        const char* m_pInTheHold; // what the other program writes while it holds the file
+        bool m_bCommitted;        // its hold ends with a commit (else it rolls back)
+        bool m_bOursGoesIn;       // the store's write of "a" goes in
+    };
+    const Case cases[] = {
+        {"EXCLUSIVE", "a", true, false},
+        {"EXCLUSIVE", "a", false, true},
+        {"EXCLUSIVE", "b", true, false}, // changed, and what it held unseen: refused all the same
+        {"EXCLUSIVE", "", true, true},
+        {"IMMEDIATE", "a", true, false},
+        {"IMMEDIATE", "b", true, true},
+    };
+    // Nothing in the test waits for a hold: the store's waits are those of a frame thread.
+    platform::HoldWait::FrameThread frameThread;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.m_pHold) + " writing \"" + c.m_pInTheHold + "\"" +
+                     (c.m_bCommitted ? ", committed" : ", rolled back"));
+        RivalFolder folder;
+        ASSERT_TRUE(openStore(folder)->put("a", std::vector<uint8_t>{1}));
+        OtherProgram other(folder.file());
+        other.hold(c.m_pHold);
+        testing::internal::CaptureStderr();
+        auto pStore = openStore(folder);
+        ASSERT_NE(pStore, nullptr);
+        pStore->put("a", std::vector<uint8_t>{4});
+        pStore->put("n", std::vector<uint8_t>{6}); // a key nobody had
+        if (*c.m_pInTheHold != 0)
+            other.write(c.m_pInTheHold, std::vector<uint8_t>{2});
+        if (c.m_bCommitted)
+            other.commit();
+        else
+            other.letGo();
+        const bool bFlushed = pStore->flush(false);
+        const bool bClosed = pStore->close();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(bFlushed, c.m_bOursGoesIn) << said;
+        EXPECT_EQ(bClosed, c.m_bOursGoesIn) << said;
+        const bool bTheirsThere = c.m_bCommitted && std::string(c.m_pInTheHold) == "a";
+        EXPECT_EQ(other.blockOf("a"), (std::vector<uint8_t>{uint8_t(c.m_bOursGoesIn ? 4 : bTheirsThere ? 2 : 1)})) << said;
+        EXPECT_EQ(other.blockOf("n"), (std::vector<uint8_t>{6})) << said;
+        if (!c.m_bOursGoesIn) {
+            EXPECT_NE(said.find("are lost: \"a\""), std::string::npos) << said;
+        }
+    }
+}
+
+// On the frame thread the store's close is the one wait a quit makes for another program's hold:
+// a wait indeed (not a single try), bounded by FINAL_WAIT_MS in all, as counted from the sleeps it
+// asks SQLite for; what it still could not write is named lost, and the file keeps its block.
+TEST(SqliteStoreRivalsTest, TheCloseOnTheFrameThreadWaitsForAHoldOnceAndBriefly)
+{
+    testing_support::SleepCountingVfs::install();
+    platform::HoldWait::FrameThread frameThread;
+    for (const char* pHold : {"EXCLUSIVE", "IMMEDIATE"}) {
+        SCOPED_TRACE(pHold);
+        RivalFolder folder;
+        auto pStore = openStore(folder);
+        ASSERT_TRUE(pStore->put("a", std::vector<uint8_t>{1}));
+        OtherProgram other(folder.file());
+        other.hold(pHold);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(pStore->put("a", std::vector<uint8_t>{2})) << "kept: the frame thread does not wait";
+        const uint64_t nSleepsBefore = testing_support::SleepCountingVfs::sleepsHere();
+        const uint64_t nMicrosBefore = testing_support::SleepCountingVfs::microsSleptHere();
+        EXPECT_FALSE(pStore->close());
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_GT(testing_support::SleepCountingVfs::sleepsHere(), nSleepsBefore) << "no wait at the close\n" << said;
+        EXPECT_LE(testing_support::SleepCountingVfs::microsSleptHere() - nMicrosBefore,
+                  uint64_t{SqliteKeyValueStore::FINAL_WAIT_MS} * 1000)
+            << said;
+        EXPECT_NE(said.find("are lost (database is locked): \"a\""), std::string::npos) << said;
+        EXPECT_EQ(other.blockOf("a"), (std::vector<uint8_t>{1}));
+    }
+}
+
+// A store whose file is deleted, or replaced by another file renamed over it, while the store has
+// it open cannot write to the file at that name: it says that this is what happened (SQLite's own
+// words are "attempt to write a readonly database"), and names what it lost as it closes.
+TEST(SqliteStoreRivalsTest, AFileDeletedOrReplacedUnderTheStoreIsSaidAsSuch)
+{
+    for (const bool bReplaced : {false, true}) {
+        SCOPED_TRACE(bReplaced ? "replaced" : "deleted");
+        RivalFolder folder;
+        auto pStore = openStore(folder);
+        ASSERT_TRUE(pStore->put("profile", std::vector<uint8_t>{1}));
+        if (bReplaced) {
+            const std::string copy = (folder.m_path / "copy.sqlite").string();
+            fs::copy_file(folder.file(), copy);
+            fs::rename(copy, folder.file());
+        } else {
+            fs::remove(folder.file());
+        }
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(pStore->put("profile", std::vector<uint8_t>{2}));
+        EXPECT_FALSE(pStore->close());
+        const std::string said = testing::internal::GetCapturedStderr();
+        const std::string what = "it was deleted or replaced by another program while this program had it open";
+        EXPECT_NE(said.find("cannot write " + folder.file() + ": " + what), std::string::npos) << said;
+        EXPECT_NE(said.find("1 value(s) could not be written to " + folder.file() + " and are lost (" + what +
+                            "): \"profile\""),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(said.find("readonly"), std::string::npos) << said;
+    }
+}
+
+} // namespace
