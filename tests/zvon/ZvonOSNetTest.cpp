@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <cstring>
 #include <netinet/in.h>
 #include <string>
@@ -180,6 +181,90 @@ TEST_F(NetPair, WritesReachThePeerAndAClosedPeerIsAnErrorNotASignal)
         r = ZVON_OS_Net_Write(m_nOurs, block.data(), static_cast<unsigned int>(block.size()), &written);
     }
     EXPECT_EQ(r, ZVON_ERR_NET_SOCKET);
+}
+
+// Raises cancel on a thread of its own once the socket counts say an operation has begun (and
+// so waits, or is about to).
+template <class Begun>
+std::thread raiseOnceBegun(ZVON_OS_CANCEL* cancel, Begun begun)
+{
+    return std::thread([cancel, begun] {
+        ZVON_OS_NETCOUNTS c;
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ZVON_OS_Net_GetCounts(&c);
+        } while (!begun(c));
+        ZVON_OS_Cancel_Raise(cancel);
+    });
+}
+
+// The one wait under the client's sockets: a cancel raised while a receive waits for a silent
+// peer ends it at once, however long its time; one raised before ends a receive before the
+// socket is looked at, though data waits there; lowered, the receive takes the data. Nothing is
+// lost to a cancel: the data stays on the socket.
+TEST_F(NetPair, ACancelEndsAReceivesWaitAndLeavesTheData)
+{
+    ZVON_OS_CANCEL* cancel = nullptr;
+    ASSERT_EQ(ZVON_OS_Cancel_Create(&cancel), ZVON_OK);
+    ZVON_OS_NETWAIT wait;
+    wait.apCancels[1] = cancel;  // null entries are skipped
+    wait.nMilliseconds = 3600000;
+    char buffer[16];
+    unsigned int got = 0;
+    std::thread raiser = raiseOnceBegun(cancel, [](const ZVON_OS_NETCOUNTS& c) { return c.nReceives > c.nReceivesDone; });
+    EXPECT_EQ(ZVON_OS_Net_Receive(m_nOurs, buffer, sizeof buffer, &got, &wait), ZVON_ERR_INVALID_HANDLE);
+    raiser.join();
+    EXPECT_EQ(got, 0u);
+
+    send("abc");
+    // Still raised (a second raise changes nothing): the data waits, the receive does not take it.
+    ASSERT_EQ(ZVON_OS_Cancel_Raise(cancel), ZVON_OK);
+    EXPECT_EQ(ZVON_OS_Net_Receive(m_nOurs, buffer, sizeof buffer, &got, &wait), ZVON_ERR_INVALID_HANDLE);
+    EXPECT_EQ(got, 0u);
+    ASSERT_EQ(ZVON_OS_Cancel_Lower(cancel), ZVON_OK);
+    std::string taken;
+    while (taken.size() < 3) {
+        got = 0;
+        ASSERT_EQ(ZVON_OS_Net_Receive(m_nOurs, buffer, sizeof buffer, &got, &wait), ZVON_OK);
+        taken.append(buffer, got);
+    }
+    EXPECT_EQ(taken, "abc");
+    // A silent peer and no cancel: the wait's time ends it as a would-block.
+    wait.nMilliseconds = 1;
+    got = 0;
+    EXPECT_EQ(ZVON_OS_Net_Receive(m_nOurs, buffer, sizeof buffer, &got, &wait), ZVON_ERR_NET_WOULD_BLOCK);
+    EXPECT_EQ(ZVON_OS_Cancel_Free(cancel), ZVON_OK);
+}
+
+// A connect to a server that takes no connection (its backlog full, the handshake unanswered)
+// waits; a cancel raised meanwhile ends it at once, with no socket left behind.
+TEST(Net, ACancelEndsAConnectThatWaits)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    socklen_t length = sizeof addr;
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length), 0);
+    const int filler = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(filler, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+
+    ZVON_OS_CANCEL* cancel = nullptr;
+    ASSERT_EQ(ZVON_OS_Cancel_Create(&cancel), ZVON_OK);
+    ZVON_OS_NETWAIT wait;
+    wait.apCancels[0] = cancel;
+    wait.nMilliseconds = 3600000;
+    std::thread raiser = raiseOnceBegun(cancel, [](const ZVON_OS_NETCOUNTS& c) { return c.nConnects > c.nConnectsDone; });
+    ZVON_OS_SOCKET sock = 12345;
+    EXPECT_EQ(ZVON_OS_Net_Connect("127.0.0.1", ntohs(addr.sin_port), &sock, &wait), ZVON_ERR_INVALID_HANDLE);
+    raiser.join();
+    EXPECT_EQ(sock, ZVON_OS_INVALID_SOCKET);
+    ZVON_OS_Cancel_Free(cancel);
+    close(filler);
+    close(listener);
 }
 
 TEST(Net, ConnectToAClosedPortFails)

@@ -1,6 +1,7 @@
 // ravelmoor-maps: the map scripts' figures, checks and what the loader builds from them.
 //   ravelmoor-maps summary                 CSV of each map's records
-//   ravelmoor-maps check [FILE...]         checks scripts (the bundle's nine by default)
+//   ravelmoor-maps check [FILE...]         checks scripts (the bundle's nine by default); what it
+//                                          finds goes to standard error
 //   ravelmoor-maps dump MAP [options]      what the loader builds, as text
 //   ravelmoor-maps freestyle MAP --seed N [--waves C]   a freestyle state and the schedule it draws
 #include "GLBundle.h"
@@ -44,7 +45,7 @@ bool parseArg(const char* pText, int nMin, int nMax, int& nValue)
 int printErrors(const std::vector<MapScriptError>& errors)
 {
     for (const MapScriptError& e : errors)
-        std::printf("%s\n", e.format().c_str());
+        std::fprintf(stderr, "%s\n", e.format().c_str());
     return errors.empty() ? 0 : 1;
 }
 
@@ -83,7 +84,7 @@ int runCheck(int argc, char** argv)
     for (int i = 0; i < argc; ++i) {
         std::string text, error;
         if (!platform::WholeFile::readRegular(argv[i], text, &error, MapScript::MAX_SIZE)) {
-            std::printf("%s\n", error.c_str());
+            std::fprintf(stderr, "%s\n", error.c_str());
             nStatus = 1;
             continue;
         }

@@ -1,6 +1,8 @@
 // vr-interface: the dashboard's interface files from the command line.
 //   vr-interface FILE...                          prints each file's objects, one a line, indented two
-//                                                 spaces per depth: class, " tag=N", " outlet=NAME"...
+//                                                 spaces per depth: class, " tag=N", " outlet=NAME"...;
+//                                                 the first file it cannot read stops it, with
+//                                                 FILE:LINE:COLUMN: reason on standard error
 //   vr-interface --show NAME --screenshot FILE [--landscape] [--tabs A,B...]
 //                                                 loads NAME as a screen, else a cell, else a view, and
 //                                                 writes a headless screenshot of it, upright: 320 x 480
@@ -43,12 +45,13 @@ int printFiles(const std::vector<std::string>& files)
     for (const std::string& path : files) {
         std::string text, error;
         if (!InterfaceFile::readFile(path, text, &error)) {
-            std::printf("%s:0:0: %s\n", path.c_str(), error.c_str());
+            std::fprintf(stderr, "%s:0:0: %s\n", path.c_str(), error.c_str());
             return 1;
         }
         const InterfaceFile::Result result = InterfaceFile::read(text, nullptr);
         if (!result.ok()) {
-            std::printf("%s:%s\n", path.c_str(), result.error.text().c_str());
+            std::fflush(stdout);  // the trees of the files before it come first
+            std::fprintf(stderr, "%s:%s\n", path.c_str(), result.error.text().c_str());
             return 1;
         }
         for (const InterfaceFile::Node& node : result.nodes) {

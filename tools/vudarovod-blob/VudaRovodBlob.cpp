@@ -6,7 +6,7 @@
 //   s3-upload --action URL --key K --access-key-id A --acl ACL --policy P --signature S IN
 //   s3-download URL OUT
 //                     the cloud storage service's S3 transfers with compression on: "status N", or
-//                     "failed status N" and exit status 1
+//                     "failed status N" and exit status 1, with the reason on standard error
 // OUT is replaced whole once everything is written, or left as it was (exit status 1 and the
 // reason on standard error). A bad command line, or an IN that cannot be read, exits with 64: IN
 // must be a regular file, of at most 262144 bytes for unpack (the largest blob the client stores)
@@ -81,6 +81,8 @@ public:
     {
         const auto* response = dynamic_cast<const VRS3Response*>(result);
         m_nStatus = response != nullptr ? response->statusCode() : 0;
+        if (response != nullptr)
+            m_sFailure = response->failure();
         m_bSucceeded = false;
         platform::RunLoop::main().stop();
     }
@@ -89,6 +91,7 @@ public:
 
     std::optional<bool> m_bSucceeded;
     int m_nStatus = 0;
+    std::string m_sFailure;  // why a transfer failed without ending
     std::optional<VRData> m_data;
 };
 
@@ -113,6 +116,12 @@ int finish(Outcome& outcome, const std::optional<std::string>& outPath)
     }
     if (outcome.m_bSucceeded != true) {
         std::printf("failed status %d\n", outcome.m_nStatus);
+        if (!outcome.m_bSucceeded)
+            std::fprintf(stderr, "vudarovod-blob: the transfer did not end within a minute\n");
+        else if (!outcome.m_sFailure.empty())
+            std::fprintf(stderr, "vudarovod-blob: the transfer failed: %s\n", outcome.m_sFailure.c_str());
+        else
+            std::fprintf(stderr, "vudarovod-blob: the server answered with status %d\n", outcome.m_nStatus);
         return 1;
     }
     if (outPath && !writeFile(*outPath, *outcome.m_data))
@@ -201,6 +210,7 @@ int main(int argc, char** argv)
         VRCloudStorageService::uploadS3Blob(*blob, parameters.get(), nullptr, outcome->success(), outcome->failure());
         if (action->empty()) {
             std::printf("failed status 0\n");  // nothing is sent without an action
+            std::fprintf(stderr, "vudarovod-blob: nothing is sent without an --action URL\n");
             return 1;
         }
         const int status = finish(*outcome, std::nullopt);

@@ -106,7 +106,7 @@ bool report(ZVON::System* system, const std::string& name, bool accurate, bool l
     if (r != ZVON_OK) {
         // In the render tool's words: what playing the file reports.
         std::fprintf(stderr, "zvon-info: %s: cannot open: %s (%d)\n", tools::zvonShownName(name).c_str(),
-                     tools::zvonResultText(r), int(r));
+                     tools::zvonResultText(r, name), int(r));
         return false;
     }
     ZVON_SOUND_TYPE type = ZVON_SOUND_TYPE_UNKNOWN;

@@ -229,6 +229,12 @@ ZVON_RESULT CodecWav::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode)
     if (fmt.nChannels == 0 || fmt.nChannels > 16 || fmt.nRate == 0 || fmt.nRate > 0x7FFFFFFF) {
         return ZVON_ERR_FORMAT;
     }
+    if (fileSize(codec) == File::kUnknownLength) {
+        // A source of no known size (a network stream without a length) cannot bear the data
+        // chunk's size out: it is an estimate, and the data plays to where it ends, as a file
+        // cut short plays what it holds.
+        codec->m_nFlags &= ~Codec::kFlagLengthKnown;
+    }
     ZVON_CODEC_WAVEFORMAT& wf = fields.oWaveFormat;
     std::memset(&wf, 0, sizeof(wf));
     wf.channels = fmt.nChannels;

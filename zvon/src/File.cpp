@@ -74,11 +74,13 @@ void File::init(unsigned int length, unsigned int blockSize)
     m_fPercentBuffered.store(0.0f);
     m_sName[0] = '\0';
     m_nFlags.store(kFlagSeekable | kFlagKeepName);
+    m_oCancel.lower();
 }
 
 ZVON_RESULT File::open(const void* name, unsigned int length, bool wide, const char* key)
 {
-    clearFlag(kFlagBigEndian | kFlagChecking | kFlagCancelled);
+    clearFlag(kFlagBigEndian | kFlagChecking);
+    clearCancel();
     if (wide) {
         setFlag(kFlagWideName);
     } else {
@@ -575,7 +577,53 @@ ZVON_RESULT File::getSize(unsigned int* size) const
 ZVON_RESULT File::cancel()
 {
     setFlag(kFlagCancelled);
+    m_oCancel.raise();
     return reallyCancel();
+}
+
+void File::clearCancel()
+{
+    clearFlag(kFlagCancelled);
+    m_oCancel.lower();
+}
+
+void File::followCancel(const CancelSignal* givenUp)
+{
+    for (const CancelSignal*& slot : m_apGivenUp) {
+        if (slot == givenUp) {
+            return;
+        }
+        if (!slot) {
+            slot = givenUp;
+            return;
+        }
+    }
+    ZVON_ASSERT(!"a file follows at most two cancels");
+}
+
+bool File::isGivenUp() const
+{
+    for (const CancelSignal* signal : m_apGivenUp) {
+        if (signal && signal->isRaised()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int File::getCancelEvents(const ZVON_OS_CANCEL** out) const
+{
+    int count = 0;
+    const CancelSignal* all[1 + kMaxFollowed] = {&m_oCancel, m_apGivenUp[0], m_apGivenUp[1]};
+    for (const CancelSignal* signal : all) {
+        if (signal) {
+            out[count] = signal->event();
+            if (!out[count++]) {
+                return -1;
+            }
+        }
+    }
+    return count;
 }
 
 void File::setBigEndian(bool bigEndian)

@@ -4,12 +4,14 @@
 // null, user callbacks, network).
 #pragma once
 
+#include "CancelSignal.h"
 #include "LinkedListNode.h"
 #include "ZvonTypes.h"
 
 #include <atomic>
 #include <cstdint>
 
+struct ZVON_OS_CANCEL;
 struct ZVON_OS_SEMAPHORE;
 
 // Holds the library off the disk (non-zero) or lets it back (zero). Returns ZVON_OK.
@@ -85,17 +87,20 @@ public:
     ZVON_RESULT getName(const char** name) const;
     ZVON_RESULT setName(const char* name);
     ZVON_RESULT getSize(unsigned int* size) const;
-    // Cuts a read in progress short (it ends as if the data ended there, though no end of the
-    // data is recorded); reads stay short until clearCancel.
+    // Cuts a read in progress short, a wait on the network included (it ends as if the data
+    // ended there, though no end of the data is recorded); reads stay short until clearCancel.
     ZVON_RESULT cancel();
-    void clearCancel() { clearFlag(kFlagCancelled); }
-    bool isCancelled() const { return (m_nFlags.load() & kFlagCancelled) != 0 || isGivenUp(); }
-    // A cancel for good, set by the file's user and never cleared (no open or clearCancel touches
-    // it): the sound a non-blocking open makes, so that its release ends the open's reads before
-    // the loader thread has handed the file over. Once it is set a read asks the device for
-    // nothing more and ends as if the data ended there. Borrowed; it outlives the file.
-    void followCancel(const std::atomic<bool>* givenUp) { m_pGivenUp = givenUp; }
-    bool isGivenUp() const { return m_pGivenUp && m_pGivenUp->load(); }
+    void clearCancel();
+    bool isCancelled() const { return m_oCancel.isRaised() || isGivenUp(); }
+    // A cancel for good, raised by the file's user and never lowered by the file (no open or
+    // clearCancel touches it): the release of the sound that reads the file (so that it ends the
+    // reads of a non-blocking open before the loader thread has handed the file over, and those
+    // of a stream's threads), and that of the system the sound belongs to (which also ends a
+    // blocking open). Once one is raised a read asks the device for nothing more and ends as if
+    // the data ended there, and a wait on the network ends at once. At most two; borrowed, each
+    // outlives the file.
+    void followCancel(const CancelSignal* givenUp);
+    bool isGivenUp() const;
     bool isSeekable() const { return (m_nFlags.load() & kFlagSeekable) != 0; }
 
     // Makes the buffer two halves of at least `size` bytes each (whole blocks, at least 2048)
@@ -156,6 +161,10 @@ protected:
     virtual ZVON_RESULT reallySeek(unsigned int offset) = 0;
     virtual ZVON_RESULT reallyCancel() { return ZVON_OK; }
 
+    // The events of every cancel that ends this file's waits (its own, and those it follows)
+    // into out (at least 3 places): their count, or -1 when one could not be made.
+    int getCancelEvents(const ZVON_OS_CANCEL** out) const;
+
     void setDeviceType(DeviceType type) { m_eDeviceType = type; }
     void clearFlag(unsigned int flag) { m_nFlags.fetch_and(~flag); }
     void setFlag(unsigned int flag) { m_nFlags.fetch_or(flag); }
@@ -215,7 +224,9 @@ private:
     std::atomic<float> m_fPercentBuffered{0.0f};
     ZVON_RESULT m_nLastFillResult = ZVON_OK;  // of the latest block read (a background one included)
     std::atomic<unsigned int> m_nFlags{0};
-    const std::atomic<bool>* m_pGivenUp = nullptr;  // borrowed; see followCancel
+    static constexpr int kMaxFollowed = 2;
+    CancelSignal m_oCancel;                  // cancel and clearCancel
+    const CancelSignal* m_apGivenUp[kMaxFollowed] = {};  // borrowed; see followCancel
     FileThread* m_pFileThread = nullptr;     // borrowed (owned when m_bOwnsThread)
     bool m_bOwnsThread = false;
     ZVON_OS_SEMAPHORE* m_pSemaphore = nullptr;  // owned; double-buffered files only

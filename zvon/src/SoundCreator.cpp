@@ -391,8 +391,11 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
         return result;
     }
     file->setSystem(settings.pSystem);
+    if (settings.pSystem) {
+        file->followCancel(&settings.pSystem->getReleaseSignal());
+    }
     if (placeholder) {
-        file->followCancel(&placeholder->m_bOpenCancelled);
+        file->followCancel(&placeholder->m_oReleaseSignal);
     }
     unsigned int length = exinfo ? exinfo->length : 0;
     result = file->open(nameOrData, length, (mode & ZVON_MODE_UNICODE) != 0, exinfo ? exinfo->encryptionkey : nullptr);
@@ -608,6 +611,10 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
         }
         sound = stream;
         stream->m_pCodec = codec;
+        if (codec->getFile()) {
+            // The stream's threads read it from now on: its release ends their reads.
+            codec->getFile()->followCancel(&stream->m_oReleaseSignal);
+        }
         stream->m_pSystem = settings.pSystem;
         stream->m_eType = codec->m_oDescription.type;
         result = allocName(stream, mode);

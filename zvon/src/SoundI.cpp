@@ -1189,7 +1189,7 @@ ZVON_RESULT SoundI::release(bool free)
     // Cancel first, then wait: a source that trickles would hold the wait for as long as it
     // lasts. The open's reads are given up before the release shows in the flags (a second
     // release meanwhile sets the same again).
-    m_bOpenCancelled.store(true);
+    m_oReleaseSignal.raise();
     if (m_nFlags.fetch_or(kFlagReleasing) & kFlagReleasing) {
         return ZVON_ERR_INVALID_HANDLE;
     }

@@ -4,6 +4,7 @@
 // decode while they play.
 #pragma once
 
+#include "CancelSignal.h"
 #include "LinkedListNode.h"
 #include "zvon.h"
 
@@ -214,9 +215,11 @@ public:
     std::atomic<int> m_nOpenState{kOpenReady};
     ZVON_RESULT m_nAsyncResult = ZVON_OK;  // the non-blocking open's result
     SoundLoadRequest* m_pLoadRequest = nullptr;  // owned; the non-blocking open's record
-    // Set once by release: the file a non-blocking open reads follows it (File::followCancel), so
-    // an open still reading ends short instead of holding the release as long as its source.
-    std::atomic<bool> m_bOpenCancelled{false};
+    // Raised once by release, first of all: the file the sound reads follows it
+    // (File::followCancel), the file a non-blocking open reads and a stream's file, so that a
+    // read or a network wait still under way ends at once instead of holding the release as long
+    // as its source.
+    CancelSignal m_oReleaseSignal;
     int m_nPlayingCount = 0;           // channels playing the sound now
     ZVON_SOUND_PCMREADCALLBACK m_pfnPCMRead = nullptr;
     ZVON_SOUND_PCMSETPOSCALLBACK m_pfnPCMSetPosition = nullptr;

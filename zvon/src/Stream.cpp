@@ -185,9 +185,15 @@ ZVON_RESULT Stream::setPosition(unsigned int position, ZVON_TIMEUNIT unit)
         m_pfnPCMSetPosition(this, subsound, position, unit);
     }
     unsigned int frames = 0;
+    unsigned int reached = 0;
     switch (unit) {
     case ZVON_TIMEUNIT_PCM:
         frames = position;
+        // A codec that tells where a seek landed gives the stream its place: a looping song sought
+        // past its end is at its place in the song, as playing there would have it.
+        if (!m_aSentence && m_pCodec->getPosition(&reached, ZVON_TIMEUNIT_PCM) == ZVON_OK) {
+            frames = reached;
+        }
         break;
     case ZVON_TIMEUNIT_MS:
         frames = static_cast<unsigned int>(float(position) / 1000.0f * m_fDefaultFrequency);
@@ -302,12 +308,13 @@ ZVON_RESULT Stream::fillPlain(SampleSoftware* ring, unsigned int& offset, unsign
             progressSinceWrap = false;
             m_nPosition = m_nLoopStart;
             // Without a length only a file that can seek goes back (a finished song restarts);
-            // a network stream just reads on. One of known length that cannot seek (a file
-            // over HTTP) cannot go back to the loop's start either: its loop fails, where it
-            // played silence after the first pass.
+            // a network stream at a loop's end inside its data just reads on. One that cannot
+            // seek and has a length (a file over HTTP), or whose data has ended (one without a
+            // length), cannot go back to the loop's start: its loop fails, where it played
+            // silence after the first pass.
             const File* file = m_pCodec->getFile();
             const bool seekable = file && (file->getFlags() & File::kFlagSeekable);
-            if (m_nLength != kUnknownLength && file && !seekable) {
+            if ((m_nLength != kUnknownLength || result == ZVON_ERR_FILE_END) && file && !seekable) {
                 markEnded();
                 return ZVON_ERR_FILE_CANNOT_SEEK;
             }

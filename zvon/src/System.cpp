@@ -46,6 +46,7 @@ ZVON_RESULT withChannels(System* handle, F f)
 ZVON_RESULT System::release()
 {
     return withSystem(this, [](SystemI& s) {
+        s.stopOpens();
         releaseChannels(s);
         return s.release();
     });
@@ -82,6 +83,7 @@ ZVON_RESULT System::init(int maxChannels, ZVON_INITFLAGS flags, void* extraDrive
 ZVON_RESULT System::close()
 {
     return withSystem(this, [](SystemI& s) {
+        s.stopOpens();
         releaseChannels(s);
         return s.close();
     });
@@ -248,11 +250,26 @@ ZVON_RESULT System::createSound(const char* nameOrData, ZVON_MODE mode, ZVON_CRE
         if (!sound) {
             return ZVON_ERR_INVALID_PARAM;
         }
+        *sound = nullptr;
+        // A close on another thread ends the open and waits for it to leave (endOpen is the
+        // open's last touch of the system).
+        if (!s.beginOpen()) {
+            return ZVON_ERR_INVALID_HANDLE;
+        }
         SoundI* created = nullptr;
         ZVON_RESULT r = SoundCreator::createSound(SoundCreator::fromSystem(&s), nameOrData, mode, exinfo, &created);
+        if (s.isReleasing()) {
+            // The close began meanwhile: the sound is not handed out to be released under the caller.
+            if (created) {
+                created->release(true);
+                created = nullptr;
+            }
+            r = ZVON_ERR_INVALID_HANDLE;
+        }
         if (created) {
             s.addSound(created, exinfo ? exinfo->initialsoundgroup : nullptr);
         }
+        s.endOpen();
         *sound = created;
         return r;
     });

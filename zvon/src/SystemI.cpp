@@ -523,8 +523,27 @@ ZVON_RESULT SystemI::updateInternal(bool driveOutput)
     return r;
 }
 
+bool SystemI::beginOpen()
+{
+    ++m_nOpensInProgress;
+    if (isReleasing()) {
+        --m_nOpensInProgress;
+        return false;
+    }
+    return true;
+}
+
+void SystemI::stopOpens()
+{
+    m_oReleaseSignal.raise();
+    while (m_nOpensInProgress.load() > 0) {
+        ZVON_OS_Time_Sleep(2);
+    }
+}
+
 ZVON_RESULT SystemI::closeEx(bool keepOutput)
 {
+    stopOpens();
     const bool wasInitialised = m_bInitialised;
     if (wasInitialised) {
         // Settles channel state only: a non-real-time output must not mix blocks nobody asked for,
@@ -612,6 +631,7 @@ ZVON_RESULT SystemI::closeEx(bool keepOutput)
     m_oGraph.close();
     releaseSoundGroups();
     m_bInitialised = false;
+    m_oReleaseSignal.lower();
     return result;
 }
 

@@ -3,6 +3,7 @@
 // the speaker layout and the stream thread, and keeps the locks they share.
 #pragma once
 
+#include "CancelSignal.h"
 #include "DSPDescription.h"
 #include "DSPGraph.h"
 #include "LinkedListNode.h"
@@ -222,6 +223,19 @@ public:
     }
 
     bool isInitialised() const { return m_bInitialised; }
+    // A blocking open counts itself from its start to its end, so that a close (or release)
+    // ends it through the release signal, which every file the system's sounds read follows,
+    // and waits for it to leave before the sounds go. beginOpen counts nothing and answers false
+    // once the close has begun; each true is matched by one endOpen, the open's last touch of
+    // the system.
+    bool beginOpen();
+    void endOpen() { --m_nOpensInProgress; }
+    // The first step of a close: every read and network wait of the system's files ends at once,
+    // a blocking open on another thread included, which is waited for, so that nothing the close
+    // frees is still in its hands. Lowered again when the close ends.
+    void stopOpens();
+    const CancelSignal& getReleaseSignal() const { return m_oReleaseSignal; }
+    bool isReleasing() const { return m_oReleaseSignal.isRaised(); }
     ZVON_INITFLAGS getFlags() const { return m_nFlags; }
     GeometryMgr& getGeometryMgr() { return m_oGeometryMgr; }
     // ZVON_ERR_ALREADY_INITIALISED after init.
@@ -299,6 +313,8 @@ private:
 
     LinkedListNode m_oNode;             // in the library's list of systems; data = this
     bool m_bInitialised = false;
+    CancelSignal m_oReleaseSignal;      // raised while the system closes
+    std::atomic<int> m_nOpensInProgress{0};  // blocking opens running; see beginOpen
     bool m_bPluginsSetUp = false;
     unsigned int m_nInitThreadId = 0;
     ZVON_INITFLAGS m_nFlags = 0;

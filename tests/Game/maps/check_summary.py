@@ -49,8 +49,8 @@ def main():
             failures.append("map %d: got %s, want %s" % (n, row[1:], list(want)))
 
     out = run(tool, "check")
-    if out.returncode != 0 or out.stdout:
-        failures.append("check of the nine failed: %d %s" % (out.returncode, out.stdout))
+    if out.returncode != 0 or out.stdout or out.stderr:
+        failures.append("check of the nine failed: %d %s %s" % (out.returncode, out.stdout, out.stderr))
 
     # A copy of a script with two faults: both named with file and line, status 1.
     with tempfile.TemporaryDirectory() as folder:
@@ -60,11 +60,12 @@ def main():
         lines.append("wave 1")
         broken = os.path.join(folder, "broken.map")
         open(broken, "w").write("\n".join(lines) + "\n")
+        # What the check finds is said on standard error, nothing on standard output.
         out = run(tool, "check", broken)
-        got = out.stdout.splitlines()
-        if out.returncode != 1 or len(got) != 2 or not got[0].startswith(broken + ":5: ") or \
+        got = out.stderr.splitlines()
+        if out.returncode != 1 or out.stdout or len(got) != 2 or not got[0].startswith(broken + ":5: ") or \
                 not got[1].startswith(broken + ":%d: " % len(lines)):
-            failures.append("check of a broken script: %d %r" % (out.returncode, got))
+            failures.append("check of a broken script: %d %r %r" % (out.returncode, out.stdout, got))
         # Scripts that would stop the game: the second wave before its enemies can be created, a
         # group of two billion enemies. Each is refused with the line of the record.
         lines = open(source).read().splitlines()
@@ -81,14 +82,14 @@ def main():
             path = os.path.join(folder, name)
             open(path, "w").write("\n".join(text) + "\n")
             out = run(tool, "check", path)
-            got = out.stdout.splitlines()
-            if out.returncode != 1 or not got or not got[0].startswith("%s:%d: " % (path, line)) or \
+            got = out.stderr.splitlines()
+            if out.returncode != 1 or out.stdout or not got or not got[0].startswith("%s:%d: " % (path, line)) or \
                     reason not in got[0]:
-                failures.append("check of %s: %d %r" % (name, out.returncode, got))
+                failures.append("check of %s: %d %r %r" % (name, out.returncode, out.stdout, got))
         missing = os.path.join(folder, "missing.map")
         out = run(tool, "check", missing)
-        if out.returncode != 1 or "cannot read %s: No such file or directory" % missing not in out.stdout:
-            failures.append("check of a missing file: %d %r" % (out.returncode, out.stdout))
+        if out.returncode != 1 or out.stdout or "cannot read %s: No such file or directory" % missing not in out.stderr:
+            failures.append("check of a missing file: %d %r %r" % (out.returncode, out.stdout, out.stderr))
 
     for args in (["bogus"], ["dump"], ["dump", "9"], ["dump", "0", "--mode", "5"], ["dump", "0", "--hero"],
                  ["summary", "x"], [], ["freestyle", "3"], ["freestyle", "9", "--seed", "1"],

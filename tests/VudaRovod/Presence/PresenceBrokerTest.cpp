@@ -4,10 +4,16 @@
 // its acknowledgements keep the session; after the broker was stopped for many minutes of the
 // service's virtual clock and started again, it is heard again. Beside it, the broker's answer to
 // the acknowledgement of a message of an automatic subscription: ERROR, which would end presence
-// for the run. Skipped, with the reason, where the broker cannot start.
+// for the run. And a stream of pushes the main thread is slow to take waits in the broker while the
+// connection holds its reading. Skipped, with the reason, where the broker cannot start.
 #include "PresenceServiceTestSupport.h"
 
+#include "runloop/LoopThread.h"
+
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 namespace presence_test {
 namespace {
@@ -80,6 +86,101 @@ TEST_F(PresenceBrokerTest, TheBrokerAnswersTheAcknowledgementOfAnAutomaticSubscr
     ASSERT_TRUE(runMainUntil([&] { return subscriber.disconnected; }, 20));
     ASSERT_EQ(subscriber.errors.size(), 1u);
     EXPECT_EQ(subscriber.errors[0], "precondition_failed");
+}
+
+// A stream of pushes through the broker to a main thread that takes none of them for a while:
+// the presence connection stops reading once the pushes waiting hold their bound, and the broker
+// holds the rest for it; the session holds, and once the main thread takes them every player and
+// post is noticed in the order sent (a push of the bound of a push among them) and each push over
+// the bound is refused and logged with its size.
+TEST_F(PresenceBrokerTest, AStreamOfPushesWaitsInTheBrokerWhileTheMainThreadIsHeldAndArrivesInOrder)
+{
+    const std::string queue = "/queue/stream-" + std::to_string(getpid());
+    startOnBroker(queue);
+    ASSERT_TRUE(playerNoticedThrough(queue, "Bob"));
+    settle();
+    m_pNotices->m_notices.clear();
+
+    // A sender of the test's own on a thread of its own, so that the main thread stays held; the
+    // last push asks for a receipt, which comes once the broker has taken them all.
+    constexpr size_t kPushes = 192;  // about 6 MB
+    platform::LoopThread thread("broker sender");
+    Sender sender;
+    platform::Ref<VRStompClient> sending;
+    // The connection goes on its own thread, however the test ends.
+    struct LetGo {
+        platform::LoopThread& thread;
+        platform::Ref<VRStompClient>& client;
+        ~LetGo() { thread.loop().perform([this] { client = nullptr; }, true); }
+    } letGo{thread, sending};
+    const auto onSender = [&](const std::function<bool()>& check) {
+        bool result = false;
+        thread.loop().perform([&] { result = check(); }, true);
+        return result;
+    };
+    const auto waitOnSender = [&](const std::function<bool()>& check) {
+        for (const double end = steadySeconds() + 60; steadySeconds() < end;) {
+            if (onSender(check))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    thread.loop().perform(
+        [&] { sending = platform::makeRef<VRStompClient>("localhost", m_nPort, "player", "secret", &sender, true, brokerTLS()); }, true);
+    ASSERT_TRUE(waitOnSender([&] { return sender.connected || sender.disconnected; }));
+    ASSERT_TRUE(onSender([&] { return sender.connected; }));
+    ::testing::internal::CaptureStderr();
+    thread.loop().perform(
+        [&] {
+            const std::string destination = "/amq/queue/" + queue.substr(std::string("/queue/").size());
+            // Framed with the NUL right after the body, so that the broker keeps the body's bytes
+            // alone (the client's own frames put a line feed before the NUL, which it would keep).
+            for (size_t index = 0; index < kPushes; ++index) {
+                std::string frame = "SEND\ndestination:" + destination + (index + 1 == kPushes ? "\nreceipt:all" : "") + "\n\n" +
+                                    floodPush(index).body;
+                frame += '\0';
+                sending->socket()->writeData(std::move(frame), VRStompClient::kWriteTimeout, VRStompClient::kWriteTag);
+            }
+        },
+        true);
+    ASSERT_TRUE(waitOnSender([&] { return !sender.receipts.empty() || sender.disconnected; }));
+    // The presence thread has read up to the bound and waits; the broker holds what is left.
+    for (const double end = steadySeconds() + 60;
+         steadySeconds() < end && service().waitingPushBytes() < VRPresenceConnection::kMaxWaitingPushBytes;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(service().waitingPushBytes(), VRPresenceConnection::kMaxWaitingPushBytes);
+
+    std::vector<std::string> expected;
+    std::vector<size_t> refusedSizes;
+    for (size_t index = 0; index < kPushes; ++index) {
+        const FloodPush push = floodPush(index);
+        expected.insert(expected.end(), push.notices.begin(), push.notices.end());
+        if (push.refused)
+            refusedSizes.push_back(push.body.size());
+    }
+    std::vector<std::string> noticed;
+    EXPECT_TRUE(runMainUntil(
+        [&] {
+            for (const NoticeRecord& notice : m_pNotices->m_notices)
+                noticed.push_back(notice.text);
+            m_pNotices->m_notices.clear();
+            return noticed.size() >= expected.size();
+        },
+        120));
+    settle();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(noticed == expected) << noticed.size() << " noticed of " << expected.size();
+    EXPECT_TRUE(m_pNotices->m_notices.empty());
+    std::vector<size_t> loggedSizes;
+    for (size_t at = log.find("Presence push "); at != std::string::npos; at = log.find("Presence push ", at + 1)) {
+        const size_t of = log.find(" of ", at);
+        loggedSizes.push_back(std::stoul(log.substr(of + 4)));
+    }
+    EXPECT_EQ(loggedSizes, refusedSizes);
+    EXPECT_TRUE(onSender([&] { return sender.errors.empty() && !sender.disconnected; }));
+    EXPECT_TRUE(service().isConnected());
+    EXPECT_EQ(service().waitingPushBytes(), 0u);
 }
 
 } // namespace

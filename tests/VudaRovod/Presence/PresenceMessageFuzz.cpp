@@ -8,7 +8,8 @@
 // its caller must hear exactly a response of the X-HTTP-STATUS read as an integer, the body
 // without its NULs and the end, in that order; any other frame must leave it waiting. Pushed
 // bodies are read as XML replies with the presence service's resources (players, posts, queues),
-// whatever they hold, and handed over on the main loop a few steps per task.
+// whatever they hold, and handed over on the main loop a few steps per task, after which they
+// hold nothing of the pushes' bound.
 #include "Presence/VRPresenceConnection.h"
 #include "Presence/VRPresenceHTTPResponse.h"
 #include "Presence/VRPresencePipe.h"
@@ -108,6 +109,8 @@ void fuzzMessage(const std::string& frame)
     w.connection->stompClientMessageReceived(nullptr, body, headers);
     while (w.loop.pump() > 0) {
     }
+    if (w.connection->waitingPushBytes() != 0)
+        fail("a push handed over still holds its share of the pushes' bound");
 
     const std::string* id = VRStompFindHeader(headers, "X-HTTP-REQUEST");
     if (id != nullptr && *id == "req") {

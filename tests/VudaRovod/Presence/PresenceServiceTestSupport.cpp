@@ -11,6 +11,7 @@
 #include "runloop/RunLoop.h"
 
 #include <chrono>
+#include <random>
 #include <sstream>
 
 namespace presence_test {
@@ -63,6 +64,27 @@ std::optional<StompEvent> parseEvent(const std::string& line)
         start = tab + 1;
     }
     return event;
+}
+
+// A name of `length` characters (or of its number alone when longer), beginning with the push's
+// number so that no two are alike.
+std::string floodName(size_t index, size_t length)
+{
+    static const std::string s_letters = [] {
+        std::string letters(VRPresenceConnection::kMaxPushBytes, ' ');
+        for (size_t i = 0; i < letters.size(); ++i)
+            letters[i] = static_cast<char>('a' + i % 26);
+        return letters;
+    }();
+    std::string name = "Player " + std::to_string(index) + " ";
+    if (name.size() < length)
+        name.append(s_letters, 0, length - name.size());
+    return name;
+}
+
+std::string floodUser(const std::string& id, const std::string& name, bool online)
+{
+    return "<user><id>" + id + "</id><name>" + name + "</name><online>" + (online ? "1" : "0") + "</online></user>";
 }
 
 } // namespace
@@ -135,8 +157,13 @@ bool ScriptedStompServer::reportsWithin(const std::function<bool(const StompEven
 void ScriptedStompServer::send(int connection, const std::string& command, const VRStompHeaders& headers,
                                const std::string& body)
 {
+    sendBytes(connection, VRStompFrame::build(command, headers, &body));
+}
+
+void ScriptedStompServer::sendBytes(int connection, const std::string& bytes)
+{
     std::string line = "send " + std::to_string(connection) + " ";
-    appendEscaped(line, VRStompFrame::build(command, headers, &body), true);
+    appendEscaped(line, bytes, true);
     m_process->writeLine(line);
 }
 
@@ -154,6 +181,53 @@ void ScriptedStompServer::hangUp(int count)
 {
     m_process->writeLine("hangup " + std::to_string(count));
     EXPECT_TRUE(waitFor([&](const StompEvent& event) { return event.kind == "hangup" && event.connection == count; }));
+}
+
+FloodPush floodPush(size_t index)
+{
+    const size_t bound = VRPresenceConnection::kMaxPushBytes;
+    FloodPush push;
+    const std::string id = "f" + std::to_string(index);
+    switch (index % 32) {
+    case 0: {
+        push.body = "<resources>";
+        for (int k = 0; push.body.size() < 60 * 1024; ++k) {
+            const std::string name = "Player " + std::to_string(index) + "." + std::to_string(k);
+            push.body += floodUser(id + "." + std::to_string(k), name, k % 5 != 0);
+            if (k % 5 != 0)
+                push.notices.push_back(name + " is online");
+        }
+        push.body += "</resources>";
+        return push;
+    }
+    case 1: {
+        const std::string author = "Writer " + std::to_string(index);
+        push.body = "<resources><post><id>" + id + "</id><body>" + std::string(40 * 1024, 'w') +
+                    "</body><user><id>7</id><name>" + author +
+                    "</name></user><is_discussion_conversation>1</is_discussion_conversation></post></resources>";
+        push.notices.push_back("New message from " + author);
+        return push;
+    }
+    case 2:
+    case 3: {
+        // Exactly the bound, or more by a number of bytes of its own, so the log tells them apart.
+        const size_t size = index % 32 == 2 ? bound : bound + 1 + index % 4096;
+        const std::string frame = "<resources>" + floodUser(id, "", true) + "</resources>";
+        const std::string name = floodName(index, size - frame.size());
+        push.body = "<resources>" + floodUser(id, name, true) + "</resources>";
+        push.refused = size > bound;
+        if (!push.refused)
+            push.notices.push_back(name + " is online");
+        return push;
+    }
+    default: {
+        std::mt19937 random(static_cast<unsigned>(index));
+        const std::string name = floodName(index, std::uniform_int_distribution<size_t>(1024, 63 * 1024)(random));
+        push.body = "<resources>" + floodUser(id, name, true) + "</resources>";
+        push.notices.push_back(name + " is online");
+        return push;
+    }
+    }
 }
 
 const platform::ClassInfo& NoticeRecorder::staticClass()
@@ -300,12 +374,17 @@ void BrokerServiceTest::startOnBroker(const std::string& queue)
     ASSERT_TRUE(runMainUntil([&] { return service().isConnected(); }, 20));
 }
 
-platform::Ref<VRStompClient> BrokerServiceTest::logIn(BrokerSender& delegate)
+VREventSocketTLSSettings BrokerServiceTest::brokerTLS()
 {
     VREventSocketTLSSettings tls = VRStompClient::defaultTLSSettings();
     tls.authorityFiles = {authorityFile("ca.pem")};
+    return tls;
+}
+
+platform::Ref<VRStompClient> BrokerServiceTest::logIn(BrokerSender& delegate)
+{
     platform::Ref<VRStompClient> client =
-        platform::makeRef<VRStompClient>("localhost", m_nPort, "player", "secret", &delegate, true, tls);
+        platform::makeRef<VRStompClient>("localhost", m_nPort, "player", "secret", &delegate, true, brokerTLS());
     EXPECT_TRUE(runMainUntil([&] { return delegate.connected || delegate.disconnected; }, 20));
     EXPECT_TRUE(delegate.connected);
     return client;

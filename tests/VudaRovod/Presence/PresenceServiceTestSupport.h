@@ -50,6 +50,8 @@ public:
 
     // Writes a frame (built as the client builds its own) to the connection.
     void send(int connection, const std::string& command, const VRStompHeaders& headers, const std::string& body = "");
+    // Writes the bytes as they are (a frame as a broker builds it, say).
+    void sendBytes(int connection, const std::string& bytes);
     void close(int connection);
     // The next CONNECT is answered with ERROR.
     void refuseNextLogin();
@@ -65,6 +67,20 @@ private:
     std::vector<StompEvent> m_events;
     std::vector<bool> m_taken;
 };
+
+// One push of a stream of pushes (the tests of what pushes cost): its body, and the notices it
+// gives in order (none when refused).
+struct FloodPush {
+    std::string body;
+    std::vector<std::string> notices;
+    bool refused = false;
+};
+
+// The push of that number, made alike on every call (seeded by it): mostly one player of a
+// long name (1 to 63 KB); every 32 pushes a list of players filling 60 KB (every fifth offline,
+// which is announced but not noticed), a post with a long body, a push of exactly the bound of a
+// push, and one over it.
+FloodPush floodPush(size_t index);
 
 // A recorded notice: its text, category and type.
 struct NoticeRecord {
@@ -112,7 +128,8 @@ protected:
 };
 
 // A connection of a test's own to the real broker, logged in as the broker's default user: what it
-// hears (message id, body), the errors the broker sends, and whether it connected or went.
+// hears (message id, body), the errors and receipts the broker sends, and whether it connected or
+// went.
 class BrokerSender : public VRStompClientDelegate {
 public:
     void stompClientMessageReceived(VRStompClient*, const std::string& body, const VRStompHeaders& headers) override;
@@ -122,9 +139,11 @@ public:
     {
         errors.push_back(message);
     }
+    void serverDidSendReceipt(VRStompClient*, const std::string& receiptId) override { receipts.push_back(receiptId); }
 
     std::vector<std::pair<std::string, std::string>> messages;  // message id, body
     std::vector<std::string> errors;
+    std::vector<std::string> receipts;
     bool connected = false;
     bool disconnected = false;
 };
@@ -142,6 +161,8 @@ protected:
     void startOnBroker(const std::string& queue);
     // A connection of the test's own, logged in.
     platform::Ref<VRStompClient> logIn(BrokerSender& delegate);
+    // The TLS settings of such a connection: the test authority's.
+    static VREventSocketTLSSettings brokerTLS();
     // Sends the body to the queue the service declared ("/queue/NAME"), without declaring it again.
     static void send(VRStompClient& client, const std::string& queue, const std::string& body);
     // Through a connection of the test's own: offline players are sent to the queue until one is

@@ -1,9 +1,10 @@
 // What pushed posts and players mean on the main thread, pushed through the scripted STOMP
 // server: the dashboard's inbox reloaded, a conversation left alone, the unread counts marked,
 // and with the dashboard closed a notice whose tap opens the inbox on a conversation; a push
-// handed over in steps as it was whole, a few players per main-loop pass, and one over the bound
-// refused. The inbox and conversation pages, the notice view and the dashboard are small
-// stand-ins, each of its own name, stood in under the real names while a test runs.
+// handed over in steps as it was whole, a few players per main-loop pass, and a push of the
+// bound taken, one over it refused. The inbox and conversation pages, the notice view and the
+// dashboard are small stand-ins, each of its own name, stood in under the real names while a
+// test runs.
 #include "PresenceServiceTestSupport.h"
 
 #include "Forums/VRForumPost.h"
@@ -415,38 +416,54 @@ TEST_F(VRPresencePushStepsTest, APushOfManyPlayersIsHandedOverAFewPerMainLoopPas
     ASSERT_EQ(m_announced.size(), static_cast<size_t>(kPlayers));
     for (int id = 0; id < kPlayers; ++id)
         EXPECT_EQ(m_announced[static_cast<size_t>(id)], "user_discovered VRUser#u" + std::to_string(id));
-    EXPECT_LE(*std::max_element(perPass.begin(), perPass.end()), VRPresenceService::kPushStepsPerTask);
-    EXPECT_GE(perPass.size(), static_cast<size_t>(kPlayers) / VRPresenceService::kPushStepsPerTask);
+    // The steps a pass may take, as promised to the game: 32.
+    constexpr size_t kStepsAPass = 32;
+    EXPECT_LE(*std::max_element(perPass.begin(), perPass.end()), kStepsAPass);
+    EXPECT_GE(perPass.size(), static_cast<size_t>(kPlayers) / kStepsAPass);
     EXPECT_EQ(m_pNotices->m_notices.size(), static_cast<size_t>(kPlayers));
 }
 
-// A push over the bound, from a server of the test's own: acknowledged, refused unread with the
-// reason in the log, nothing delivered; the session goes on, and a push of the bound's size
-// still arrives whole.
-TEST_F(VRPresencePushStepsTest, APushOverTheBoundIsRefusedWithTheReasonLoggedAndTheSessionGoesOn)
+// The bound of a push counts the bytes its frame carries up to the NUL, framed as a broker frames
+// a body (the NUL right after it) or as this client does (a line feed before the NUL, which the
+// frame carries as the body's last byte). From a server of the test's own: a push of the bound
+// arrives whole; one byte more is acknowledged, refused unread with its id and size in the log,
+// and delivers nothing; the session goes on.
+TEST_F(VRPresencePushStepsTest, APushOfTheBoundArrivesWholeAndOneByteMoreIsRefusedWithTheReasonLogged)
 {
     startSubscribed();
-    setScene(0);
-    // Padded to size as the client receives it: a body without a content-length ends in the
-    // frame's line feed and the one the reading adds.
+    const size_t bound = VRPresenceConnection::kMaxPushBytes;
     const auto padded = [](std::string body, size_t size) {
-        body.insert(body.size() - std::string("</resources>").size(), size - 2 - body.size(), ' ');
+        body.insert(body.size() - std::string("</resources>").size(), size - body.size(), ' ');
         return body;
     };
-    const size_t bound = VRPresenceConnection::kMaxPushBytes;
-    const std::string over = padded(usersPush(300), bound + 1);
-    ::testing::internal::CaptureStderr();
-    pushAndSettle(over, "m-over");
-    const std::string log = ::testing::internal::GetCapturedStderr();
-    EXPECT_THAT(log, ::testing::HasSubstr("Presence push of " + std::to_string(bound + 1) + " bytes refused: a push may hold at most " +
-                                          std::to_string(bound) + " bytes"));
-    EXPECT_TRUE(m_announced.empty());
-    EXPECT_TRUE(m_pNotices->m_notices.empty());
-    EXPECT_TRUE(service().isConnected());
-
-    pushAndSettle(padded(usersPush(300), bound), "m-bound");
-    EXPECT_EQ(m_announced.size(), 300u);
-    EXPECT_EQ(m_pNotices->m_notices.size(), 300u);
+    struct Case {
+        std::string id;
+        size_t carried;  // bytes up to the NUL
+        bool lineFeed;   // the last of them a line feed before the NUL
+    };
+    for (const Case& push : {Case{"broker-bound", bound, false}, Case{"broker-over", bound + 1, false},
+                             Case{"client-bound", bound, true}, Case{"client-over", bound + 1, true}}) {
+        SCOPED_TRACE(push.id);
+        setScene(0);
+        const std::string body = padded(usersPush(300), push.carried - (push.lineFeed ? 1 : 0)) + (push.lineFeed ? "\n" : "");
+        ASSERT_EQ(body.size(), push.carried);
+        ::testing::internal::CaptureStderr();
+        m_stomp.sendBytes(1, "MESSAGE\nmessage-id:" + push.id + "\ndestination:/queue/mine\n\n" + body + std::string(1, '\0'));
+        ASSERT_TRUE(m_stomp.waitFor([&](const StompEvent& event) { return event.command == "ACK" && event.header("message-id") == push.id; }));
+        settle();
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        if (push.carried <= bound) {
+            EXPECT_EQ(m_announced.size(), 300u);
+            EXPECT_EQ(m_pNotices->m_notices.size(), 300u);
+            EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr("refused")));
+        } else {
+            EXPECT_THAT(log, ::testing::HasSubstr("Presence push " + push.id + " of " + std::to_string(push.carried) +
+                                                  " bytes refused: a push may hold at most " + std::to_string(bound) + " bytes"));
+            EXPECT_TRUE(m_announced.empty());
+            EXPECT_TRUE(m_pNotices->m_notices.empty());
+        }
+        EXPECT_TRUE(service().isConnected());
+    }
 }
 
 } // namespace

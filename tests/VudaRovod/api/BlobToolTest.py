@@ -206,6 +206,30 @@ class BlobToolTest(unittest.TestCase):
         finally:
             server.stop()
 
+    def test_a_failed_download_says_why_on_standard_error(self):
+        server = Server()
+        try:
+            cases = [
+                # A gzip bomb: 80 KB that would inflate to 80 MB.
+                ("gzip bomb", "/gzip-zeros/80000000", 200,
+                 "vudarovod-blob: the transfer failed: The reply is longer than any this program takes."),
+                ("70 MB", "/zeros/70000000", 0,
+                 "vudarovod-blob: the transfer failed: The reply is longer than any this program takes."),
+                ("no blob", "/blobs/missing", 404, "vudarovod-blob: the server answered with status 404"),
+            ]
+            for name, path, status, reason in cases:
+                with self.subTest(case=name):
+                    code, out, err = self.run_tool("s3-download", server.url + path, self.path("never"))
+                    self.assertEqual((code, out), (1, "failed status %d\n" % status))
+                    self.assertTrue(err.startswith(reason), err)
+                    self.assertEqual(err.count("\n"), 1, err)
+                    self.assertFalse(os.path.exists(self.path("never")))
+        finally:
+            server.stop()
+        code, out, err = self.run_tool("s3-download", "http://127.0.0.1:1/nobody", self.path("never"))
+        self.assertEqual((code, out), (1, "failed status 0\n"))
+        self.assertTrue(err.startswith("vudarovod-blob: the transfer failed: Could not connect to the server."), err)
+
     def test_a_full_disk_leaves_the_previous_output_whole(self):
         # Outputs smaller than a stream's buffer (written only when closed) and larger.
         noise = random.Random(7)

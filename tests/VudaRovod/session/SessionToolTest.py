@@ -67,10 +67,10 @@ class SessionToolTest(SessionTestCase):
         self.assertIn("notice Not Logged In To VudaRovod", lines)
         self.assertIn("authenticated no", lines)
 
-    def test_a_bootstrap_that_trickles_in_is_given_up_after_ten_seconds(self):
+    def test_a_bootstrap_that_trickles_in_is_given_up_after_the_bootstrap_wait(self):
         # The scripted bootstrap, whole and good, a byte at a time over 15 s: it never goes idle,
-        # and with --seconds 25 it would end well inside the run; after 10 s it is given up all
-        # the same, and the run ends there.
+        # and with --seconds 25 it would end well inside the run; after the bootstrap wait (10 s,
+        # shortened for the test) it is given up all the same, and the run ends there.
         body = ("<resources><bootstrap><polling_frequency_in_chat>3</polling_frequency_in_chat>"
                 "<polling_frequency_default>30</polling_frequency_default><access_token>tok-42</access_token>"
                 "<access_token_secret>sec-42</access_token_secret><unviewed_challenges_count>1</unviewed_challenges_count>"
@@ -78,14 +78,15 @@ class SessionToolTest(SessionTestCase):
         self.fixture.control("route", {"method": "POST", "path": "/bootstrap.xml", "status": 200, "body": body,
                                        "headers": {"Content-Type": "application/xml; charset=utf-8"},
                                        "fault": "trickle", "delay": 15.0 / len(body)})
+        environment = dict(os.environ, RAVELMOOR_BOOTSTRAP_WAIT="0.5")
         for args in ([], ["--seconds", "25"]):
             command = [TOOL, "--resources", self.resources, "--data-dir", os.path.join(self.root, "data"), "--approve"]
-            result = subprocess.run(command + args, capture_output=True, timeout=60)
+            result = subprocess.run(command + args, capture_output=True, timeout=60, env=environment)
             lines = result.stdout.decode().splitlines()
             self.assertEqual(result.returncode, 1, args)
             self.assertIn("bootstrap failed", lines, args)
             self.assertIn("authenticated no", lines, args)
-            self.assertIn(b"the bootstrap did not end within 10 seconds", result.stderr, args)
+            self.assertIn(b"vudarovod-session: the bootstrap did not end within 0.5 seconds", result.stderr, args)
 
     def test_a_reply_without_a_token_logs_nobody_in_and_the_next_run_tries_again(self):
         lines = self.run_tool("data", "--approve")

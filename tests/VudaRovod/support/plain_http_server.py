@@ -26,6 +26,9 @@ stdin closes). Every reply closes its connection. Routes:
                               HEX the file's bytes unpacked (a container inflated with zlib,
                               other bytes as they are); "error WHY" when it cannot be read
   GET  /hits/PATH             how many requests reached /PATH
+  GET  /zeros/N               N zero bytes, written a megabyte at a time
+  GET  /gzip-zeros/N          N zero bytes gzip-encoded (a few bytes for each thousand), whether
+                              asked for or not
 """
 import calendar
 import email.parser
@@ -111,6 +114,28 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.write(body)
         self.close_connection = True
 
+    def stream(self, size, compressor):
+        """Replies with `size` zero bytes, through the compressor when given (gzip-encoded), made
+        and written a megabyte at a time; a client that stops reading ends the reply."""
+        chunk = bytes(1 << 20)
+        pieces = [chunk] * (size // len(chunk)) + [chunk[:size % len(chunk)]]
+        body = b""
+        if compressor is not None:
+            body = b"".join(compressor.compress(piece) for piece in pieces) + compressor.flush()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        if compressor is not None:
+            self.send_header("Content-Encoding", "gzip")
+        self.send_header("Content-Length", str(len(body) if compressor is not None else size))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        try:
+            for piece in ([body] if compressor is not None else pieces):
+                self.wfile.write(piece)
+        except OSError:
+            pass
+
     def handle_any(self):
         parsed = urllib.parse.urlsplit(self.path)
         query = urllib.parse.parse_qs(parsed.query, keep_blank_values=True)
@@ -179,6 +204,10 @@ class Handler(BaseHTTPRequestHandler):
             except Exception as error:  # the client sent something the parser refuses
                 lines = ["error %s" % error]
             return self.reply(200, "".join(line + "\n" for line in lines))
+        if path.startswith("/zeros/"):
+            return self.stream(int(path[len("/zeros/"):]), None)
+        if path.startswith("/gzip-zeros/"):
+            return self.stream(int(path[len("/gzip-zeros/"):]), zlib.compressobj(9, zlib.DEFLATED, 31))
         if path.startswith("/hits/"):
             with lock:
                 return self.reply(200, str(hits.get(path[len("/hits"):], 0)))

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """vr-interface prints each object of the files it reads, indented two spaces per depth, with its
-tag and the outlets it fills; it stops with FILE:LINE:COLUMN: reason and status 1 at the first
-mistake; --show photographs a screen loaded by name. Pictures are read back with ImageMagick.
+tag and the outlets it fills; it stops with FILE:LINE:COLUMN: reason on standard error and status 1
+at the first mistake; --show photographs a screen loaded by name. Pictures are read back with ImageMagick.
 
     check_vr_interface.py VR_INTERFACE BUNDLE_DIR
 """
@@ -142,9 +142,9 @@ def main():
                 f.write(text)
             result = run([tool, sample, path, loading])
             check(result.returncode == 1, "%s: status %d" % (error, result.returncode))
-            lines = result.stdout.splitlines()
-            check(lines[-1:] == ["%s:%s" % (path, error)], "%s: printed %r" % (error, lines[-1:]))
-            check(lines.count("VRLoadingController") == 1, "%s: the file after the broken one is not read" % error)
+            # The refusal on standard error, the trees of the files before it on standard output.
+            check(result.stderr == "%s:%s\n" % (path, error), "%s: said %r" % (error, result.stderr))
+            check(result.stdout == SAMPLE_TREE, "%s: printed %r" % (error, result.stdout))
 
         for args in ([], ["--show"], ["--show", "Loading"], ["--landscape", loading], ["--bogus"]):
             check(run([tool] + args).returncode == 64, "bad command line %r" % args)

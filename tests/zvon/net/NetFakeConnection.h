@@ -3,6 +3,7 @@
 // silent), and the request it sent is kept. Shared by the unit tests and the reply fuzz target.
 #pragma once
 
+#include "clock/Clock.h"
 #include "net/NetFile.h"
 
 #include <algorithm>
@@ -24,6 +25,11 @@ public:
     // a would-block) before it sends the byte there; ascending.
     std::vector<size_t> aPauses;
     size_t nMostPerReceive = size_t(-1);  // bytes one receive hands out at most
+    // A server that trickles: each receive first moves this clock (the engine's, set with
+    // ZVON_OS_Time_SetClock) on by nMillisPerReceive, as the wait for the byte would.
+    platform::FakeClock* pClock = nullptr;
+    int64_t nMillisPerReceive = 0;
+    size_t nReceives = 0;             // receives asked, all connections together
 
 protected:
     ZVON_RESULT connectTo(const char* host, unsigned short port) override
@@ -43,8 +49,12 @@ protected:
         aRequests.back().append(data, bytes);
         return ZVON_OK;
     }
-    ZVON_RESULT receiveSome(void* buffer, unsigned int bytes, unsigned int* received) override
+    ZVON_RESULT receive(void* buffer, unsigned int bytes, unsigned int* received) override
     {
+        ++nReceives;
+        if (pClock) {
+            pClock->advanceMillis(nMillisPerReceive);
+        }
         if (m_nAt >= m_sReply.size()) {
             return endResult();
         }

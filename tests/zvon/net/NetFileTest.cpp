@@ -3,6 +3,7 @@
 // cut replies) fed through a fake connection.
 #include "Metadata.h"
 #include "NetFakeConnection.h"
+#include "clock/Clock.h"
 #include "ZvonOS.h"
 #include "net/NetFile.h"
 #include "zvon.h"
@@ -419,6 +420,48 @@ TEST(NetFileTest, RedirectsAreFollowedSixteenTimesAndASchemelessLocationIsHttp)
     EXPECT_EQ(nowhere.open("http://h/start", 0, false, nullptr), ZVON_ERR_HTTP);
 }
 
+// A Location that is a path (from the root, or beside the request's path, with "." and ".."
+// segments, a query, a fragment) is asked of the same server; one that names a host without a
+// scheme ("//host/x") of that host. (A path was refused with 26: "http://" was put before it.)
+TEST(NetFileTest, ARedirectToAPathIsAskedOfTheSameServer)
+{
+    struct Case {
+        const char* sLocation;
+        const char* sHost;     // host:port asked next
+        const char* sRequest;  // the request line asked
+    };
+    const Case cases[] = {
+        {"/live/next.mp3", "radio.test:8000", "GET /live/next.mp3 HTTP/1.1"},
+        {"/", "radio.test:8000", "GET / HTTP/1.1"},
+        {"next.mp3?x=1", "next.mp3?x=1:80", "GET / HTTP/1.1"},  // no scheme: a host, as ever
+        {"./next.mp3", "radio.test:8000", "GET /dir/sub/next.mp3 HTTP/1.1"},
+        {"../next.mp3", "radio.test:8000", "GET /dir/next.mp3 HTTP/1.1"},
+        {"../../../../up.mp3", "radio.test:8000", "GET /up.mp3 HTTP/1.1"},
+        {"./a/./b/../c.mp3#part", "radio.test:8000", "GET /dir/sub/a/c.mp3 HTTP/1.1"},
+        {"../", "radio.test:8000", "GET /dir/ HTTP/1.1"},
+        {"?station=2", "radio.test:8000", "GET /dir/sub/live.mp3?station=2 HTTP/1.1"},
+        {"/a/../b/?q=../x", "radio.test:8000", "GET /b/?q=../x HTTP/1.1"},
+        {"//other.test:81/x.mp3", "other.test:81", "GET /x.mp3 HTTP/1.1"},
+    };
+    for (const Case& c : cases) {
+        FakeConnection file;
+        file.aReplies = {std::string("HTTP/1.1 302 Found\r\nLocation: ") + c.sLocation + "\r\n\r\n",
+                         ok("Content-Length: 2\r\n", "ok")};
+        EXPECT_EQ(file.open("http://radio.test:8000/dir/sub/live.mp3?old=1", 0, false, nullptr), ZVON_OK) << c.sLocation;
+        ASSERT_EQ(file.aHosts.size(), 2u) << c.sLocation;
+        EXPECT_EQ(file.aHosts[1], c.sHost) << c.sLocation;
+        EXPECT_EQ(file.aRequests[1].substr(0, file.aRequests[1].find("\r\n")), c.sRequest) << c.sLocation;
+        file.close();
+    }
+    // On the default port the same.
+    FakeConnection file;
+    file.aReplies = {"HTTP/1.1 301 Moved\r\nLocation: /b.mp3\r\n\r\n", ok("Content-Length: 2\r\n", "ok")};
+    ASSERT_EQ(file.open("http://radio.test/a.mp3", 0, false, nullptr), ZVON_OK);
+    EXPECT_EQ(file.aHosts[1], "radio.test:80");
+    EXPECT_EQ(file.aRequests[1].substr(0, 21), "GET /b.mp3 HTTP/1.1\r\n");
+    file.close();
+}
+
 TEST(NetFileTest, CredentialsFollowARedirectOnlyToTheSameHostAndPort)
 {
     struct Case {
@@ -704,6 +747,28 @@ TEST(NetFileTest, TransferCodingsItDoesNotReadAreRefused)
     file.close();
 }
 
+// Content compressed for the transfer (gzip, deflate, any coding but identity) is no audio a
+// codec reads: the open is refused and the log says why, rather than the codecs failing on it as
+// a damaged file.
+TEST(NetFileTest, AContentCodingIsRefusedAtTheOpen)
+{
+    for (const char* coding : {"gzip", "deflate", "x-gzip", "br", "GZIP ", "gzip, identity"}) {
+        FakeConnection file;
+        file.aReplies = {ok(std::string("Content-Length: 100\r\nContent-Encoding: ") + coding + "\r\n", body(100))};
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(file.open("http://h/song.mp3", 0, false, nullptr), ZVON_ERR_UNSUPPORTED) << coding;
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("the content coding \""), std::string::npos) << log;
+        EXPECT_NE(log.find("is not supported"), std::string::npos) << log;
+        file.close();
+    }
+    FakeConnection plain;
+    plain.aReplies = {ok("Content-Length: 100\r\nContent-Encoding: identity\r\n", body(100))};
+    ASSERT_EQ(plain.open("http://h/song.mp3", 0, false, nullptr), ZVON_OK);
+    expectReadsThrough(plain, body(100));
+    plain.close();
+}
+
 TEST(NetFileTest, IcyBlocksAreCutOutAndTitlesBecomeTags)
 {
     const std::string audio = body(21000, 3);
@@ -872,6 +937,80 @@ TEST(NetFileTest, ASilentServerTimesOut)
     // What came before the server fell silent is delivered, then the time-out.
     expectReadsThrough(midBody, "abc", ZVON_ERR_HTTP_TIMEOUT);
     midBody.close();
+}
+
+// A server that keeps its reply's head coming, a byte at a time and each in time to beat the
+// silence time-out, holds an open no longer than the head's deadline: the open fails as a
+// time-out once the deadline passes, counted on the engine's clock, however long the head or
+// however it is split (the status line, a header, a redirect's head, one header without end).
+// A head that comes whole in time opens. (An endless header held the open until 64 KB of head
+// had come: at a byte every 300 ms, five and a half hours.)
+TEST(NetFileTest, AHeadThatTricklesFailsAtItsDeadline)
+{
+    platform::FakeClock clock;
+    ZVON_OS_Time_SetClock(&clock);
+    const int deadline = ZVON::netHeadDeadline();
+    EXPECT_EQ(deadline, 15000);
+    const int64_t perByte = 300;
+    const size_t inTime = size_t(deadline / perByte);  // receives the deadline leaves
+    struct Case {
+        const char* sName;
+        std::vector<std::string> aReplies;
+        ZVON_RESULT nResult;
+    };
+    const std::string longHeader = "X-Padding: " + std::string(inTime, 'p') + "\r\n";
+    const Case cases[] = {
+        {"an endless header", {"HTTP/1.1 200 OK\r\nX-Long: " + std::string(70000, 'a')}, ZVON_ERR_HTTP_TIMEOUT},
+        {"a long header", {ok(longHeader, "abc")}, ZVON_ERR_HTTP_TIMEOUT},
+        {"a long status line", {"HTTP/1.1 200 " + std::string(inTime, 'O') + "\r\n\r\nabc"}, ZVON_ERR_HTTP_TIMEOUT},
+        {"a redirect's head, then the reply",
+         {"HTTP/1.1 302 Found\r\nLocation: /b\r\n\r\n", ok("X-A: " + std::string(inTime / 2, 'a') + "\r\n", "abc")},
+         ZVON_ERR_HTTP_TIMEOUT},
+        {"a short head", {ok("Content-Length: 3\r\n", "abc")}, ZVON_OK},
+    };
+    for (const Case& c : cases) {
+        FakeConnection file;
+        file.aReplies = c.aReplies;
+        file.nMostPerReceive = 1;
+        file.pClock = &clock;
+        file.nMillisPerReceive = perByte;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(file.open("http://h/x", 0, false, nullptr), c.nResult) << c.sName;
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (c.nResult == ZVON_ERR_HTTP_TIMEOUT) {
+            // Not one receive past the deadline.
+            EXPECT_LE(file.nReceives, inTime) << c.sName;
+            EXPECT_NE(log.find("the reply's head did not come whole within 15 s"), std::string::npos) << log;
+        }
+        file.close();
+    }
+    ZVON_OS_Time_SetClock(nullptr);
+}
+
+// A cancel raised while the head comes ends the open at once: no connect and no receive after
+// it, wherever the head is (before the connect, in the status line, a header, a redirect).
+TEST(NetFileTest, ACancelEndsTheOpenWithoutAnotherReceive)
+{
+    for (size_t at : {size_t(0), size_t(5), size_t(20), size_t(40)}) {
+        struct Cancelling : FakeConnection {
+            size_t nCancelAt = 0;
+            ZVON_RESULT receive(void* buffer, unsigned int bytes, unsigned int* received) override
+            {
+                if (nReceives == nCancelAt) {
+                    cancel();
+                }
+                return FakeConnection::receive(buffer, bytes, received);
+            }
+        } file;
+        file.nCancelAt = at;
+        file.nMostPerReceive = 1;
+        file.aReplies = {"HTTP/1.1 302 Found\r\nLocation: /b\r\n\r\n", ok("Content-Length: 3\r\n", "abc")};
+        EXPECT_EQ(file.open("http://h/x", 0, false, nullptr), ZVON_ERR_INVALID_HANDLE) << at;
+        EXPECT_EQ(file.nReceives, at + 1) << at;
+        // The redirect's Location line ends with its 34th byte: a cancel after it connects no more.
+        EXPECT_EQ(file.aHosts.size(), at < 34 ? 1u : 2u) << at;
+        file.close();
+    }
 }
 
 // A server that closes before the Content-Length it announced has failed: every byte that came

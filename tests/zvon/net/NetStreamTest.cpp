@@ -4,6 +4,7 @@
 // MP3 agrees with FFmpeg's. Bad replies, dropped connections and silent servers end in results.
 #include "ScriptServer.h"
 #include "AsyncThread.h"
+#include "LoopbackPort.h"
 #include "PlaybackTestSupport.h"
 #include "../../support/WaitUntil.h"
 #include "net/NetFile.h"
@@ -342,7 +343,10 @@ TEST_F(NetStreamTest, EveryFramingRendersWholeOrFails)
                 if (kind == "gzip") {
                     EXPECT_EQ(code, 1);
                     EXPECT_TRUE(rendered.empty());
-                    EXPECT_NE(errors.find(": not supported (80)"), std::string::npos) << errors;
+                    EXPECT_NE(errors.find(": the server sends the data in a content or transfer coding (compression) "
+                                          "that is not supported (80)"),
+                              std::string::npos)
+                        << errors;
                 } else {
                     EXPECT_EQ(code, 0);
                     EXPECT_EQ(rendered.size(), local.size());
@@ -766,32 +770,99 @@ TEST_F(NetStreamTest, ReleasingASoundStillOpeningFromATricklingServerReturns)
 }
 
 // A file streamed over HTTP is read once: it cannot go back to loop. Streamed with --loop 2 the
-// render fails and says so, writing nothing (it played the second pass as silence, status 0);
-// loaded, the same URL loops, twice the file's own decode.
+// render fails and says so, writing nothing, whatever the framing (a length, none, chunks, ICY)
+// and the codec (it played the second pass as silence, status 0; an MP3 without a length played
+// one pass and 1,844 frames of silence, status 0); loaded, the same URL loops, twice the file's
+// own decode.
 TEST_F(NetStreamTest, AStreamOverTheNetworkCannotLoopAndSaysSo)
 {
     Fixture& f = Fixture::shared();
     for (const std::string& name : cutFiles()) {
-        SCOPED_TRACE(name);
-        const std::string url = f.url("/file/" + name);
-        const std::string wav = out("loop.wav");
-        const std::string errors = out("loop.txt");
-        const int status =
-            std::system((kRender + " --stream --loop 2 -o '" + wav + "' '" + url + "' 2>'" + errors + "'").c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
-        const std::vector<uint8_t> bytes = zvontest::readFile(errors);
-        const std::string text(bytes.begin(), bytes.end());
-        EXPECT_NE(text.find("zvon-render: " + url + ": the source cannot go back (a stream over the network plays once, "
-                            "and cannot loop) (" + std::to_string(int(ZVON_ERR_FILE_CANNOT_SEEK)) + ")"),
-                  std::string::npos)
-            << text;
-        EXPECT_FALSE(zvontest::shellSucceeds("test -e '" + wav + "'"));
+        for (const std::string route : {"/file/", "/nolength/", "/chunked/4096/", "/icy/8192/"}) {
+            SCOPED_TRACE(route + name);
+            const std::string url = f.url(route + name);
+            const std::string wav = out("loop.wav");
+            const std::string errors = out("loop.txt");
+            const int status =
+                std::system((kRender + " --stream --loop 2 -o '" + wav + "' '" + url + "' 2>'" + errors + "'").c_str());
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+            const std::vector<uint8_t> bytes = zvontest::readFile(errors);
+            const std::string text(bytes.begin(), bytes.end());
+            EXPECT_NE(text.find("zvon-render: " + url + ": the source cannot go back (a stream over the network plays once, "
+                                "and cannot loop) (" + std::to_string(int(ZVON_ERR_FILE_CANNOT_SEEK)) + ")"),
+                      std::string::npos)
+                << text;
+            EXPECT_FALSE(zvontest::shellSucceeds("test -e '" + wav + "'"));
+        }
         const std::vector<int16_t> once = render(f.file(name), "");
         std::vector<int16_t> twice = once;
         twice.insert(twice.end(), once.begin(), once.end());
         ASSERT_FALSE(once.empty());
-        EXPECT_EQ(render(url, "--loop 2"), twice);
+        EXPECT_EQ(render(f.url("/file/" + name), "--loop 2"), twice) << name;
     }
+}
+
+// A WAV inside an ICY stream that the server's close ends before the length its header gives:
+// loaded or streamed, the sound is what came, as FFmpeg decodes the same bytes from a file, and
+// the render ends there with status 0. (The render gave the header's whole length, silent after
+// the cut.)
+TEST_F(NetStreamTest, AWavInAnIcyStreamCutByTheCloseIsWhatCame)
+{
+    Fixture& f = Fixture::shared();
+    const std::vector<uint8_t> whole = zvontest::readFile(f.file("stereo.wav"));
+    ASSERT_GT(whole.size(), 100000u);
+    const size_t kept = 44 + 4 * 7433 + 3;  // a frame and a part of one after 7,433
+    {
+        std::ofstream cut(f.file("cut.wav"), std::ios::binary);
+        cut.write(reinterpret_cast<const char*>(whole.data()), std::streamsize(kept));
+        ASSERT_TRUE(cut.good());
+    }
+    const std::vector<int16_t> reference = ffmpegSamples(f.file("cut.wav"));
+    ASSERT_EQ(reference.size(), 2u * 7433);
+    for (const std::string options : {"--stream", ""}) {
+        int code = -1;
+        const std::vector<int16_t> rendered =
+            render(f.url("/icyshort/4096/" + std::to_string(kept) + "/stereo.wav"), options, &code);
+        EXPECT_EQ(code, 0) << options;
+        EXPECT_EQ(rendered.size(), reference.size()) << options;
+        EXPECT_TRUE(rendered == reference) << options;
+    }
+}
+
+// What the sound tools print when a server could not be used says why in words: a connection
+// refused, a reply whose content is compressed. (The first was "engine error (52)", the second
+// "unsupported or damaged format (25)".)
+TEST_F(NetStreamTest, TheToolsSayInWordsWhyAServerCouldNotBeUsed)
+{
+    Fixture& f = Fixture::shared();
+    const std::string kInfo = std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-info";
+    struct Case {
+        std::string sUrl;
+        std::string sSaid;
+    };
+    const std::string refused = "http://127.0.0.1:" + std::to_string(zvontest::freeLoopbackPort()) + "/song.mp3";
+    const std::string coding = "the server sends the data in a content or transfer coding (compression) that is not supported (80)";
+    const Case cases[] = {
+        {refused, "cannot connect to the server (refused, unreachable or not answering) (52)"},
+        {f.url("/coded/gzip/song.mp3"), coding},
+        {f.url("/coded/deflate/stereo.wav"), coding},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& command : {kRender + " -o '" + out("said.wav") + "'", kRender + " --stream -o '" + out("said.wav") + "'",
+                                           kInfo}) {
+            SCOPED_TRACE(command + " " + c.sUrl);
+            const std::string errors = out("said.txt");
+            const int status = std::system((command + " '" + c.sUrl + "' >/dev/null 2>'" + errors + "'").c_str());
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+            const std::vector<uint8_t> bytes = zvontest::readFile(errors);
+            const std::string text(bytes.begin(), bytes.end());
+            EXPECT_NE(text.find(": " + c.sSaid), std::string::npos) << text;
+            EXPECT_EQ(text.find("engine error"), std::string::npos) << text;
+            EXPECT_EQ(text.find("unsupported or damaged format"), std::string::npos) << text;
+        }
+    }
+    // The same file served plainly plays.
+    EXPECT_FALSE(render(f.url("/coded/identity/stereo.wav"), "").empty());
 }
 
 } // namespace

@@ -80,6 +80,30 @@ ZVON_RESULT ZVON_OS_File_Seek(void* handle, unsigned int offset);
 ZVON_RESULT ZVON_OS_File_Cancel(void* handle);
 ZVON_RESULT ZVON_OS_File_DriveStatus();
 
+// Files written (the WAV writers'), as descriptors. Each call answers 0 or the reason it failed:
+// the system's error number, or ZVON_OS_NOT_REGULAR; ZVON_OS_OutFile_ErrorText says it in words.
+// Nothing here waits: a descriptor that cannot take bytes at once (a terminal nobody reads, opened
+// without blocking) fails the write with EAGAIN instead of holding the writer.
+inline constexpr int ZVON_OS_NOT_REGULAR = -1;
+// Opens or makes the regular file at name for writing, emptied, or with keep for reading and
+// writing as it is.
+// The open never waits, and anything but a regular file there (a pipe, a device, a socket) is
+// refused with ZVON_OS_NOT_REGULAR, left as it was.
+int ZVON_OS_OutFile_Open(const char* name, bool keep, int* fd);
+// Whether the descriptor is a regular file (which can be read back and written at any offset);
+// a device is written in sequence only.
+int ZVON_OS_OutFile_IsRegular(int fd, bool* regular);
+// Writes every byte, in sequence (Write) or from offset on (WriteAt), going on after short
+// writes; *written counts what went in, also when it fails part way.
+int ZVON_OS_OutFile_Write(int fd, const void* data, unsigned int bytes, unsigned int* written);
+int ZVON_OS_OutFile_WriteAt(int fd, uint64_t offset, const void* data, unsigned int bytes, unsigned int* written);
+// Reads up to `bytes` from offset on; *read counts them (fewer at the end of the file).
+int ZVON_OS_OutFile_ReadAt(int fd, uint64_t offset, void* buffer, unsigned int bytes, unsigned int* read);
+int ZVON_OS_OutFile_Size(int fd, uint64_t* size);
+int ZVON_OS_OutFile_Truncate(int fd, uint64_t size);
+int ZVON_OS_OutFile_Close(int fd);
+const char* ZVON_OS_OutFile_ErrorText(int error);
+
 // The system allocator: the memory pool's default source.
 void* ZVON_OS_Memory_Alloc(unsigned int size, unsigned int type);
 void* ZVON_OS_Memory_Realloc(void* block, unsigned int size, unsigned int type);
@@ -95,12 +119,48 @@ extern char* ZVON_Net_ProxyHostname;          // borrowed; null: no proxy
 extern unsigned short ZVON_Net_ProxyPort;
 extern char* ZVON_Net_ProxyAuth;              // borrowed; sent after "Basic "
 
+// An event that ends network waits at once: whoever gives up on a transfer (a release) raises
+// it, and every wait below watches it beside its socket. Raised, it stays raised until lowered;
+// raising or lowering it twice changes nothing. Created lowered (ZVON_ERR_MEMORY when the
+// system has no descriptor left for it).
+struct ZVON_OS_CANCEL;
+ZVON_RESULT ZVON_OS_Cancel_Create(ZVON_OS_CANCEL** cancel);
+ZVON_RESULT ZVON_OS_Cancel_Free(ZVON_OS_CANCEL* cancel);
+ZVON_RESULT ZVON_OS_Cancel_Raise(ZVON_OS_CANCEL* cancel);
+ZVON_RESULT ZVON_OS_Cancel_Lower(ZVON_OS_CANCEL* cancel);
+
+// What one network wait watches besides its socket, and how long it may last. Resolving a
+// name, connecting, receiving and sending given one all wait in one place: until the socket is
+// ready (or the name resolved), one of the cancels is raised, or the time passes; a cancel
+// raised wins over a ready socket and ends the operation with ZVON_ERR_INVALID_HANDLE.
+struct ZVON_OS_NETWAIT {
+    static constexpr int kMaxCancels = 4;
+    const ZVON_OS_CANCEL* apCancels[kMaxCancels] = {};  // borrowed; null entries are skipped
+    int nMilliseconds = 0;                              // the longest wait; 0 only looks
+};
+
+// What the engine's client sockets have done since the process started (the tests count the
+// network work a release leaves behind): connects and receives begun, those that returned, and
+// the bytes the receives took.
+struct ZVON_OS_NETCOUNTS {
+    uint64_t nConnects = 0;
+    uint64_t nConnectsDone = 0;
+    uint64_t nReceives = 0;
+    uint64_t nReceivesDone = 0;
+    uint64_t nBytesReceived = 0;
+};
+void ZVON_OS_Net_GetCounts(ZVON_OS_NETCOUNTS* counts);
+
 ZVON_RESULT ZVON_OS_Net_Init();
 ZVON_RESULT ZVON_OS_Net_Shutdown();
-// Resolves host (dotted or a name) and connects within ZVON_Net_Timeout; the socket is left
-// blocking, and a receive or send that waits longer than ZVON_Net_Timeout fails with
-// ZVON_ERR_NET_WOULD_BLOCK. ZVON_ERR_NET_UNKNOWN_HOST, ZVON_ERR_NET_CONNECT (refused, unreachable, timed out).
-ZVON_RESULT ZVON_OS_Net_Connect(const char* host, unsigned short port, ZVON_OS_SOCKET* sock);
+// Resolves host (dotted or a name) and connects; the socket is left blocking, and a receive or
+// send without a wait that waits longer than ZVON_Net_Timeout fails with
+// ZVON_ERR_NET_WOULD_BLOCK. With a wait, resolving and connecting each wait through it (a
+// cancel ends them with ZVON_ERR_INVALID_HANDLE); without one, each waits at most
+// ZVON_Net_Timeout. ZVON_ERR_NET_UNKNOWN_HOST (also: no answer in time),
+// ZVON_ERR_NET_CONNECT (refused, unreachable, timed out).
+ZVON_RESULT ZVON_OS_Net_Connect(const char* host, unsigned short port, ZVON_OS_SOCKET* sock,
+                                const ZVON_OS_NETWAIT* wait = nullptr);
 // A non-blocking listening socket on every address (port 0 picks a free port; see GetPort).
 ZVON_RESULT ZVON_OS_Net_Listen(unsigned short port, ZVON_OS_SOCKET* sock);
 ZVON_RESULT ZVON_OS_Net_GetPort(ZVON_OS_SOCKET sock, unsigned short* port);
@@ -110,17 +170,19 @@ ZVON_RESULT ZVON_OS_Net_Accept(ZVON_OS_SOCKET listener, ZVON_OS_SOCKET* sock);
 // bytes so far are counted), ZVON_ERR_NET_WOULD_BLOCK, ZVON_ERR_NET_SOCKET.
 ZVON_RESULT ZVON_OS_Net_Read(ZVON_OS_SOCKET sock, void* buffer, unsigned int bytes, unsigned int* read);
 // One receive of what has arrived (at least a byte, at most `bytes`), adding to *received.
-// ZVON_ERR_FILE_END when the peer closed, ZVON_ERR_NET_WOULD_BLOCK, ZVON_ERR_NET_SOCKET.
-ZVON_RESULT ZVON_OS_Net_Receive(ZVON_OS_SOCKET sock, void* buffer, unsigned int bytes, unsigned int* received);
+// ZVON_ERR_FILE_END when the peer closed, ZVON_ERR_NET_WOULD_BLOCK, ZVON_ERR_NET_SOCKET. With a
+// wait, it first waits through it (ZVON_ERR_INVALID_HANDLE when a cancel ended the wait).
+ZVON_RESULT ZVON_OS_Net_Receive(ZVON_OS_SOCKET sock, void* buffer, unsigned int bytes, unsigned int* received,
+                                const ZVON_OS_NETWAIT* wait = nullptr);
 // Reads one line: carriage returns are dropped, a line feed ends it, a full buffer ends it at
 // size - 1 characters; always terminated. ZVON_OK for a complete line (or a full buffer);
 // ZVON_ERR_FILE_END when the peer closed before a line feed, ZVON_ERR_NET_WOULD_BLOCK when it fell
 // silent (what arrived stays in the buffer, taken off the socket: a caller that goes on after a
 // would-block must keep it); ZVON_ERR_NET_SOCKET when a read fails.
 ZVON_RESULT ZVON_OS_Net_ReadLine(ZVON_OS_SOCKET sock, char* buffer, unsigned int size);
-// Sends every byte, adding to *written.
+// Sends every byte, adding to *written; with a wait, each send first waits through it.
 ZVON_RESULT ZVON_OS_Net_Write(ZVON_OS_SOCKET sock, const void* data, unsigned int bytes,
-                              unsigned int* written);
+                              unsigned int* written, const ZVON_OS_NETWAIT* wait = nullptr);
 ZVON_RESULT ZVON_OS_Net_Close(ZVON_OS_SOCKET sock);
 
 // The output this platform opens when the caller names none.

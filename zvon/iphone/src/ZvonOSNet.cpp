@@ -1,16 +1,24 @@
 // TCP sockets of the audio engine (IPv4): connect with a time-out, listen, accept, exact reads,
-// line reads and complete writes. Sends never raise SIGPIPE.
+// line reads and complete writes, and the one wait under the client's resolving, connecting,
+// receiving and sending that a raised cancel ends at once. Sends never raise SIGPIPE.
 #include "ZvonOS.h"
+
+#include "MemPool.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <mutex>
 #include <netdb.h>
+#include <new>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -20,9 +28,19 @@ char* ZVON_Net_ProxyHostname = nullptr;
 unsigned short ZVON_Net_ProxyPort = 0;
 char* ZVON_Net_ProxyAuth = nullptr;
 
+struct ZVON_OS_CANCEL {
+    int nEvent;  // an eventfd: readable while raised
+};
+
 namespace {
-std::mutex gResolveMutex;  // name resolution is done one at a time
+std::mutex gInitMutex;
 bool gNetInitialised = false;
+
+std::atomic<uint64_t> gConnects{0};
+std::atomic<uint64_t> gConnectsDone{0};
+std::atomic<uint64_t> gReceives{0};
+std::atomic<uint64_t> gReceivesDone{0};
+std::atomic<uint64_t> gBytesReceived{0};
 
 bool setBlocking(int fd, bool blocking)
 {
@@ -38,66 +56,171 @@ bool wouldBlock(int err)
 {
     return err == EAGAIN || err == EWOULDBLOCK;
 }
-} // namespace
 
-ZVON_RESULT ZVON_OS_Net_Init()
+int64_t monotonicMs()
 {
-    std::lock_guard<std::mutex> lock(gResolveMutex);
-    gNetInitialised = true;
-    return ZVON_OK;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-ZVON_RESULT ZVON_OS_Net_Shutdown()
+// The one wait of the client's sockets: for events on fd, a raised cancel of wait, or wait's
+// time (ZVON_Net_Timeout without a wait), whichever comes first; a cancel already raised ends
+// it before fd is looked at. ZVON_OK, ZVON_ERR_INVALID_HANDLE (cancelled),
+// ZVON_ERR_NET_WOULD_BLOCK (the time passed).
+ZVON_RESULT waitFor(int fd, short events, const ZVON_OS_NETWAIT* wait)
 {
-    std::lock_guard<std::mutex> lock(gResolveMutex);
-    gNetInitialised = false;
-    return ZVON_OK;
-}
-
-ZVON_RESULT ZVON_OS_Net_Connect(const char* host, unsigned short port, ZVON_OS_SOCKET* sock)
-{
-    if (!host || !sock) {
-        return ZVON_ERR_INVALID_PARAM;
+    pollfd fds[1 + ZVON_OS_NETWAIT::kMaxCancels];
+    int count = 0;
+    if (wait) {
+        for (const ZVON_OS_CANCEL* cancel : wait->apCancels) {
+            if (cancel) {
+                fds[count++] = pollfd{cancel->nEvent, POLLIN, 0};
+            }
+        }
     }
-    *sock = ZVON_OS_INVALID_SOCKET;
+    const int cancels = count;
+    fds[count++] = pollfd{fd, events, 0};
+    const int limit = std::max(0, wait ? wait->nMilliseconds : ZVON_Net_Timeout.load());
+    const int64_t end = monotonicMs() + limit;
+    for (;;) {
+        const int left = int(std::max<int64_t>(0, end - monotonicMs()));
+        const int ready = poll(fds, nfds_t(count), left);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready < 0) {
+            return ZVON_ERR_NET_SOCKET;
+        }
+        for (int i = 0; i < cancels; ++i) {
+            if (fds[i].revents) {
+                return ZVON_ERR_INVALID_HANDLE;
+            }
+        }
+        if (ready > 0) {
+            return ZVON_OK;  // ready, or an error or hang-up the next call reports
+        }
+        return ZVON_ERR_NET_WOULD_BLOCK;
+    }
+}
+
+// A name resolved on a thread of its own, so that the caller waits for it through the one wait
+// (a cancel or the time ends the wait; the thread finishes alone and the last owner frees it).
+struct Resolution {
+    char* sHost = nullptr;          // owned copy (malloc)
+    int nDone = -1;                 // eventfd, raised when the answer is in
+    std::atomic<int> nOwners{2};    // the caller and the thread
+    bool bFound = false;            // written before nDone is raised
+    in_addr oAddress{};
+};
+
+void releaseResolution(Resolution* r)
+{
+    if (r->nOwners.fetch_sub(1) == 1) {
+        if (r->nDone >= 0) {
+            close(r->nDone);
+        }
+        std::free(r->sHost);
+        delete r;
+    }
+}
+
+bool lookUp(const char* host, in_addr* address)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host, nullptr, &hints, &found) != 0 || !found) {
+        return false;
+    }
+    *address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
+    freeaddrinfo(found);
+    return true;
+}
+
+void* resolveThread(void* param)
+{
+    auto* r = static_cast<Resolution*>(param);
+    r->bFound = lookUp(r->sHost, &r->oAddress);
+    const uint64_t one = 1;
+    (void)!write(r->nDone, &one, sizeof one);
+    releaseResolution(r);
+    return nullptr;
+}
+
+ZVON_RESULT resolve(const char* host, in_addr* address, const ZVON_OS_NETWAIT* wait)
+{
+    if (!wait) {
+        return lookUp(host, address) ? ZVON_OK : ZVON_ERR_NET_UNKNOWN_HOST;
+    }
+    // Plain heap memory: the thread may outlive every engine object.
+    auto* r = new (std::nothrow) Resolution();
+    if (!r) {
+        return ZVON_ERR_MEMORY;
+    }
+    r->sHost = strdup(host);
+    r->nDone = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    pthread_t thread{};
+    pthread_attr_t attributes;
+    bool started = false;
+    if (r->sHost && r->nDone >= 0 && pthread_attr_init(&attributes) == 0) {
+        started = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
+                  pthread_create(&thread, &attributes, resolveThread, r) == 0;
+        pthread_attr_destroy(&attributes);
+    }
+    if (!started) {
+        r->nOwners = 1;
+        releaseResolution(r);
+        return ZVON_ERR_MEMORY;
+    }
+    ZVON_RESULT result = waitFor(r->nDone, POLLIN, wait);
+    if (result == ZVON_OK) {
+        result = r->bFound ? ZVON_OK : ZVON_ERR_NET_UNKNOWN_HOST;
+        *address = r->oAddress;
+    } else if (result == ZVON_ERR_NET_WOULD_BLOCK) {
+        result = ZVON_ERR_NET_UNKNOWN_HOST;  // no answer in time
+    }
+    releaseResolution(r);
+    return result;
+}
+
+// The connect of ZVON_OS_Net_Connect, which counts it.
+ZVON_RESULT connectWithin(const char* host, unsigned short port, ZVON_OS_SOCKET* sock, const ZVON_OS_NETWAIT* wait)
+{
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
     if (inet_pton(AF_INET, host, &addr.sin_addr) != 1) {
-        std::lock_guard<std::mutex> lock(gResolveMutex);
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        if (getaddrinfo(host, nullptr, &hints, &found) != 0 || !found) {
+        if (!host[0]) {
             return ZVON_ERR_NET_UNKNOWN_HOST;
         }
-        addr.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
-        freeaddrinfo(found);
+        const ZVON_RESULT found = resolve(host, &addr.sin_addr, wait);
+        if (found != ZVON_OK) {
+            return found;
+        }
     }
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         return ZVON_ERR_MEMORY;
     }
     bool connected = false;
+    bool cancelled = false;
     if (setBlocking(fd, false)) {
         int rc = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
         if (rc == 0) {
             connected = true;
         } else if (errno == EINPROGRESS) {
-            pollfd p{fd, POLLOUT, 0};
-            int ready;
-            do {
-                ready = poll(&p, 1, ZVON_Net_Timeout.load());
-            } while (ready < 0 && errno == EINTR);
+            const ZVON_RESULT ready = waitFor(fd, POLLOUT, wait);
+            cancelled = ready == ZVON_ERR_INVALID_HANDLE;
             // Writable also means "failed": the socket's own error tells which.
             int soError = 0;
             socklen_t len = sizeof soError;
-            connected = ready == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) == 0 &&
+            connected = ready == ZVON_OK && getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) == 0 &&
                         soError == 0;
         }
     }
-    // A peer that stops answering must not hold a reader for ever.
+    // A peer that stops answering must not hold a reader that does not wait first for ever.
     const int waitMs = std::max(1, ZVON_Net_Timeout.load());
     timeval limit{};
     limit.tv_sec = waitMs / 1000;
@@ -108,11 +231,101 @@ ZVON_RESULT ZVON_OS_Net_Connect(const char* host, unsigned short port, ZVON_OS_S
     }
     if (!connected || !setBlocking(fd, true)) {
         close(fd);
-        return ZVON_ERR_NET_CONNECT;
+        return cancelled ? ZVON_ERR_INVALID_HANDLE : ZVON_ERR_NET_CONNECT;
     }
     *sock = fd;
     return ZVON_OK;
 }
+} // namespace
+
+ZVON_RESULT ZVON_OS_Cancel_Create(ZVON_OS_CANCEL** cancel)
+{
+    if (!cancel) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *cancel = nullptr;
+    auto* c = static_cast<ZVON_OS_CANCEL*>(ZVON_Memory_Calloc(sizeof(ZVON_OS_CANCEL)));
+    if (!c) {
+        return ZVON_ERR_MEMORY;
+    }
+    c->nEvent = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (c->nEvent < 0) {
+        ZVON_Memory_Free(c);
+        return ZVON_ERR_MEMORY;
+    }
+    *cancel = c;
+    return ZVON_OK;
+}
+
+ZVON_RESULT ZVON_OS_Cancel_Free(ZVON_OS_CANCEL* cancel)
+{
+    if (!cancel) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    close(cancel->nEvent);
+    ZVON_Memory_Free(cancel);
+    return ZVON_OK;
+}
+
+ZVON_RESULT ZVON_OS_Cancel_Raise(ZVON_OS_CANCEL* cancel)
+{
+    if (!cancel) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    const uint64_t one = 1;
+    // A full counter (never reached) is raised already.
+    return write(cancel->nEvent, &one, sizeof one) == ssize_t(sizeof one) || errno == EAGAIN ? ZVON_OK
+                                                                                            : ZVON_ERR_NET_SOCKET;
+}
+
+ZVON_RESULT ZVON_OS_Cancel_Lower(ZVON_OS_CANCEL* cancel)
+{
+    if (!cancel) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    uint64_t count = 0;
+    (void)!read(cancel->nEvent, &count, sizeof count);  // empties it; nothing to read when lowered
+    return ZVON_OK;
+}
+
+void ZVON_OS_Net_GetCounts(ZVON_OS_NETCOUNTS* counts)
+{
+    if (counts) {
+        counts->nConnects = gConnects.load();
+        counts->nConnectsDone = gConnectsDone.load();
+        counts->nReceives = gReceives.load();
+        counts->nReceivesDone = gReceivesDone.load();
+        counts->nBytesReceived = gBytesReceived.load();
+    }
+}
+
+ZVON_RESULT ZVON_OS_Net_Init()
+{
+    std::lock_guard<std::mutex> lock(gInitMutex);
+    gNetInitialised = true;
+    return ZVON_OK;
+}
+
+ZVON_RESULT ZVON_OS_Net_Shutdown()
+{
+    std::lock_guard<std::mutex> lock(gInitMutex);
+    gNetInitialised = false;
+    return ZVON_OK;
+}
+
+ZVON_RESULT ZVON_OS_Net_Connect(const char* host, unsigned short port, ZVON_OS_SOCKET* sock,
+                                const ZVON_OS_NETWAIT* wait)
+{
+    if (!host || !sock) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *sock = ZVON_OS_INVALID_SOCKET;
+    ++gConnects;
+    const ZVON_RESULT result = connectWithin(host, port, sock, wait);
+    ++gConnectsDone;
+    return result;
+}
+
 
 ZVON_RESULT ZVON_OS_Net_Listen(unsigned short port, ZVON_OS_SOCKET* sock)
 {
@@ -198,7 +411,8 @@ ZVON_RESULT ZVON_OS_Net_Read(ZVON_OS_SOCKET sock, void* buffer, unsigned int byt
     return ZVON_OK;
 }
 
-ZVON_RESULT ZVON_OS_Net_Receive(ZVON_OS_SOCKET sock, void* buffer, unsigned int bytes, unsigned int* received)
+ZVON_RESULT ZVON_OS_Net_Receive(ZVON_OS_SOCKET sock, void* buffer, unsigned int bytes, unsigned int* received,
+                                const ZVON_OS_NETWAIT* wait)
 {
     if (!buffer || bytes == 0 || !received) {
         return ZVON_ERR_INVALID_PARAM;
@@ -206,19 +420,34 @@ ZVON_RESULT ZVON_OS_Net_Receive(ZVON_OS_SOCKET sock, void* buffer, unsigned int 
     if (sock < 0) {
         return ZVON_ERR_NET_SOCKET;
     }
+    ++gReceives;
+    ZVON_RESULT result = ZVON_OK;
     for (;;) {
-        const ssize_t n = recv(sock, buffer, bytes, 0);
+        if (wait) {
+            result = waitFor(sock, POLLIN, wait);
+            if (result != ZVON_OK) {
+                break;
+            }
+        }
+        const ssize_t n = recv(sock, buffer, bytes, wait ? MSG_DONTWAIT : 0);
         if (n > 0) {
             *received += static_cast<unsigned int>(n);
-            return ZVON_OK;
+            gBytesReceived += uint64_t(n);
+            result = ZVON_OK;
+            break;
         }
         if (n == 0) {
-            return ZVON_ERR_FILE_END;
+            result = ZVON_ERR_FILE_END;
+            break;
         }
-        if (errno != EINTR) {
-            return wouldBlock(errno) ? ZVON_ERR_NET_WOULD_BLOCK : ZVON_ERR_NET_SOCKET;
+        if (errno == EINTR || (wait && wouldBlock(errno))) {
+            continue;  // interrupted, or woken for nothing: wait again
         }
+        result = wouldBlock(errno) ? ZVON_ERR_NET_WOULD_BLOCK : ZVON_ERR_NET_SOCKET;
+        break;
     }
+    ++gReceivesDone;
+    return result;
 }
 
 ZVON_RESULT ZVON_OS_Net_ReadLine(ZVON_OS_SOCKET sock, char* buffer, unsigned int size)
@@ -258,7 +487,7 @@ ZVON_RESULT ZVON_OS_Net_ReadLine(ZVON_OS_SOCKET sock, char* buffer, unsigned int
 }
 
 ZVON_RESULT ZVON_OS_Net_Write(ZVON_OS_SOCKET sock, const void* data, unsigned int bytes,
-                              unsigned int* written)
+                              unsigned int* written, const ZVON_OS_NETWAIT* wait)
 {
     if ((!data && bytes > 0) || !written) {
         return ZVON_ERR_INVALID_PARAM;
@@ -269,11 +498,17 @@ ZVON_RESULT ZVON_OS_Net_Write(ZVON_OS_SOCKET sock, const void* data, unsigned in
     auto* in = static_cast<const char*>(data);
     unsigned int done = 0;
     while (done < bytes) {
-        ssize_t n = send(sock, in + done, bytes - done, MSG_NOSIGNAL);
+        if (wait) {
+            const ZVON_RESULT ready = waitFor(sock, POLLOUT, wait);
+            if (ready != ZVON_OK) {
+                return ready;
+            }
+        }
+        ssize_t n = send(sock, in + done, bytes - done, MSG_NOSIGNAL | (wait ? MSG_DONTWAIT : 0));
         if (n >= 0) {
             done += static_cast<unsigned int>(n);
             *written += static_cast<unsigned int>(n);
-        } else if (errno == EINTR) {
+        } else if (errno == EINTR || (wait && wouldBlock(errno))) {
             continue;
         } else {
             return wouldBlock(errno) ? ZVON_ERR_NET_WOULD_BLOCK : ZVON_ERR_NET_SOCKET;

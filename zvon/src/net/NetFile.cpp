@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace ZVON {
 
@@ -305,6 +306,14 @@ int netGetTimeout()
     return ZVON_Net_Timeout.load();
 }
 
+int netHeadDeadline()
+{
+    // A head is a few hundred bytes that a live server sends at once; 15 s leaves room for a
+    // slow connect and a slow network, and a longer time-out, set for such a network, widens it.
+    constexpr int kHeadDeadlineMs = 15000;
+    return std::max(kHeadDeadlineMs, 2 * ZVON_Net_Timeout.load());
+}
+
 NetFile::NetFile()
 {
     setDeviceType(kDeviceNet);
@@ -489,14 +498,25 @@ ZVON_RESULT NetFile::reallyOpen(const void* name, unsigned int* deviceLength)
 ZVON_RESULT NetFile::openAsHTTP(const char* url, char* host, char* path, const char* credentials,
                                 unsigned short port, unsigned int* length)
 {
-    char agent[32];
+    char agent[kAgentSize];
     std::snprintf(agent, sizeof agent, "ZVON/%x.%02x.%02x", 4, 0x24, 0x10);
+    char currentUrl[kShownUrlSize];  // without credentials
+    copyWithoutCredentials(url, currentUrl, sizeof currentUrl);
+    char firstUrl[kShownUrlSize];
+    copyWithoutCredentials(url, firstUrl, sizeof firstUrl);
+    uint64_t now = 0;
+    ZVON_OS_Time_GetMs(&now);
+    m_nHeadDeadline = now + uint64_t(netHeadDeadline());
+    const ZVON_RESULT result = openWithinDeadline(host, path, credentials, port, length, currentUrl, firstUrl, agent);
+    m_nHeadDeadline = 0;
+    return result;
+}
+
+ZVON_RESULT NetFile::openWithinDeadline(char* host, char* path, const char* credentials, unsigned short port,
+                                        unsigned int* length, char* currentUrl, const char* firstUrl, char* agent)
+{
     int redirects = 0;
     bool retried403 = false;
-    char currentUrl[kNameLength + 16];  // without credentials
-    copyWithoutCredentials(url, currentUrl, sizeof currentUrl);
-    char firstUrl[kNameLength + 16];
-    copyWithoutCredentials(url, firstUrl, sizeof firstUrl);
     for (;;) {
         char proxyHost[kHostSize + 1];
         char proxyAuth[kCredentialsSize];
@@ -508,7 +528,14 @@ ZVON_RESULT NetFile::openAsHTTP(const char* url, char* host, char* path, const c
             proxyPort = ZVON_Net_ProxyPort;
         }
         const bool proxied = proxyHost[0] != '\0';
+        if (isCancelled() || headLate()) {
+            return silence(true);
+        }
         ZVON_RESULT result = proxied ? connectTo(proxyHost, proxyPort) : connectTo(host, port);
+        if (result == ZVON_ERR_INVALID_HANDLE ||
+            ((result == ZVON_ERR_NET_CONNECT || result == ZVON_ERR_NET_UNKNOWN_HOST) && headLate())) {
+            return silence(true);
+        }
         if (result != ZVON_OK) {
             return result;
         }
@@ -536,6 +563,9 @@ ZVON_RESULT NetFile::openAsHTTP(const char* url, char* host, char* path, const c
         used += std::snprintf(request + used, kRequestSize - size_t(used), "Connection: close\r\n\r\n");
         result = sendAll(request, unsigned(std::min<size_t>(size_t(used), kRequestSize - 1)));
         ZVON_Memory_Free(request);
+        if (result == ZVON_ERR_INVALID_HANDLE || result == ZVON_ERR_HTTP_TIMEOUT) {
+            return silence(true);
+        }
         if (result != ZVON_OK) {
             return result;
         }
@@ -564,6 +594,9 @@ ZVON_RESULT NetFile::openAsHTTP(const char* url, char* host, char* path, const c
             const char* location = nullptr;
             for (;;) {
                 result = readHeaderLine(line, &headerBytes);
+                if (result == ZVON_ERR_INVALID_HANDLE || result == ZVON_ERR_HTTP_TIMEOUT) {
+                    return result;
+                }
                 if (result != ZVON_OK || line[0] == '\0') {
                     return ZVON_ERR_HTTP;  // a redirect without a place to go
                 }
@@ -573,10 +606,9 @@ ZVON_RESULT NetFile::openAsHTTP(const char* url, char* host, char* path, const c
                 }
             }
             char next[kNameLength + 16];
-            if (startsWith(location, "http://") || startsWith(location, "http:\\")) {
-                std::snprintf(next, sizeof next, "%s", location);
-            } else {
-                std::snprintf(next, sizeof next, "http://%s", location);
+            if (resolveLocation(location, host, port, path, next, sizeof next) != ZVON_OK) {
+                ZVON_OS_Log("ZVON: %s: a redirect to a place that cannot be asked", currentUrl);
+                return ZVON_ERR_HTTP;
             }
             char newHost[kHostSize];
             char newPath[kPathSize];
@@ -593,14 +625,14 @@ ZVON_RESULT NetFile::openAsHTTP(const char* url, char* host, char* path, const c
             std::snprintf(host, kHostSize, "%s", newHost);
             std::snprintf(path, kPathSize, "%s", newPath);
             port = newPort;
-            copyWithoutCredentials(next, currentUrl, sizeof currentUrl);
+            copyWithoutCredentials(next, currentUrl, kShownUrlSize);
             disconnect();
             continue;
         }
         if (m_nStatus == 403 && !retried403) {
             // Some radio servers turn away every agent but the one they know.
             retried403 = true;
-            std::snprintf(agent, sizeof agent, "Winamp");
+            std::snprintf(agent, kAgentSize, "Winamp");
             disconnect();
             continue;
         }
@@ -616,13 +648,75 @@ ZVON_RESULT NetFile::openAsHTTP(const char* url, char* host, char* path, const c
     }
 }
 
+ZVON_RESULT NetFile::resolveLocation(const char* location, const char* host, unsigned short port, const char* path,
+                                     char* next, size_t nextSize)
+{
+    // The place without its fragment, which names a part of what comes back, not the request.
+    char place[kShownUrlSize];
+    std::snprintf(place, sizeof place, "%.*s", int(std::strcspn(location, "#")), location);
+    int written = 0;
+    if (startsWith(place, "http://") || startsWith(place, "http:\\") || startsWith(place, "https://") ||
+        startsWith(place, "https:\\")) {
+        written = std::snprintf(next, nextSize, "%s", place);
+    } else if (place[0] == '/' && place[1] == '/') {
+        written = std::snprintf(next, nextSize, "http:%s", place);  // a host, without the scheme
+    } else if (place[0] != '/' && place[0] != '.' && place[0] != '?') {
+        written = std::snprintf(next, nextSize, "http://%s", place);  // a host and path, without the scheme
+    } else {
+        // A path on the same server: from its root ("/"), or beside the request's path ("./",
+        // "../", "?"), with its "." and ".." segments taken out.
+        const size_t pathEnd = std::strcspn(path, "?");
+        char merged[2 * kShownUrlSize];
+        if (place[0] == '/') {
+            std::snprintf(merged, sizeof merged, "%s", place);
+        } else if (place[0] == '?') {
+            std::snprintf(merged, sizeof merged, "%.*s%s", int(pathEnd), path, place);
+        } else {
+            size_t directory = pathEnd;
+            while (directory > 0 && path[directory - 1] != '/') {
+                --directory;
+            }
+            std::snprintf(merged, sizeof merged, "%.*s%s", int(directory), path, place);
+        }
+        const size_t queryAt = std::strcspn(merged, "?");
+        char resolved[2 * kShownUrlSize] = "/";
+        size_t used = 1;
+        const char* segment = merged + 1;
+        const char* end = merged + queryAt;
+        while (segment <= end) {
+            const char* slash = std::find(segment, end, '/');
+            const std::string_view name(segment, size_t(slash - segment));
+            const bool last = slash == end;
+            if (name == "..") {
+                // Up one: drop the last segment written (resolved ends with "/").
+                while (used > 1 && resolved[used - 2] != '/') {
+                    --used;
+                }
+                used = std::max<size_t>(1, used - 1);
+            } else if (name != ".") {
+                const int n = std::snprintf(resolved + used, sizeof resolved - used, "%.*s%s", int(name.size()),
+                                            name.data(), last ? "" : "/");
+                used = std::min(sizeof resolved - 1, used + size_t(std::max(n, 0)));
+            }
+            segment = slash + 1;
+        }
+        resolved[used] = '\0';
+        const int hostPart = port == 80 ? std::snprintf(next, nextSize, "http://%s", host)
+                                        : std::snprintf(next, nextSize, "http://%s:%u", host, unsigned(port));
+        written = hostPart < 0 || size_t(hostPart) >= nextSize
+            ? -1
+            : hostPart + std::snprintf(next + hostPart, nextSize - size_t(hostPart), "%s%s", resolved, merged + queryAt);
+    }
+    return written >= 0 && size_t(written) < nextSize ? ZVON_OK : ZVON_ERR_HTTP;
+}
+
 ZVON_RESULT NetFile::readHeaderLine(char* line, unsigned int* headerBytes)
 {
     ZVON_RESULT result = m_oSocket.readLine(line, kLineSize);
     const size_t length = std::strlen(line);
     *headerBytes += unsigned(length) + 1;
     if (result == ZVON_ERR_NET_WOULD_BLOCK) {
-        return ZVON_ERR_HTTP_TIMEOUT;
+        return silence(true);
     }
     if (result == ZVON_ERR_HTTP) {
         ZVON_OS_Log("ZVON: a reply line longer than %d bytes", kLineSize - 1);
@@ -644,6 +738,7 @@ ZVON_RESULT NetFile::readHeaders(const char* url, unsigned int* length)
     unsigned int headerBytes = 0;
     unsigned int metaInterval = 0;
     TransferCodings codings;
+    char contentCoding[64] = {};  // the first content coding named other than identity
     auto kindIfUnknown = [this](int kind) {
         if (m_nServerKind == kServerUnknown) {
             m_nServerKind = kind;
@@ -665,6 +760,16 @@ ZVON_RESULT NetFile::readHeaders(const char* url, unsigned int* length)
         } else if (startsWith(line, "Transfer-Encoding:")) {
             codings.add(line + 18);
             kindIfUnknown(kServerHTTP);
+        } else if (startsWith(line, "Content-Encoding:") && !contentCoding[0]) {
+            // The content itself compressed (gzip, deflate, ...): not audio any codec reads.
+            const char* value = ZVON_eatwhite(line + 17);
+            size_t n = std::strlen(value);
+            while (n > 0 && (value[n - 1] == ' ' || value[n - 1] == '\t')) {
+                --n;
+            }
+            if (n > 0 && !(n == 8 && ZVON_strnicmp(value, "identity", 8) == 0)) {
+                std::snprintf(contentCoding, sizeof contentCoding, "%.*s", int(n), value);
+            }
         } else if (startsWith(line, "icy-metaint:")) {
             uint64_t value = 0;
             metaInterval = parseDecimal(line + 12, 0x7FFFFFFFull, &value) ? unsigned(value) : 0;
@@ -688,6 +793,10 @@ ZVON_RESULT NetFile::readHeaders(const char* url, unsigned int* length)
     }
     if (!codings.understood()) {
         ZVON_OS_Log("ZVON: %s: a transfer coding other than chunked", url);
+        return ZVON_ERR_UNSUPPORTED;
+    }
+    if (contentCoding[0]) {
+        ZVON_OS_Log("ZVON: %s: the content coding \"%s\" is not supported", url, contentCoding);
         return ZVON_ERR_UNSUPPORTED;
     }
     m_bChunked = codings.isChunked();
@@ -784,7 +893,7 @@ ZVON_RESULT NetFile::readSome(unsigned char* buffer, unsigned int bytes, unsigne
     switch (result) {
     case ZVON_OK:
     case ZVON_ERR_FILE_END: return result;
-    case ZVON_ERR_NET_WOULD_BLOCK: return ZVON_ERR_HTTP_TIMEOUT;
+    case ZVON_ERR_NET_WOULD_BLOCK: return silence(false);
     default:
         if (m_oIcy.isCutInsideBlock()) {
             return failBody(ZVON_ERR_NET_SOCKET, "the connection closed inside a metadata block");
@@ -815,11 +924,11 @@ ZVON_RESULT NetFile::reallyRead(void* buffer, unsigned int bytes, unsigned int* 
         unsigned int got = 0;
         ZVON_RESULT result = readSome(out + *bytesRead, bytes - *bytesRead, &got);
         *bytesRead += got;
+        if (result == ZVON_ERR_INVALID_HANDLE) {
+            break;  // cancelled: the read ends short where it was, the body goes on
+        }
         if (result != ZVON_OK) {
             return result;
-        }
-        if (isCancelled()) {
-            break;
         }
     }
     return ZVON_OK;
@@ -841,13 +950,13 @@ ZVON_RESULT NetFile::reallySeek(unsigned int offset)
     }
     ZVON_RESULT result = ZVON_OK;
     while (m_nStreamPosition < offset) {
-        if (isGivenUp()) {
-            result = ZVON_ERR_FILE_CANNOT_SEEK;  // the file's user reads no more of it
-            break;
-        }
         unsigned int got = 0;
         const unsigned int want = unsigned(std::min<uint64_t>(offset - m_nStreamPosition, scratchBytes));
         ZVON_RESULT r = readSome(scratch, want, &got);
+        if (r == ZVON_ERR_INVALID_HANDLE) {
+            result = ZVON_ERR_FILE_CANNOT_SEEK;  // cancelled: the file's user reads no more of it now
+            break;
+        }
         if (r != ZVON_OK || got == 0) {
             // A body cut short says so: the target lies in what never came.
             const ZVON_RESULT cut = m_nCutShort.load();
@@ -872,11 +981,71 @@ ZVON_RESULT NetFile::reallyClose()
     return result;
 }
 
+ZVON_RESULT NetFile::makeWait(ZVON_OS_NETWAIT* wait) const
+{
+    if (getCancelEvents(wait->apCancels) < 0) {
+        return ZVON_ERR_MEMORY;
+    }
+    int ms = ZVON_Net_Timeout.load();
+    if (m_nHeadDeadline) {
+        uint64_t now = 0;
+        ZVON_OS_Time_GetMs(&now);
+        ms = now >= m_nHeadDeadline ? 0 : int(std::min<uint64_t>(uint64_t(ms), m_nHeadDeadline - now));
+    }
+    wait->nMilliseconds = ms;
+    return ZVON_OK;
+}
+
+bool NetFile::headLate() const
+{
+    if (!m_nHeadDeadline) {
+        return false;
+    }
+    uint64_t now = 0;
+    ZVON_OS_Time_GetMs(&now);
+    return now >= m_nHeadDeadline;
+}
+
+ZVON_RESULT NetFile::silence(bool head)
+{
+    // A cancel that ended the wait counts though it was lowered since (a stream's stop raises
+    // and lowers it around a read of the file thread's).
+    if (m_bWaitCancelled || isCancelled()) {
+        m_bWaitCancelled = false;
+        return ZVON_ERR_INVALID_HANDLE;
+    }
+    if (head && headLate()) {
+        char shown[kNameLength];
+        netNameForDisplay(m_sName, shown, sizeof shown);
+        ZVON_OS_Log("ZVON: %s: the reply's head did not come whole within %d s", shown, netHeadDeadline() / 1000);
+    }
+    return ZVON_ERR_HTTP_TIMEOUT;
+}
+
+ZVON_RESULT NetFile::receiveSome(void* buffer, unsigned int bytes, unsigned int* received)
+{
+    m_bWaitCancelled = isCancelled();
+    if (m_bWaitCancelled || headLate()) {
+        return ZVON_ERR_NET_WOULD_BLOCK;
+    }
+    const ZVON_RESULT result = receive(buffer, bytes, received);
+    if (result == ZVON_ERR_INVALID_HANDLE) {
+        m_bWaitCancelled = true;
+        return ZVON_ERR_NET_WOULD_BLOCK;
+    }
+    return result;
+}
+
 ZVON_RESULT NetFile::connectTo(const char* host, unsigned short port)
 {
     disconnect();
+    ZVON_OS_NETWAIT wait;
+    ZVON_RESULT result = makeWait(&wait);
+    if (result != ZVON_OK) {
+        return result;
+    }
     ZVON_OS_SOCKET sock = ZVON_OS_INVALID_SOCKET;
-    ZVON_RESULT result = ZVON_OS_Net_Connect(host, port, &sock);
+    result = ZVON_OS_Net_Connect(host, port, &sock, &wait);
     if (result != ZVON_OK) {
         return result;
     }
@@ -886,14 +1055,24 @@ ZVON_RESULT NetFile::connectTo(const char* host, unsigned short port)
 
 ZVON_RESULT NetFile::sendAll(const char* data, unsigned int bytes)
 {
+    ZVON_OS_NETWAIT wait;
+    ZVON_RESULT result = makeWait(&wait);
+    if (result != ZVON_OK) {
+        return result;
+    }
     unsigned int written = 0;
-    ZVON_RESULT result = ZVON_OS_Net_Write(m_nSocket, data, bytes, &written);
+    result = ZVON_OS_Net_Write(m_nSocket, data, bytes, &written, &wait);
     return result == ZVON_ERR_NET_WOULD_BLOCK ? ZVON_ERR_HTTP_TIMEOUT : result;
 }
 
-ZVON_RESULT NetFile::receiveSome(void* buffer, unsigned int bytes, unsigned int* received)
+ZVON_RESULT NetFile::receive(void* buffer, unsigned int bytes, unsigned int* received)
 {
-    return ZVON_OS_Net_Receive(m_nSocket, buffer, bytes, received);
+    ZVON_OS_NETWAIT wait;
+    const ZVON_RESULT result = makeWait(&wait);
+    if (result != ZVON_OK) {
+        return result;
+    }
+    return ZVON_OS_Net_Receive(m_nSocket, buffer, bytes, received, &wait);
 }
 
 void NetFile::disconnect()

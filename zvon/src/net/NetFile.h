@@ -14,6 +14,8 @@
 #include <atomic>
 #include <mutex>
 
+struct ZVON_OS_NETWAIT;
+
 namespace ZVON {
 
 class Metadata;
@@ -31,9 +33,14 @@ ZVON_RESULT netParseHTTPStatus(const char* line, unsigned int length, int* versi
 //   proxy host null or empty: no proxy; credentials "user:password" or null.
 ZVON_RESULT netSetProxy(const char* host, unsigned int port, const char* credentials);
 ZVON_RESULT netGetProxy(char* host, unsigned int hostSize, unsigned int* port);
-// Connect and reply time-out in milliseconds (1..3,600,000; 5,000 at start).
+// Connect and reply time-out in milliseconds (1..3,600,000; 5,000 at start): the longest
+// silence of a server.
 ZVON_RESULT netSetTimeout(int milliseconds);
 int netGetTimeout();
+// The time an open has for the reply's head (the status line and headers, through every
+// redirect, the connects included): a server that keeps a head coming slowly, or without end,
+// fails as a time-out when it passes. 15 s, or twice the time-out when that is longer.
+int netHeadDeadline();
 
 class NetFile : public File, protected NetReceiver {
 public:
@@ -46,6 +53,8 @@ public:
     static constexpr unsigned int kMetadataSize = NetIcyReader::kMetadataSize;
     static constexpr unsigned int kReadLimit = 4096;  // bytes asked of the socket at a time
     static constexpr unsigned int kSkipBlock = 16384;
+    static constexpr int kAgentSize = 32;
+    static constexpr int kShownUrlSize = kNameLength + 16;  // a URL as logged, terminated
 
     // Who answered: from the first header that tells.
     enum ServerKind : int { kServerUnknown = -1, kServerHTTP = 1, kServerICY = 2, kServerIce = 3 };
@@ -82,15 +91,37 @@ protected:
     ZVON_RESULT reallySeek(unsigned int offset) override;
 
     // The connection, virtual so a test can feed replies without a socket. Results as the
-    // platform layer's socket calls give them; receiveSome as NetReceiver says.
+    // platform layer's socket calls give them (ZVON_ERR_INVALID_HANDLE: a cancel ended the
+    // wait); receive as NetReceiver::receiveSome says. The socket's waits go through
+    // makeWait; the file has looked at its cancels and the head's deadline before each call.
     virtual ZVON_RESULT connectTo(const char* host, unsigned short port);
     virtual ZVON_RESULT sendAll(const char* data, unsigned int bytes);
-    ZVON_RESULT receiveSome(void* buffer, unsigned int bytes, unsigned int* received) override;
+    virtual ZVON_RESULT receive(void* buffer, unsigned int bytes, unsigned int* received);
     virtual void disconnect();
+    // The wait of one socket operation: every cancel that ends this file's reads, and the
+    // time-out, cut to what is left of the head's deadline while the head is read.
+    // ZVON_ERR_MEMORY when an event for a cancel could not be made.
+    ZVON_RESULT makeWait(ZVON_OS_NETWAIT* wait) const;
 
 private:
+    // Every receive of the reply, head and body, passes here: a raised cancel or the head's
+    // deadline past ends it before the connection is asked, as a would-block (the layers keep
+    // their place as for a silent server; cancelled and headLate tell the cases apart).
+    ZVON_RESULT receiveSome(void* buffer, unsigned int bytes, unsigned int* received) final;
+    // The head's deadline has passed (never outside the open).
+    bool headLate() const;
+    // What a wait that ended without data means: ZVON_ERR_INVALID_HANDLE when the file was
+    // cancelled, else a time-out (logged when the head's deadline passed).
+    ZVON_RESULT silence(bool head);
+    // The place a redirect's Location names, against the request's host, port and path:
+    // *next is the URL to ask.
+    static ZVON_RESULT resolveLocation(const char* location, const char* host, unsigned short port, const char* path,
+                                       char* next, size_t nextSize);
     ZVON_RESULT openAsHTTP(const char* url, char* host, char* path, const char* credentials, unsigned short port,
                            unsigned int* length);
+    // openAsHTTP's requests, redirects and retries while the head's deadline is set.
+    ZVON_RESULT openWithinDeadline(char* host, char* path, const char* credentials, unsigned short port,
+                                   unsigned int* length, char* currentUrl, const char* firstUrl, char* agent);
     // Reads one header line; a connection lost, a time-out or headers past kMaxHeaderBytes fail.
     ZVON_RESULT readHeaderLine(char* line, unsigned int* headerBytes);
     ZVON_RESULT readHeaders(const char* url, unsigned int* length);
@@ -108,6 +139,8 @@ private:
     ZVON_RESULT failBody(ZVON_RESULT result, const char* why);
 
     int m_nSocket = -1;                    // owned descriptor; -1 none
+    uint64_t m_nHeadDeadline = 0;          // engine clock, ms, by which the open's head must be in; 0 none
+    bool m_bWaitCancelled = false;         // the last receive ended for a cancel (see silence)
     int m_nServerKind = kServerUnknown;
     uint64_t m_nStreamPosition = 0;        // audio bytes delivered or skipped since the headers
     int m_nStatus = 0;                     // last HTTP status

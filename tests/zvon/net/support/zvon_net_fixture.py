@@ -16,6 +16,10 @@ written by hand (no HTTP library), so every byte the engine sees is the one mean
                            (inside a chunk's data), "size" (inside a size line) or "crlf" (after
                            a chunk's data, before its line end)
   /icycut/INTERVAL/NAME    as /icy/, closing half way through the metadata block of length 200
+  /icyshort/INTERVAL/BYTES/NAME  as /icy/ for the first BYTES of the file, then the close (between
+                           audio bytes: the stream's end)
+  /coded/CODING/NAME       200 with Content-Length and "Content-Encoding: CODING", the file coded
+                           so (gzip or deflate; anything else as it is)
   /framing/KIND/PAUSE/NAME  the framings a server or a proxy may send (HTTP/1.1 200):
                            icy-across        icy-metaint: 8192 inside a chunked body whose chunks
                                              (1000, 3001, 7) fall across the metadata blocks
@@ -55,6 +59,7 @@ import socket
 import socketserver
 import sys
 import threading
+import zlib
 
 ROOT = sys.argv[1] if len(sys.argv) > 1 else "."
 STOP = threading.Event()
@@ -282,6 +287,19 @@ class Handler(socketserver.BaseRequestHandler):
                     out.append(block)
                 self.reply("200 OK", [("icy-name", "Test Radio"), ("icy-metaint", interval), ("content-type", "audio/mpeg")],
                            b"".join(out), "ICY")
+            elif kind == "icyshort":
+                interval = int(route[1])
+                content, _ = icy_content(read_file(route[3])[:int(route[2])], interval)
+                self.reply("200 OK", [("icy-name", "Test Radio"), ("icy-metaint", interval),
+                                      ("content-type", "audio/wav")], content, "ICY")
+            elif kind == "coded":
+                coding = route[1]
+                body = read_file(route[2])
+                if coding == "gzip":
+                    body = gzip.compress(body, mtime=0)
+                elif coding == "deflate":
+                    body = zlib.compress(body)
+                self.reply("200 OK", [("Content-Length", len(body)), ("Content-Encoding", coding)], body)
             elif kind == "icy":
                 interval = int(route[1])
                 body = read_file(route[2])

@@ -1,6 +1,8 @@
 // Blob transfer results to delegates.
 #include "Http/VRBlobDownloadObserver.h"
 
+#include "Http/VRHttpRequest.h"
+
 #include "Services/CloudStorage/VRCompressableData.h"
 #include "Services/CloudStorage/VRS3Response.h"
 
@@ -41,9 +43,12 @@ void VRBlobDownloadObserver::onFinishedDownloading(VRHttpServiceRequestContainer
 void VRBlobDownloadObserver::onFailedDownloading(VRHttpServiceRequestContainer* container)
 {
     if (m_bS3Response) {
-        m_onFailure.invoke(VRS3Response::responseWithData(std::nullopt, container != nullptr ? container->getUserParam() : nullptr,
-                                                          statusOf(container))
-                               .get());
+        const platform::Ref<VRS3Response> response = VRS3Response::responseWithData(
+            std::nullopt, container != nullptr ? container->getUserParam() : nullptr, statusOf(container));
+        const VRHttpRequest* request = container != nullptr ? container->getRequest() : nullptr;
+        if (const platform::UrlError* error = request != nullptr ? request->getError() : nullptr)
+            response->setFailure(error->m_sDescription);
+        m_onFailure.invoke(response.get());
         return;
     }
     m_onFailure.invoke(nullptr);

@@ -82,6 +82,7 @@ void VRHttpRequest::startRequestWithPath(const std::string& path, const std::str
     }
 
     releaseConnectionResources();
+    m_error.reset();
     m_sRequestPath = sentPath;
     m_sRequestMethod = sentMethod;
     platform::setNetworkActivityIndicatorVisible(true);
@@ -89,6 +90,7 @@ void VRHttpRequest::startRequestWithPath(const std::string& path, const std::str
     m_email = email;
 
     if (!canMakeConnection(request.m_sUrl)) {
+        m_error = platform::UrlError::make(platform::UrlErrorCode::UnsupportedUrl, request.m_sUrl);
         if (m_pObserver != nullptr) {
             const platform::Ref<VRHttpRequest> keep(this);
             m_bIsRequestInProgress = false;
@@ -195,9 +197,10 @@ void VRHttpRequest::didFinishLoading(platform::UrlConnection&)
         releaseConnectionResources();
 }
 
-void VRHttpRequest::didFail(platform::UrlConnection&, const platform::UrlError&)
+void VRHttpRequest::didFail(platform::UrlConnection&, const platform::UrlError& error)
 {
     const platform::Ref<VRHttpRequest> keep(this);
+    m_error = error;
     const uint64_t start = m_nStartCount;
     m_bIsRequestInProgress = false;
     if (m_pObserver != nullptr)

@@ -62,6 +62,9 @@ public:
     bool isRequestInProgress() const { return m_bIsRequestInProgress; }
     // The last response received, or null.
     const platform::UrlResponse* getResponse() const { return m_httpResponse ? &*m_httpResponse : nullptr; }
+    // Why the last request failed without ending (no connection, a broken or oversized reply, a
+    // time-out), or null; kept until the next start.
+    const platform::UrlError* getError() const { return m_error ? &*m_error : nullptr; }
     // The body of the last response (empty once the resources are released).
     const std::string& data() const { return m_sReceivedData; }
     // The running connection, or null.
@@ -102,6 +105,7 @@ private:
     std::string m_sRequestMethod;          // after the method rewrite
     std::optional<platform::UrlResponse> m_httpResponse;  // the last response header
     std::string m_sReceivedData;           // body of the current response
+    std::optional<platform::UrlError> m_error;  // why the last request failed, when it did
     std::unique_ptr<platform::UrlConnection> m_pURLConnection;  // the running connection
     const std::string m_sBaseUrl;
     std::optional<std::string> m_password;  // for a Basic challenge

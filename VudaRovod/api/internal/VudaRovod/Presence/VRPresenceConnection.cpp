@@ -22,6 +22,62 @@ void VRPresenceConnection::detachService()
     m_pService = nullptr;
 }
 
+VRPresenceConnection::PushCharge::PushCharge(std::shared_ptr<VRPresenceConnection> connection, size_t bytes)
+    : m_pConnection(std::move(connection)), m_nBytes(bytes)
+{
+    m_pConnection->chargePushBytes(m_nBytes);
+}
+
+VRPresenceConnection::PushCharge::~PushCharge()
+{
+    m_pConnection->releasePushBytes(m_nBytes);
+}
+
+void VRPresenceConnection::attach(platform::RunLoop& loop)
+{
+    const std::lock_guard<std::mutex> lock(m_loopMutex);
+    m_pLoop = &loop;
+}
+
+void VRPresenceConnection::chargePushBytes(size_t bytes)
+{
+    const size_t now = m_nWaitingPushBytes += bytes;
+    size_t most = m_nMostWaitingPushBytes;
+    while (now > most && !m_nMostWaitingPushBytes.compare_exchange_weak(most, now)) {
+    }
+}
+
+void VRPresenceConnection::releasePushBytes(size_t bytes)
+{
+    const size_t now = m_nWaitingPushBytes -= bytes;
+    // Whoever turns the flag off resumes: this side, or the presence thread seeing the bytes
+    // go down right after it held the reading (holdReadingWhileFull).
+    if (now >= kMaxWaitingPushBytes || !m_bReadingHeld.exchange(false))
+        return;
+    const std::lock_guard<std::mutex> lock(m_loopMutex);
+    if (m_pLoop != nullptr)
+        m_pLoop->post([self = shared_from_this()] { self->resumeReading(); });
+}
+
+void VRPresenceConnection::holdReadingWhileFull(VRStompClient* client)
+{
+    if (client == nullptr || m_nWaitingPushBytes < kMaxWaitingPushBytes)
+        return;
+    client->holdReading();
+    m_bReadingHeld = true;
+    // The main thread may have taken pushes between the test and the flag: then nobody else
+    // resumes.
+    if (m_nWaitingPushBytes < kMaxWaitingPushBytes && m_bReadingHeld.exchange(false))
+        client->resumeReading();
+}
+
+void VRPresenceConnection::resumeReading()
+{
+    // The session the reading was held for may have gone since; a later one reads by itself.
+    if (m_pClient)
+        m_pClient->resumeReading();
+}
+
 void VRPresenceConnection::toService(std::function<void(VRPresenceService&)> call)
 {
     platform::RunLoop::main().post([self = shared_from_this(), call = std::move(call)] {
@@ -98,6 +154,8 @@ void VRPresenceConnection::teardown()
     platform::RunLoop::current().cancelCalls(this);
     m_pClient = nullptr;
     m_pPipe->close();
+    const std::lock_guard<std::mutex> lock(m_loopMutex);
+    m_pLoop = nullptr;
 }
 
 VRStompHeaders VRPresenceConnection::subscriptionHeaders()
@@ -114,6 +172,12 @@ std::string VRPresenceConnection::withoutNul(const std::string& body)
     if (closing != std::string::npos)
         text.erase(closing, 1);
     return text;
+}
+
+std::string_view VRPresenceConnection::bodyBeforeNul(const std::string& body)
+{
+    const size_t closing = body.rfind('\0');
+    return std::string_view(body).substr(0, closing);
 }
 
 void VRPresenceConnection::stompClientDidConnect(VRStompClient* client)
@@ -174,19 +238,32 @@ void VRPresenceConnection::stompClientMessageReceived(VRStompClient* client, con
         m_pPipe->answer(*requestId, VRPresenceHTTPResponse::statusFromHeader(status != nullptr ? *status : ""),
                         withoutNul(body));
     } else {
-        // A push is read here, off the main thread; the main thread takes its resources from the
-        // document a few at a time.
-        const std::string text = withoutNul(body);
-        if (text.size() > kMaxPushBytes) {
-            VRLog("Presence push of %zu bytes refused: a push may hold at most %zu bytes", text.size(), kMaxPushBytes);
-        } else if (platform::Ref<VRXmlDocument> document = VRXmlDocument::xmlDocumentWithString(text)) {
-            toService([document](VRPresenceService& service) { service.receivePushedDocument(document); });
-        }
+        takePush(body, headers);
     }
     // A frame without a message id cannot be acknowledged: an ACK without one is refused.
     const std::string* messageId = VRStompFindHeader(headers, "message-id");
     if (client != nullptr && messageId != nullptr)
         client->ack(*messageId);
+    holdReadingWhileFull(client);
+}
+
+void VRPresenceConnection::takePush(const std::string& body, const VRStompHeaders& headers)
+{
+    // A push is read here, off the main thread; the main thread takes its resources from the
+    // document a few at a time.
+    const std::string_view text = bodyBeforeNul(body);
+    if (text.size() > kMaxPushBytes) {
+        const std::string* messageId = VRStompFindHeader(headers, "message-id");
+        const std::string id = messageId != nullptr ? messageId->substr(0, 64) : std::string("without an id");
+        VRLog("Presence push %s of %zu bytes refused: a push may hold at most %zu bytes", id.c_str(), text.size(),
+              kMaxPushBytes);
+        return;
+    }
+    const platform::Ref<VRXmlDocument> document = VRXmlDocument::xmlDocumentWithString(text);
+    if (!document)
+        return;
+    const auto charge = std::make_shared<const PushCharge>(shared_from_this(), document->heldBytes());
+    toService([document, charge](VRPresenceService& service) { service.receivePushedDocument(document, charge); });
 }
 
 void VRPresenceConnection::sendHttpRequest(const std::string& id)

@@ -17,8 +17,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class VRPresenceService;
 
@@ -33,11 +35,33 @@ public:
     // An attempt not logged in this long after it started (a server that takes the connection
     // and then says nothing) has failed: its client goes and the next attempt follows.
     static constexpr int64_t kLoginTimeoutMicros = 30'000'000;
-    // The most a pushed body may hold (without its NUL): the service pushes a player or a post
-    // at a time, a few hundred bytes each. A longer push is refused unread (the log says so),
-    // so that what one push costs, its reading here and its resources handed over on the main
-    // thread, stays bounded.
+    // The most a pushed body may hold (its bytes up to the frame's NUL): the service pushes a
+    // player or a post at a time, a few hundred bytes each. A longer push is refused unread (the
+    // log says so), so that what one push costs, its reading here and its resources handed over
+    // on the main thread, stays bounded.
     static constexpr size_t kMaxPushBytes = 64 * 1024;
+    // The most the pushes read and not yet handed over may hold together, in bytes of their
+    // parsed documents (VRXmlDocument::heldBytes), charged from the reading of a push here until
+    // the main thread has handed its last resource over. Once they hold this much the connection
+    // is not read any further: the server's bytes wait in the connection and the server waits
+    // for them to be taken (piped replies wait with them). Reading goes on when the main thread
+    // has taken the pushes below the bound. So whatever the server sends, and however long the
+    // main thread takes, the pushes waiting hold at most this much and the one read last.
+    static constexpr size_t kMaxWaitingPushBytes = 4 * 1024 * 1024;
+
+    // A push's share of the bound: charged when it is read, given back when it goes (on any
+    // thread, as the last holder lets it go).
+    class PushCharge {
+    public:
+        PushCharge(std::shared_ptr<VRPresenceConnection> connection, size_t bytes);
+        ~PushCharge();
+        PushCharge(const PushCharge&) = delete;
+        PushCharge& operator=(const PushCharge&) = delete;
+        size_t bytes() const { return m_nBytes; }
+    private:
+        std::shared_ptr<VRPresenceConnection> m_pConnection;
+        size_t m_nBytes;
+    };
 
     // What one connection attempt needs, read on the main thread where it is kept.
     struct Attempt {
@@ -57,11 +81,18 @@ public:
     void detachService();
 
     // Any thread.
+    // What the pushes read and not yet handed over hold now, and the most they held at once, in
+    // bytes (kMaxWaitingPushBytes).
+    size_t waitingPushBytes() const { return m_nWaitingPushBytes; }
+    size_t mostWaitingPushBytes() const { return m_nMostWaitingPushBytes; }
     bool isConnected() const { return m_bConnected; }
     void setConnected(bool connected) { m_bConnected = connected; }
     bool isShuttingDown() const { return m_bShuttingDown; }
     void setShuttingDown(bool shuttingDown) { m_bShuttingDown = shuttingDown; }
     VRPresencePipe& pipe() const { return *m_pPipe; }
+
+    // Main thread: the presence thread's loop, where reading is resumed; until teardown.
+    void attach(platform::RunLoop& loop);
 
     // Presence thread.
     // Without a queue or reachability: asks the service for a queue after the wait. Otherwise
@@ -98,9 +129,20 @@ public:
     // A frame body without the frame's closing NUL (the last one); NULs of a body sent with its
     // content-length stay.
     static std::string withoutNul(const std::string& body);
+    // The bytes a frame body carried: the body as parsed up to the frame's closing NUL, without
+    // the line feed the reading puts after it.
+    static std::string_view bodyBeforeNul(const std::string& body);
 
 private:
     void waitThenOnMain(std::function<void(VRPresenceService&)> call);
+    // A push read: it is handed to the main thread with its charge, and the connection is not
+    // read further while the pushes waiting hold the bound.
+    void takePush(const std::string& body, const VRStompHeaders& headers);
+    void holdReadingWhileFull(VRStompClient* client);
+    void chargePushBytes(size_t bytes);
+    // Any thread: a push went; reading goes on when it was held and the pushes are below the bound.
+    void releasePushBytes(size_t bytes);
+    void resumeReading();
     // The current session or attempt is over: waiting piped requests fail as lost, and the
     // service hears whether the session held.
     void sessionOver();
@@ -109,6 +151,11 @@ private:
     std::shared_ptr<VRPresencePipe> m_pPipe;
     std::atomic<bool> m_bConnected{false};     // the STOMP session is logged in
     std::atomic<bool> m_bShuttingDown{false};  // no further connection attempts
+    std::atomic<size_t> m_nWaitingPushBytes{0};      // charged by the pushes read and not yet handed over
+    std::atomic<size_t> m_nMostWaitingPushBytes{0};  // the most they held at once
+    std::atomic<bool> m_bReadingHeld{false};  // the client was told to hold its reading and not yet to resume
+    std::mutex m_loopMutex;                   // guards m_pLoop
+    platform::RunLoop* m_pLoop = nullptr;     // borrowed: the presence thread's, until teardown
 
     // Presence thread only.
     platform::Ref<VRStompClient> m_pClient;   // the current session; the connection is its delegate

@@ -323,6 +323,7 @@ void VRPresenceService::startPresenceThread()
     m_pThread = std::make_unique<platform::LoopThread>("VR presence",
                                                        clock != nullptr ? *clock : platform::SystemClock::instance());
     m_pConnection->pipe().attach(m_pThread->loop());
+    m_pConnection->attach(m_pThread->loop());
 }
 
 void VRPresenceService::endPresenceThread()

@@ -147,7 +147,14 @@ public:
     // two steps; nothing else changes, as reading an element of the list depends only on that
     // element and the name map. A push whose root is "resource_sections" (which hands over no
     // resource, only shows the notifications it holds) is read in one step.
-    void receivePushedDocument(const platform::Ref<VRXmlDocument>& document);
+    // The push's charge against the bound of the pushes waiting (none for a push made here) is
+    // given back once its last resource is handed over.
+    void receivePushedDocument(const platform::Ref<VRXmlDocument>& document,
+                               std::shared_ptr<const VRPresenceConnection::PushCharge> charge = nullptr);
+    // What the pushes read and not yet handed over hold, in bytes, now and at most so far
+    // (VRPresenceConnection::kMaxWaitingPushBytes).
+    size_t waitingPushBytes() const { return m_pConnection->waitingPushBytes(); }
+    size_t mostWaitingPushBytes() const { return m_pConnection->mostWaitingPushBytes(); }
     // One pushed resource: its discovery notification, then what a post or a player coming
     // online means for the dashboard or as a notice.
     void postInMainThread(VRResource& resource);
@@ -159,6 +166,7 @@ private:
         platform::Ref<VRPaginatedSeries> m_pRead;  // what the reading has made so far
         bool m_bRead = false;                      // every element of its list read
         size_t m_nHandedOver = 0;                  // objects of m_pRead handed over, from the first
+        std::shared_ptr<const VRPresenceConnection::PushCharge> m_pCharge;  // given back as the push goes
     };
     // One task's steps; queues the next task while any push is left.
     void takePushSteps();

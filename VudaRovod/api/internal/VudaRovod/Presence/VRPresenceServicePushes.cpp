@@ -48,10 +48,12 @@ void showNotice(const std::string& text, int categoryAndType, VRUser* user)
 
 } // namespace
 
-void VRPresenceService::receivePushedDocument(const platform::Ref<VRXmlDocument>& document)
+void VRPresenceService::receivePushedDocument(const platform::Ref<VRXmlDocument>& document,
+                                              std::shared_ptr<const VRPresenceConnection::PushCharge> charge)
 {
     PendingPush push;
     push.m_pDocument = document;
+    push.m_pCharge = std::move(charge);
     push.m_pRead = VRPaginatedSeries::paginatedSeries();
     // The test VRResource::resourcesFromXml makes, without taking the element.
     const VRXmlElement* top = document->activeElement();

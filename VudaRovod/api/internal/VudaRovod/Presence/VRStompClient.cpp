@@ -92,7 +92,22 @@ void VRStompClient::disconnect()
 
 void VRStompClient::readFrame()
 {
+    if (m_bReadingHeld) {
+        m_bReadHeldBack = true;
+        return;
+    }
+    m_bReadOutstanding = true;
     m_pSocket->readDataToData(VREventSocket::ZeroData(), -1, static_cast<long>(VRStompFrame::kMaxFrameLength), kReadTag);
+}
+
+void VRStompClient::resumeReading()
+{
+    m_bReadingHeld = false;
+    if (!m_bReadHeldBack)
+        return;
+    m_bReadHeldBack = false;
+    if (!m_bReadOutstanding && m_pSocket && m_pSocket->delegate() == this)
+        readFrame();
 }
 
 void VRStompClient::subscribeToDestination(const std::string& destination, const VRStompHeaders& headers)
@@ -183,11 +198,13 @@ void VRStompClient::onSocketDidSecure(VREventSocket*, bool secured)
 void VRStompClient::onSocketDidReadData(VREventSocket*, const std::string& data, long)
 {
     platform::Ref<VRStompClient> keep(this);  // the delegate may let the client go
+    m_bReadOutstanding = false;
     m_sPartialFrame += data;
     // A body whose content-length runs past the NUL just read holds NULs of its own: the rest of
     // the frame is read by its length.
     const size_t whole = VRStompFrame::wholeLength(m_sPartialFrame);
     if (whole > m_sPartialFrame.size()) {
+        m_bReadOutstanding = true;
         m_pSocket->readDataToLength(whole - m_sPartialFrame.size(), -1, kReadTag);
         return;
     }
@@ -241,6 +258,8 @@ void VRStompClient::onSocketDidDisconnect(VREventSocket*)
 {
     platform::Ref<VRStompClient> keep(this);
     m_sPartialFrame.clear();
+    m_bReadOutstanding = false;
+    m_bReadHeldBack = false;
     if (m_pDelegate != nullptr)
         m_pDelegate->stompClientDidDisconnect(this);
 }

@@ -50,6 +50,13 @@ public:
     // VRStompFrame::kMaxFrameLength closes the connection (and says so in the log). Heart-beats
     // (a NUL alone) reach no one; a frame the parser refuses is logged and dropped.
     void readFrame();
+    // Back-pressure: while held, no frame read follows the frame being reported (or the one
+    // outstanding), so the peer's bytes wait in the connection and the peer itself waits once
+    // it is full. Resuming queues the read that was held back, if any; frames arrive as before.
+    // Callable from inside the delegate's reports.
+    void holdReading() { m_bReadingHeld = true; }
+    void resumeReading();
+    bool isReadingHeld() const { return m_bReadingHeld; }
 
     // Frame operations. Where header values are arguments they are collected in the order of the
     // arguments, and a missing value (nullopt) ends the list: it and every later header are left out.
@@ -110,4 +117,7 @@ private:
     VREventSocketTLSSettings m_tls;
     VREventSocketResult m_lastSocketError;
     std::string m_sPartialFrame;                   // a frame whose content-length body is still being read
+    bool m_bReadingHeld = false;                   // no frame read follows the current one
+    bool m_bReadOutstanding = false;               // a read of the socket is queued or current
+    bool m_bReadHeldBack = false;                  // a frame read was due while held
 };

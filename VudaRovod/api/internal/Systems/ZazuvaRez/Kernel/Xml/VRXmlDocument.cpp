@@ -102,6 +102,14 @@ platform::Ref<VRXmlDocument> VRXmlDocument::xmlDocumentWithString(std::string_vi
     return xmlDocumentWithData(VRData(text.begin(), text.end()), error);
 }
 
+size_t VRXmlDocument::heldBytes() const
+{
+    // The scope stack begins with the synthetic root, which holds the document's outermost element.
+    const VRXmlElement* top = !m_activeElements.empty() ? m_activeElements.front().get() : m_pDocumentRoot.get();
+    return sizeof(VRXmlDocument) + m_activeElements.capacity() * sizeof(VRPointer<VRXmlElement>) +
+           (top != nullptr ? top->heldBytes() : 0);
+}
+
 VRXmlElement* VRXmlDocument::activeElement() const
 {
     return m_activeElements.empty() ? nullptr : m_activeElements.back().get();

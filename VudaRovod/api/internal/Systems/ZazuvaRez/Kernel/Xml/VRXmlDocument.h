@@ -23,6 +23,8 @@ public:
 
     // The outermost element of the reply.
     VRPointer<VRXmlElement> getDocumentRoot() const { return m_pDocumentRoot; }
+    // The bytes the document holds on the heap: its element tree (VRXmlElement::heldBytes).
+    size_t heldBytes() const;
 
     // Scope stack. Entries may be null: pushing a missing child pushes null, and everything
     // below a null entry finds nothing.

@@ -21,6 +21,48 @@ VRXmlElement::~VRXmlElement()
     }
 }
 
+namespace {
+
+// What the allocator takes for a block beyond the bytes asked for: its header and rounding.
+constexpr size_t kBlockOverhead = 16;
+
+// The heap bytes of a text: none while it fits inside the string itself.
+size_t heapBytesOf(const std::string& text)
+{
+    static const size_t s_inPlace = std::string().capacity();
+    return text.capacity() > s_inPlace ? text.capacity() + 1 + kBlockOverhead : 0;
+}
+
+} // namespace
+
+size_t VRXmlElement::heldBytes() const
+{
+    size_t bytes = 0;
+    std::vector<const VRXmlElement*> pending{this};
+    while (!pending.empty()) {
+        const VRXmlElement& element = *pending.back();
+        pending.pop_back();
+        bytes += sizeof(VRXmlElement) + kBlockOverhead + heapBytesOf(element.m_sName);
+        if (element.m_sValue)
+            bytes += heapBytesOf(*element.m_sValue);
+        if (element.m_children.capacity() > 0)
+            bytes += element.m_children.capacity() * sizeof(VRPointer<VRXmlElement>) + kBlockOverhead;
+        // A map node: the pair and the tree's links (three pointers and a colour).
+        for (const auto& [name, value] : element.m_attributes)
+            bytes += sizeof(std::pair<const std::string, std::string>) + 4 * sizeof(void*) + kBlockOverhead +
+                     heapBytesOf(name) + heapBytesOf(value);
+        if (element.m_pNameCursors) {
+            bytes += sizeof(*element.m_pNameCursors) + kBlockOverhead +
+                     element.m_pNameCursors->capacity() * sizeof(std::pair<std::string, size_t>) + kBlockOverhead;
+            for (const auto& [name, index] : *element.m_pNameCursors)
+                bytes += heapBytesOf(name);
+        }
+        for (const VRPointer<VRXmlElement>& child : element.m_children)
+            pending.push_back(child.get());
+    }
+    return bytes;
+}
+
 const std::string& VRXmlElement::getValue() const
 {
     static const std::string kEmpty;

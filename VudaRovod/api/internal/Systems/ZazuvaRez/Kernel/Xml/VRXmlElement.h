@@ -45,6 +45,11 @@ public:
     // this thread so far: the work of taking children one after the other, which the tests count.
     static uint64_t childrenLookedAt();
 
+    // The bytes this element and everything below it hold on the heap (the nodes, their texts,
+    // attributes and child lists, with the allocator's share of each block), counted without
+    // recursion: what keeping the tree costs.
+    size_t heldBytes() const;
+
     size_t getChildCount() const { return m_children.size(); }
     // Callers check the count first: an index outside the children is a programming error.
     VRXmlElement* getChildAt(unsigned int index) const;
