@@ -68,9 +68,37 @@ File* Codec::detachFile()
 
 Metadata* Codec::detachMetadata()
 {
+    std::lock_guard<std::mutex> lock(m_oTagLock);
     Metadata* metadata = m_pMetadata;
     m_pMetadata = nullptr;
     return metadata;
+}
+
+void Codec::setMetadata(Metadata* metadata)
+{
+    std::lock_guard<std::mutex> lock(m_oTagLock);
+    m_pMetadata = metadata;
+}
+
+ZVON_RESULT Codec::getNumTags(int* count, int* updated)
+{
+    std::lock_guard<std::mutex> lock(m_oTagLock);
+    if (!m_pMetadata) {
+        if (count) {
+            *count = 0;
+        }
+        if (updated) {
+            *updated = 0;
+        }
+        return ZVON_OK;
+    }
+    return m_pMetadata->getNumTags(count, updated);
+}
+
+ZVON_RESULT Codec::getTag(const char* name, int index, ZVON_TAG* tag)
+{
+    std::lock_guard<std::mutex> lock(m_oTagLock);
+    return m_pMetadata ? m_pMetadata->getTag(name, index, tag) : ZVON_ERR_TAG_NOT_FOUND;
 }
 
 ZVON_RESULT Codec::getWaveFormat(int index, ZVON_CODEC_WAVEFORMAT* waveformat)
@@ -319,9 +347,8 @@ ZVON_RESULT Codec::release()
     if (m_eRecordedType == ZVON_SOUND_TYPE_ZSB) {
         ZVON_Memory_FreeAndClear(m_pWaveFormatMemory);
     }
-    if (m_pMetadata) {
-        m_pMetadata->release();
-        m_pMetadata = nullptr;
+    if (Metadata* tags = detachMetadata()) {
+        tags->release();
     }
     ZVON_Memory_FreeAndClear(m_pDecodeBuffer);
     return Plugin::release();
@@ -330,6 +357,7 @@ ZVON_RESULT Codec::release()
 ZVON_RESULT Codec::metaData(ZVON_TAGTYPE type, const char* name, const void* data, unsigned int length,
                             ZVON_TAGDATATYPE dataType, bool unique)
 {
+    std::lock_guard<std::mutex> lock(m_oTagLock);
     if (!m_pMetadata) {
         m_pMetadata = Metadata::create();
         if (!m_pMetadata) {
@@ -349,6 +377,8 @@ ZVON_RESULT Codec::getMetadataFromFile()
     if (result != ZVON_OK) {
         return result;
     }
+    // The file's list is the reading thread's own; only the merge is seen by readers.
+    std::lock_guard<std::mutex> lock(m_oTagLock);
     if (!m_pMetadata) {
         m_pMetadata = Metadata::create();
         if (!m_pMetadata) {

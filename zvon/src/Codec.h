@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace ZVON {
@@ -77,8 +78,14 @@ public:
     // Takes the file and the tag list away without closing them (a refused probe).
     File* detachFile();
     Metadata* detachMetadata();
-    void setMetadata(Metadata* metadata) { m_pMetadata = metadata; }
+    void setMetadata(Metadata* metadata);
+    // The list itself, for the thread that opens the sound (no other can reach it yet).
     Metadata* getMetadata() const { return m_pMetadata; }
+    // The tags as the sound's callers read them, from any thread, while the thread that reads
+    // the codec adds to them (a network stream's titles, a song's text): Metadata's getNumTags
+    // and getTag under the tag lock; a codec without tags has none (ZVON_ERR_TAG_NOT_FOUND).
+    ZVON_RESULT getNumTags(int* count, int* updated);
+    ZVON_RESULT getTag(const char* name, int index, ZVON_TAG* tag);
 
     ZVON_RESULT getLength(unsigned int* length, ZVON_TIMEUNIT unit);
     ZVON_RESULT setPosition(int subsound, unsigned int position, ZVON_TIMEUNIT unit);
@@ -270,7 +277,8 @@ private:
     unsigned int m_nDecodeLength = 0;          // bytes
     unsigned int m_nDecodeOffset = 0;          // next byte to hand out
     unsigned int m_nDecodeFilled = 0;          // bytes the last refill delivered
-    Metadata* m_pMetadata = nullptr;           // owned; null until the first tag
+    Metadata* m_pMetadata = nullptr;           // owned; null until the first tag; under m_oTagLock
+    std::mutex m_oTagLock;                     // the list and its tags: held for in-memory work only
     File* m_pFile = nullptr;                   // owned once opened
     bool m_bCounted = false;
 };

@@ -48,8 +48,9 @@ ZVON_RESULT TagNode::init(ZVON_TAGTYPE type, const char* name, const void* data,
     return ZVON_OK;
 }
 
-ZVON_RESULT TagNode::update(const void* data, unsigned int length)
+ZVON_RESULT TagNode::update(const void* data, unsigned int length, unsigned char** replaced)
 {
+    *replaced = nullptr;
     // Text keeps its terminator, as init gives it one.
     const unsigned int padded = length + textPadding(m_eDataType);
     if (padded < length || padded > 0x7FFFFFFF) {
@@ -66,7 +67,7 @@ ZVON_RESULT TagNode::update(const void* data, unsigned int length)
     if (length) {
         std::memcpy(copy, data, length);
     }
-    ZVON_Memory_Free(m_pData);
+    *replaced = m_pData;
     m_pData = copy;
     m_nDataLength = padded;
     m_bUpdated = true;
@@ -109,7 +110,9 @@ ZVON_RESULT Metadata::addTag(ZVON_TAGTYPE type, const char* name, const void* da
     }
     if (unique) {
         if (TagNode* tag = find(name, type, false)) {
-            ZVON_RESULT result = tag->update(data, length);
+            unsigned char* replaced = nullptr;
+            ZVON_RESULT result = tag->update(data, length, &replaced);
+            dispose(replaced);
             tag->m_bUnique = true;
             return result;
         }
@@ -129,8 +132,30 @@ ZVON_RESULT Metadata::addTag(ZVON_TAGTYPE type, const char* name, const void* da
     return ZVON_OK;
 }
 
+void Metadata::endLoan()
+{
+    ZVON_Memory_FreeAndClear(m_pRetired);
+    m_pLent = nullptr;
+}
+
+void Metadata::dispose(unsigned char* data)
+{
+    if (!data) {
+        return;
+    }
+    // The caller holds on to what it was handed until it calls again: it is freed then. Only the
+    // data lent is kept, so at most one buffer waits.
+    if (data == m_pLent) {
+        ZVON_Memory_Free(m_pRetired);
+        m_pRetired = data;
+        return;
+    }
+    ZVON_Memory_Free(data);
+}
+
 ZVON_RESULT Metadata::getTag(const char* name, int index, ZVON_TAG* out)
 {
+    endLoan();
     int seen = 0;
     for (LinkedListNode* n = getNext(); n != this; n = n->getNext()) {
         TagNode* tag = static_cast<TagNode*>(n);
@@ -148,6 +173,7 @@ ZVON_RESULT Metadata::getTag(const char* name, int index, ZVON_TAG* out)
             out->data = tag->m_pData;
             out->datalen = tag->m_nDataLength;
             out->updated = tag->m_bUpdated;
+            m_pLent = tag->m_pData;
         }
         tag->m_bUpdated = false;
         return ZVON_OK;
@@ -155,8 +181,9 @@ ZVON_RESULT Metadata::getTag(const char* name, int index, ZVON_TAG* out)
     return ZVON_ERR_TAG_NOT_FOUND;
 }
 
-ZVON_RESULT Metadata::getNumTags(int* count, int* updated) const
+ZVON_RESULT Metadata::getNumTags(int* count, int* updated)
 {
+    endLoan();
     int all = 0;
     int changed = 0;
     for (LinkedListNode* n = getNext(); n != this; n = n->getNext()) {
@@ -187,6 +214,8 @@ void Metadata::add(Metadata* other)
                     std::swap(same->m_pData, tag->m_pData);
                     std::swap(same->m_nDataLength, tag->m_nDataLength);
                     same->m_eDataType = tag->m_eDataType;
+                    dispose(tag->m_pData);
+                    tag->m_pData = nullptr;
                 }
                 same->m_bUpdated = true;
                 tag->release();
@@ -204,6 +233,7 @@ void Metadata::release()
         tag->removeNode();
         tag->release();
     }
+    ZVON_Memory_Free(m_pRetired);
     ZVON_Object_Free(this);
 }
 

@@ -17,8 +17,9 @@ public:
     ZVON_RESULT init(ZVON_TAGTYPE type, const char* name, const void* data, unsigned int length,
                      ZVON_TAGDATATYPE dataType);
     // Same bytes: only marks the tag updated. Otherwise an exact copy of the new data replaces
-    // the old (ZVON_ERR_MEMORY leaves the old data in place).
-    ZVON_RESULT update(const void* data, unsigned int length);
+    // the old, which goes to *replaced for the caller to free (ZVON_ERR_MEMORY leaves the old data
+    // in place).
+    ZVON_RESULT update(const void* data, unsigned int length, unsigned char** replaced);
     // Frees name, data and the node itself.
     void release();
     // Bytes of terminator that init and update add to text of the data type (0 for other data).
@@ -44,8 +45,10 @@ public:
                        ZVON_TAGDATATYPE dataType, bool unique);
     // index >= 0: the index-th tag of that name (any name when null); index < 0: the first
     // updated one. Clears the tag's updated mark. ZVON_ERR_TAG_NOT_FOUND when there is none.
+    // The tag handed out stays as it was until the next call for tags (getTag or getNumTags),
+    // whatever is added or replaced meanwhile.
     ZVON_RESULT getTag(const char* name, int index, ZVON_TAG* tag);
-    ZVON_RESULT getNumTags(int* count, int* updated) const;
+    ZVON_RESULT getNumTags(int* count, int* updated);
     // Moves every tag of `other` here, in order (other ends empty); a unique tag replaces the
     // data of the first tag of the same name here (whatever its type).
     void add(Metadata* other);
@@ -54,6 +57,13 @@ public:
 
 private:
     TagNode* find(const char* name, ZVON_TAGTYPE type, bool anyType) const;
+    // A call for tags: the data kept for the tag handed out before is let go.
+    void endLoan();
+    // Frees data a newer value replaced, or keeps it while it is the tag handed out.
+    void dispose(unsigned char* data);
+
+    const unsigned char* m_pLent = nullptr;  // borrowed: the data of the tag last handed out
+    unsigned char* m_pRetired = nullptr;     // owned (pool memory): that data, once replaced
 };
 
 } // namespace ZVON

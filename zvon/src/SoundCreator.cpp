@@ -486,12 +486,19 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
                 }
             }
             // A length that is only an estimate, or unknown, is no size for the sample: it starts
-            // small and grows to what the data holds.
+            // small and grows to what the data holds. A sample only opened reads nothing: it is
+            // described by the codec's estimate (never by the size it would start with), and one
+            // of unknown length holds no data and tells no length.
             ZVON_CODEC_WAVEFORMAT sized = wf;
-            const bool grows = !(m & (ZVON_MODE_CREATE_COMPRESSED | ZVON_MODE_OPEN_MEMORY_POINT)) &&
-                               (!(codec->m_nFlags & Codec::kFlagLengthKnown) || wf.lengthpcm == SoundI::kUnknownLength);
+            const bool unknown = wf.lengthpcm == SoundI::kUnknownLength;
+            const bool decoded = !(m & (ZVON_MODE_CREATE_COMPRESSED | ZVON_MODE_OPEN_MEMORY_POINT));
+            const bool described = decoded && unknown && (m & ZVON_MODE_OPEN_ONLY);
+            const bool grows = decoded && !(m & ZVON_MODE_OPEN_ONLY) &&
+                               (!(codec->m_nFlags & Codec::kFlagLengthKnown) || unknown);
             if (grows) {
                 sized.lengthpcm = std::min(wf.lengthpcm, kFirstSampleFrames);
+            } else if (described) {
+                sized.lengthpcm = 0;
             }
             SoundI* sample = nullptr;
             if (!parent && placeholder) {
@@ -506,6 +513,9 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
             }
             if (!parent) {
                 sound = sample;
+            }
+            if (described) {
+                sample->m_nLength = SoundI::kUnknownLength;
             }
             sample->m_nSubSoundIndex = i;
             sample->m_eType = codec->m_oDescription.type;
@@ -557,8 +567,9 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
                 if (result == ZVON_ERR_FILE_END) {
                     result = ZVON_OK;
                 }
-                if (result == ZVON_OK && grows) {
-                    // The length was only an estimate: the sample holds what the data holds.
+                if (result == ZVON_OK && (grows || !(codec->m_nFlags & Codec::kFlagLengthKnown))) {
+                    // The length was only an estimate, or the data read contradicted it (the
+                    // codec said so as it read): the sample holds what the data holds.
                     result = readToTheEnd(static_cast<SampleSoftware*>(sample), &got);
                     frames = got;
                 }

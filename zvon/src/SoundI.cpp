@@ -575,20 +575,6 @@ ZVON_RESULT SoundI::getNumSubSounds(int* count)
     return answer(count, m_nNumSubSounds);
 }
 
-namespace {
-
-// A stream's tags grow on the stream thread while it fills (a net stream's metadata blocks reach
-// the codec's tags there): readers hold the lock that thread fills under.
-std::unique_lock<std::recursive_mutex> holdTagsStill(const SoundI& sound, SystemI* system)
-{
-    if (sound.isStream() && system) {
-        return std::unique_lock<std::recursive_mutex>(system->getStreamUpdateLock());
-    }
-    return {};
-}
-
-} // namespace
-
 ZVON_RESULT SoundI::getNumTags(int* count, int* updated)
 {
     if (!count && !updated) {
@@ -600,20 +586,14 @@ ZVON_RESULT SoundI::getNumTags(int* count, int* updated)
     if (updated) {
         *updated = 0;
     }
-    const auto still = holdTagsStill(*this, m_pSystem);
-    if (!m_pCodec || !m_pCodec->getMetadata()) {
-        return ZVON_OK;
-    }
-    return m_pCodec->getMetadata()->getNumTags(count, updated);
+    // A stream's tags grow on the stream thread while it fills; the codec's tag lock, not a
+    // lock of the stream, keeps them still.
+    return m_pCodec ? m_pCodec->getNumTags(count, updated) : ZVON_OK;
 }
 
 ZVON_RESULT SoundI::getTag(const char* name, int index, ZVON_TAG* tag)
 {
-    const auto still = holdTagsStill(*this, m_pSystem);
-    if (!m_pCodec || !m_pCodec->getMetadata()) {
-        return ZVON_ERR_TAG_NOT_FOUND;
-    }
-    return m_pCodec->getMetadata()->getTag(name, index, tag);
+    return m_pCodec ? m_pCodec->getTag(name, index, tag) : ZVON_ERR_TAG_NOT_FOUND;
 }
 
 ZVON_RESULT SoundI::getOpenState(int* state, unsigned int* percentBuffered, bool* starving)

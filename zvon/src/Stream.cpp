@@ -245,8 +245,10 @@ ZVON_RESULT Stream::fillPlain(SampleSoftware* ring, unsigned int& offset, unsign
     unsigned int ringFrames = ring->m_nLength;
     bool lengthKnown = (m_pCodec->m_nFlags & Codec::kFlagLengthKnown) && m_nLength != kUnknownLength;
     // A length the codec only estimated is no end: the data is played to its end, and a loop
-    // that runs to that length ends where the data does.
-    const bool estimated = !lengthKnown && m_nLength != kUnknownLength;
+    // that runs to that length ends where the data does. So is one the data read contradicts
+    // (an MP3 whose frames go on past their count, or end before it): the codec says so as it
+    // reads.
+    bool estimated = !lengthKnown && m_nLength != kUnknownLength;
     ZVON_RESULT result = ZVON_OK;
     bool progressSinceWrap = true;
     while (*filled < frames) {
@@ -268,6 +270,13 @@ ZVON_RESULT Stream::fillPlain(SampleSoftware* ring, unsigned int& offset, unsign
         }
         if (got) {
             progressSinceWrap = true;
+        }
+        if (lengthKnown && !(m_pCodec->m_nFlags & Codec::kFlagLengthKnown)) {
+            // The length gave way during this read: go on as for an estimate (at the data's end,
+            // the read there ends again at once).
+            lengthKnown = false;
+            estimated = true;
+            continue;
         }
         bool passed = bounded && uint64_t(m_nPosition) > last;
         if (result == ZVON_ERR_FILE_END || passed || want == 0) {

@@ -191,7 +191,9 @@ public:
     // they were last read; either pointer may be null, not both.
     ZVON_RESULT getNumTags(int* tags, int* updated);
     // index >= 0: the index-th tag called `name` (any tag when name is null); index < 0: the
-    // first updated one. name and data stay owned by the sound. ZVON_ERR_TAG_NOT_FOUND past the end.
+    // first updated one. name and data stay owned by the sound, and stay as they were until the
+    // next getTag or getNumTags, from any thread, while a stream's new titles come in (on the
+    // stream thread). ZVON_ERR_TAG_NOT_FOUND past the end.
     ZVON_RESULT getTag(const char* name, int index, ZVON_TAG* tag);
 
     // Tracker songs: their pattern columns and each column's volume 0..1 (other sounds:

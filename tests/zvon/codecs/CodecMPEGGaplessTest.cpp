@@ -55,8 +55,8 @@ TEST_P(MpegTaggedTest, PlaysTheEncodedAudioAloneAsFfmpegDoes)
         MpegCodec codec(ZVON::CodecMPEG::getDescriptionEx(), readFile(file), mode);
         ASSERT_EQ(codec.result(), ZVON_OK);
         EXPECT_EQ(codec.format().lengthpcm, reference.frames());
-        // A frame count is a length the data may contradict; a counted one is final.
-        EXPECT_EQ((codec->m_nFlags & ZVON::Codec::kFlagLengthKnown) != 0, (mode & ZVON_MODE_ACCURATE_TIME) != 0);
+        // A frame count the data bears out is as final as a counted length.
+        EXPECT_TRUE(codec->m_nFlags & ZVON::Codec::kFlagLengthKnown);
         ZVON_RESULT last = ZVON_OK;
         const Pcm ours = codec.read(0, &last);
         EXPECT_EQ(last, ZVON_ERR_FILE_END);
@@ -197,12 +197,10 @@ TEST_F(MpegGaplessTest, VariableBitrateSeeksLandOnTheirSampleAsCodecAndStream)
     }
 }
 
-} // namespace
-
-// A variable-bitrate file without a "Xing" frame has only an estimated length until its data
-// ends. Streamed and looped, each pass plays the whole data as FFmpeg decodes it: the loops and
-// the end followed the estimate, and a pass lost the frames past it (517,120 frames of two
-// passes of 266,112).
+// A variable-bitrate file without a "Xing" frame: no frame's size tells its length, so its frames
+// are counted as it opens. Streamed and looped, each pass plays the whole data as FFmpeg decodes
+// it: the loops and the end once followed an estimate from the first frame, and a pass lost the
+// frames past it (517,120 frames of two passes of 266,112).
 TEST_F(MpegGaplessTest, StreamedLoopsOfAnUntaggedVariableBitrateFilePlayEveryFrameOfEachPass)
 {
     const std::string file = encoded(
@@ -210,14 +208,14 @@ TEST_F(MpegGaplessTest, StreamedLoopsOfAnUntaggedVariableBitrateFilePlayEveryFra
     const Pcm reference = ffmpegDecode(file);
     ASSERT_GT(reference.frames(), 44100u * 5);
     {
-        // The length as the stream opens is only an estimate, and not the data's.
+        // The length as the stream opens is the data's.
         OpeningSystem system;
         ZVON::Sound* sound = nullptr;
         ASSERT_EQ(system->createSound(file.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_STREAM, nullptr, &sound),
                   ZVON_OK);
         unsigned int length = 0;
         EXPECT_EQ(sound->getLength(&length, ZVON_TIMEUNIT_PCM), ZVON_OK);
-        EXPECT_NE(length, reference.frames());
+        EXPECT_EQ(length, reference.frames());
         sound->release();
     }
     Pcm passes = reference;
@@ -233,40 +231,32 @@ TEST_F(MpegGaplessTest, StreamedLoopsOfAnUntaggedVariableBitrateFilePlayEveryFra
 // A "Xing" frame count that disagrees with the data: the data decides, as FFmpeg plays it. A
 // count too large padded the sound with silence up to it; one too small cut it there, losing the
 // frames after. The encoder's padding is dropped where the count places it (at the data's end
-// only when the count is right), and the seek table of a count too small still lands.
+// only when the count is right), and the seek table of a count too small still lands. The
+// encoder's tag no longer checks out (or, at a constant bitrate, the count's frames do not fill
+// the byte count): the frames are counted, and the length told is the data's.
 struct WrongCountCase {
     const char* sName;
     int nDelta;     // added to the count, or
     int nDivisor;   // the count divided by this
 };
 
+const WrongCountCase kWrongCounts[] = {
+    {"more", 3, 1}, {"one_less", -1, 1}, {"half", 0, 2},
+};
+
 TEST_F(MpegGaplessTest, FramesBeyondOrShortOfTheXingCountPlayAsTheDataHoldsThem)
 {
-    static const WrongCountCase kCases[] = {
-        {"more", 3, 1}, {"one_less", -1, 1}, {"half", 0, 2},
-    };
     for (const char* encoder : {"lame -S -b 128", "lame -S -V 4"}) {
         SCOPED_TRACE(encoder);
         const std::string original = encoded(std::string("count_") + (encoder[9] == 'b' ? "cbr" : "vbr"), encoder, 2, 1);
         const Bytes bytes = readFile(original);
-        size_t at = 0;
-        for (size_t i = 0; i + 12 < std::min<size_t>(bytes.size(), 200); ++i) {
-            if (std::memcmp(&bytes[i], "Xing", 4) == 0 || std::memcmp(&bytes[i], "Info", 4) == 0) {
-                at = i + 8;
-                break;
-            }
-        }
-        ASSERT_NE(at, 0u);
-        ASSERT_TRUE(bytes[at - 1] & 1);  // the frame count is there
-        const uint32_t count = uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 |
-                               uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
-        for (const WrongCountCase& c : kCases) {
+        const XingPlaces places = findXing(bytes);
+        ASSERT_NE(places.nCountAt, 0u);
+        const uint32_t count = xingCount(bytes, places);
+        for (const WrongCountCase& c : kWrongCounts) {
             SCOPED_TRACE(c.sName);
-            const uint32_t wrong = uint32_t(int64_t(count) + c.nDelta) / uint32_t(c.nDivisor);
             Bytes patched = bytes;
-            for (int k = 0; k < 4; ++k) {
-                patched[at + size_t(k)] = uint8_t(wrong >> (24 - 8 * k));
-            }
+            setXingCount(patched, places, uint32_t(int64_t(count) + c.nDelta) / uint32_t(c.nDivisor), false);
             const std::string file = original + "." + c.sName + ".mp3";
             writeFile(file, patched);
             const Pcm reference = ffmpegDecode(file, true);
@@ -275,10 +265,8 @@ TEST_F(MpegGaplessTest, FramesBeyondOrShortOfTheXingCountPlayAsTheDataHoldsThem)
                 SCOPED_TRACE(mode);
                 MpegCodec codec(ZVON::CodecMPEG::getDescriptionEx(), patched, mode);
                 ASSERT_EQ(codec.result(), ZVON_OK);
+                EXPECT_EQ(codec.format().lengthpcm, reference.frames());
                 expectLike(codec.read(0).aSamples, reference);
-                if (mode & ZVON_MODE_ACCURATE_TIME) {
-                    EXPECT_EQ(codec.format().lengthpcm, reference.frames());
-                }
                 // Seeks on either side of where the count places the padding.
                 const long part = 1152;
                 for (const long position : {long(reference.frames()) / 4, long(reference.frames()) / 2 + 100,
@@ -297,3 +285,64 @@ TEST_F(MpegGaplessTest, FramesBeyondOrShortOfTheXingCountPlayAsTheDataHoldsThem)
         }
     }
 }
+
+// A count wrong all the same where nothing at the open gainsays it: the encoder's tag vouches for
+// it (its checksum matches), or there is no tag, and the byte count is the file's. The length told
+// at open is the count's; the frames read give way to the data where they contradict it (the data
+// goes on past the counted frames, or ends before them): a sample holds every frame (grown past
+// the count, or cut to the data), a stream plays every frame, loops on the data's length and
+// then tells it, and all of it is what FFmpeg plays. A right count stays the length.
+TEST_F(MpegGaplessTest, ACountTheFramesReadContradictGivesWayToTheData)
+{
+    const std::string original = encoded("vouched", "lame -S -V 4", 2, 1);
+    const Bytes bytes = readFile(original);
+    const XingPlaces places = findXing(bytes);
+    ASSERT_NE(places.nCountAt, 0u);
+    ASSERT_NE(places.nTagAt, 0u);
+    Bytes untagged = bytes;
+    std::memset(&untagged[places.nTagAt], 0, 4);  // no encoder's tag: no delay, padding or checksum
+    const uint32_t count = xingCount(bytes, places);
+    const struct {
+        const char* sName;
+        const Bytes* pBytes;
+        uint32_t nCount;
+    } cases[] = {
+        {"right", &bytes, count},           {"more", &bytes, count + 3},          {"one_less", &bytes, count - 1},
+        {"half", &bytes, count / 2},        {"untagged_more", &untagged, count + 2},
+        {"untagged_one_less", &untagged, count - 1},
+    };
+    OpeningSystem system;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sName);
+        Bytes patched = *c.pBytes;
+        setXingCount(patched, places, c.nCount, true);
+        const std::string file = original + "." + c.sName + ".mp3";
+        writeFile(file, patched);
+        const Pcm reference = ffmpegDecode(file, true);
+        ASSERT_GT(reference.frames(), 40000u);
+        const bool right = c.nCount == count;
+
+        MpegCodec codec(ZVON::CodecMPEG::getDescriptionEx(), patched, 0);
+        ASSERT_EQ(codec.result(), ZVON_OK);
+        EXPECT_TRUE(codec->m_nFlags & ZVON::Codec::kFlagLengthKnown);
+        EXPECT_EQ(codec.format().lengthpcm == reference.frames(), right);
+        expectLike(codec.read(0).aSamples, reference);
+        EXPECT_EQ((codec->m_nFlags & ZVON::Codec::kFlagLengthKnown) != 0, right);
+
+        ZVON::Sound* sound = nullptr;
+        ASSERT_EQ(system->createSound(file.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_OK);
+        unsigned int length = 0;
+        const std::vector<int16_t> held = soundSamples(sound, &length);
+        EXPECT_EQ(length, reference.frames());
+        expectLike(held, reference);
+        sound->release();
+
+        Pcm twice = reference;
+        twice.aSamples.insert(twice.aSamples.end(), reference.aSamples.begin(), reference.aSamples.end());
+        expectLike(rendered(file, ""), reference);
+        expectLike(rendered(file, "--stream"), reference);
+        expectLike(rendered(file, "--stream --loop 2"), twice);
+    }
+}
+
+} // namespace

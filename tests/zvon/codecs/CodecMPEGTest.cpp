@@ -309,8 +309,8 @@ TEST_F(MpegTest, XingFrameGivesTheLengthAndIsNoAudio)
         MpegCodec codec(ZVON::CodecMPEG::getDescriptionEx(), readFile(file), 0);
         ASSERT_EQ(codec.result(), ZVON_OK);
         EXPECT_EQ(codec.format().lengthpcm, reference.frames());
-        // The length the count gives is not final: where the data disagrees, the data ends it.
-        EXPECT_FALSE(codec->m_nFlags & ZVON::Codec::kFlagLengthKnown);
+        // A count the data bears out (its byte count is the file's) is the length.
+        EXPECT_TRUE(codec->m_nFlags & ZVON::Codec::kFlagLengthKnown);
         const Pcm ours = codec.read();
         EXPECT_EQ(ours.frames(), reference.frames());
         const Difference d = compare(ours.aSamples, reference.aSamples);
@@ -352,8 +352,9 @@ TEST_F(MpegTest, WithoutXingTheLengthIsAnEstimateAndTheSampleHoldsTheData)
 
 TEST_F(MpegTest, VariableBitrateWithoutXingPlaysToTheEndOfItsDataAsSampleAndStream)
 {
-    // A loud first second and a quiet rest: the first frame is large, so the estimate from its
-    // size is far below the real length.
+    // A loud first second and a quiet rest: the first frame is large, so an estimate from its
+    // size is far below the real length (under three quarters of it). A bitrate that varies from
+    // the first frames on has its frames counted instead: the length told is the data's.
     const std::string loud = mpegTemp("vbr_loud.wav");
     const std::string quiet = mpegTemp("vbr_quiet.wav");
     const std::string source = mpegTemp("vbr_source.wav");
@@ -366,7 +367,10 @@ TEST_F(MpegTest, VariableBitrateWithoutXingPlaysToTheEndOfItsDataAsSampleAndStre
     ASSERT_GT(reference.frames(), 44100u * 5);
     MpegCodec codec(ZVON::CodecMPEG::getDescriptionEx(), readFile(file), 0);
     ASSERT_EQ(codec.result(), ZVON_OK);
-    ASSERT_LT(codec.format().lengthpcm, reference.frames() * 3 / 4) << "the estimate is not short";
+    EXPECT_EQ(codec.format().lengthpcm, reference.frames());
+    EXPECT_TRUE(codec->m_nFlags & ZVON::Codec::kFlagLengthKnown);
+    const Pcm read = codec.read();
+    EXPECT_EQ(read.frames(), reference.frames());
 
     {
         OpeningSystem system;

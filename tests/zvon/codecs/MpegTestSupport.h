@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -248,6 +249,57 @@ void forEachFrame(const Bytes& bytes, Visit visit)
         }
         visit(at, h);
         at += size_t(h.nFrameSize) + 4;
+    }
+}
+
+// Where a file's "Xing" frame holds its frame count and its encoder's tag.
+struct XingPlaces {
+    size_t nCountAt = 0;  // offset of the frame count; 0: none
+    size_t nTagAt = 0;    // offset of the encoder's tag; 0: none
+};
+
+inline XingPlaces findXing(const Bytes& bytes)
+{
+    XingPlaces places;
+    for (size_t i = 0; i + 12 < std::min<size_t>(bytes.size(), 200); ++i) {
+        if (std::memcmp(&bytes[i], "Xing", 4) == 0 || std::memcmp(&bytes[i], "Info", 4) == 0) {
+            const unsigned flags = bytes[i + 7];
+            size_t p = i + 8;
+            places.nCountAt = (flags & 1) ? p : 0;
+            p += (flags & 1) ? 4 : 0;
+            p += (flags & 2) ? 4 : 0;
+            p += (flags & 4) ? 100 : 0;
+            p += (flags & 8) ? 4 : 0;
+            places.nTagAt = p + 36 <= bytes.size() && std::memcmp(&bytes[p], "LAME", 4) == 0 ? p : 0;
+            break;
+        }
+    }
+    return places;
+}
+
+inline uint32_t xingCount(const Bytes& bytes, const XingPlaces& places)
+{
+    const size_t at = places.nCountAt;
+    return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+}
+
+// Writes `count` as the frame count. With `vouched`, the encoder's tag's checksum (CRC-16 of the
+// frame up to it, the file's first frame) is made to match, as when the encoder wrote the count.
+inline void setXingCount(Bytes& bytes, const XingPlaces& places, uint32_t count, bool vouched)
+{
+    for (int k = 0; k < 4; ++k) {
+        bytes[places.nCountAt + size_t(k)] = uint8_t(count >> (24 - 8 * k));
+    }
+    if (vouched && places.nTagAt) {
+        uint16_t crc = 0;
+        for (size_t i = 0; i < places.nTagAt + 34; ++i) {
+            crc ^= bytes[i];
+            for (int bit = 0; bit < 8; ++bit) {
+                crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
+            }
+        }
+        bytes[places.nTagAt + 34] = uint8_t(crc >> 8);
+        bytes[places.nTagAt + 35] = uint8_t(crc);
     }
 }
 

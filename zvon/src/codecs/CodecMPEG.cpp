@@ -34,6 +34,19 @@ int samplesPerFrame(const MpegDecoder::Header& h)
     return (h.nLayer == 3 && h.nLsf) ? 576 : 1152;
 }
 
+// The 16-bit checksum an encoder's tag ends in (polynomial 0x8005, bits reflected, from 0).
+uint16_t tagChecksum(const uint8_t* bytes, int length)
+{
+    uint16_t crc = 0;
+    for (int i = 0; i < length; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
+        }
+    }
+    return crc;
+}
+
 } // namespace
 
 ZVON_CODEC_DESCRIPTION_EX* CodecMPEG::getDescriptionEx()
@@ -72,6 +85,10 @@ ZVON_RESULT CodecMPEG::decodeXingHeader(const uint8_t* frame, int frameBytes, co
         fields.bXingFrames = true;
     }
     p += (flags & 1) ? 4 : 0;
+    if ((flags & 2) && p + 4 <= frameBytes) {
+        fields.nXingByteCount = be32(frame + p);
+        fields.bXingBytes = true;
+    }
     p += (flags & 2) ? 4 : 0;
     if ((flags & 4) && p + 100 <= frameBytes) {
         std::memcpy(fields.aToc, frame + p, 100);
@@ -87,6 +104,11 @@ ZVON_RESULT CodecMPEG::decodeXingHeader(const uint8_t* frame, int frameBytes, co
         fields.nEncoderDelay = (unsigned(delays[0]) << 4) | (delays[1] >> 4);
         fields.nEncoderPadding = (unsigned(delays[1] & 0x0F) << 8) | delays[2];
         fields.bEncoderTag = true;
+        // The tag's last two bytes check the frame up to them: a count changed since the
+        // encoder wrote it shows there.
+        if (p + 36 <= frameBytes) {
+            fields.bXingTagAltered = tagChecksum(frame, p + 34) != be16(frame + p + 34);
+        }
     }
     return ZVON_OK;
 }
@@ -187,15 +209,13 @@ ZVON_RESULT CodecMPEG::findFirstFrame(Codec* codec, Fields& fields, ZVON_MODE mo
 
 namespace {
 
-// Whether any of the first frames from the data's start carries the padding bit (a constant
-// bitrate whose frame size has a fraction pads at least one frame in five).
-bool framesArePadded(Codec* codec, MpegDecoder& decoder, const MpegDecoder::Header& first)
+// Whether visit(header) answers true for one of the first `frames` frames from the data's start
+// (as far as headers follow one another there).
+template <class Visit>
+bool anyOfFirstFrames(Codec* codec, MpegDecoder& decoder, int frames, Visit visit)
 {
-    if (first.nPadding) {
-        return true;
-    }
     uint64_t at = codec->m_nSrcDataOffset;
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < frames; ++i) {
         uint8_t bytes[4];
         if (codecSeek(codec, at) != ZVON_OK || codecReadExact(codec, bytes, 4) != ZVON_OK) {
             return false;
@@ -205,12 +225,29 @@ bool framesArePadded(Codec* codec, MpegDecoder& decoder, const MpegDecoder::Head
         if (decoder.decodeHeader(bytes, &header) != ZVON_OK) {
             return false;
         }
-        if (header.nPadding) {
+        if (visit(header)) {
             return true;
         }
         at += unsigned(header.nFrameSize) + 4;
     }
     return false;
+}
+
+// Whether any of the first frames carries the padding bit (a constant bitrate whose frame size
+// has a fraction pads at least one frame in five).
+bool framesArePadded(Codec* codec, MpegDecoder& decoder, const MpegDecoder::Header& first)
+{
+    return first.nPadding ||
+           anyOfFirstFrames(codec, decoder, 16, [](const MpegDecoder::Header& h) { return h.nPadding != 0; });
+}
+
+// Whether the first frames change bitrate (a variable bitrate, which no first frame's size
+// describes).
+bool bitrateVaries(Codec* codec, MpegDecoder& decoder, const MpegDecoder::Header& first)
+{
+    return anyOfFirstFrames(codec, decoder, 32, [&](const MpegDecoder::Header& h) {
+        return h.nBitrateIndex != first.nBitrateIndex;
+    });
 }
 
 } // namespace
@@ -227,6 +264,7 @@ ZVON_RESULT CodecMPEG::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode
     if (result != ZVON_OK) {
         return result;
     }
+    const unsigned int dataOrigin = codec->m_nSrcDataOffset;  // where the wrapper's data begins
     bool lengthFromFile = false;
     if (wrapperLength) {
         fields.nByteLength = wrapperLength;
@@ -306,9 +344,11 @@ ZVON_RESULT CodecMPEG::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode
         return result;
     }
 
-    // Decoded samples in the file: counted frame by frame where accurate time asks for it, or
-    // where a compressed sample needs the table of its frames anyway; else from a "Xing" frame
-    // count; else estimated from the first frame's size.
+    // Decoded samples in the file: counted frame by frame where accurate time asks for it, where
+    // a compressed sample needs the table of its frames anyway, or where nothing else tells them
+    // (a "Xing" frame count the data contradicts; no count, and a bitrate that varies, which no
+    // frame's size describes: a guess from the first could be a third of the sound); else from a
+    // "Xing" frame count; else estimated from the first frame's size.
     const bool seekable = codecFile(codec)->isSeekable();
     const bool compressed = (mode & ZVON_MODE_CREATE_COMPRESSED) && !(mode & ZVON_MODE_CREATE_STREAM);
     const bool byteLengthKnown = fields.nByteLength != File::kUnknownLength;
@@ -319,20 +359,33 @@ ZVON_RESULT CodecMPEG::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode
     }
     uint64_t decoded = kUnknownSamples;
     bool exact = true;
-    if ((mode & ZVON_MODE_ACCURATE_TIME || compressed) && seekable && byteLengthKnown) {
-        unsigned int pcmBytes = 0;
-        result = getPCMLength(codec, fields, &pcmBytes);
-        if (result != ZVON_OK) {
-            return result;
-        }
-        decoded = pcmBytes / 2 / unsigned(wf.channels);
+    bool count = (mode & ZVON_MODE_ACCURATE_TIME || compressed) && seekable && byteLengthKnown;
+    if (count) {
+        // Counted below.
     } else if (!byteLengthKnown) {
         exact = false;
     } else if (fields.bXingFrames) {
         // The count may disagree with the data (a file cut short, or joined to another, or a
-        // count written wrong): the data, not the count, decides where the sound ends.
-        decoded = uint64_t(fields.nXingFrameCount) * unsigned(samplesPerFrame(header));
-        codec->m_nFlags &= ~Codec::kFlagLengthKnown;
+        // count written wrong): where the data bears it out it is the length, unless the frames
+        // read contradict it later; where the data contradicts it, the frames are counted, or
+        // where they cannot be (a file that cannot go back), the length is one no shorter than
+        // the sound, or unknown.
+        const uint64_t counted = uint64_t(fields.nXingFrameCount) * unsigned(samplesPerFrame(header));
+        const uint64_t dataEnd = uint64_t(fields.nByteLength) + (lengthFromFile ? 0 : dataOrigin);
+        const CountCheck check = checkXingCount(codec, fields, header, first, frameBytes, dataEnd);
+        if (check == CountCheck::kBorneOut) {
+            decoded = counted;
+            fields.bCountOnTrial = true;
+        } else if (seekable) {
+            count = true;
+        } else {
+            // Data cut short of the byte count holds no more frames than the count.
+            decoded = check == CountCheck::kDataShorter ? counted : kUnknownSamples;
+            exact = false;
+            codec->m_nFlags &= ~Codec::kFlagLengthKnown;
+        }
+    } else if (seekable && bitrateVaries(codec, decoder, header)) {
+        count = true;
     } else {
         // An estimate: a few frames more than the audio, whose reading ends at the data's end.
         const uint64_t frames = (uint64_t(fields.nByteLength) + fields.nEstimateFrameBytes - 1) /
@@ -340,6 +393,21 @@ ZVON_RESULT CodecMPEG::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode
         decoded = (frames + 1) * fields.nPcmFrameBytes / 2 / unsigned(wf.channels);
         exact = false;
         codec->m_nFlags &= ~Codec::kFlagLengthKnown;
+    }
+    if (count) {
+        unsigned int pcmBytes = 0;
+        result = getPCMLength(codec, fields, &pcmBytes);
+        if (result != ZVON_OK) {
+            return result;
+        }
+        decoded = pcmBytes / 2 / unsigned(wf.channels);
+    }
+    if (seekable) {
+        // Back from wherever the looks at the frames left the file.
+        result = codecSeek(codec, codec->m_nSrcDataOffset);
+        if (result != ZVON_OK) {
+            return result;
+        }
     }
     if (lengthFromFile && byteLengthKnown) {
         const unsigned int dataStart = codec->m_nSrcDataOffset;
@@ -374,9 +442,107 @@ ZVON_RESULT CodecMPEG::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode
     return ZVON_OK;
 }
 
+CodecMPEG::CountCheck CodecMPEG::checkXingCount(Codec* codec, Fields& fields, const MpegDecoder::Header& header,
+                                                unsigned int xingStart, unsigned int frameBytes, uint64_t dataEnd)
+{
+    if (fields.bXingTagAltered) {
+        return CountCheck::kContradicted;
+    }
+    if (!fields.bXingBytes) {
+        return CountCheck::kBorneOut;  // nothing to hold it against until the frames are read
+    }
+    if (fields.nXingByteCount < frameBytes) {
+        return CountCheck::kContradicted;
+    }
+    const uint64_t xingEnd = uint64_t(xingStart) + fields.nXingByteCount;
+    fields.nXingEnd = xingEnd;
+    // One bitrate throughout: the count times the frame's size is the byte count, to within the
+    // padding's byte here and there.
+    if (fields.bXingConstant && fields.fFrameBytesExact > 0.0) {
+        const double audio = double(fields.nXingByteCount - frameBytes);
+        if (std::fabs(audio - double(fields.nXingFrameCount) * fields.fFrameBytesExact) >= fields.fFrameBytesExact / 2) {
+            return CountCheck::kContradicted;
+        }
+    }
+    if (dataEnd < xingEnd) {
+        return CountCheck::kDataShorter;
+    }
+    if (dataEnd == xingEnd) {
+        return CountCheck::kBorneOut;
+    }
+    // Bytes after the data the count describes: a tag (ID3v1's 128 bytes, say) is no audio; a
+    // frame is (another file joined on).
+    File* file = codecFile(codec);
+    if (!file->isSeekable()) {
+        return dataEnd - xingEnd == kTrailingTagBytes ? CountCheck::kBorneOut : CountCheck::kContradicted;
+    }
+    MpegDecoder& decoder = *fields.pDecoder;
+    uint8_t bytes[4];
+    MpegDecoder::Header next;
+    decoder.clearLayerLock();
+    const bool frame = codecReadAt(codec, xingEnd, bytes, 4) == ZVON_OK &&
+                       decoder.decodeHeader(bytes, &next, (codec->m_nFlags & kFlagBank) != 0) == ZVON_OK &&
+                       next.nChannels == header.nChannels && next.nFreqIndex == header.nFreqIndex;
+    decoder.clearLayerLock();
+    codecSeek(codec, codec->m_nSrcDataOffset);
+    return frame ? CountCheck::kContradicted : CountCheck::kBorneOut;
+}
+
+uint64_t CodecMPEG::countedSoundEnd(const Fields& fields)
+{
+    if (fields.bGapless && fields.nAudioEnd != kUnknownSamples) {
+        return fields.nAudioEnd;
+    }
+    const uint64_t frameSamples = fields.nPcmFrameBytes / 2 / unsigned(fields.oWaveFormat.channels);
+    return uint64_t(fields.nXingFrameCount) * frameSamples;
+}
+
+void CodecMPEG::judgeCount(Codec* codec, Fields& fields, bool dataEnded)
+{
+    fields.bCountOnTrial = false;
+    bool contradicted = dataEnded;
+    if (!dataEnded) {
+        // The encoder's padding in the frames the count still names is dropped anyway: read
+        // through it, to stand where the counted frames end.
+        const uint64_t frameSamples = fields.nPcmFrameBytes / 2 / unsigned(fields.oWaveFormat.channels);
+        const uint64_t countEnd = uint64_t(fields.nXingFrameCount) * frameSamples;
+        int16_t scratch[MpegDecoder::kMaxSamplesPerFrame * 2];
+        while (fields.nDecoded < countEnd) {
+            unsigned int bytes = 0;
+            if (decodeNextFrame(codec, fields, scratch, &bytes) != ZVON_OK) {
+                return;  // the data ends in the padding: the audio it counts is all there
+            }
+            fields.nDecoded += bytes / 2 / unsigned(fields.oWaveFormat.channels);
+        }
+        // Another frame after the last one counted: the data goes on past the count.
+        File* file = codecFile(codec);
+        unsigned int at = 0;
+        if (fields.nDecoded != countEnd || file->tell(&at) != ZVON_OK) {
+            return;
+        }
+        if (file->isSeekable()) {
+            uint8_t bytes[4];
+            MpegDecoder::Header next;
+            MpegDecoder& decoder = *fields.pDecoder;
+            contradicted = codecReadExact(codec, bytes, 4) == ZVON_OK &&
+                           decoder.decodeHeader(bytes, &next, (codec->m_nFlags & kFlagBank) != 0) == ZVON_OK &&
+                           next.nChannels == fields.oWaveFormat.channels;
+            codecSeek(codec, at);
+        } else {
+            contradicted = fields.nXingEnd != 0 && uint64_t(at) + 4 <= fields.nXingEnd;
+        }
+    }
+    if (contradicted) {
+        // The length told was the count's: from here it is an estimate, and the data plays to
+        // its own end.
+        codec->m_nFlags &= ~Codec::kFlagLengthKnown;
+    }
+}
+
 unsigned int CodecMPEG::trimmedLength(Codec* codec, Fields& fields, uint64_t decoded, bool exact)
 {
     fields.nDecoded = 0;
+    fields.bFramesCounted = true;
     // A sound bank describes its samples itself.
     fields.bGapless = fields.bEncoderTag && !(codec->m_nFlags & kFlagBank);
     if (!fields.bGapless) {
@@ -522,13 +688,24 @@ ZVON_RESULT CodecMPEG::readInternal(Codec* codec, Fields& fields, void* buffer, 
     const unsigned int sampleBytes = unsigned(fields.oWaveFormat.channels) * 2;
     for (;;) {
         const uint64_t start = fields.nDecoded;
+        const bool onTrial = fields.bCountOnTrial && fields.bFramesCounted;
+        const uint64_t soundEnd = onTrial ? countedSoundEnd(fields) : kUnknownSamples;
         const ZVON_RESULT result = decodeNextFrame(codec, fields, buffer, bytesRead);
         if (result != ZVON_OK) {
+            if (result == ZVON_ERR_FILE_END && onTrial && start < soundEnd) {
+                judgeCount(codec, fields, true);
+            }
             return result;
         }
         const uint64_t samples = *bytesRead / sampleBytes;
         fields.nDecoded += samples;
+        // The count's sound ends in this frame: what follows it in the data says whether the
+        // count holds (the frame's samples are in the buffer already).
+        const bool countEnds = onTrial && start < soundEnd && fields.nDecoded >= soundEnd;
         if (!fields.bGapless) {
+            if (countEnds) {
+                judgeCount(codec, fields, false);
+            }
             return ZVON_OK;
         }
         // Only the samples outside the encoder's delay and its padding are audio; they move to
@@ -549,6 +726,9 @@ ZVON_RESULT CodecMPEG::readInternal(Codec* codec, Fields& fields, void* buffer, 
             keep(std::max<uint64_t>(fields.nLeadIn, fields.nCountEnd), end);
         }
         *bytesRead = unsigned(kept) * sampleBytes;
+        if (countEnds) {
+            judgeCount(codec, fields, false);
+        }
         if (kept) {
             return ZVON_OK;
         }
@@ -640,6 +820,7 @@ ZVON_RESULT CodecMPEG::setPositionInternal(Codec* codec, Fields& fields, unsigne
         fields.nDecoded = position == 0 || fields.fFrameBytesExact <= 0.0
                               ? 0
                               : uint64_t(double(position) / fields.fFrameBytesExact) * frameSamples;
+        fields.bFramesCounted = position == 0;
         return codecSeek(codec, data + position);
     }
     if (unit != ZVON_TIMEUNIT_PCM) {
@@ -675,6 +856,9 @@ ZVON_RESULT CodecMPEG::setPositionInternal(Codec* codec, Fields& fields, unsigne
         }
     }
     const bool counted = (codec->m_nMode & ZVON_MODE_ACCURATE_TIME) || variable;
+    // Where the place is only estimated (the seek table), the frames read are no longer counted
+    // from the first.
+    fields.bFramesCounted = frame == 0 || !variable || (counted && fields.pFrameOffsets && fields.nFrames);
     if (counted && fields.pFrameOffsets && fields.nFrames) {
         offset = fields.pFrameOffsets[std::min<uint64_t>(frame, fields.nFrames - 1)];
     } else if (variable) {

@@ -26,6 +26,7 @@ public:
     // encoder's tag counts its delay and padding without them.
     static constexpr unsigned int kDecoderDelay = 529;
     static constexpr uint64_t kUnknownSamples = ~uint64_t(0);
+    static constexpr unsigned int kTrailingTagBytes = 128;  // an ID3v1 tag after the last frame
 
     // Codec flags (the codec base's flags word) this codec reads or writes.
     enum : unsigned int {
@@ -58,7 +59,10 @@ public:
         bool bXingToc;                 // ... and a 100-point seek table
         bool bXingConstant;            // the header was "Info": every frame at one bitrate
         bool bEncoderTag;              // an encoder's tag followed with its delay and padding
+        bool bXingBytes;               // the "Xing" frame gave its byte count
+        bool bXingTagAltered;          // the encoder's tag's checksum does not match its frame
         uint32_t nXingFrameCount;
+        uint32_t nXingByteCount;       // bytes from the "Xing" frame's start to the data's end
         uint8_t aToc[100];
         unsigned int nEncoderDelay;    // samples the encoder put before the audio (tag), 0..4095
         unsigned int nEncoderPadding;  // samples it put after the audio (tag), 0..4095
@@ -73,6 +77,13 @@ public:
         uint64_t nCountEnd;            // decoded sample where the padding ends; all ones: unknown
         uint64_t nDecoded;             // decoded sample the next frame begins with
         uint64_t nDecodedTotal;        // decoded samples of the whole file; 0: unknown
+        // The length came from the "Xing" count, which the data bore out as far as the open
+        // looked: the frames read may still contradict it (the data ends before the frames it
+        // counts, or goes on after them), and the length is then an estimate (kFlagLengthKnown
+        // cleared). Judged once, where the reading reaches the count's end.
+        bool bCountOnTrial;
+        bool bFramesCounted;           // nDecoded counts the frames read exactly (no seek by estimate since)
+        uint64_t nXingEnd;             // file offset where the "Xing" byte count ends the data; 0: none
         PendingSync* pSync;            // owned (pool memory)
         int nSync;
         uint8_t aFrame[MpegDecoder::kMaxFrameBytes + 8];  // one frame as read; this codec's own
@@ -109,6 +120,18 @@ private:
     // estimate unless `exact`), after the encoder's delay and padding are taken off; sets up the
     // gapless reading.
     static unsigned int trimmedLength(Codec* codec, Fields& fields, uint64_t decoded, bool exact);
+    // Whether the data bears out the "Xing" frame count, as far as the open can see without
+    // reading the frames (the byte count against the data, the encoder's checksum, a constant
+    // bitrate's frame size); xingStart is the file offset of the "Xing" frame.
+    enum class CountCheck { kBorneOut, kDataShorter, kContradicted };
+    static CountCheck checkXingCount(Codec* codec, Fields& fields, const MpegDecoder::Header& header,
+                                     unsigned int xingStart, unsigned int frameBytes, uint64_t dataEnd);
+    // The reading has reached the end of what the count names (dataEnded: the data ended first):
+    // a count the frames read contradict gives way.
+    static void judgeCount(Codec* codec, Fields& fields, bool dataEnded);
+    // The decoded sample where the sound the count names ends: its audio's end where the
+    // encoder's tag gives its padding, else its last frame's end.
+    static uint64_t countedSoundEnd(const Fields& fields);
     static ZVON_RESULT readInternal(Codec* codec, Fields& fields, void* buffer, unsigned int* bytesRead);
     // Decodes the next frame into buffer (all of its samples).
     static ZVON_RESULT decodeNextFrame(Codec* codec, Fields& fields, void* buffer, unsigned int* bytesRead);

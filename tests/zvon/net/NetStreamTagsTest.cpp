@@ -1,0 +1,244 @@
+// A network stream's tags read on another thread while the stream thread merges the titles that
+// come in into the same list: nothing races (ThreadSanitizer reports none where it is built in),
+// and a tag handed out stays whole until the next call for tags. The streams come from the local
+// server of the network tests (support/zvon_net_fixture.py), whose ICY route changes the title
+// after every interval of audio.
+#include "ScriptServer.h"
+#include "PlaybackTestSupport.h"
+#include "zvon.h"
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// An ICY radio of 8 s of 128 kbps MP3 whose title changes every 1,024 bytes of audio (some 125
+// times), made once per test program.
+class TitledRadio {
+public:
+    static TitledRadio& shared()
+    {
+        static TitledRadio s_radio;
+        return s_radio;
+    }
+    bool ready() const { return m_pServer && m_pServer->isRunning(); }
+    std::string url() const { return m_pServer->url("/icy/1024/radio.mp3"); }
+
+    ~TitledRadio()
+    {
+        m_pServer.reset();
+        if (!m_sDir.empty()) {
+            zvontest::shellSucceeds("rm -rf '" + m_sDir + "'");
+        }
+    }
+
+private:
+    TitledRadio()
+    {
+        char pattern[] = "/tmp/zvon_radio_XXXXXX";
+        if (!mkdtemp(pattern)) {
+            return;
+        }
+        m_sDir = pattern;
+        const std::string wav = m_sDir + "/radio.wav";
+        if (zvontest::shellSucceeds("sox -R -n -r 44100 -c 2 -b 16 '" + wav + "' synth 8 sine 200-3000 pinknoise vol 0.4") &&
+            zvontest::shellSucceeds("lame --quiet -b 128 '" + wav + "' '" + m_sDir + "/radio.mp3'")) {
+            m_pServer = std::make_unique<testsupport::ScriptServer>(
+                std::string(RAVELMOOR_TEST_DIR) + "/support/zvon_net_fixture.py", std::vector<std::string>{m_sDir});
+        }
+    }
+
+    std::string m_sDir;
+    std::unique_ptr<testsupport::ScriptServer> m_pServer;
+};
+
+// A system that plays in its updates (nothing is heard), whose streams read their files a little
+// at a time: a title or two comes in with each read, not the whole stream's at the first.
+struct QuietSystem {
+    ZVON::System* pSystem = nullptr;
+    QuietSystem()
+    {
+        if (ZVON_System_Create(&pSystem) == ZVON_OK) {
+            pSystem->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT);
+            pSystem->setStreamBufferSize(2048, ZVON_TIMEUNIT_RAWBYTES);
+            pSystem->init(16, 0, nullptr);
+        }
+    }
+    ~QuietSystem()
+    {
+        if (pSystem) {
+            pSystem->release();
+        }
+    }
+};
+
+// The engine's memory source in force while it lives: the platform's allocator, but every block
+// freed is overwritten and kept aside until the end (never handed out again), so that data read
+// after its free shows it.
+struct PoisonedFrees {
+    static inline std::mutex s_oLock;
+    static inline std::vector<void*> s_aFreed;
+
+    static void* alloc(unsigned int size, unsigned int) { return std::malloc(size); }
+    static void* realloc(void* block, unsigned int size, unsigned int) { return std::realloc(block, size); }
+    static void free(void* block, unsigned int)
+    {
+        if (block) {
+            std::memset(block, 0xDD, malloc_usable_size(block));
+            std::lock_guard<std::mutex> lock(s_oLock);
+            s_aFreed.push_back(block);
+        }
+    }
+    PoisonedFrees() { bInstalled = ZVON_Memory_Initialize(nullptr, 0, &alloc, &realloc, &free, 0xFFFFFFFF) == ZVON_OK; }
+    // Once no system is left.
+    ~PoisonedFrees()
+    {
+        ZVON_Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, 0xFFFFFFFF);
+        for (void* block : s_aFreed) {
+            std::free(block);
+        }
+        s_aFreed.clear();
+    }
+    bool bInstalled = false;
+};
+
+std::string bytesOf(const ZVON::ZVON_TAG& tag)
+{
+    return tag.data ? std::string(static_cast<const char*>(tag.data), tag.datalen) : std::string();
+}
+
+class NetStreamTagsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!TitledRadio::shared().ready()) {
+            GTEST_SKIP() << "sox, lame or python3 is missing";
+        }
+    }
+
+    // Updates the system until every channel has stopped (each stream has been read to its end):
+    // false when they still played after many updates.
+    static bool playOut(ZVON::System* system, const std::vector<ZVON::Channel*>& channels)
+    {
+        for (int i = 0; i < 40000; ++i) {
+            system->update();
+            bool any = false;
+            for (ZVON::Channel* channel : channels) {
+                bool playing = false;
+                channel->isPlaying(&playing);
+                any = any || playing;
+            }
+            if (!any) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// The usual "now playing" of a program: a thread of its own polls the tags (every byte of each),
+// the position and the open state of three radios while the system plays them and their titles
+// change. The stream thread replaced a title's bytes, and freed the old ones, while the reader
+// still held them.
+TEST_F(NetStreamTagsTest, TagsPositionAndOpenStateReadOnAnotherThreadWhileTitlesChange)
+{
+    QuietSystem s;
+    ASSERT_NE(s.pSystem, nullptr);
+    std::vector<ZVON::Sound*> sounds;
+    std::vector<ZVON::Channel*> channels;
+    for (int i = 0; i < 3; ++i) {
+        ZVON::Sound* sound = nullptr;
+        ZVON::Channel* channel = nullptr;
+        ASSERT_EQ(s.pSystem->createStream(TitledRadio::shared().url().c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound),
+                  ZVON_OK);
+        ASSERT_EQ(s.pSystem->playSound(ZVON_CHANNEL_FREE, sound, false, &channel), ZVON_OK);
+        sounds.push_back(sound);
+        channels.push_back(channel);
+    }
+    std::atomic<bool> done{false};
+    std::set<std::string> artists;
+    size_t reads = 0;
+    std::thread reader([&] {
+        while (!done.load()) {
+            for (size_t k = 0; k < sounds.size(); ++k) {
+                int count = 0;
+                int updated = 0;
+                sounds[k]->getNumTags(&count, &updated);
+                for (int i = 0; i < count; ++i) {
+                    ZVON::ZVON_TAG tag{};
+                    if (sounds[k]->getTag(nullptr, i, &tag) == ZVON_OK && std::strcmp(tag.name, "ARTIST") == 0) {
+                        artists.insert(bytesOf(tag));
+                    }
+                }
+                ZVON::ZVON_TAG changed{};
+                while (sounds[k]->getTag(nullptr, -1, &changed) == ZVON_OK) {
+                    bytesOf(changed);
+                }
+                unsigned int position = 0;
+                channels[k]->getPosition(&position, ZVON_TIMEUNIT_PCM);
+                int state = 0;
+                unsigned int buffered = 0;
+                bool starving = false;
+                sounds[k]->getOpenState(&state, &buffered, &starving);
+                ++reads;
+            }
+        }
+    });
+    const bool ended = playOut(s.pSystem, channels);
+    done = true;
+    reader.join();
+    EXPECT_TRUE(ended);
+    EXPECT_GT(reads, 0u);
+    // The reader saw the titles change: it read while they were merged.
+    EXPECT_GE(artists.size(), 3u);
+    for (ZVON::Sound* sound : sounds) {
+        sound->release();
+    }
+}
+
+// A tag handed out is the caller's to read until it calls for tags again, however many titles the
+// stream thread merges meanwhile: here every later title of the stream, one of them the same tag
+// several times over. The stream thread freed the bytes handed out as it replaced them.
+TEST_F(NetStreamTagsTest, ATagHandedOutStaysWholeWhileTheStreamMergesNewTitles)
+{
+    PoisonedFrees poison;
+    ASSERT_TRUE(poison.bInstalled);
+    {
+        QuietSystem s;
+        ASSERT_NE(s.pSystem, nullptr);
+        ZVON::Sound* sound = nullptr;
+        ZVON::Channel* channel = nullptr;
+        ASSERT_EQ(s.pSystem->createStream(TitledRadio::shared().url().c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound),
+                  ZVON_OK);
+        ASSERT_EQ(s.pSystem->playSound(ZVON_CHANNEL_FREE, sound, false, &channel), ZVON_OK);
+        ZVON::ZVON_TAG artist{};
+        for (int i = 0; i < 40000 && sound->getTag("ARTIST", 0, &artist) != ZVON_OK; ++i) {
+            s.pSystem->update();
+        }
+        ASSERT_NE(artist.data, nullptr);
+        const std::string before = bytesOf(artist);
+        // Played out without a call for tags: every title after this one is merged meanwhile.
+        EXPECT_TRUE(playOut(s.pSystem, {channel}));
+        EXPECT_STREQ(artist.name, "ARTIST");
+        EXPECT_EQ(bytesOf(artist), before);
+        // The next call lets it go and hands out the latest title.
+        ZVON::ZVON_TAG latest{};
+        ASSERT_EQ(sound->getTag("ARTIST", 0, &latest), ZVON_OK);
+        EXPECT_EQ(std::string(static_cast<const char*>(latest.data)).find('\xDD'), std::string::npos);
+        sound->release();
+    }
+}
+
+} // namespace
