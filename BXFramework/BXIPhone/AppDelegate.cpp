@@ -121,13 +121,16 @@ bool AppDelegate::applicationDidFinishLaunching(std::string& error)
     }
     // The run's sound goes to a file beside the one named, which takes its name at the end of
     // the run once whole; what the name holds is never deleted, and a folder there is refused.
+    // The audio systems write through the descriptor judged here (a device's opened without
+    // blocking), never opening anything by name: a terminal nobody reads fails the sound, and
+    // holds nothing.
     if (!m_Options.m_sAudioOut.empty()) {
         m_pAudioOutFile = std::make_unique<platform::WholeFile>(m_Options.m_sAudioOut);
         if (!m_pAudioOutFile->begin(&error)) {
             error = "--audio-out: " + error;
             return false;
         }
-        m_AudioOut = ZvonOutput(ZVON_OUTPUTTYPE_AUTODETECT, m_pAudioOutFile->writingPath());
+        m_AudioOut = ZvonOutput::toWavDescriptor(m_pAudioOutFile->descriptor(), m_Options.m_sAudioOut);
     }
     if (m_Options.m_bHeadless) {
         m_pSurface = platform::gl::createHeadlessSurface(SCREEN_HEIGHT, SCREEN_WIDTH, platform::gl::ColourFormat::Rgba8888,
@@ -291,15 +294,16 @@ void AppDelegate::accelerometerDidAccelerate(platform::Accelerometer&, const pla
 void AppDelegate::renderScene()
 {
     std::vector<platform::HostEvent> events = m_Input.eventsAt(m_nFrame);
-    if (m_pEvents)
-        m_pEvents->poll(events);
-    // The display went away (its server ended): the run ends as closing the window ends it, the
-    // battle in progress saved, and fails, having been cut short.
+    // The display went away (its server ended), before the first frame or since the last: the run
+    // ends as closing the window ends it, the battle in progress saved, and fails, having been cut
+    // short. Its window's queue is not read again (the event source leaves it alone from now on).
     if (!m_bDisplayLost && m_pSurface->isDisplayLost()) {
         std::fprintf(stderr, "ravelmoor: the display went away at frame %d; the run ends\n", m_nFrame);
         m_bDisplayLost = true;
         events.push_back(platform::HostEvent::at(platform::HostEvent::QUIT, 0, 0));
     }
+    if (m_pEvents && !m_bDisplayLost)
+        m_pEvents->poll(events);
     if (m_pQuitSignal)
         m_pQuitSignal->poll(events);
     if (m_pAccelerometer)
@@ -439,6 +443,11 @@ void AppDelegate::applicationWillTerminate()
     InterfaceCPP::destroyApp();
 }
 
+bool AppDelegate::isDisplayLost() const
+{
+    return m_bDisplayLost || (m_pSurface && m_pSurface->isDisplayLost());
+}
+
 void AppDelegate::endHeldByLostDisplay()
 {
     std::fprintf(stderr, "ravelmoor: the display went away during frame %d, whose drawing does not come back; the "
@@ -493,9 +502,11 @@ int AppDelegate::finishRun()
         }
     }
     applicationWillTerminate();
-    // The last saves, and whatever the store kept for later, are tried once more, waiting for the
-    // store. Without a store what was saved is lost now (the system object names it); with one,
-    // the store's end decides, as the delegate goes (closeSavedData): it may still write them.
+    // The last saves, and whatever the store kept for later, are tried once more; on the frame
+    // thread nothing waits for another program's hold (HoldWait), so a quit ends at once. Without
+    // a store what was saved is lost now (the system object names it); with one, the store's end
+    // decides, as the delegate goes (closeSavedData): it may still write them, and names those it
+    // cannot.
     if (GLSystem* pSystem = InterfaceCPP::getSystem(); pSystem != nullptr && !pSystem->flushSavedData(true)) {
         if (m_pStore) {
             std::fprintf(stderr, "ravelmoor: the saved data is not all written yet; it is tried once more as the run ends\n");
@@ -531,7 +542,9 @@ bool AppDelegate::finishAudioOut()
         error = "cannot write the run's sound to " + m_Options.m_sAudioOut + ": " + error;
     else
         bWhole = m_pAudioOutFile->commit(&error);
-    if (!bWhole)
+    if (!bWhole && m_pAudioOutFile->writesInPlace())
+        std::fprintf(stderr, "ravelmoor: %s\n", error.c_str());  // a device: nothing there to keep
+    else if (!bWhole)
         std::fprintf(stderr, "ravelmoor: %s; %s is left as it was\n", error.c_str(), m_Options.m_sAudioOut.c_str());
     m_pAudioOutFile.reset();  // a file not taken is removed
     return bWhole;

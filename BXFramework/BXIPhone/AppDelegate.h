@@ -3,7 +3,9 @@
 // the main run loop's ready work, input, the frame, one mailbox command, the store's answers.
 // Between frames the host waits inside the main run loop, so calls posted to it and its timers
 // run while it waits. Focus loss suspends, focus gain resumes, closing the window ends the run, and
-// so does its display going away (the run then fails).
+// so does its display going away (the run then fails). No store waits on the frame thread for
+// another program's hold (kvstore/HoldWait.h): a held store delays neither the first frame nor the
+// end of the run, and what it could not take by then is named as lost.
 // The host is the accelerometer's delegate (every 0.1 s): a low-pass filter of the readings
 // gives the device's tilt, which turns the picture upside down when the game allows it. Windowed
 // runs read SDL's sensor; headless runs have the scripted twin, fed by the input's readings.
@@ -23,6 +25,7 @@
 #include "runloop/RunLoop.h"
 #include "events/ScriptedInput.h"
 #include "files/WholeFile.h"
+#include "kvstore/HoldWait.h"
 #include "movie/MoviePlayer.h"
 #include "store/PurchaseStore.h"
 #include "ui/ScreenWatch.h"
@@ -91,8 +94,8 @@ public:
     void accelerometerDidAccelerate(platform::Accelerometer& accelerometer, const platform::Acceleration& acceleration) override;
 
     bool isQuitting() const { return m_bQuit; }
-    // The window's display went away during the run (it then ended, failing).
-    bool isDisplayLost() const { return m_bDisplayLost; }
+    // The window's display went away during the run (it then ended, failing), or while it started.
+    bool isDisplayLost() const;
     int getFrame() const { return m_nFrame; }
     // The recording twin (when no other facade was given).
     RecordingSocialFacade& getSocial() { return dynamic_cast<RecordingSocialFacade&>(*m_pSocial); }
@@ -122,6 +125,10 @@ private:
     // Every touch of the event lies on the screen as it is shown now.
     bool isOnScreen(const platform::HostEvent& event) const;
 
+    // The thread that made the delegate draws the frames: no store waits there for another
+    // program's hold (HoldWait), from the first frame to the end of the run. First, so that it
+    // stands while everything below closes.
+    platform::HoldWait::FrameThread m_FrameThread;
     ShellOptions m_Options;
     AppFactory m_Factory;
     std::unique_ptr<platform::gl::Surface> m_pSurface;

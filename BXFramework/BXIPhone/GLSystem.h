@@ -102,8 +102,9 @@ public:
     void awaitSavedData(int nMillis);
     // Writes what the store kept for later (another program held it). True when nothing waits and
     // the store refused no save (one made without a block it could not read). bWait as
-    // KeyValueStore::flush: without it nothing waits for the store, for the frame loop. Without a
-    // store, false once anything was saved: that progress is lost (named at the end).
+    // KeyValueStore::flush: without it nothing waits for the store; on the frame thread nothing
+    // waits either way (HoldWait). Without a store, false once anything was saved: that progress
+    // is lost (named at the end).
     bool flushSavedData(bool bWait);
     bool hasUnsavedData() const;
 

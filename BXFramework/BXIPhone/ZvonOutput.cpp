@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <sys/stat.h>
+
 ZVON::System* ZvonOutput::create() const
 {
     ZVON::System* pSystem = nullptr;
@@ -24,8 +26,13 @@ ZVON_RESULT ZvonOutput::start(ZVON::System*& pSystem, int nChannels) const
 {
     if (pSystem == nullptr)
         return ZVON_ERR_INVALID_PARAM;
-    const ZVON_INITFLAGS nFlags = m_sWavFile.empty() ? 0u : static_cast<ZVON_INITFLAGS>(ZVON_INIT_WAVWRITER_APPEND);
+    ZVON_INITFLAGS nFlags = m_sWavFile.empty() ? 0u : static_cast<ZVON_INITFLAGS>(ZVON_INIT_WAVWRITER_APPEND);
     void* pExtra = m_sWavFile.empty() ? nullptr : const_cast<char*>(m_sWavFile.c_str());
+    ZVON_WAVWRITER_TARGET target{m_nWavDescriptor, m_sWavFile.c_str()};
+    if (m_nWavDescriptor >= 0) {
+        nFlags |= ZVON_INIT_WAVWRITER_DESCRIPTOR;
+        pExtra = &target;
+    }
     ZVON_RESULT nResult = pSystem->init(nChannels, nFlags, pExtra);
     if (nResult == ZVON_OK)
         return nResult;
@@ -67,7 +74,12 @@ bool ZvonOutput::isWavWhole(std::string* pError) const
         return fail("part of the sound could not be written");
     // A device (/dev/null) keeps nothing to look at.
     std::error_code error;
-    if (std::filesystem::is_regular_file(m_sWavFile, error) && !ZVON::WavFile::isWhole(m_sWavFile.c_str()))
+    struct stat status {};
+    const bool bRegular = m_nWavDescriptor >= 0 ? ::fstat(m_nWavDescriptor, &status) == 0 && S_ISREG(status.st_mode)
+                                                : std::filesystem::is_regular_file(m_sWavFile, error);
+    const bool bWhole = m_nWavDescriptor >= 0 ? ZVON::WavFile::isWhole(m_nWavDescriptor)
+                                              : ZVON::WavFile::isWhole(m_sWavFile.c_str());
+    if (bRegular && !bWhole)
         return fail("the sound file was not finished whole");
     return true;
 }

@@ -1,7 +1,8 @@
 // Where an audio system of the shell sends its mix: the game's sound engine and the player's
 // music player each start one this way. The device unless told otherwise; the environment's
 // $RAVELMOOR_AUDIO_OUTPUT wins over the shell's choice of output type, and a WAV file given for
-// the run (--audio-out) wins over both: every system writes its blocks after the previous one's.
+// the run (--audio-out) wins over both: every system writes its blocks after the previous one's,
+// through the descriptor the shell judged the file by.
 // Copies of an output share one record of whether every block reached that file.
 #pragma once
 
@@ -17,6 +18,15 @@ struct ZvonOutput {
         : m_eType(eType), m_sWavFile(std::move(sWavFile))
     {
     }
+    // The WAV file written through a descriptor the caller opened and judged (borrowed: it stays
+    // open until every system started on this output and its copies is released), never opened
+    // by name; name is what messages call it.
+    static ZvonOutput toWavDescriptor(int nDescriptor, std::string name)
+    {
+        ZvonOutput output(ZVON_OUTPUTTYPE_AUTODETECT, std::move(name));
+        output.m_nWavDescriptor = nDescriptor;
+        return output;
+    }
     // The same WAV file and record of it, on another type of output.
     ZvonOutput withType(ZVON_OUTPUTTYPE eType) const
     {
@@ -27,6 +37,7 @@ struct ZvonOutput {
 
     ZVON_OUTPUTTYPE m_eType;  // AUTODETECT: the device (or what the environment names)
     std::string m_sWavFile;   // non-empty: the non-real-time WAV writer appending to this file
+    int m_nWavDescriptor = -1; // that file's descriptor, when the caller opened it; -1: the writer opens the name
 
     // A new system with its output chosen, not yet initialised; null when none can be made.
     ZVON::System* create() const;

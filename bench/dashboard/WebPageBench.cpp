@@ -9,6 +9,7 @@
 // a page changing every 16 ms is laid out again and again), against the same page's layout timed
 // whole on one thread in the same run (what a frame cost when pages were laid out in it).
 #include "runloop/RunLoop.h"
+#include "ui/web/HtmlParse.h"
 #include "ui/web/HtmlWebView.h"
 #include "ui/web/PageDocument.h"
 #include "ui/web/PageLayout.h"
@@ -23,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -239,6 +241,28 @@ std::vector<std::pair<std::string, std::string>> ordinaryPages()
     return pages;
 }
 
+// Times every page both ways in turns, the way that goes first alternating so that neither always
+// finds the caches warm: the times summed, of the first way (timed(html, true)) and the second.
+template <class Timed>
+std::pair<double, double> inTurns(benchmark::State& state, const std::vector<std::string>& pages, const Timed& timed)
+{
+    double first = 0, second = 0;
+    int turn = 0;
+    for (auto _ : state) {
+        const bool bFirstFirst = (turn++ % 2) == 0;
+        for (const std::string& html : pages) {
+            if (bFirstFirst) {
+                first += timed(html, true);
+                second += timed(html, false);
+            } else {
+                second += timed(html, false);
+                first += timed(html, true);
+            }
+        }
+    }
+    return {first, second};
+}
+
 // Every page laid out within the limits and without a budget, in turns; times summed per kind.
 void bound(benchmark::State& state, bool bArticle)
 {
@@ -246,8 +270,7 @@ void bound(benchmark::State& state, bool bArticle)
     for (const auto& [name, html] : ordinaryPages())
         if ((name == "article-200k") == bArticle)
             pages.push_back(PageDocument::parse(html)->html(true));
-    double bounded = 0, unbounded = 0;
-    const auto timed = [](const std::string& html, bool bBounded) {
+    const auto [bounded, unbounded] = inTurns(state, pages, [](const std::string& html, bool bBounded) {
         const auto start = std::chrono::steady_clock::now();
         if (bBounded) {
             platform::ui::PageLayoutRequest request;
@@ -262,21 +285,7 @@ void bound(benchmark::State& state, bool bArticle)
             benchmark::DoNotOptimize(layout.contentSize());
         }
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    };
-    int turn = 0;
-    for (auto _ : state) {
-        // Which goes first alternates, so that neither always finds the caches warm.
-        const bool bBoundedFirst = (turn++ % 2) == 0;
-        for (const std::string& html : pages) {
-            if (bBoundedFirst) {
-                bounded += timed(html, true);
-                unbounded += timed(html, false);
-            } else {
-                unbounded += timed(html, false);
-                bounded += timed(html, true);
-            }
-        }
-    }
+    });
     const double runs = static_cast<double>(state.iterations());
     state.counters["bounded_ms"] = bounded / runs;
     state.counters["unbounded_ms"] = unbounded / runs;
@@ -284,6 +293,33 @@ void bound(benchmark::State& state, bool bArticle)
     state.counters["pages"] = static_cast<double>(pages.size());
 }
 
+// The HTML parser within its bounds (its allocations counted and tracked, HtmlParse) against the
+// parser alone (vs_plain), over the test pages and the article in turns: what the bound costs
+// every page's reading.
+void parserBound(benchmark::State& state)
+{
+    std::vector<std::string> pages;
+    for (const auto& [name, html] : ordinaryPages())
+        pages.push_back(html);
+    const auto [bounded, plain] = inTurns(state, pages, [](const std::string& html, bool bBounded) {
+        const auto start = std::chrono::steady_clock::now();
+        if (bBounded) {
+            const platform::ui::HtmlParse parse(kGumboDefaultOptions, html);
+            benchmark::DoNotOptimize(parse.output());
+        } else {
+            GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+            benchmark::DoNotOptimize(output);
+            gumbo_destroy_output(&kGumboDefaultOptions, output);
+        }
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    });
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["bounded_ms"] = bounded / runs;
+    state.counters["plain_ms"] = plain / runs;
+    state.counters["vs_plain"] = plain > 0 ? bounded / plain : 0.0;
+}
+
+BENCHMARK(parserBound)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(bound, TestPages, false)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(bound, Article200K, true)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 

@@ -12,6 +12,7 @@
 // build/modules under the working directory), "Real/NAME/ratio" does the same for a few MOD,
 // S3M, XM and IT songs of Debian's game-data packages.
 #include "ItTestSupport.h"
+#include "RealSongsSupport.h"
 
 #include "music/CodecIT.h"
 #include "music/CodecMOD.h"
@@ -21,10 +22,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -242,39 +239,14 @@ BENCHMARK_CAPTURE(BM_Ratio, s3m, &s3mModule)->Name("Tracker/ratio")->Unit(benchm
 BENCHMARK_CAPTURE(BM_Ratio, xm, &xmModule)->Name("TrackerXM/ratio")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Ratio, it, &itModule)->Name("TrackerIT/ratio")->Unit(benchmark::kMillisecond);
 
-template <ZVON::ZVON_CODEC_DESCRIPTION_EX* (*Describe)()>
-const ZVON::ZVON_CODEC_DESCRIPTION_EX* describe()
-{
-    return Describe();
-}
-
 // The real songs, registered when their files are there.
 const bool gRealSongs = [] {
-    const char* folder = std::getenv("RAVELMOOR_MODULES");
-    const std::filesystem::path root = folder ? folder : "build/modules";
-    const struct {
-        const char* path;
-        const ZVON::ZVON_CODEC_DESCRIPTION_EX* (*description)();
-    } songs[] = {
-        {"tecnoballz-data/usr/share/games/tecnoballz/musics/tecnoballz.mod", &describe<&ZVON::CodecMOD::getDescriptionEx>},
-        {"tecnoballz-data/usr/share/games/tecnoballz/musics/fridge-in-space_from_reg-zbb.mod",
-         &describe<&ZVON::CodecMOD::getDescriptionEx>},
-        {"pingus-data/usr/share/games/pingus/data/music/gd-giirm.s3m", &describe<&ZVON::CodecS3M::getDescriptionEx>},
-        {"powermanga-data/usr/share/games/powermanga/sounds/music_game.zik", &describe<&ZVON::CodecXM::getDescriptionEx>},
-        {"powermanga-data/usr/share/games/powermanga/sounds/music_congratulations.zik",
-         &describe<&ZVON::CodecXM::getDescriptionEx>},
-        {"pingus-data/usr/share/games/pingus/data/music/pingus-1.it", &describe<&ZVON::CodecIT::getDescriptionEx>},
-        {"pingus-data/usr/share/games/pingus/data/music/gd-cancn.it", &describe<&ZVON::CodecIT::getDescriptionEx>},
-    };
-    for (const auto& song : songs) {
-        std::ifstream in(root / song.path, std::ios::binary);
-        if (!in) {
-            continue;
-        }
+    for (RealSong& song : realSongs({"tecnoballz.mod", "fridge-in-space_from_reg-zbb.mod", "gd-giirm.s3m",
+                                     "music_game.zik", "music_congratulations.zik", "pingus-1.it", "gd-cancn.it"})) {
         auto fixture = std::make_shared<Fixture>();
-        fixture->description = song.description;
-        fixture->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        const std::string name = "Real/" + std::filesystem::path(song.path).filename().string() + "/ratio";
+        fixture->description = song.describe;
+        fixture->bytes = std::move(song.aBytes);
+        const std::string name = "Real/" + song.sName + "/ratio";
         benchmark::RegisterBenchmark(name.c_str(), [fixture](benchmark::State& state) {
             MusicSystem system(48000);
             double ours = 0.0;

@@ -5,10 +5,13 @@
 #include "files/OwnFile.h"
 #include "files/WholeFile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sys/random.h>
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -23,11 +26,19 @@ std::map<std::string, std::string>& unkept()
     return *s_pUnkept;
 }
 
-std::string readKept(const std::string& path)
+// The first line the file holds; nothing when there is no file. A read that fails is no missing
+// file: bFailed, with the reason.
+std::optional<std::string> readKept(const std::string& path, bool& bFailed, std::string& reason)
 {
+    bFailed = false;
+    struct stat status{};
+    if (::lstat(path.c_str(), &status) != 0 && errno == ENOENT)
+        return std::nullopt;
     std::string text;
-    if (!WholeFile::readRegular(path, text, nullptr))
-        return {};
+    if (!WholeFile::readRegular(path, text, &reason)) {
+        bFailed = true;
+        return std::nullopt;
+    }
     const size_t end = text.find('\n');
     return end == std::string::npos ? text : text.substr(0, end);
 }
@@ -78,17 +89,21 @@ std::string DeviceIdentifier::inDirectory(const std::string& directory)
     const std::string path = directory + "/" + kFileName;
     std::string reason;
     const bool bPrivate = DeviceInfo::makePrivateDirectory(directory, &reason);
+    bool bUnread = false;
     if (bPrivate) {
-        const std::string kept = readKept(path);
-        if (isWellFormed(kept))
-            return kept;
+        const std::optional<std::string> kept = readKept(path, bUnread, reason);
+        if (kept && isWellFormed(*kept))
+            return *kept;
     }
     const std::string identifier = makeIdentifier();
     if (identifier.empty())
         return identifier;
-    // Readable by the user alone. A damaged file is replaced only by a whole identifier; a link, a
-    // pipe or a device put in its place is not ours and is left alone (OwnFile).
-    if (bPrivate && OwnFile::write(path, identifier + "\n", &reason, 0600))
+    // Readable by the user alone. A damaged file is replaced only by a whole identifier; one that
+    // could not be read is no missing one and stays as it is, and a link, a hard link, a pipe or a
+    // device put in its place is not ours and is left alone (OwnFile).
+    if (bUnread)
+        reason += "; it is left as it is";
+    else if (bPrivate && OwnFile::write(path, identifier + "\n", &reason, 0600))
         return identifier;
     std::fprintf(stderr, "device identifier: not kept: %s; this run uses one of its own\n", reason.c_str());
     unkept()[directory] = identifier;

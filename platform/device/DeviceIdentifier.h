@@ -13,9 +13,10 @@ public:
     // none (or a damaged one). "" only when no random bytes could be had.
     static std::string current();
     // The same for a given folder (created when missing). The file is written whole or not at all:
-    // when it cannot be stored (a full disk), or the folder is not the user's own
-    // (DeviceInfo::makePrivateDirectory; nothing in it is read then), the identifier made serves
-    // the rest of the run, the same at every call, and the reason is logged once.
+    // when it cannot be stored (a full disk), or cannot be read (a read error is no missing file:
+    // it is left as it is), or the folder is not the user's own (DeviceInfo::makePrivateDirectory;
+    // nothing in it is read then), the identifier made serves the rest of the run, the same at
+    // every call, and the reason is logged once.
     static std::string inDirectory(const std::string& directory);
 
     static constexpr const char* kFileName = "device-identifier";

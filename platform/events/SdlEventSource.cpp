@@ -1,6 +1,8 @@
 // SdlEventSource: the SDL2 event queue read on the main thread.
 #include "events/SdlEventSource.h"
 
+#include "gl/X11Display.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -13,6 +15,10 @@ SdlEventSource::SdlEventSource(std::function<gl::Letterbox()> where) : m_Where(s
 
 void SdlEventSource::poll(std::vector<HostEvent>& events)
 {
+    // Once the window's display went away the queue is left alone: SDL's reading of a connection
+    // that broke under it can crash. The host ends the run its own way.
+    if (gl::X11DisplayWatch::isLost())
+        return;
     struct Point {
         int x = 0;
         int y = 0;
@@ -161,6 +167,8 @@ void SdlEventSource::poll(std::vector<HostEvent>& events)
 
 void SdlEventSource::setTextInput(bool bOn)
 {
+    if (gl::X11DisplayWatch::isLost())
+        return;  // the input method lived on the display
     if (bOn)
         SDL_StartTextInput();
     else

@@ -20,12 +20,13 @@ public:
     // letterbox(), which its present() draws through), asked for each event.
     explicit SdlEventSource(std::function<gl::Letterbox()> where);
 
-    // Appends every event waiting in the queue. A press, double click or finger that goes down
-    // off the picture (on the bars round it) is no touch, and neither is the rest of its gesture;
-    // a touch that began on the picture and leaves it is held at the screen's edge.
+    // Appends every event waiting in the queue; nothing once the window's display went away
+    // (X11DisplayWatch::isLost), whose queue is not read again. A press, double click or finger
+    // that goes down off the picture (on the bars round it) is no touch, and neither is the rest of
+    // its gesture; a touch that began on the picture and leaves it is held at the screen's edge.
     void poll(std::vector<HostEvent>& events);
     // Typed text arrives only while text input is on (a text field of the dashboard has the
-    // keyboard); editing keys arrive always.
+    // keyboard); editing keys arrive always. Nothing changes once the display went away.
     static void setTextInput(bool bOn);
 
 private:

@@ -33,6 +33,25 @@ const char* kindOf(mode_t nMode)
     return "of another kind";
 }
 
+// Looks at what stands at the name, without following it: true with its status, or true with
+// bAbsent when nothing does; false, with the reason, when it cannot be looked at.
+bool lookAt(const std::string& path, struct stat& status, bool& bAbsent, std::string* pError)
+{
+    bAbsent = false;
+    if (::lstat(path.c_str(), &status) == 0)
+        return true;
+    bAbsent = errno == ENOENT;
+    return bAbsent || refuse(pError, "cannot look at " + path + ": " + std::strerror(errno));
+}
+
+// "PATH is a symbolic link to TARGET" (where it points left out when that cannot be read).
+std::string linkText(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    return path + " is a symbolic link" + (error ? std::string() : " to " + target.string());
+}
+
 } // namespace
 
 bool check(const std::string& path, std::string* pError)
@@ -40,22 +59,38 @@ bool check(const std::string& path, std::string* pError)
     if (path.empty())
         return refuse(pError, "no file named");
     struct stat status{};
-    if (::lstat(path.c_str(), &status) != 0) {
-        if (errno == ENOENT)
-            return true;  // made new: nothing there is written over
-        return refuse(pError, "cannot look at " + path + ": " + std::strerror(errno));
+    bool bAbsent = false;
+    if (!lookAt(path, status, bAbsent, pError))
+        return false;
+    if (bAbsent)
+        return true;  // made new: nothing there is written over
+    if (S_ISREG(status.st_mode) && status.st_nlink > 1) {
+        // Another name of the same file may be anybody's: a write here would land there too.
+        return refuse(pError, path + " is a hard link (the file has " + std::to_string(status.st_nlink) +
+                                  " names), not a file of this program's own");
     }
     if (S_ISREG(status.st_mode))
         return true;
-    if (S_ISLNK(status.st_mode)) {
-        std::error_code error;
-        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
-        return refuse(pError, path + " is a symbolic link" + (error ? std::string() : " to " + target.string()) +
-                                  ", not a file of this program's own");
-    }
+    if (S_ISLNK(status.st_mode))
+        return refuse(pError, linkText(path) + ", not a file of this program's own");
     if (S_ISDIR(status.st_mode))
         return refuse(pError, path + " is a folder");
     return refuse(pError, path + " is not a regular file (" + kindOf(status.st_mode) + ")");
+}
+
+bool checkFolder(const std::string& path, std::string* pError)
+{
+    if (path.empty())
+        return refuse(pError, "no folder named");
+    struct stat status{};
+    bool bAbsent = false;
+    if (!lookAt(path, status, bAbsent, pError))
+        return false;
+    if (bAbsent || S_ISDIR(status.st_mode))
+        return true;  // made new, or a folder
+    if (S_ISLNK(status.st_mode))
+        return refuse(pError, linkText(path) + ", not a folder of this program's own");
+    return refuse(pError, path + " is not a folder");
 }
 
 bool resolve(const std::string& path, std::string& resolved, std::string* pError)

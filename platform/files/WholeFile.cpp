@@ -105,8 +105,8 @@ bool WholeFile::begin(std::string* pError)
     if (fs::exists(status) && !fs::is_regular_file(status)) {
         // A device cannot be replaced, only written to.
         std::string refusal;
-        m_nDevice = openDevice(m_sPath, refusal);
-        if (m_nDevice < 0)
+        m_nFd = openDevice(m_sPath, refusal);
+        if (m_nFd < 0)
             return fail(refusal);
         m_bInPlace = true;
         m_sWriting = m_sPath;
@@ -129,7 +129,9 @@ bool WholeFile::begin(std::string* pError)
         const std::string name = (folder / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "-" +
                                             std::to_string(s_nCounter++) + ".part"))
                                      .string();
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, m_nNewFileMode);
+        // Kept open: the bytes go through this descriptor, never through the name, which another
+        // program could put something else at meanwhile.
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, m_nNewFileMode);
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd < 0)
@@ -138,7 +140,7 @@ bool WholeFile::begin(std::string* pError)
         struct stat existing{};
         if (::stat(m_sTarget.c_str(), &existing) == 0)
             ::fchmod(fd, existing.st_mode & 07777);
-        ::close(fd);
+        m_nFd = fd;
         m_sWriting = name;
         return true;
     }
@@ -157,11 +159,20 @@ bool WholeFile::commit(std::string* pError)
         return true;
     }
     int nErrno = 0;
-    const int fd = ::open(m_sWriting.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0)
+    if (::fsync(m_nFd) != 0)
         nErrno = errno;
-    if (fd >= 0 && ::close(fd) != 0 && nErrno == 0)
+    // The bytes went through the descriptor; only the file they went into takes the name. Another
+    // program's file put at the temporary's name meanwhile is neither renamed nor removed.
+    const bool bOurs = holdsTemporary();
+    if (::close(m_nFd) != 0 && nErrno == 0 && errno != EINTR)
         nErrno = errno;
+    m_nFd = -1;
+    if (!bOurs) {
+        if (pError != nullptr)
+            *pError = "cannot write " + m_sPath + ": its temporary " + m_sWriting + " was replaced meanwhile";
+        m_sWriting.clear();
+        return false;
+    }
     if (nErrno == 0 && ::rename(m_sWriting.c_str(), m_sTarget.c_str()) != 0)
         nErrno = errno;
     if (nErrno != 0) {
@@ -174,14 +185,23 @@ bool WholeFile::commit(std::string* pError)
     return true;
 }
 
+bool WholeFile::holdsTemporary() const
+{
+    struct stat opened{};
+    struct stat named{};
+    return m_nFd >= 0 && ::fstat(m_nFd, &opened) == 0 && ::lstat(m_sWriting.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
 void WholeFile::abandon()
 {
-    if (!m_sWriting.empty() && !m_bInPlace)
+    // The temporary is removed only while its name still holds the file begin() made.
+    if (!m_sWriting.empty() && !m_bInPlace && (m_nFd < 0 || holdsTemporary()))
         ::unlink(m_sWriting.c_str());
     m_sWriting.clear();
-    if (m_nDevice >= 0)
-        ::close(m_nDevice);
-    m_nDevice = -1;
+    if (m_nFd >= 0)
+        ::close(m_nFd);
+    m_nFd = -1;
 }
 
 bool WholeFile::write(const std::string& path, const void* pData, size_t nSize, std::string* pError, mode_t nNewFileMode)
@@ -189,12 +209,9 @@ bool WholeFile::write(const std::string& path, const void* pData, size_t nSize, 
     WholeFile file(path, nNewFileMode);
     if (!file.begin(pError))
         return false;
-    // A device is written through the descriptor begin() opened without blocking.
-    const int fd = file.m_bInPlace ? file.m_nDevice : ::open(file.writingPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    // Through the descriptor begin() opened: a device's without blocking, or the temporary's.
     int nErrno = 0;
-    if (fd < 0 || !writeAll(fd, pData, nSize))
-        nErrno = errno;
-    if (fd >= 0 && !file.m_bInPlace && ::close(fd) != 0 && nErrno == 0)
+    if (!writeAll(file.m_nFd, pData, nSize))
         nErrno = errno;
     if (nErrno != 0) {
         if (pError != nullptr)

@@ -24,18 +24,22 @@ public:
     WholeFile(const WholeFile&) = delete;
     WholeFile& operator=(const WholeFile&) = delete;
 
-    // Checks that the name can take a file and creates the temporary, empty. False, with a
-    // reason naming the path, when it cannot (a folder there, a missing folder, no rights, a pipe
+    // Checks that the name can take a file and creates the temporary, empty, and open. False, with
+    // a reason naming the path, when it cannot (a folder there, a missing folder, no rights, a pipe
     // or a socket there: "PATH is a pipe"). A device there is opened at once, without waiting.
     bool begin(std::string* pError);
     // The name asked for.
     const std::string& path() const { return m_sPath; }
     // Where the bytes go until commit(); the path itself for a device.
     const std::string& writingPath() const { return m_sWriting; }
+    // The descriptor the bytes go through, from begin() until commit() or abandon() (which close
+    // it); -1 otherwise. The temporary's is open for reading and writing; a device's for writing,
+    // without blocking. Writers are handed this, never the name: what was judged is what is written.
+    int descriptor() const { return m_nFd; }
     // A device, written straight to: nothing there to read back or replace.
     bool writesInPlace() const { return m_bInPlace; }
-    // Puts the temporary on disk and renames it over the name. False, with the reason, when that
-    // fails; the temporary is then removed.
+    // Puts the temporary on disk, closes it and renames it over the name. False, with the reason,
+    // when that fails; the temporary is then removed.
     bool commit(std::string* pError);
     // Removes the temporary; the name keeps what it held.
     void abandon();
@@ -64,6 +68,8 @@ public:
                             size_t nMaxSize = kAnySize);
 
 private:
+    // The temporary's name still holds the file begin() made and the descriptor writes.
+    bool holdsTemporary() const;
     static bool read(const std::string& path, std::string& bytes, std::string* pError, bool bRegularOnly,
                      size_t nMaxSize);
 
@@ -72,7 +78,7 @@ private:
     std::string m_sTarget;    // the regular file the name stands for (a link followed)
     std::string m_sWriting;   // empty until begin() succeeds
     bool m_bInPlace = false;  // a device: written straight to, never renamed or removed
-    int m_nDevice = -1;       // a device's descriptor, opened without blocking by begin(); -1 otherwise
+    int m_nFd = -1;           // opened by begin(): the temporary's, or the device's without blocking; -1 otherwise
 };
 
 } // namespace platform

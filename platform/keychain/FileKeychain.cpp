@@ -52,22 +52,109 @@ void logFailure(sqlite3* db, const char* what)
     std::fprintf(stderr, "Keychain: %s failed: %s\n", what, db != nullptr ? sqlite3_errmsg(db) : "no database");
 }
 
-// Creates the file private to its owner, or tightens an existing one; false when it cannot.
-bool makePrivateFile(const std::string& path)
+// Creates the file new, private to its owner, where nothing stands at its name (a file there is
+// left as it is until it is judged); false, said, when it cannot.
+bool createPrivateFile(const std::string& file)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        std::fprintf(stderr, "Keychain: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
-        return false;
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+        close(fd);
+        return true;
     }
+    if (errno == EEXIST)
+        return true;
+    std::fprintf(stderr, "Keychain: cannot create %s: %s\n", file.c_str(), std::strerror(errno));
+    return false;
+}
+
+// Tightens a file judged the keychain's own to its owner alone; false, said, when it cannot.
+bool makePrivate(const std::string& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     struct stat status{};
-    bool ok = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    bool ok = fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1;
     if (ok && (status.st_mode & 077) != 0)
         ok = fchmod(fd, 0600) == 0;
     if (!ok)
-        std::fprintf(stderr, "Keychain: cannot make %s private to its owner\n", path.c_str());
-    close(fd);
+        std::fprintf(stderr, "Keychain: cannot make %s private to its owner\n", file.c_str());
+    if (fd >= 0)
+        close(fd);
     return ok;
+}
+
+enum class SetUp {
+    DONE,   // judged the keychain's own, private to its owner, its table made
+    HELD,   // another program holds the file: not judged, nothing written; tried again later
+    FAILED, // said; the connection is closed
+};
+
+// Opens the file when it is not open (made new and private where nothing stands), judges it and,
+// once it is the keychain's own, makes it private and makes the table. A damaged file, or another
+// program's, is kept whole beside a fresh keychain. Nothing is written into a file, nor its mode
+// changed, before it is judged the keychain's own.
+SetUp setUpFile(sqlite3*& db, const std::string& file, const std::string& path)
+{
+    const auto fail = [&db] {
+        sqlite3_close(db);
+        db = nullptr;
+        return SetUp::FAILED;
+    };
+    // Open while another program held it: the names are looked at again, as they may have changed.
+    if (std::string reason; db != nullptr && (!OwnFile::check(file, &reason) || !OwnDatabase::checkJournals(file, &reason))) {
+        std::fprintf(stderr, "Keychain: not kept in a file: %s\n", reason.c_str());
+        return fail();
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (db == nullptr) {
+            if (!createPrivateFile(file))
+                return SetUp::FAILED;
+            if (std::string reason; OwnDatabase::open(file, SQLITE_OPEN_READWRITE, db, &reason) != SQLITE_OK) {
+                std::fprintf(stderr, "Keychain: not kept in a file: %s\n", reason.c_str());
+                return SetUp::FAILED;
+            }
+        }
+        const OwnDatabase::Judgement judgement = OwnDatabase::judge(db, {"items"});
+        if (judgement.isHeld())
+            return SetUp::HELD;
+        if (judgement.m_nKind == OwnDatabase::Judgement::NOT_JUDGED) {
+            std::fprintf(stderr, "Keychain: cannot read %s: %s\n", path.c_str(), sqlite3_errstr(judgement.m_nResult));
+            return fail();
+        }
+        if (judgement.m_nKind == OwnDatabase::Judgement::OURS) {
+            if (!makePrivate(file))
+                return fail();
+            const char* schema =
+                "CREATE TABLE IF NOT EXISTS items ("
+                " security_domain TEXT NOT NULL, server TEXT NOT NULL, account TEXT NOT NULL,"
+                " item_type INTEGER NOT NULL, value BLOB NOT NULL,"
+                " PRIMARY KEY (security_domain, server, account))";
+            const int result = sqlite3_exec(db, schema, nullptr, nullptr, nullptr);
+            if (result == SQLITE_OK)
+                return SetUp::DONE;
+            if (OwnDatabase::isHeldCode(result))
+                return SetUp::HELD;
+            logFailure(db, ("reading " + path).c_str());
+            return fail();
+        }
+        // A damaged file, or another program's, is kept whole beside a fresh keychain; the
+        // secrets in it are lost to this run but not destroyed.
+        const std::string what = judgement.m_nKind == OwnDatabase::Judgement::FOREIGN ? "is another program's database"
+                                                                                       : judgement.m_sWhy;
+        sqlite3_close(db);
+        db = nullptr;
+        if (attempt > 0) {
+            std::fprintf(stderr, "Keychain: the fresh keychain %s %s\n", path.c_str(), what.c_str());
+            return SetUp::FAILED;
+        }
+        std::string aside;
+        if (!DamagedDatabase::setAside(file, &aside)) {
+            std::fprintf(stderr, "Keychain: %s %s and cannot be moved aside\n", path.c_str(), what.c_str());
+            return SetUp::FAILED;
+        }
+        std::fprintf(stderr, "Keychain: %s %s; it is kept as %s and a fresh keychain is started\n", path.c_str(),
+                     what.c_str(), aside.c_str());
+    }
+    return SetUp::FAILED;
 }
 
 } // namespace
@@ -90,52 +177,32 @@ std::unique_ptr<FileKeychain> FileKeychain::open(const std::string& path)
         return nullptr;
     }
     // The folder was judged where it really is; the file is opened there, through OwnDatabase:
-    // what stands at the name that is not a file of ours (a link, a pipe, a folder) is refused by
-    // name and left as it is, and a link put there meanwhile is refused by the open.
+    // what stands at the name that is not a file of ours (a link, a hard link, a pipe, a folder)
+    // is refused by name and left as it is, and a link put there meanwhile is refused by the open.
     std::string file;
     if (std::string reason; !OwnFile::resolve(path, file, &reason)) {
         std::fprintf(stderr, "Keychain: not kept in a file: %s\n", reason.c_str());
         return nullptr;
     }
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!makePrivateFile(file))
-            return nullptr;
-        sqlite3* db = nullptr;
-        if (std::string reason; OwnDatabase::open(file, SQLITE_OPEN_READWRITE, db, &reason) != SQLITE_OK) {
-            std::fprintf(stderr, "Keychain: not kept in a file: %s\n", reason.c_str());
-            return nullptr;
-        }
-        sqlite3_busy_timeout(db, 2000);
-        // Another program's database is judged before anything is written into it.
-        const std::optional<std::string> foreign = OwnDatabase::foreignTable(db, {"items"});
-        const char* schema =
-            "CREATE TABLE IF NOT EXISTS items ("
-            " security_domain TEXT NOT NULL, server TEXT NOT NULL, account TEXT NOT NULL,"
-            " item_type INTEGER NOT NULL, value BLOB NOT NULL,"
-            " PRIMARY KEY (security_domain, server, account))";
-        int result = foreign && !foreign->empty() ? SQLITE_CORRUPT : sqlite3_exec(db, schema, nullptr, nullptr, nullptr);
-        if (result == SQLITE_OK && DamagedDatabase::isDamaged(db))
-            result = SQLITE_CORRUPT;
-        if (result == SQLITE_OK)
-            return std::unique_ptr<FileKeychain>(new FileKeychain(db, path));
-        if (attempt > 0 || !DamagedDatabase::isDamageCode(result)) {
-            logFailure(db, ("reading " + path).c_str());
-            sqlite3_close(db);
-            return nullptr;
-        }
-        // A damaged file, or another program's, is kept whole beside a fresh keychain; the
-        // secrets in it are lost to this run but not destroyed.
-        sqlite3_close(db);
-        const char* what = foreign && !foreign->empty() ? "is another program's database" : "is damaged";
-        std::string aside;
-        if (!DamagedDatabase::setAside(file, &aside)) {
-            std::fprintf(stderr, "Keychain: %s %s and cannot be moved aside\n", path.c_str(), what);
-            return nullptr;
-        }
-        std::fprintf(stderr, "Keychain: %s %s; it is kept as %s and a fresh keychain is started\n", path.c_str(), what,
-                     aside.c_str());
+    sqlite3* db = nullptr;
+    switch (setUpFile(db, file, path)) {
+    case SetUp::DONE:
+        return std::unique_ptr<FileKeychain>(new FileKeychain(db, path, file, true));
+    case SetUp::HELD:
+        std::fprintf(stderr, "Keychain: %s is held by another program; its items are read and written once it is free\n",
+                     path.c_str());
+        return std::unique_ptr<FileKeychain>(new FileKeychain(db, path, file, false));
+    case SetUp::FAILED:
+        break;
     }
     return nullptr;
+}
+
+bool FileKeychain::setUp()
+{
+    if (!m_bSetUp)
+        m_bSetUp = setUpFile(m_pDb, m_sFile, m_sPath) == SetUp::DONE;
+    return m_bSetUp;
 }
 
 FileKeychain::~FileKeychain()
@@ -145,6 +212,11 @@ FileKeychain::~FileKeychain()
 
 std::optional<std::string> FileKeychain::find(const KeychainItemKey& key)
 {
+    if (!setUp()) {
+        logFailure(m_pDb, "find");
+        m_Unread.insert(key);
+        return std::nullopt;
+    }
     Statement statement(m_pDb, "SELECT value FROM items WHERE security_domain = ?1 AND server = ?2 AND account = ?3");
     if (!statement.ok()) {
         logFailure(m_pDb, "find");
@@ -177,6 +249,10 @@ KeychainStatus FileKeychain::add(const KeychainItemKey& key, const std::string& 
 {
     if (m_Unread.count(key) > 0)
         return refuseUnread(key, "written over");
+    if (!setUp()) {
+        logFailure(m_pDb, "add");
+        return KeychainStatus::Failed;
+    }
     Statement statement(m_pDb,
                         "INSERT INTO items (security_domain, server, account, item_type, value) VALUES (?1, ?2, ?3, ?4, ?5)");
     if (!statement.ok()) {
@@ -199,6 +275,10 @@ KeychainStatus FileKeychain::remove(const KeychainItemKey& key)
 {
     if (m_Unread.count(key) > 0)
         return refuseUnread(key, "removed");
+    if (!setUp()) {
+        logFailure(m_pDb, "delete");
+        return KeychainStatus::Failed;
+    }
     Statement statement(m_pDb, "DELETE FROM items WHERE security_domain = ?1 AND server = ?2 AND account = ?3");
     if (!statement.ok()) {
         logFailure(m_pDb, "delete");

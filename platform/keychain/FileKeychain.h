@@ -12,16 +12,21 @@ struct sqlite3;
 namespace platform {
 
 // The file is created with mode 0600 in a folder of mode 0700, and an existing file with looser
-// permissions is tightened when opened. Every change is one transaction: a crash leaves the
-// previous or the new item, never a torn one.
+// permissions is tightened once it is judged the keychain's own (never before: another program's
+// file keeps its mode). Every change is one transaction: a crash leaves the previous or the new
+// item, never a torn one.
 class FileKeychain final : public Keychain {
 public:
     // Opens or creates the store; null (logged) when its folder is not the user's own
     // (DeviceInfo::makePrivateDirectory), or the file cannot be made private or cannot be opened.
-    // Links on the way to the folder are followed; what stands at the file's name and is not a
-    // file of ours (a link, a pipe, a folder: OwnDatabase) is refused and left as it is.
-    // A file that is no database, fails its integrity check or holds another program's tables is
-    // moved aside whole ("<path>.damaged", ...) and a fresh keychain started in its place.
+    // Links on the way to the folder are followed; what stands at the file's name or its
+    // journals' and is not a file of ours (a link, a hard link, a pipe, a folder: OwnDatabase) is
+    // refused and left as it is. A file that is no database, fails its integrity check or holds
+    // another program's tables is moved aside whole ("<path>.damaged", ...) and a fresh keychain
+    // started in its place. A file another program holds (longer than the keychain waits; on the
+    // frame thread, at all: HoldWait) opens unjudged, said once: nothing is written into it, nor
+    // its mode changed, until a later call finds it free and judges it the keychain's own; until
+    // then every find fails (the item unread) and so do adds and removes.
     static std::unique_ptr<FileKeychain> open(const std::string& path);
     // DeviceInfo's data folder + "/keychain.sqlite"; "" when there is no data folder.
     static std::string defaultPath();
@@ -37,12 +42,20 @@ public:
     const std::string& path() const { return m_sPath; }
 
 private:
-    FileKeychain(sqlite3* db, std::string path) : m_pDb(db), m_sPath(std::move(path)) {}
+    FileKeychain(sqlite3* db, std::string path, std::string file, bool bSetUp)
+        : m_pDb(db), m_sPath(std::move(path)), m_sFile(std::move(file)), m_bSetUp(bSetUp)
+    {
+    }
     // Failed, said once, while the item is unread.
     KeychainStatus refuseUnread(const KeychainItemKey& key, const char* pWhat);
+    // Judges the file and makes the table when the open could not (another program held it);
+    // true once done.
+    bool setUp();
 
-    sqlite3* m_pDb;  // owned
+    sqlite3* m_pDb;  // owned; null after a set-up that failed (the next one opens it again)
     std::string m_sPath;
+    std::string m_sFile; // the path with its folder resolved, as it is opened
+    bool m_bSetUp;       // judged the keychain's own and its table made
     std::set<KeychainItemKey> m_Unread; // items whose last find failed
 };
 

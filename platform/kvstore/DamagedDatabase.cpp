@@ -21,20 +21,28 @@ bool isDamageCode(int nResult)
     return nPrimary == SQLITE_NOTADB || nPrimary == SQLITE_CORRUPT;
 }
 
-bool isDamaged(sqlite3* pDatabase)
+int checkIntegrity(sqlite3* pDatabase, bool& bSound)
 {
+    bSound = false;
     sqlite3_stmt* pStatement = nullptr;
     int nResult = sqlite3_prepare_v2(pDatabase, "PRAGMA integrity_check(1)", -1, &pStatement, nullptr);
-    bool bSound = true;
     if (nResult == SQLITE_OK) {
         nResult = sqlite3_step(pStatement);
         if (nResult == SQLITE_ROW) {
             const auto* pText = reinterpret_cast<const char*>(sqlite3_column_text(pStatement, 0));
             bSound = pText != nullptr && std::string(pText) == "ok";
+            nResult = SQLITE_OK;
         }
     }
     sqlite3_finalize(pStatement);
-    return !bSound || isDamageCode(nResult);
+    return nResult;
+}
+
+bool isDamaged(sqlite3* pDatabase)
+{
+    bool bSound = false;
+    const int nResult = checkIntegrity(pDatabase, bSound);
+    return nResult == SQLITE_OK ? !bSound : isDamageCode(nResult);
 }
 
 bool setAside(const std::string& path, std::string* pAside)

@@ -11,6 +11,9 @@ namespace platform::DamagedDatabase {
 // Whether an open database reads as damaged: its integrity check answers anything but "ok", or
 // fails for a damaged file. A database another program holds busy or locked is not judged (false).
 bool isDamaged(sqlite3* pDatabase);
+// Runs the integrity check: SQLITE_OK with bSound telling whether it answered "ok", else the
+// failure of the read (busy when another program holds the file; damage codes for a bad file).
+int checkIntegrity(sqlite3* pDatabase, bool& bSound);
 // Whether an SQLite result code says the file itself is damaged (rather than, say, unreadable
 // for want of permission).
 bool isDamageCode(int nResult);

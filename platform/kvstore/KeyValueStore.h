@@ -45,9 +45,11 @@ public:
     // The keys whose last put or remove is kept, not yet written; sorted.
     virtual std::vector<std::string> unwrittenKeys() const { return {}; }
     // Whether another program holds the store now, so that a read would wait for it and could
-    // fail; first waits up to nWaitMillis for it to let go (0: a look, for a frame loop).
+    // fail; first waits up to nWaitMillis for it to let go (0: a look, for a frame loop), on the
+    // frame thread too: the one wait there that is asked for by name.
     virtual bool isHeld(int /*nWaitMillis*/) { return false; }
-    // The store's end: writes what it keeps (waiting for the store as a write does), names on
+    // The store's end: writes what it keeps (waiting for the store as a write does: on the frame
+    // thread, where a quit must not wait for another program, not at all), names on
     // stderr what is lost (kept writes it still cannot make, writes it refused) and closes; true
     // when none is. Nothing is read or written after it; the destructor closes a store not closed.
     virtual bool close() { return true; }

@@ -2,7 +2,9 @@
 // transaction, writes go through the kept writes and one explicit transaction.
 #include "kvstore/SqliteKeyValueStore.h"
 
+#include "files/OwnFile.h"
 #include "kvstore/DamagedDatabase.h"
+#include "kvstore/HoldWait.h"
 #include "kvstore/OwnDatabase.h"
 
 #include <sqlite3.h>
@@ -26,19 +28,18 @@ struct Statement {
     explicit operator bool() const { return m_pStatement != nullptr; }
 };
 
-// Whether the file is another program's: it holds a table other than "entries", or an "entries"
-// whose columns are not exactly the text primary key "key" and the value "value" this store makes
-// (every read and write would fail, or, with a key that is not unique, keep several blocks under
-// one key). Only read, before anything is written: such a file is set aside whole. A file that
-// cannot be read now (another program holds it locked) is not judged (false).
-bool isForeignFile(sqlite3* pDatabase)
+// The store's look at its table, once the file holds no table but "entries": another program's
+// when "entries" has other columns than exactly the text primary key "key" and the value "value"
+// this store makes (every read and write would fail, or, with a key that is not unique, keep
+// several blocks under one key). No "entries" yet (a new file): ours, the table is made next.
+OwnDatabase::Judgement judgeEntries(sqlite3* pDatabase)
 {
-    const std::optional<std::string> foreign = OwnDatabase::foreignTable(pDatabase, {"entries"});
-    if (!foreign || !foreign->empty())
-        return foreign.has_value();
+    OwnDatabase::Judgement judgement;
     Statement statement(pDatabase, "PRAGMA table_info(entries)");
-    if (!statement)
-        return false;
+    if (!statement) {
+        judgement.m_nResult = sqlite3_errcode(pDatabase);
+        return judgement;
+    }
     bool bKey = false;
     bool bValue = false;
     int nColumns = 0;
@@ -51,29 +52,36 @@ bool isForeignFile(sqlite3* pDatabase)
         bValue = bValue || (name == "value" && nPrimaryKey == 0);
         nColumns++;
     }
-    // No "entries" yet (a new file): ours, the table is made next.
-    return nResult == SQLITE_DONE && nColumns > 0 && !(bKey && bValue && nColumns == 2);
+    if (nResult != SQLITE_DONE) {
+        judgement.m_nResult = nResult;
+        return judgement;
+    }
+    if (nColumns > 0 && !(bKey && bValue && nColumns == 2)) {
+        judgement.m_nKind = OwnDatabase::Judgement::FOREIGN;
+        judgement.m_sWhy = "holds another program's table \"entries\" (its columns are not this store's)";
+        return judgement;
+    }
+    judgement.m_nKind = OwnDatabase::Judgement::OURS;
+    return judgement;
 }
 
-// Another program holds the file (a lock it keeps longer than the store waits): a store to wait
-// for, not a failure.
-bool isBusyCode(int nResult)
+// Judges the file on an open connection and, once it is judged ours, makes the table. SQLITE_OK,
+// or the failure; `damage` names what is wrong when the failure is the file's own (not a database,
+// failing its integrity check, or another program's file where ours belongs), else empty. A file
+// that could not be judged (another program holds it: busy) has nothing written into it.
+int setUpDatabase(sqlite3* pDatabase, std::string& damage)
 {
-    const int nPrimary = nResult & 0xFF;
-    return nPrimary == SQLITE_BUSY || nPrimary == SQLITE_LOCKED;
-}
-
-// Makes the table on an open connection and checks the file. SQLITE_OK, or the failure; pDamage
-// names what is wrong when the failure is the file's own (not a database, failing its integrity
-// check, or another program's file where ours belongs), else null.
-int setUpDatabase(sqlite3* pDatabase, const char*& pDamage)
-{
-    pDamage = nullptr;
-    // Judged first: nothing below may write into another program's file (a journal mode changed
-    // rewrites its header).
-    if (isForeignFile(pDatabase)) {
-        pDamage = "holds another program's tables";
+    damage.clear();
+    const OwnDatabase::Judgement judgement = OwnDatabase::judge(pDatabase, {"entries"}, judgeEntries);
+    switch (judgement.m_nKind) {
+    case OwnDatabase::Judgement::FOREIGN:
+    case OwnDatabase::Judgement::DAMAGED:
+        damage = judgement.m_sWhy;
         return SQLITE_CORRUPT;
+    case OwnDatabase::Judgement::NOT_JUDGED:
+        return judgement.m_nResult != SQLITE_OK ? judgement.m_nResult : SQLITE_ERROR;
+    case OwnDatabase::Judgement::OURS:
+        break;
     }
     // Stated rather than left to SQLite's defaults: a rollback journal deleted at each commit and
     // a full sync, so a saved record survives a kill or a power cut whole.
@@ -83,40 +91,33 @@ int setUpDatabase(sqlite3* pDatabase, const char*& pDamage)
         nResult = sqlite3_exec(pDatabase, "CREATE TABLE IF NOT EXISTS entries (key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL)",
                                nullptr, nullptr, nullptr);
     }
-    if (nResult == SQLITE_OK && DamagedDatabase::isDamaged(pDatabase))
-        nResult = SQLITE_CORRUPT;
-    if (nResult != SQLITE_OK && DamagedDatabase::isDamageCode(nResult))
-        pDamage = "is damaged";
-    // The judgements above read the file: one that could not be read now is not judged.
-    if (nResult == SQLITE_OK && sqlite3_errcode(pDatabase) != SQLITE_OK && isBusyCode(sqlite3_errcode(pDatabase)))
-        nResult = sqlite3_errcode(pDatabase);
     return nResult;
 }
 
 // Opens the file (OwnDatabase: what is not a file of ours is refused, the reason in pError) and
 // sets it up (setUpDatabase). SQLITE_OK and the database, or the failure with the database when
 // SQLite made one.
-int openDatabase(const std::string& path, sqlite3*& pDatabase, const char*& pDamage, std::string* pError = nullptr)
+int openDatabase(const std::string& path, sqlite3*& pDatabase, std::string& damage, std::string* pError = nullptr)
 {
-    pDamage = nullptr;
-    const int nResult = OwnDatabase::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, pDatabase, pError);
+    damage.clear();
+    const int nResult = OwnDatabase::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, pDatabase, pError,
+                                          SqliteKeyValueStore::BUSY_TIMEOUT_MS);
     if (nResult != SQLITE_OK)
         return nResult;
-    sqlite3_busy_timeout(pDatabase, SqliteKeyValueStore::BUSY_TIMEOUT_MS);
-    return setUpDatabase(pDatabase, pDamage);
+    return setUpDatabase(pDatabase, damage);
 }
 
 // A damaged file is kept whole beside a fresh one, said once; the fresh one is opened in its place.
-int startAfresh(const std::string& path, sqlite3*& pDatabase, const char*& pDamage)
+int startAfresh(const std::string& path, sqlite3*& pDatabase, std::string& damage)
 {
     sqlite3_close(pDatabase);
     pDatabase = nullptr;
     std::string aside;
     if (!DamagedDatabase::setAside(path, &aside))
         return SQLITE_CORRUPT;
-    std::fprintf(stderr, "saved data: %s %s; it is kept as %s and a fresh store is started\n", path.c_str(), pDamage,
+    std::fprintf(stderr, "saved data: %s %s; it is kept as %s and a fresh store is started\n", path.c_str(), damage.c_str(),
                  aside.c_str());
-    return openDatabase(path, pDatabase, pDamage);
+    return openDatabase(path, pDatabase, damage);
 }
 
 } // namespace
@@ -124,19 +125,20 @@ int startAfresh(const std::string& path, sqlite3*& pDatabase, const char*& pDama
 std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::string& path, std::string* pError)
 {
     sqlite3* pDatabase = nullptr;
-    const char* pDamage = nullptr;
+    std::string damage;
     std::string refusal;
-    int nResult = openDatabase(path, pDatabase, pDamage, &refusal);
-    if (pDamage != nullptr)
-        nResult = startAfresh(path, pDatabase, pDamage);
-    if (pDatabase != nullptr && isBusyCode(nResult)) {
-        // Another program holds the file for now: the store opens, and its set-up (and every
-        // read and write) waits until the file is free, as a write another program holds does.
+    int nResult = openDatabase(path, pDatabase, damage, &refusal);
+    if (!damage.empty())
+        nResult = startAfresh(path, pDatabase, damage);
+    if (pDatabase != nullptr && OwnDatabase::isHeldCode(nResult)) {
+        // Another program holds the file for now: the store opens, and its judging and set-up
+        // (and every read and write) wait until the file is free; nothing is written into it
+        // before it is judged the store's own.
         std::fprintf(stderr, "saved data: %s is held by another program (%s); it is read and written once it is free\n",
-                     path.c_str(), sqlite3_errmsg(pDatabase));
+                     path.c_str(), sqlite3_errstr(nResult));
         auto pStore = std::unique_ptr<SqliteKeyValueStore>(new SqliteKeyValueStore(pDatabase, path));
         pStore->m_bSetUp = false;
-        pStore->m_sWriteFailure = sqlite3_errmsg(pDatabase);
+        pStore->m_sWriteFailure = sqlite3_errstr(nResult);
         return pStore;
     }
     if (nResult != SQLITE_OK) {
@@ -150,27 +152,32 @@ std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::string
     return std::unique_ptr<SqliteKeyValueStore>(new SqliteKeyValueStore(pDatabase, path));
 }
 
-bool SqliteKeyValueStore::finishSetUp(int nWaitMillis)
+bool SqliteKeyValueStore::finishSetUp(int nWaitMillis, HoldWait::Where where)
 {
     if (m_bClosed)
         return false;
     if (m_bSetUp)
         return true;
     if (m_pDatabase == nullptr &&
-        OwnDatabase::open(m_sPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, m_pDatabase, &m_sWriteFailure) != SQLITE_OK)
+        OwnDatabase::open(m_sPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, m_pDatabase, &m_sWriteFailure,
+                          BUSY_TIMEOUT_MS) != SQLITE_OK)
         return false;
-    sqlite3_busy_timeout(m_pDatabase, nWaitMillis);
-    const char* pDamage = nullptr;
-    int nResult = setUpDatabase(m_pDatabase, pDamage);
-    if (pDamage != nullptr) {
-        // When nothing could be set aside the connection is gone: the next try opens the file again.
-        nResult = startAfresh(m_sPath, m_pDatabase, pDamage);
+    // The names are looked at again: they may have changed while another program held the file.
+    if (std::string refusal; !OwnFile::check(m_sPath, &refusal) || !OwnDatabase::checkJournals(m_sPath, &refusal)) {
+        m_sWriteFailure = refusal;
+        return false;
     }
-    if (m_pDatabase != nullptr)
-        sqlite3_busy_timeout(m_pDatabase, BUSY_TIMEOUT_MS);
+    HoldWait::set(m_pDatabase, nWaitMillis, where);
+    std::string damage;
+    int nResult = setUpDatabase(m_pDatabase, damage);
+    if (!damage.empty()) {
+        // When nothing could be set aside the connection is gone: the next try opens the file again.
+        nResult = startAfresh(m_sPath, m_pDatabase, damage);
+    }
+    HoldWait::set(m_pDatabase, BUSY_TIMEOUT_MS);
     m_bSetUp = nResult == SQLITE_OK;
     if (!m_bSetUp)
-        m_sWriteFailure = m_pDatabase != nullptr ? sqlite3_errmsg(m_pDatabase) : sqlite3_errstr(nResult);
+        m_sWriteFailure = sqlite3_errstr(nResult);
     return m_bSetUp;
 }
 
@@ -247,17 +254,18 @@ bool SqliteKeyValueStore::isHeld(int nWaitMillis)
 {
     if (m_bClosed)
         return false;
-    if (!finishSetUp(nWaitMillis))
-        return m_pDatabase != nullptr && isBusyCode(sqlite3_errcode(m_pDatabase));
+    // A wait asked for by name: the frame thread waits too.
+    if (!finishSetUp(nWaitMillis, HoldWait::Where::EVEN_ON_THE_FRAME_THREAD))
+        return m_pDatabase != nullptr && OwnDatabase::isHeldCode(sqlite3_errcode(m_pDatabase));
     // A read of the table takes the lock every read needs.
-    sqlite3_busy_timeout(m_pDatabase, nWaitMillis);
+    HoldWait::set(m_pDatabase, nWaitMillis, HoldWait::Where::EVEN_ON_THE_FRAME_THREAD);
     int nResult = SQLITE_OK;
     {
         Statement statement(m_pDatabase, "SELECT 1 FROM entries LIMIT 1");
         nResult = statement ? sqlite3_step(statement.m_pStatement) : sqlite3_errcode(m_pDatabase);
     }
-    sqlite3_busy_timeout(m_pDatabase, BUSY_TIMEOUT_MS);
-    return isBusyCode(nResult);
+    HoldWait::set(m_pDatabase, BUSY_TIMEOUT_MS);
+    return OwnDatabase::isHeldCode(nResult);
 }
 
 void SqliteKeyValueStore::report(const char* pWhat)
@@ -387,7 +395,7 @@ bool SqliteKeyValueStore::writeUnwritten(bool bWait)
     // A store opened while another program held it is set up first; until then all is kept.
     const bool bSetUp = finishSetUp(bWait ? BUSY_TIMEOUT_MS : 0);
     if (!bWait && bSetUp)
-        sqlite3_busy_timeout(m_pDatabase, 0);
+        HoldWait::set(m_pDatabase, 0);
     // One transaction for all of them: the file holds every kept write or none. IMMEDIATE takes
     // the write lock at once, so a busy file fails here, before anything is half done; a blind
     // write's check reads the file under that lock, so nothing changes between it and the write.
@@ -432,7 +440,7 @@ bool SqliteKeyValueStore::writeUnwritten(bool bWait)
     if (bBegun)
         sqlite3_exec(m_pDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
     if (!bWait && bSetUp)
-        sqlite3_busy_timeout(m_pDatabase, BUSY_TIMEOUT_MS);
+        HoldWait::set(m_pDatabase, BUSY_TIMEOUT_MS);
     if (m_Unwritten.empty()) {
         if (m_bReportedWrite && bWrites)
             std::fprintf(stderr, "saved data: the values kept for %s are written now\n", m_sPath.c_str());

@@ -7,6 +7,7 @@
 // thread at a time (the game's main thread).
 #pragma once
 
+#include "kvstore/HoldWait.h"
 #include "kvstore/KeyValueStore.h"
 #include "kvstore/WriteGuard.h"
 
@@ -29,10 +30,12 @@ public:
     // integrity check or holds another program's tables (a table besides "entries", or a table of
     // entries with other columns) is moved aside (DamagedDatabase) before anything is written into
     // it, and a fresh one started, said once on stderr. A file another program holds (longer than
-    // the store waits) still opens, said once: its set-up, reads and writes wait until it is free,
-    // writes kept as when it is held after the open. Null, with the reason in pError, when the file
-    // cannot be opened or created, or when what stands at its name is not a file of ours (a
-    // symbolic link, a folder, a pipe: OwnDatabase), left as it is.
+    // the store waits; on the frame thread, at all: HoldWait) still opens, said once: nothing is
+    // written into it until it is free and judged the store's own, and until then its reads fail
+    // and its writes are kept, as when it is held after the open. Null, with the reason in pError,
+    // when the file cannot be opened or created, or when what stands at its name or its journals'
+    // is not a file of ours (a symbolic link, a hard link, a folder, a pipe, another program's
+    // file at a journal's name: OwnDatabase), left as it is.
     static std::unique_ptr<SqliteKeyValueStore> open(const std::string& path, std::string* pError = nullptr);
     // Creates the folder (and its parents) when missing and opens FILE_NAME in it. A symbolic link
     // on the way that points nowhere is named as such.
@@ -53,7 +56,8 @@ public:
 
     const std::string& getPath() const { return m_sPath; }
 
-    // How long a write, a read or a waiting flush waits for another program's hold on the file.
+    // How long a write, a read or a waiting flush waits for another program's hold on the file;
+    // on the frame thread nothing waits (HoldWait) but isHeld's wait asked for by name.
     static constexpr int BUSY_TIMEOUT_MS = 2000;
 
 private:
@@ -65,9 +69,9 @@ private:
         std::optional<WriteGuard::Expectation> m_Expected;
     };
 
-    // Makes the table and checks the file, once, when the open could not (another program held
-    // it); true once done. It waits for the file up to nWaitMillis.
-    bool finishSetUp(int nWaitMillis);
+    // Judges the file and makes the table, once, when the open could not (another program held
+    // it); true once done. It waits for the file up to nWaitMillis, where HoldWait lets it.
+    bool finishSetUp(int nWaitMillis, HoldWait::Where where = HoldWait::Where::OFF_THE_FRAME_THREAD);
     // Keeps the write and writes what is kept; true when this one is in the file.
     bool keep(const std::string& key, WriteGuard::Block block);
     // In the open transaction: whether a blind write may go in; a refusal is said and noted.

@@ -13,9 +13,9 @@ namespace testing_support {
 
 // Forks, runs body() in the child and ends it with body's result as its exit status; the parent
 // gets the child's wait status (-1 when no child could be made), or nothing when the child still
-// ran after about ten seconds (it is then killed).
+// ran after about nSeconds (it is then killed).
 template <class Body>
-std::optional<int> statusOfChild(Body&& body)
+std::optional<int> statusOfChild(Body&& body, int nSeconds = 10)
 {
     const pid_t child = ::fork();
     if (child < 0)
@@ -24,7 +24,7 @@ std::optional<int> statusOfChild(Body&& body)
         ::_exit(body());
     int status = 0;
     pid_t ended = 0;
-    for (int waited = 0; waited < 200 && ended == 0; ++waited) {
+    for (int waited = 0; waited < nSeconds * 20 && ended == 0; ++waited) {
         ended = ::waitpid(child, &status, WNOHANG);
         if (ended == 0)
             ::usleep(50'000);

@@ -45,6 +45,28 @@ TEST(ChannelPlaybackTest, StereoSampleAtTheMixerRateRendersExactly)
     }
 }
 
+// A voice that a back-and-forth loop left going backwards plays the next sound it is given from
+// the sound's start, forwards, as a voice that never played does.
+TEST(ChannelPlaybackTest, ASoundStartsForwardsOnAVoiceABackAndForthLoopLeftGoingBack)
+{
+    Renderer r("bidi-reuse", 22050, 2, 100, 1);  // one voice: every play takes it
+    const std::vector<int16_t> data = ramp(1000, 2);
+    ZVON::Sound* sound = r.sound(data, 2, 22050, ZVON_MODE_LOOP_BIDI);
+    ASSERT_EQ(sound->setLoopPoints(500, ZVON_TIMEUNIT_PCM, 999, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    ZVON::Channel* channel = nullptr;
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, false, &channel), ZVON_OK);
+    r.update(5);  // 1280 frames: through the loop's end and some way back
+    ASSERT_EQ(channel->stop(), ZVON_OK);
+    ASSERT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, false, &channel), ZVON_OK);
+    r.update(2);
+    const std::vector<int16_t> out = r.finish();
+    constexpr size_t kSecondPlay = 2 * 5 * Renderer::kBlock;
+    ASSERT_GE(out.size(), kSecondPlay + 4 * Renderer::kBlock);
+    for (size_t i = 0; i < 4 * Renderer::kBlock; ++i) {
+        ASSERT_EQ(out[kSecondPlay + i], data[i]) << "sample " << i << " of the second play";
+    }
+}
+
 // Levels heard from a mono constant of 16000 on a stereo mix, mid-sound (after any ramp).
 struct Heard {
     double fLeft;

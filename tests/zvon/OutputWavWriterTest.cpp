@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -222,6 +223,53 @@ TEST(OutputWavWriterTest, RealTimeWriterWritesWholeBlocksAndAValidHeader)
     ASSERT_LT(at, bytes.size()) << "only silence was written";
     for (; at < bytes.size(); at += 2) {
         ASSERT_EQ(int16_t(bytes[at] | bytes[at + 1] << 8), 16384) << "byte " << at;
+    }
+}
+
+// A caller that opened and judged the file itself hands the writers its descriptor: both write a
+// whole file through it, and leave it open. A target without a descriptor is refused.
+TEST(OutputWavWriterTest, BothWritersWriteThroughTheDescriptorTheCallerHandsIn)
+{
+    for (const ZVON_OUTPUTTYPE type : {ZVON_OUTPUTTYPE_WAVWRITER_NRT, ZVON_OUTPUTTYPE_WAVWRITER}) {
+        SCOPED_TRACE(type == ZVON_OUTPUTTYPE_WAVWRITER ? "real time" : "non-real time");
+        const std::string path = tempPath("zvon_given.wav");
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        {
+            ScopedSystem refused(type);
+            ZVON_WAVWRITER_TARGET none{-1, "none.wav"};
+            EXPECT_EQ(refused->init(0, ZVON_INIT_WAVWRITER_DESCRIPTOR, &none), ZVON_ERR_INVALID_PARAM);
+            EXPECT_FALSE(refused->isInitialised());
+        }
+        {
+            ScopedSystem system(type);
+            ASSERT_EQ(system->setSoftwareFormat(48000, ZVON_SOUND_FORMAT_PCM16, 0, 6, 1), ZVON_OK);
+            ASSERT_EQ(system->setDSPBufferSize(256, 4), ZVON_OK);
+            ZVON_WAVWRITER_TARGET target{fd, "given.wav"};
+            ASSERT_EQ(system->init(0, ZVON_INIT_WAVWRITER_DESCRIPTOR, &target), ZVON_OK);
+            zvontest::addConstantSource(*system, 0.5f);
+            if (type == ZVON_OUTPUTTYPE_WAVWRITER_NRT) {
+                for (int i = 0; i < 10; ++i) {
+                    ASSERT_EQ(system->update(), ZVON_OK);
+                }
+            } else {
+                const WavFile& file = static_cast<OutputWavWriter*>(system->getOutput())->getFile();
+                testing_support::waitUntil([&] { return file.getDataBytes() >= 4 * 256 * 4; },
+                                           [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
+            }
+            ASSERT_EQ(system->close(), ZVON_OK);
+        }
+        EXPECT_NE(::fcntl(fd, F_GETFD), -1) << "the writer closed the caller's descriptor";
+        uint32_t data = 0;
+        EXPECT_TRUE(WavFile::isWhole(fd, &data));
+        if (type == ZVON_OUTPUTTYPE_WAVWRITER_NRT) {
+            EXPECT_EQ(data, 10u * 256 * 4);
+        } else {
+            EXPECT_GE(data, 4u * 256 * 4);
+        }
+        EXPECT_EQ(zvontest::readFile(path).size(), 68u + data);
+        ::close(fd);
+        std::remove(path.c_str());
     }
 }
 

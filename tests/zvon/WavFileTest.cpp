@@ -1,20 +1,27 @@
 // The WAV header the writing outputs produce, byte for byte, the writer's errors (a full disk
 // among them), and appending: a file of the same format goes on after its samples, any other
-// file is started anew.
+// file is started anew. Nothing the writer does waits: by name it opens only a regular file, and
+// through a descriptor handed in it never reads a device nor waits for one to take the bytes.
 #include "PlaybackTestSupport.h"
 #include "WavFile.h"
 
+#include "../support/ChildStatus.h"
 #include "../support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -202,6 +209,115 @@ TEST(WavFileTest, IsWholeOnlyWhenTheHeaderAgreesWithTheLength)
     EXPECT_FALSE(WavFile::isWhole(path.c_str()));
     EXPECT_FALSE(WavFile::isWhole((path + ".missing").c_str()));
     std::remove(path.c_str());
+}
+
+// Anything but a regular file at the name is refused at once and left as it was, appending or
+// not: a pipe (opening it would wait for a reader, writing to it for room), a device (a terminal
+// would wait there for a line nobody types). Each open runs in a child, so a wait fails the case
+// instead of holding the test.
+TEST(WavFileTest, ByNameOnlyARegularFileIsOpenedAndNothingElseWaits)
+{
+    const std::string folder = testing::TempDir() + "zvon-special-" + std::to_string(::getpid());
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string pipe = folder + "/pipe";
+    const std::string held = folder + "/held";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(held.c_str(), 0600), 0);
+    const int reader = ::open(held.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    int terminal = -1, device = -1;
+    ASSERT_EQ(::openpty(&terminal, &device, nullptr, nullptr, nullptr), 0);
+    const std::string typedInto = ::ttyname(device);
+    for (const std::string& path : {pipe, held, std::string("/dev/null"), typedInto, std::string("/dev/ptmx")}) {
+        for (const bool append : {false, true}) {
+            SCOPED_TRACE(path + (append ? ", appending" : ""));
+            struct stat before {};
+            ASSERT_EQ(::stat(path.c_str(), &before), 0);
+            const std::optional<int> status = testing_support::statusOfChild([&] {
+                WavFile file;
+                file.setUp(path.c_str(), ZVON_SOUND_FORMAT_PCM16, 2, 48000, append);
+                return file.open() == ZVON_ERR_FILE_NOT_FOUND && !file.isOpen() ? 0 : 1;
+            });
+            ASSERT_TRUE(status.has_value()) << "the open still waited";
+            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "not refused";
+            struct stat after {};
+            ASSERT_EQ(::stat(path.c_str(), &after), 0);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_rdev, before.st_rdev);
+        }
+    }
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "the pipe's reader found bytes in it";
+    ASSERT_EQ(::fcntl(terminal, F_SETFL, O_NONBLOCK), 0);
+    EXPECT_LE(::read(terminal, &byte, 1), 0) << "the terminal's reader found bytes in it";
+    ::close(reader);
+    ::close(device);
+    ::close(terminal);
+    std::remove(pipe.c_str());
+    std::remove(held.c_str());
+    ::rmdir(folder.c_str());
+}
+
+// Through a descriptor the caller opened, the name is only what messages say (here a folder that
+// does not exist: opening it would fail): two writers in turn make one whole file of a regular
+// file, and leave the descriptor open. A terminal nobody reads is never read (its header is not
+// looked for) and, once full, fails the write at once instead of waiting for room.
+TEST(WavFileTest, ThroughADescriptorTheNameIsNeverOpenedAndADeviceNeitherReadNorWaitedFor)
+{
+    const std::string missing = testing::TempDir() + "no/such/folder/given.wav";
+    const std::string path = testing::TempDir() + "zvon-given-" + std::to_string(::getpid()) + ".wav";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    for (const char* samples : {"ABCDEFGH", "IJKL"}) {
+        WavFile writer;
+        writer.setUp(missing.c_str(), ZVON_SOUND_FORMAT_PCM16, 2, 48000, true);
+        writer.setDescriptor(fd);
+        ASSERT_EQ(writer.open(), ZVON_OK) << samples;
+        ASSERT_EQ(writer.write(samples, unsigned(std::strlen(samples))), ZVON_OK) << samples;
+        ASSERT_EQ(writer.close(), ZVON_OK) << samples;
+    }
+    EXPECT_NE(::fcntl(fd, F_GETFD), -1) << "the writer closed the caller's descriptor";
+    uint32_t data = 0;
+    EXPECT_TRUE(WavFile::isWhole(fd, &data));
+    EXPECT_EQ(data, 12u);
+    const std::vector<uint8_t> bytes = zvontest::readFile(path);
+    ASSERT_EQ(bytes.size(), WavFileHeader::kSize + 12u);
+    EXPECT_EQ(std::string(bytes.begin() + WavFileHeader::kSize, bytes.end()), "ABCDEFGHIJKL");
+    ::close(fd);
+    std::remove(path.c_str());
+
+    int terminal = -1, device = -1;
+    termios raw {};
+    ::cfmakeraw(&raw);
+    ASSERT_EQ(::openpty(&terminal, &device, nullptr, &raw, nullptr), 0);
+    const int given = ::open(::ttyname(device), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(given, 0);
+    const std::optional<int> status = testing_support::statusOfChild([&] {
+        WavFile writer;
+        writer.setUp("terminal", ZVON_SOUND_FORMAT_PCM16, 2, 48000, true);
+        writer.setDescriptor(given);
+        if (writer.open() != ZVON_OK)
+            return 1;
+        // Far more than a terminal holds: the write that finds it full fails, and so does all after.
+        const std::vector<char> block(4096, 1);
+        int blocks = 0;
+        while (blocks < 1000 && writer.write(block.data(), unsigned(block.size())) == ZVON_OK)
+            ++blocks;
+        return blocks < 1000 && writer.hasFailed() && writer.write("x", 1) == ZVON_ERR_FILE_BAD &&
+                       writer.close() == ZVON_ERR_FILE_BAD && ::fcntl(given, F_GETFD) != -1
+                   ? 0
+                   : 2;
+    });
+    ASSERT_TRUE(status.has_value()) << "the writer still waited";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+    // What reached the terminal begins with the header: nothing was read from it first.
+    uint8_t header[WavFileHeader::kSize];
+    ASSERT_EQ(::read(terminal, header, sizeof header), ssize_t(sizeof header));
+    WavFileHeader decoded;
+    EXPECT_TRUE(WavFileHeader::decode(header, &decoded));
+    ::close(given);
+    ::close(device);
+    ::close(terminal);
 }
 
 } // namespace

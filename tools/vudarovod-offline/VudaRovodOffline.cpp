@@ -291,10 +291,16 @@ int main(int argc, char** argv)
     }
     // The bundle folder holds the configuration file (its time kept) and settings naming no server.
     // Both are written only when they change, and whole: another run may be reading them.
+    // The folder is the tool's own only as a real folder: through a link its files are somebody
+    // else's, never replaced (OwnFile::checkFolder).
     const std::filesystem::path bundle = std::filesystem::path(*dataDir) / "bundle";
+    std::string error;
+    if (!platform::OwnFile::checkFolder(bundle.string(), &error)) {
+        std::fprintf(stderr, "vudarovod-offline: the data folder cannot be used: %s\n", error.c_str());
+        return 1;
+    }
     std::error_code failure;
     std::filesystem::create_directories(bundle, failure);
-    std::string error;
     if (!writeWhenChanged(bundle / "vudarovod_internal_settings.xml",
                           "<?xml version='1.0'?>\n<config><environment-release><server-url>http://127.0.0.1:9/</server-url>"
                           "</environment-release></config>\n",

@@ -49,6 +49,8 @@
 #include "zvon.h"
 
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -60,7 +62,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -304,49 +305,48 @@ bool parse(int argc, char** argv, Options* options)
     return true;
 }
 
-// Checks that the finished 16-bit WAV file holds at least the `mixed` frames the audio system
-// mixed, its data's size agreeing with the file's length; then, unless `keep` is UINT64_MAX,
-// rewrites the sizes so that it ends after `keep` frames: the writer mixes whole blocks, and the
-// silence after the last sound is not part of the render.
-bool finishWav(const std::string& path, uint64_t mixed, uint64_t keep, int channels)
+// Checks that the finished 16-bit WAV file behind fd (the output's temporary, a regular file open
+// for reading and writing) holds at least the `mixed` frames the audio system mixed, its data's size
+// agreeing with the file's length; then, unless `keep` is UINT64_MAX, rewrites the sizes so that it
+// ends after `keep` frames: the writer mixes whole blocks, and the silence after the last sound is
+// not part of the render. Works on the descriptor: the file is never opened again by name.
+bool finishWav(int fd, uint64_t mixed, uint64_t keep, int channels)
 {
-    FILE* f = std::fopen(path.c_str(), "r+b");
-    if (!f) {
+    const auto readAt = [fd](uint64_t at, uint8_t* bytes, size_t count) {
+        return ::pread(fd, bytes, count, off_t(at)) == ssize_t(count);
+    };
+    const auto put32 = [fd](uint64_t at, uint32_t v) {
+        const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+        return ::pwrite(fd, b, 4, off_t(at)) == 4;
+    };
+    struct stat status {};
+    uint8_t header[12];
+    if (::fstat(fd, &status) != 0 || !readAt(0, header, sizeof(header)) || std::memcmp(header, "RIFF", 4) != 0) {
         return false;
     }
-    uint8_t header[12];
-    bool ok = std::fread(header, 1, sizeof(header), f) == sizeof(header) && std::memcmp(header, "RIFF", 4) == 0;
-    long at = 12;
-    while (ok) {
+    const uint64_t length = uint64_t(status.st_size);
+    for (uint64_t at = 12; at + 8 <= length;) {
         uint8_t chunk[8];
-        if (std::fseek(f, at, SEEK_SET) != 0 || std::fread(chunk, 1, 8, f) != 8) {
-            ok = false;
-            break;
+        if (!readAt(at, chunk, 8)) {
+            return false;
         }
         const uint32_t size = uint32_t(chunk[4]) | uint32_t(chunk[5]) << 8 | uint32_t(chunk[6]) << 16 |
                               uint32_t(chunk[7]) << 24;
         if (std::memcmp(chunk, "data", 4) == 0) {
             const uint64_t frameBytes = uint64_t(channels) * 2;
-            ok = std::fseek(f, 0, SEEK_END) == 0 && uint64_t(std::ftell(f)) == uint64_t(at) + 8 + size &&
-                 size >= mixed * frameBytes;
-            if (!ok || keep == UINT64_MAX) {
-                break;
+            if (length != at + 8 + size || size < mixed * frameBytes) {
+                return false;
+            }
+            if (keep == UINT64_MAX) {
+                return true;
             }
             const uint32_t data = uint32_t(std::min<uint64_t>(size, keep * frameBytes));
-            const uint32_t riff = uint32_t(at + long(data));  // the file's size less 8
-            auto put32 = [f](long where, uint32_t v) {
-                const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-                return std::fseek(f, where, SEEK_SET) == 0 && std::fwrite(b, 1, 4, f) == 4;
-            };
-            ok = put32(at + 4, data) && put32(4, riff);
-            ok = std::fclose(f) == 0 && ok;
-            std::error_code error;
-            std::filesystem::resize_file(path, uint64_t(at) + 8 + data, error);
-            return ok && !error;
+            const uint32_t riff = uint32_t(at + data);  // the file's size less 8
+            return put32(at + 4, data) && put32(4, riff) && ::ftruncate(fd, off_t(at + 8 + data)) == 0;
         }
-        at += 8 + long(size) + long(size & 1);
+        at += 8 + uint64_t(size) + (size & 1);
     }
-    return std::fclose(f) == 0 && ok;
+    return false;
 }
 
 // What a MIDI file needs to open: the bank and the voices asked for.
@@ -561,9 +561,13 @@ int main(int argc, char** argv)
                                                    : ZVON_SPEAKERMODE_RAW);
     }
     if (r == ZVON_OK) {
+        // The writer writes through the descriptor judged above, never opening the name again: a
+        // device there (a terminal nobody reads) fails the render instead of holding it.
+        ZVON_WAVWRITER_TARGET target{output.descriptor(), options.sOutput.c_str()};
         r = system->init(int(options.aFiles.size() + options.aPlayed.size()),
-                         options.nProfilePort >= 0 ? ZVON_INITFLAGS(ZVON_INIT_ENABLE_PROFILE) : ZVON_INITFLAGS(0),
-                         const_cast<char*>(output.writingPath().c_str()));
+                         ZVON_INIT_WAVWRITER_DESCRIPTOR |
+                             (options.nProfilePort >= 0 ? ZVON_INITFLAGS(ZVON_INIT_ENABLE_PROFILE) : ZVON_INITFLAGS(0)),
+                         &target);
     }
     if (r != ZVON_OK) {
         std::fprintf(stderr, "zvon-render: cannot start the audio system for %s (%d)\n", options.sOutput.c_str(),
@@ -766,8 +770,9 @@ int main(int argc, char** argv)
     if (mixed != ZVON_OK && inputFailed) {
         ++failures;
     } else if (mixed == ZVON_ERR_FILE_BAD) {
-        // The writer has said why on its "audio:" line (no room on the disk, a file-size limit).
-        std::fprintf(stderr, "zvon-render: cannot write %s: the disk took only part of the mix (%d)\n",
+        // The writer has said why on its "audio:" line (no room on the disk, a file-size limit, a
+        // terminal that does not take the bytes at once).
+        std::fprintf(stderr, "zvon-render: cannot write %s: it took only part of the mix (%d)\n",
                      options.sOutput.c_str(), int(mixed));
         ++failures;
     } else if (mixed != ZVON_OK) {
@@ -827,7 +832,7 @@ int main(int argc, char** argv)
     if (deadline) {
         deadline->finish();  // every file is closed: nothing waits on the network any more
     }
-    if (!output.writesInPlace() && !finishWav(output.writingPath(), mixedFrames, longest, channels)) {
+    if (!output.writesInPlace() && !finishWav(output.descriptor(), mixedFrames, longest, channels)) {
         std::fprintf(stderr, "zvon-render: cannot finish %s: the file on the disk does not hold the whole mix\n",
                      options.sOutput.c_str());
         ++failures;

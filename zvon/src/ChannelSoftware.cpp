@@ -6,6 +6,7 @@
 #include "DSPGraph.h"
 #include "SampleFormat.h"
 #include "SampleSoftware.h"
+#include "StateSink.h"
 #include "SystemI.h"
 #include "decode/DSPCodec.h"
 #include "decode/DSPCodecPool.h"
@@ -190,6 +191,7 @@ ZVON_RESULT ChannelSoftware::alloc()
         updatePlayState();
     }
     m_oWaveTable.setSound(&m_oWaveData);
+    m_oWaveTable.startForwards();
     m_oWaveTable.setPositionInternal(0);
     m_oWaveTable.setFinished(false, true);
     m_oWaveTable.setActive(false);
@@ -324,6 +326,45 @@ void ChannelSoftware::settleLevels()
     std::lock_guard<std::recursive_mutex> mix(graph.getMixLock());
     m_pHeadConnection->finishRamp();
     settleReverbSends();
+}
+
+bool ChannelSoftware::silentUntilChanged() const
+{
+    if (!m_bReady || !m_pHeadConnection || !m_oHead.isActive()) {
+        return true;
+    }
+    bool finished = false;
+    m_oWaveTable.getFinished(&finished);
+    if (!m_pCodecUnit && !m_pDSP && (finished || !m_oWaveTable.isActive())) {
+        return true;
+    }
+    return m_pHeadConnection->getRampCount() <= 0 && m_pHeadConnection->getMix() == 0.0f;
+}
+
+bool ChannelSoftware::addMixState(StateSink& sink) const
+{
+    if (!m_bReady) {
+        sink.add(false);
+        return true;
+    }
+    if (m_pDSP || m_pCodecUnit || (m_bLowPass && !(m_oLowPass.getFlags() & DSPI::kFlagBypass))) {
+        return false;
+    }
+    sink.add(true, m_nFlags, m_nMode, m_nSubIndex, m_nLoopCount, m_nLoopStart, m_nLoopLength, m_fMinFrequency,
+             m_fMaxFrequency, m_fGain, m_pTarget, m_oSource.m_pSound, m_oSource.m_nChannels, m_oSource.m_fFrequency,
+             m_oSource.m_eFormat, m_oSource.m_nLength, m_oSource.m_nSpeakerMask, m_oSource.m_bStream,
+             m_oHead.getFlags() & (DSPI::kFlagActive | DSPI::kFlagBypass), m_oHead.getSpeakerMask(),
+             m_oWaveTable.getFlags() & (DSPI::kFlagActive | DSPI::kFlagFinished | DSPI::kFlagBypass), m_bLowPass);
+    if (const ChannelState* p = m_pParent) {
+        // What the channel adds to the levels and the speed the voice is given.
+        sink.add(p->m_fDopplerFactor, p->m_f3DPanLevel, p->m_fDistanceGain, p->m_fConeGain, p->m_fDirectGain,
+                 p->m_fDirectOcclusion, p->m_fLowPassGain, p->m_bMuted, p->m_nStartClock, p->m_nEndClock,
+                 p->m_nPauseClock, p->m_pGroupTarget);
+    }
+    if (m_pHeadConnection) {
+        m_pHeadConnection->addState(sink);
+    }
+    return m_oWaveTable.addState(sink);
 }
 
 ZVON_RESULT ChannelSoftware::start()

@@ -16,6 +16,7 @@ class DSPConnectionI;
 class DSPGraph;
 class DSPCodec;
 class ReverbI;
+class StateSink;
 
 class ChannelSoftware : public ChannelRealManual3D {
 public:
@@ -77,6 +78,17 @@ public:
     DSPI* getReverbSource() const { return m_pReverbSource; }
 
     static constexpr unsigned int kHistoryFrames = 16384;  // frames of output a voice keeps for queries
+
+    // The unit the voice's output leaves from (its connection into the group's unit).
+    const DSPI* headUnit() const { return &m_oHead; }
+    // True when the voice adds nothing to the mix and will not until it plays again, unless its
+    // channel changes it: it is stopped, paused, played out or at a mix of 0 with no ramp left.
+    bool silentUntilChanged() const;
+    // Adds to sink everything of the voice that shapes what it mixes from now on (what it plays,
+    // where and how fast, its loop and levels, and what its channel's settings add), the
+    // connection into its group's unit included. False for a voice this cannot put in bytes: one
+    // that plays a unit or compressed data, or filters through its low-pass unit.
+    bool addMixState(StateSink& sink) const;
 
 private:
     // Gives a lent decoding unit back to its pool, out of the graph and finished.

@@ -219,6 +219,7 @@ ZVON_RESULT ChannelStream::updateStream()
         m_nPendingSeek = kNoSeek;
         update.unlock();
         ZVON_RESULT r = m_pStream->setPosition(target, unit);
+        const unsigned int landed = m_pStream->m_nPosition;
         if (r == ZVON_OK && flushRing) {
             r = resetRing();
         }
@@ -227,7 +228,8 @@ ZVON_RESULT ChannelStream::updateStream()
             fail(r);
             return r;
         }
-        m_nPosition = unit == ZVON_TIMEUNIT_PCM ? target : 0;
+        // Where the stream landed: a looping song sought past its end is at its place in the song.
+        m_nPosition = unit == ZVON_TIMEUNIT_PCM ? landed : 0;
         if (unit == ZVON_TIMEUNIT_MS) {
             m_nPosition = uint32_t(uint64_t(target) * uint64_t(m_pStream->m_fDefaultFrequency) / 1000u);
         }
@@ -506,8 +508,10 @@ ZVON_RESULT ChannelStream::setPosition(unsigned int position, ZVON_TIMEUNIT unit
     pauseSubVoices(true);
     ZVON_RESULT r = m_pStream->setPosition(target, unit);
     if (r == ZVON_OK) {
+        // Where the stream landed: a looping song sought past its end is at its place in the song.
+        const unsigned int landed = m_pStream->m_nPosition;
         r = resetRing();
-        m_nPosition = unit == ZVON_TIMEUNIT_PCM ? target : 0;
+        m_nPosition = unit == ZVON_TIMEUNIT_PCM ? landed : 0;
     }
     pauseSubVoices(wasPaused);
     return r;

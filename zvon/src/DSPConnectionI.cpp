@@ -3,6 +3,7 @@
 
 #include "DSPI.h"
 #include "DSPMixKernels.h"
+#include "StateSink.h"
 
 #include <algorithm>
 #include <cmath>
@@ -245,6 +246,18 @@ bool DSPConnectionI::mixesZerosAsNothing() const
         }
     }
     return true;
+}
+
+void DSPConnectionI::addState(StateSink& sink) const
+{
+    sink.add(m_nRows, m_nColumns, m_nRampCount, m_bLevelsSet, m_fMix);
+    for (int r = 0; r < m_nRows; ++r) {
+        sink.append(m_pLevel[r], sizeof(float) * size_t(m_nColumns));
+        sink.append(m_pCurrent[r], sizeof(float) * size_t(m_nColumns));
+        if (m_nRampCount > 0) {
+            sink.append(m_pDelta[r], sizeof(float) * size_t(m_nColumns));
+        }
+    }
 }
 
 ZVON_RESULT DSPConnectionI::mix(float* dest, const float* src, int outchannels, int inchannels, unsigned frames)

@@ -10,6 +10,7 @@
 namespace ZVON {
 
 class DSPI;
+class StateSink;
 
 class DSPConnectionI {
 public:
@@ -46,6 +47,8 @@ public:
     // True when mixing a block of zeros would leave the destination as it is: no ramp to advance
     // and every level finite, so each sample gains a zero (which changes no sample but -0.0).
     bool mixesZerosAsNothing() const;
+    // What shapes this edge's mixing from now on (levels, mix, a running ramp), into sink.
+    void addState(StateSink& sink) const;
 
     DSPI* getInputUnit() const { return m_pInputUnit; }
     DSPI* getOutputUnit() const { return m_pOutputUnit; }

@@ -17,6 +17,7 @@ namespace ZVON {
 class DSPConnectionI;
 class DSPGraph;
 class MemoryTracker;
+class StateSink;
 
 // A unit is also the public DSP handle callers hold (DSP forwards to the unit after checking
 // that some system still lists it).
@@ -90,6 +91,24 @@ public:
     using BatchRead = void (*)(DSPI* const* units, float* const* blocks, const int* channels, bool* silence,
                                int count, unsigned int frames);
     virtual BatchRead batchRead() const { return nullptr; }
+    // Adds to sink what the unit keeps of its own that shapes its next blocks (a filter's history,
+    // a playback position; not its inputs nor its flags): equal bytes at two moments, the same
+    // output from equal input. False when the unit cannot tell (a read callback with a memory
+    // this code does not know); a unit that only mixes its inputs keeps nothing.
+    virtual bool addState(StateSink& sink) const
+    {
+        (void)sink;
+        return !m_oDescription.read;
+    }
+    // f(connection) for each input's connection in the order the unit mixes them (the caller holds
+    // the mix lock or runs where the mix does).
+    template <class F>
+    void forEachInput(F f) const
+    {
+        for (const LinkedListNode* n = m_oInputHead.getNext(); n != &m_oInputHead; n = n->getNext()) {
+            f(*static_cast<const DSPConnectionI*>(n->getData()));
+        }
+    }
 
     // Queued edits: posted now, applied at the start of the next mix (or a query with flush).
     ZVON_RESULT addInputQueued(DSPI* input, bool checkLoop, const DSPConnectionI* levelsFrom, DSPConnectionI** connection);

@@ -3,6 +3,7 @@
 
 #include "DSPFrames.h"
 #include "DSPGraph.h"
+#include "StateSink.h"
 
 #include <algorithm>
 #include <cstring>
@@ -117,6 +118,26 @@ ZVON_RESULT DSPWaveTable::setPositionInternal(unsigned int frame)
         return ZVON_ERR_INVALID_PARAM;
     m_nPendingPosition = int32_t(std::min({frame, m_pSound->length, unsigned(INT32_MAX)}));
     return ZVON_OK;
+}
+
+bool DSPWaveTable::addState(StateSink& sink) const
+{
+    const DSPPlayState& ps = *m_pPlayState;
+    const uint64_t clock = m_pGraph ? m_pGraph->getDSPClock() : 0;
+    const unsigned int tick = m_pGraph ? m_pGraph->getTick() : 0;
+    // Clock times and the finishing tick against the graph's now: passed, none, or how far on.
+    auto fromNow = [&](uint64_t time) { return time == 0 ? int64_t(0) : time <= clock ? int64_t(-1) : int64_t(time - clock); };
+    const int64_t finishing = ps.finishedTick == 0xFFFFFFFFu ? int64_t(0)
+        : ps.finishedTick <= tick                            ? int64_t(-1)
+                                                             : int64_t(ps.finishedTick - tick);
+    sink.add(m_pSound != nullptr, m_nPosition, m_nPendingPosition, m_nSpeed, m_nDirection, m_fFrequency, ps.mode, ps.loopStart,
+             ps.loopLength, ps.loopCount, ps.sentenceIndex, fromNow(ps.startTime), fromNow(ps.endTime),
+             fromNow(ps.pauseTime), finishing, m_nTargetFrequency);
+    if (m_pSound) {
+        const DSPWaveData& d = *m_pSound;
+        sink.add(d.format, d.channels, d.length, d.data, d.subsounds, d.numSubsounds, d.sentence, d.sentenceLength);
+    }
+    return true;
 }
 
 ZVON_RESULT DSPWaveTable::getFinished(bool* finished) const

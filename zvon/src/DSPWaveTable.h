@@ -48,11 +48,18 @@ public:
     ZVON_RESULT setFrequency(float frequency);
     float getFrequency() const { return m_fFrequency; }
     bool isBackwards() const { return m_nDirection != 0; }
+    // A new sound starts forwards, whichever way a back-and-forth loop left the last one going
+    // (a negative frequency set afterwards still turns it).
+    void startForwards() { m_nDirection = 0; }
     // Frame to start from at the next block (clamped to the length).
     ZVON_RESULT setPositionInternal(unsigned int frame);
     ZVON_FIXED64 getPosition() const { return m_nPosition; }
     // Frame a position set since the last block moves to, or -1.
     int32_t getPendingPosition() const { return m_nPendingPosition; }
+
+    // The sound it reads, where and how fast, its loop and its clocks (those of the graph taken
+    // as now).
+    bool addState(StateSink& sink) const override;
 
     ZVON_RESULT getFinished(bool* finished) const;
     ZVON_RESULT setFinished(bool finished, bool immediately);

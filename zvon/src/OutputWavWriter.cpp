@@ -41,13 +41,12 @@ ZVON_RESULT OutputWavWriter::init(ZVON_OUTPUT_STATE* state, int, ZVON_INITFLAGS 
 {
     OutputWavWriter* out = self<OutputWavWriter>(state);
     const ZVON_SOUND_FORMAT f = format ? *format : ZVON_SOUND_FORMAT_PCM16;
-    const ZVON_RESULT r = reallocFrames(&out->m_pBuffer, unsigned(blockLength), channels, f, &out->m_nBufferBytes);
+    ZVON_RESULT r = reallocFrames(&out->m_pBuffer, unsigned(blockLength), channels, f, &out->m_nBufferBytes);
     if (r != ZVON_OK) {
         return r;
     }
-    out->m_oFile.setUp(static_cast<const char*>(extra), f, channels, rate ? *rate : 0,
-                       (flags & ZVON_INIT_WAVWRITER_APPEND) != 0);
-    return out->m_oFile.open();
+    r = out->m_oFile.setUpForInit(extra, flags, f, channels, rate ? *rate : 0);
+    return r != ZVON_OK ? r : out->m_oFile.open();
 }
 
 ZVON_RESULT OutputWavWriter::close(ZVON_OUTPUT_STATE* state)
@@ -64,7 +63,7 @@ ZVON_RESULT OutputWavWriter::getHandle(ZVON_OUTPUT_STATE* state, void** handle)
     if (!handle) {
         return ZVON_ERR_INVALID_PARAM;
     }
-    *handle = self<OutputWavWriter>(state)->m_oFile.getHandle();
+    *handle = const_cast<int*>(self<OutputWavWriter>(state)->m_oFile.getHandle());
     return ZVON_OK;
 }
 

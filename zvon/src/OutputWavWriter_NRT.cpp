@@ -44,9 +44,7 @@ ZVON_RESULT OutputWavWriter_NRT::init(ZVON_OUTPUT_STATE* state, int, ZVON_INITFL
         return r;
     }
     out->m_nBlockLength = unsigned(blockLength);
-    out->m_oFile.setUp(static_cast<const char*>(extra), f, channels, rate ? *rate : 0,
-                       (flags & ZVON_INIT_WAVWRITER_APPEND) != 0);
-    return ZVON_OK;
+    return out->m_oFile.setUpForInit(extra, flags, f, channels, rate ? *rate : 0);
 }
 
 ZVON_RESULT OutputWavWriter_NRT::close(ZVON_OUTPUT_STATE* state)
@@ -84,7 +82,7 @@ ZVON_RESULT OutputWavWriter_NRT::getHandle(ZVON_OUTPUT_STATE* state, void** hand
     if (!handle) {
         return ZVON_ERR_INVALID_PARAM;
     }
-    *handle = self<OutputWavWriter_NRT>(state)->m_oFile.getHandle();
+    *handle = const_cast<int*>(self<OutputWavWriter_NRT>(state)->m_oFile.getHandle());
     return ZVON_OK;
 }
 

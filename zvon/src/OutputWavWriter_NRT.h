@@ -17,7 +17,8 @@ public:
     const WavFile& getFile() const { return m_oFile; }
 
 private:
-    // extra: the file name (a C string), or null for "zvonoutput.wav".
+    // extra: the file name (a C string), or null for "zvonoutput.wav"; with
+    // ZVON_INIT_WAVWRITER_DESCRIPTOR the ZVON_WAVWRITER_TARGET the caller opened.
     static ZVON_RESULT init(ZVON_OUTPUT_STATE* state, int driver, ZVON_INITFLAGS flags, int* rate, int channels,
                             ZVON_SOUND_FORMAT* format, int blockLength, int blockCount, void* extra);
     static ZVON_RESULT close(ZVON_OUTPUT_STATE* state);

@@ -185,9 +185,15 @@ ZVON_RESULT Stream::setPosition(unsigned int position, ZVON_TIMEUNIT unit)
         m_pfnPCMSetPosition(this, subsound, position, unit);
     }
     unsigned int frames = 0;
+    unsigned int reached = 0;
     switch (unit) {
     case ZVON_TIMEUNIT_PCM:
         frames = position;
+        // A codec that tells where a seek landed gives the stream its place: a looping song sought
+        // past its end is at its place in the song, as playing there would have it.
+        if (!m_aSentence && m_pCodec->getPosition(&reached, ZVON_TIMEUNIT_PCM) == ZVON_OK) {
+            frames = reached;
+        }
         break;
     case ZVON_TIMEUNIT_MS:
         frames = static_cast<unsigned int>(float(position) / 1000.0f * m_fDefaultFrequency);

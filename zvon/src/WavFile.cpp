@@ -6,7 +6,7 @@
 #include "ZvonOS.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace ZVON {
@@ -82,59 +82,108 @@ void WavFile::setUp(const char* name, ZVON_SOUND_FORMAT format, int channels, in
     m_oHeader = WavFileHeader::forFormat(format, channels, rate, bits);
 }
 
-bool WavFile::reopenForAppend()
+ZVON_RESULT WavFile::setUpForInit(const void* extra, ZVON_INITFLAGS flags, ZVON_SOUND_FORMAT format, int channels,
+                                  int rate)
 {
-    std::FILE* file = std::fopen(m_sName, "r+b");
-    if (!file) {
-        return false;
+    const bool append = (flags & ZVON_INIT_WAVWRITER_APPEND) != 0;
+    if ((flags & ZVON_INIT_WAVWRITER_DESCRIPTOR) == 0) {
+        setUp(static_cast<const char*>(extra), format, channels, rate, append);
+        setDescriptor(-1);
+        return ZVON_OK;
     }
+    const auto* target = static_cast<const ZVON_WAVWRITER_TARGET*>(extra);
+    if (!target || target->descriptor < 0) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    char number[32];
+    std::snprintf(number, sizeof number, "descriptor %d", target->descriptor);
+    setUp(target->name && target->name[0] ? target->name : number, format, channels, rate, append);
+    setDescriptor(target->descriptor);
+    return ZVON_OK;
+}
+
+bool WavFile::continueThere()
+{
     uint8_t bytes[WavFileHeader::kSize];
+    unsigned int read = 0;
     WavFileHeader there;
-    if (std::fread(bytes, 1, sizeof bytes, file) != sizeof bytes || !WavFileHeader::decode(bytes, &there) ||
-        there.m_nFormatTag != m_oHeader.m_nFormatTag || there.m_nChannels != m_oHeader.m_nChannels ||
-        there.m_nRate != m_oHeader.m_nRate || there.m_nBits != m_oHeader.m_nBits ||
-        std::fseek(file, long(WavFileHeader::kSize) + long(there.m_nDataBytes), SEEK_SET) != 0) {
-        std::fclose(file);
+    // Written after the samples the header counts: bytes beyond them (a writer that could not
+    // finish its header) stay, and the file is then not whole.
+    if (ZVON_OS_OutFile_ReadAt(m_nFd, 0, bytes, sizeof bytes, &read) != 0 || read != sizeof bytes ||
+        !WavFileHeader::decode(bytes, &there) || there.m_nFormatTag != m_oHeader.m_nFormatTag ||
+        there.m_nChannels != m_oHeader.m_nChannels || there.m_nRate != m_oHeader.m_nRate ||
+        there.m_nBits != m_oHeader.m_nBits) {
         return false;
     }
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    m_pFile = file;
     m_oHeader.m_nDataBytes = there.m_nDataBytes;
     m_nWritten.store(there.m_nDataBytes, std::memory_order_relaxed);
-    m_bFailed = false;
     return true;
 }
 
 ZVON_RESULT WavFile::open()
 {
     close();
-    if (m_bAppend && reopenForAppend()) {
-        return ZVON_OK;
+    m_bFailed = false;
+    int error = 0;
+    if (m_nGiven >= 0) {
+        m_nFd = m_nGiven;
+        m_bOwned = false;
+        error = ZVON_OS_OutFile_IsRegular(m_nFd, &m_bRegular);
+    } else {
+        error = ZVON_OS_OutFile_Open(m_sName, m_bAppend, &m_nFd);
+        m_bOwned = error == 0;
+        m_bRegular = true;
     }
-    m_pFile = std::fopen(m_sName, "wb");
-    if (!m_pFile) {
-        ZVON_OS_Log("audio: cannot create \"%s\": %s", m_sName, std::strerror(errno));
+    if (error == ZVON_OS_NOT_REGULAR) {
+        ZVON_OS_Log("audio: \"%s\" is not a regular file; it is left as it was", m_sName);
+    } else if (error != 0) {
+        ZVON_OS_Log("audio: cannot create \"%s\": %s", m_sName, ZVON_OS_OutFile_ErrorText(error));
+    }
+    if (error != 0) {
+        m_nFd = -1;
+        m_bOwned = false;
         return ZVON_ERR_FILE_NOT_FOUND;
     }
-    // Unbuffered: a block that does not reach the disk is known when it is written, not at close.
-    std::setvbuf(m_pFile, nullptr, _IONBF, 0);
+    // A device is never read: a terminal would wait there for a line nobody types.
+    if (m_bRegular && m_bAppend && continueThere()) {
+        return ZVON_OK;
+    }
+    if (m_bRegular && (error = ZVON_OS_OutFile_Truncate(m_nFd, 0)) != 0) {
+        fail("empty", error);
+        return ZVON_ERR_FILE_BAD;
+    }
     m_oHeader.m_nDataBytes = 0;
     m_nWritten.store(0, std::memory_order_relaxed);
-    m_bFailed = false;
-    return writeHeader();
+    uint8_t bytes[WavFileHeader::kSize];
+    m_oHeader.encode(bytes);
+    unsigned int written = 0;
+    error = m_bRegular ? ZVON_OS_OutFile_WriteAt(m_nFd, 0, bytes, sizeof bytes, &written)
+                       : ZVON_OS_OutFile_Write(m_nFd, bytes, sizeof bytes, &written);
+    if (error != 0) {
+        fail("write the header of", error);
+        return ZVON_ERR_FILE_BAD;
+    }
+    return ZVON_OK;
 }
 
 void WavFile::fail(const char* what, int error)
 {
     if (!m_bFailed) {
-        ZVON_OS_Log("audio: cannot %s \"%s\": %s", what, m_sName, std::strerror(error));
+        ZVON_OS_Log("audio: cannot %s \"%s\": %s", what, m_sName, ZVON_OS_OutFile_ErrorText(error));
     }
     m_bFailed = true;
 }
 
+int WavFile::put(const void* data, unsigned int bytes, unsigned int* written)
+{
+    return m_bRegular ? ZVON_OS_OutFile_WriteAt(m_nFd, uint64_t(WavFileHeader::kSize) + m_oHeader.m_nDataBytes, data,
+                                                bytes, written)
+                      : ZVON_OS_OutFile_Write(m_nFd, data, bytes, written);
+}
+
 ZVON_RESULT WavFile::write(const void* data, unsigned int bytes)
 {
-    if (!m_pFile) {
+    if (m_nFd < 0) {
         return ZVON_ERR_INVALID_PARAM;
     }
     if (m_bFailed) {
@@ -145,30 +194,29 @@ ZVON_RESULT WavFile::write(const void* data, unsigned int bytes)
         m_bFailed = true;
         return ZVON_ERR_FILE_BAD;
     }
-    size_t written = 0;
+    int error = 0;
     if (m_oHeader.m_nBits == 8) {
         // The mixer's 8-bit samples are signed; 8-bit WAV data is unsigned with silence at 128.
         // Converted through a small buffer on the stack: this runs on the mixer thread.
         const auto* in = static_cast<const uint8_t*>(data);
         uint8_t chunk[1024];
-        while (written < bytes) {
-            const size_t n = std::min(sizeof chunk, size_t(bytes) - written);
-            for (size_t i = 0; i < n; ++i) {
-                chunk[i] = uint8_t(in[written + i] ^ 0x80);
+        for (unsigned int done = 0; done < bytes && error == 0;) {
+            const unsigned int n = std::min(unsigned(sizeof chunk), bytes - done);
+            for (unsigned int i = 0; i < n; ++i) {
+                chunk[i] = uint8_t(in[done + i] ^ 0x80);
             }
-            const size_t done = std::fwrite(chunk, 1, n, m_pFile);
-            written += done;
-            if (done != n) {
-                break;
-            }
+            unsigned int written = 0;
+            error = put(chunk, n, &written);
+            m_oHeader.m_nDataBytes += written;
+            done += n;
         }
     } else {
-        written = std::fwrite(data, 1, bytes, m_pFile);
+        unsigned int written = 0;
+        error = put(data, bytes, &written);
+        m_oHeader.m_nDataBytes += written;
     }
-    const int error = errno;
-    m_oHeader.m_nDataBytes += uint32_t(written);
     m_nWritten.store(m_oHeader.m_nDataBytes, std::memory_order_relaxed);
-    if (written != bytes) {
+    if (error != 0) {
         fail("write", error);
         return ZVON_ERR_FILE_BAD;
     }
@@ -177,18 +225,18 @@ ZVON_RESULT WavFile::write(const void* data, unsigned int bytes)
 
 ZVON_RESULT WavFile::writeHeader()
 {
-    if (!m_pFile) {
+    if (m_nFd < 0) {
         return ZVON_ERR_INVALID_PARAM;
+    }
+    if (!m_bRegular) {
+        return ZVON_OK;  // a device goes on; nothing already written can be changed
     }
     uint8_t bytes[WavFileHeader::kSize];
     m_oHeader.encode(bytes);
-    const long end = std::ftell(m_pFile);
-    bool ok = std::fseek(m_pFile, 0, SEEK_SET) == 0 && std::fwrite(bytes, 1, sizeof(bytes), m_pFile) == sizeof(bytes);
-    if (ok && end > long(sizeof(bytes))) {
-        ok = std::fseek(m_pFile, end, SEEK_SET) == 0;
-    }
-    if (!ok) {
-        fail("write the header of", errno);
+    unsigned int written = 0;
+    const int error = ZVON_OS_OutFile_WriteAt(m_nFd, 0, bytes, sizeof bytes, &written);
+    if (error != 0) {
+        fail("write the header of", error);
         return ZVON_ERR_FILE_BAD;
     }
     return ZVON_OK;
@@ -196,30 +244,54 @@ ZVON_RESULT WavFile::writeHeader()
 
 ZVON_RESULT WavFile::close()
 {
-    if (!m_pFile) {
+    if (m_nFd < 0) {
         return ZVON_OK;
     }
     ZVON_RESULT r = writeHeader();
-    if (std::fclose(m_pFile) != 0) {
-        fail("close", errno);
-        r = ZVON_ERR_FILE_BAD;
+    if (m_bOwned) {
+        const int error = ZVON_OS_OutFile_Close(m_nFd);
+        if (error != 0) {
+            fail("close", error);
+            r = ZVON_ERR_FILE_BAD;
+        }
     }
-    m_pFile = nullptr;
+    m_nFd = -1;
+    m_bOwned = false;
     return m_bFailed ? ZVON_ERR_FILE_BAD : r;
 }
 
 bool WavFile::isWhole(const char* name, uint32_t* dataBytes)
 {
-    std::FILE* file = name ? std::fopen(name, "rb") : nullptr;
-    if (!file) {
+    void* file = nullptr;
+    unsigned int length = 0;
+    if (!name || ZVON_OS_File_Open(name, "rb", false, &length, &file) != ZVON_OK) {
         return false;
     }
     uint8_t bytes[WavFileHeader::kSize];
+    unsigned int read = 0;
     WavFileHeader header;
-    const bool read = std::fread(bytes, 1, sizeof bytes, file) == sizeof bytes && WavFileHeader::decode(bytes, &header);
-    const bool sized = read && std::fseek(file, 0, SEEK_END) == 0 &&
-                       std::ftell(file) == long(WavFileHeader::kSize) + long(header.m_nDataBytes);
-    std::fclose(file);
+    const ZVON_RESULT r = ZVON_OS_File_Read(file, bytes, sizeof bytes, &read);
+    ZVON_OS_File_Close(file);
+    const bool sized = (r == ZVON_OK || r == ZVON_ERR_FILE_END) && read == sizeof bytes &&
+                       WavFileHeader::decode(bytes, &header) &&
+                       uint64_t(length) == uint64_t(WavFileHeader::kSize) + header.m_nDataBytes;
+    if (sized && dataBytes) {
+        *dataBytes = header.m_nDataBytes;
+    }
+    return sized;
+}
+
+bool WavFile::isWhole(int fd, uint32_t* dataBytes)
+{
+    bool regular = false;
+    uint8_t bytes[WavFileHeader::kSize];
+    unsigned int read = 0;
+    uint64_t size = 0;
+    WavFileHeader header;
+    const bool sized = ZVON_OS_OutFile_IsRegular(fd, &regular) == 0 && regular &&
+                       ZVON_OS_OutFile_ReadAt(fd, 0, bytes, sizeof bytes, &read) == 0 && read == sizeof bytes &&
+                       WavFileHeader::decode(bytes, &header) && ZVON_OS_OutFile_Size(fd, &size) == 0 &&
+                       size == uint64_t(WavFileHeader::kSize) + header.m_nDataBytes;
     if (sized && dataBytes) {
         *dataBytes = header.m_nDataBytes;
     }

@@ -133,8 +133,19 @@ enum : ZVON_INITFLAGS {
     ZVON_INIT_ENABLE_PROFILE = 0x20,
     ZVON_INIT_VOL0_BECOMES_VIRTUAL = 0x80, // channels heard at or below the threshold go virtual
     ZVON_INIT_WAVWRITER_APPEND = 0x100,   // the WAV writers go on with a file of the mix's format
+    ZVON_INIT_WAVWRITER_DESCRIPTOR = 0x200, // the extra driver data is a ZVON_WAVWRITER_TARGET
     ZVON_INIT_SYNCMIXERWITHUPDATE = 0x400000,
     ZVON_INIT_GEOMETRY_USECLOSEST = 0x4000000,
+};
+
+// The file a WAV writer writes when its system is initialised with ZVON_INIT_WAVWRITER_DESCRIPTOR:
+// one the caller opened, and judged, itself (a file it will rename into place, a device it opened
+// without blocking). The writer writes through the descriptor as it is, never opening anything by
+// name; the caller keeps it open until the system is released, and closes it. A regular file opened
+// for reading too can be appended to; a device is written in sequence, its header never patched.
+struct ZVON_WAVWRITER_TARGET {
+    int descriptor;
+    const char* name;  // what messages call the file; borrowed, copied at init; null: the descriptor's number
 };
 
 // The live statistics server's packet kinds (the type byte of its packets).

@@ -349,9 +349,15 @@ bool HtmlWebView::navigate(Entry entry, WebNavigationType type, const std::strin
     if (delegate() != nullptr && !delegate()->webViewShouldStartLoad(*this, entry.request, type, sourceUrl))
         return false;
     if (m_load)
-        failLoad(UrlError::make(UrlErrorCode::Cancelled));
+        failLoad(UrlError::make(UrlErrorCode::Cancelled), false);
     m_load = Load{std::move(entry), type, nHistoryIndex, 0};
     const uint64_t serial = ++m_nLoadSerial;
+    // The page shown is being left: its layout under way ends here (Back ends every stage of the
+    // page left), and it is laid out again should it stay, its load failing.
+    if (m_layoutTask != nullptr) {
+        m_layoutTask.reset();
+        m_bLayoutWanted = true;
+    }
     if (delegate() != nullptr)
         delegate()->webViewDidStartLoad(*this);
     if (m_load && m_nLoadSerial == serial)
@@ -363,11 +369,10 @@ void HtmlWebView::begin()
 {
     const uint64_t serial = m_nLoadSerial;
     const Entry& entry = m_load->entry;
+    // A page at hand is handed to its reading at once (the load ends in a later pass, when the
+    // reading comes back), so that a frame waiting for the layout threads waits for it too.
     if (entry.html) {
-        post([this, serial] {
-            if (m_load && m_nLoadSerial == serial)
-                finishDocument(*m_load->entry.html, m_load->entry.baseUrl.empty() ? "about:blank" : m_load->entry.baseUrl);
-        });
+        finishDocument(*entry.html, entry.baseUrl.empty() ? "about:blank" : entry.baseUrl);
         return;
     }
     if (isHttp(entry.request.m_sUrl)) {
@@ -375,10 +380,7 @@ void HtmlWebView::begin()
         return;
     }
     if (entry.request.m_sUrl == "about:blank") {
-        post([this, serial] {
-            if (m_load && m_nLoadSerial == serial)
-                finishDocument("", "about:blank");
-        });
+        finishDocument("", "about:blank");
         return;
     }
     post([this, serial] {
@@ -401,12 +403,14 @@ void HtmlWebView::stopLoading()
         failLoad(UrlError::make(UrlErrorCode::Cancelled));
 }
 
-void HtmlWebView::failLoad(const UrlError& error)
+void HtmlWebView::failLoad(const UrlError& error, bool bPageStays)
 {
     Ref<HtmlWebView> keep(this);
     m_load.reset();
     ++m_nLoadSerial;
     m_parseTask.reset();
+    if (bPageStays && m_bLayoutWanted && !layoutUnderWay())
+        startLayout();
     if (m_connection) {
         m_connection->cancel();
         // Destroyed later: this may run inside the connection's own callback.
@@ -495,12 +499,9 @@ void HtmlWebView::didFail(UrlConnection&, const UrlError& error)
 
 void HtmlWebView::finishDocument(const std::string& html, const std::string& url)
 {
+    // Read on the runner whatever its size: a few bytes may make the parser work for seconds
+    // (each paragraph reopening hundreds of formatting elements) before its bound ends it.
     const std::string_view page = std::string_view(html).substr(0, kMaxPageBytes);
-    if (page.size() <= kInlineParseBytes) {
-        m_nLoadSpentMicros = m_nLoadSpentWallMicros = 0;
-        showDocument(PageDocument::parse(page), url);
-        return;
-    }
     const uint64_t serial = m_nLoadSerial;
     HtmlWebView* self = this;  // only ever used by the hand-over, on this thread
     m_parseTask = std::make_unique<PageTask>(m_pRunner, [self, serial, url, source = std::string(page),

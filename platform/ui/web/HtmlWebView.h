@@ -66,12 +66,11 @@ public:
     // unless a test gives its own): the view goes on drawing, and answering taps from, the last
     // layout that came back for the page shown (a new page shows the one before until its own
     // comes), and takes a new one in the first pass of its run loop after it came. Changes made
-    // while a layout is under way wait for it and are laid out together once it comes. A page
-    // larger than kInlineParseBytes is read by the runner too (the parser's time grows with the
-    // page's depth: a page of nested elements at the cap takes it a second or two), its load
-    // ending in the pass after it was read; a smaller one is read at once. The reading and the
-    // page's first layout share one bound (the layout's limits): a page read past it fails its
-    // load as too large to show, and its layout has what the reading left.
+    // while a layout is under way wait for it and are laid out together once it comes. Every page
+    // is read by the runner too, however small (a few kilobytes may make the parser reopen
+    // hundreds of elements in each paragraph), its load ending in the pass after it was read. The
+    // reading and the page's first layout share one bound (the layout's limits): a page read past
+    // it fails its load as too large to show, and its layout has what the reading left.
     void setLayoutRunner(std::shared_ptr<PageLayoutRunner> runner);
     // Whether the page shown is being laid out or waits to be (a change, a picture or a width not
     // laid out yet).
@@ -80,7 +79,6 @@ public:
     // come back to their run loops, whose next pass takes them; true when none is left. For a
     // host whose clock stands still between frames, so that a run repeats frame for frame.
     static bool awaitLayouts(int64_t maxMicros);
-    static constexpr size_t kInlineParseBytes = 8u << 10;
 
     // Laying the page out again after its scripts changed it counts into a budget of the page's
     // layout cost (PageDocument::layoutCost(): its nodes, and the words of its long texts) per
@@ -154,7 +152,9 @@ private:
     // The page came: it is read (here, or on the layout runner for a large page) and shown.
     void finishDocument(const std::string& html, const std::string& url);
     void showDocument(std::unique_ptr<PageDocument> document, const std::string& url);
-    void failLoad(const UrlError& error);
+    // The load under way ends, told failed; unless bPageStays is false (a new load replaces it),
+    // the page shown is laid out again when it is owed a layout.
+    void failLoad(const UrlError& error, bool bPageStays = true);
     // Asks the delegate whether the load under way may go on to the request (a redirect, a
     // location its page set), asked by sourceUrl (the redirecting reply, the page): refused, the
     // load fails with code 102. True when it goes on.

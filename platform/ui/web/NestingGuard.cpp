@@ -100,6 +100,10 @@ bool isAsciiLetter(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+// The attributes a tag keeps: the parser looks for each among those before it (a tag of n
+// attributes costs it n squared: 20,000 took it seconds), so those past are left out.
+constexpr size_t kMaxAttributes = 256;
+
 class Guard {
 public:
     Guard(std::string_view html, int maxOpen) : m_html(html), m_nMax(static_cast<size_t>(std::max(1, maxOpen))) {}
@@ -108,7 +112,8 @@ public:
     {
         size_t at = 0;
         while (at < m_html.size()) {
-            // Each tag may look through the elements held open: a step of the page's budget.
+            // A step of the page's budget each tag, and each element held that a tag looks
+            // through or moves (hundreds, when formatting elements wait to be reopened).
             PageLayoutBudget::step();
             const size_t lt = find('<', at);
             if (lt == std::string_view::npos) {
@@ -141,8 +146,10 @@ private:
     void text()
     {
         // Text reopens the formatting elements that were closed around it.
-        for (Open& closed : m_closed)
+        for (Open& closed : m_closed) {
+            PageLayoutBudget::step();
             m_open.push_back(std::move(closed));
+        }
         m_closed.clear();
     }
 
@@ -183,10 +190,13 @@ private:
                 size_t at = lt + 2;
                 const std::string name = readName(at);
                 bool bSelfClosing = false;
-                const size_t end = skipAttributes(at, bSelfClosing);
-                if (end != std::string_view::npos)
-                    endTag(name);
-                return end == std::string_view::npos ? m_html.size() : end;
+                size_t cut = std::string_view::npos;
+                const size_t end = skipAttributes(at, bSelfClosing, cut);
+                if (end == std::string_view::npos)
+                    return m_html.size();
+                endTag(name);
+                dropAttributes(cut, end, bSelfClosing);
+                return end;
             }
             if (rest.substr(2, 1) == ">")
                 return lt + 3;
@@ -200,10 +210,25 @@ private:
         const std::string name = readName(at);
         const size_t attributes = at;
         bool bSelfClosing = false;
-        const size_t end = skipAttributes(at, bSelfClosing);
+        size_t cut = std::string_view::npos;
+        const size_t end = skipAttributes(at, bSelfClosing, cut);
         if (end == std::string_view::npos)
             return m_html.size();  // a tag the page's end cuts off is dropped
-        return startTag(lt, name, m_html.substr(attributes, end - attributes), bSelfClosing, end);
+        const size_t next =
+            startTag(lt, name, m_html.substr(attributes, std::min(cut, end) - attributes), bSelfClosing, end);
+        dropAttributes(cut, end, bSelfClosing);
+        return next;
+    }
+
+    // Leaves out a tag's attributes from cut (npos: none) up to its end (the place after its
+    // '>'), keeping its "/>".
+    void dropAttributes(size_t cut, size_t end, bool bSelfClosing)
+    {
+        if (cut == std::string_view::npos)
+            return;
+        m_out.append(m_html.substr(m_nCopied, cut - m_nCopied));
+        m_nCopied = end - (bSelfClosing ? 2 : 1);
+        m_bChanged = true;
     }
 
     size_t bogusComment(size_t lt)
@@ -231,10 +256,12 @@ private:
     }
 
     // Skips a tag's attributes from at; answers the place after its '>' (npos when the page ends
-    // first) and whether it ended in "/>".
-    size_t skipAttributes(size_t at, bool& bSelfClosing) const
+    // first), whether it ended in "/>", and where its attribute past the kMaxAttributes-th
+    // starts (npos when it has no more).
+    size_t skipAttributes(size_t at, bool& bSelfClosing, size_t& cut) const
     {
         const size_t size = m_html.size();
+        size_t count = 0;
         while (at < size) {
             const char c = m_html[at];
             if (c == '>')
@@ -249,6 +276,8 @@ private:
                 continue;
             }
             // A name, then perhaps '=' and a value.
+            if (++count == kMaxAttributes + 1)
+                cut = at;
             ++at;
             while (at < size && !isTagSpace(m_html[at]) && m_html[at] != '/' && m_html[at] != '>' && m_html[at] != '=')
                 ++at;
@@ -293,6 +322,7 @@ private:
             return;
         const size_t keep = static_cast<size_t>(index);
         for (size_t i = m_open.size(); i-- > keep;) {
+            PageLayoutBudget::step();
             if (m_open[i].bFormatting && !(bOwnEnd && i == keep))
                 m_closed.push_back(std::move(m_open[i]));
             m_open.pop_back();
@@ -405,6 +435,7 @@ private:
             int alike = 0;
             for (const auto* list : {&m_open, &m_closed})
                 alike += static_cast<int>(std::count_if(list->begin(), list->end(), [&](const Open& o) {
+                    PageLayoutBudget::step();
                     return o.bFormatting && o.key == open.key;
                 }));
             if (alike >= 3) {

@@ -4,7 +4,9 @@
 // page's tags once, following the parser's rules for what opens and closes elements closely
 // enough to count from above how many it holds open, and where a start tag would open more than
 // the limit it first writes the end tag of the innermost open element, so that the new element
-// becomes its sibling, as browsers place elements past their depth limit.
+// becomes its sibling, as browsers place elements past their depth limit. The parser also looks
+// for each attribute of a tag among those before it: a tag keeps its first 256 attributes, the
+// others left out.
 #pragma once
 
 #include <cstddef>
@@ -15,8 +17,9 @@
 namespace platform::ui {
 
 // The page with end tags written where more than maxOpen elements (besides html, head and body,
-// and the table parts the parser adds itself) would be open; nullopt when it needs none, as
-// every page nested less deeply than that. Time and the result's size are linear in the page.
+// and the table parts the parser adds itself) would be open, and without the attributes of a tag
+// past its 256th; nullopt when it needs neither, as every page nested less deeply than that with
+// fewer attributes to a tag. Time and the result's size are linear in the page.
 std::optional<std::string> boundNesting(std::string_view html, int maxOpen);
 
 // The bytes the guards run on this thread have searched through so far, for tests counting the

@@ -2,7 +2,9 @@
 #include "ui/web/PageDocument.h"
 #include "ui/web/AsciiCase.h"
 #include "ui/web/CssNumbers.h"
+#include "ui/web/HtmlParse.h"
 #include "ui/web/NestingGuard.h"
+#include "ui/web/PageLayoutBudget.h"
 
 #include "runloop/RunLoop.h"
 
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <limits>
 
 namespace platform::ui {
 
@@ -76,13 +79,6 @@ void textInto(const PageNode& node, std::string& out)
     for (const auto& child : node.children())
         textInto(*child, out);
 }
-
-// The parser's tree, freed however its reading ends (the page's budget may end it by throwing).
-struct ParsedTree {
-    const GumboOptions& options;
-    GumboOutput* output;
-    ~ParsedTree() { gumbo_destroy_output(&options, output); }
-};
 
 template <class Match>
 void collect(PageNode* node, std::vector<PageNode*>& out, const Match& match)
@@ -304,9 +300,22 @@ std::vector<int> PageDocument::takeForgotten()
 }
 
 // Turns gumbo's tree into nodes, without recursion (a page may nest as deep as it likes): an
-// element deeper than kMaxDepth is added beside its parent instead of inside it.
+// element deeper than kMaxDepth is added beside its parent instead of inside it. It makes at most
+// nMaxNodes nodes: the one past them is not made, and the building stops (full).
 struct PageDocument::Builder {
     PageDocument& doc;
+    size_t nMaxNodes = std::numeric_limits<size_t>::max();
+    size_t nMade = 0;
+    bool bFull = false;
+
+    // Whether one more node may be made.
+    bool room()
+    {
+        if (nMade < nMaxNodes)
+            return true;
+        bFull = true;
+        return false;
+    }
 
     // Adds the source and everything below it to parent (null: as the root), the source standing
     // at depth (the root is at 1).
@@ -319,13 +328,15 @@ struct PageDocument::Builder {
             int sourceDepth;  // in the parser's tree
         };
         std::vector<Step> todo{{top, parent, depth, depth}};
-        while (!todo.empty()) {
+        while (!todo.empty() && !bFull) {
             const Step step = todo.back();
             todo.pop_back();
             doc.m_nParsedDepth = std::max(doc.m_nParsedDepth, step.sourceDepth);
             switch (step.source->type) {
             case GUMBO_NODE_ELEMENT:
             case GUMBO_NODE_TEMPLATE: {
+                if (!room())
+                    break;
                 const GumboElement& element = step.source->v.element;
                 auto node = std::make_unique<PageNode>();
                 node->m_sTag = tagName(element);
@@ -336,6 +347,7 @@ struct PageDocument::Builder {
                 if (node->m_sTag == "input")
                     node->m_sValue = node->attributeOr("value");
                 PageNode* added = doc.adopt(std::move(node), step.parent);
+                ++nMade;
                 const bool bInside = step.depth < kMaxDepth || step.parent == nullptr;
                 for (unsigned i = element.children.length; i-- > 0;)
                     todo.push_back({static_cast<const GumboNode*>(element.children.data[i]),
@@ -346,12 +358,13 @@ struct PageDocument::Builder {
             case GUMBO_NODE_TEXT:
             case GUMBO_NODE_CDATA:
             case GUMBO_NODE_WHITESPACE: {
-                if (step.parent == nullptr)
+                if (step.parent == nullptr || !room())
                     break;
                 auto node = std::make_unique<PageNode>();
                 node->m_kind = PageNode::Kind::Text;
                 node->m_sText = step.source->v.text.text;
                 doc.adopt(std::move(node), step.parent);
+                ++nMade;
                 break;
             }
             default:
@@ -361,7 +374,7 @@ struct PageDocument::Builder {
     }
 };
 
-void PageDocument::build(std::string_view html, const std::string& contextTag, PageNode& holder)
+bool PageDocument::build(std::string_view html, const std::string& contextTag, PageNode& holder, size_t maxNodes)
 {
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0;
@@ -375,15 +388,21 @@ void PageDocument::build(std::string_view html, const std::string& contextTag, P
         ++depth;
     const std::optional<std::string> bounded = boundNesting(html, std::max(1, kMaxDepth - depth - 3));
     const std::string_view source = bounded ? std::string_view(*bounded) : html;
-    const ParsedTree tree{options, gumbo_parse_with_options(&options, source.data(), source.size())};
-    const GumboOutput* output = tree.output;
+    const HtmlParse parse(options, source);
+    const GumboOutput* output = parse.output();
+    if (output == nullptr)
+        return false;
+    // The nodes are counted against maxNodes, not the budget: nothing is thrown while the
+    // document is half changed.
+    const PageLayoutBudget::Pause unthrown;
+    Builder builder{*this, maxNodes};
     // A fragment's nodes are the children of the html element gumbo makes around them.
     if (output->root != nullptr && output->root->type == GUMBO_NODE_ELEMENT) {
         const GumboVector& children = output->root->v.element.children;
-        Builder builder{*this};
-        for (unsigned i = 0; i < children.length; ++i)
+        for (unsigned i = 0; i < children.length && !builder.bFull; ++i)
             builder.add(static_cast<const GumboNode*>(children.data[i]), &holder, std::min(depth + 1, kMaxDepth));
     }
+    return !builder.bFull;
 }
 
 namespace {
@@ -412,9 +431,13 @@ std::unique_ptr<PageDocument> PageDocument::parse(std::string_view html)
     const std::optional<std::string> bounded = boundNesting(html, kMaxDepth - 5);
     const std::string_view source = bounded ? std::string_view(*bounded) : html;
     {
-        const ParsedTree tree{options, gumbo_parse_with_options(&options, source.data(), source.size())};
-        if (tree.output->root != nullptr && tree.output->root->type == GUMBO_NODE_ELEMENT)
-            Builder{*document}.add(tree.output->root, nullptr, 1);
+        const HtmlParse parse(options, source);
+        if (parse.output() == nullptr)
+            throw PageLayoutOverrun(parse.end());
+        const GumboOutput* output = parse.output();
+        // An overrun of the budget while the nodes are made ends here too, the document dropped.
+        if (output->root != nullptr && output->root->type == GUMBO_NODE_ELEMENT)
+            Builder{*document}.add(output->root, nullptr, 1);
     }
     if (document->m_root == nullptr) {
         auto root = std::make_unique<PageNode>();
@@ -715,25 +738,43 @@ bool PageDocument::removeChild(PageNode& parent, PageNode& child)
     return true;
 }
 
-bool PageDocument::setInnerHtml(PageNode& element, std::string_view html)
+bool PageDocument::setInnerHtml(PageNode& element, std::string_view html, const PageLayoutLimits& bound)
 {
     constexpr size_t kMaxFragmentTags = 20'000;
     if (!element.isElement() || &element == m_root.get())
         return false;
     const SubtreeSize old = sizeBelow(element);
-    // The parser's time grows with the square of the nesting: a fragment of more tags than the
-    // document has room for (at least those it replaces), or than one change may bring, is
-    // refused before it is read.
+    // The nodes the fragment may make: as many as the document has room for beside the rest of
+    // it (a page loaded larger may still put as many back as it takes out).
+    const size_t others = m_nNodes - old.nodes;
+    const size_t room = std::max(kMaxNodes, m_nNodes) - others;
+    // A fragment of more tags than that, or than one change may bring, is refused before it is
+    // read; the nodes the parser makes of the others (it may make many of one tag) are counted
+    // as they are made, and the reading stops at the first past the room.
     const size_t tags = static_cast<size_t>(std::count(html.begin(), html.end(), '<'));
-    const size_t room = std::max(kMaxNodes, m_nNodes) - (m_nNodes - old.nodes);
     if (tags > std::min(room, kMaxFragmentTags) || html.size() > kMaxFragmentBytes)
         return false;
+    const size_t nodesBefore = m_nNodes;
+    const size_t bytesBefore = m_nBytes;
     PageNode holder;
     holder.m_pParent = element.m_pParent;
     holder.m_sTag = element.m_sTag;
-    build(html, element.m_sTag, holder);
-    // Only growth past a limit is refused (a page loaded larger may still shrink).
-    if (!canReplace(old, sizeBelow(holder))) {
+    bool bRead = false;
+    {
+        // The reading's steps and the parser's allocations count against the bound.
+        const PageLayoutBudget budget(bound, nullptr);
+        try {
+            bRead = build(html, element.m_sTag, holder, room);
+        } catch (const PageLayoutOverrun&) {
+            bRead = false;  // in the guard's reading, before any node was made
+        }
+    }
+    const SubtreeSize made{m_nNodes - nodesBefore, m_nBytes - bytesBefore};
+    // Only growth past a limit is refused (a page loaded larger may still shrink); what was made
+    // is counted once, against the document as it was before.
+    const bool bFits = (made.nodes <= old.nodes || nodesBefore + (made.nodes - old.nodes) <= kMaxNodes) &&
+                       (made.bytes <= old.bytes || bytesBefore + (made.bytes - old.bytes) <= kMaxBytes);
+    if (!bRead || !bFits) {
         forgetChildren(holder);
         return false;
     }

@@ -6,6 +6,8 @@
 // limits (nodes, bytes, nesting) that keep a hostile page's document bounded.
 #pragma once
 
+#include "ui/web/PageLayoutBudget.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -67,13 +69,18 @@ private:
 class PageDocument {
 public:
     // The HTML parsed as a browser parses it (missing html, head and body made up, stray tags
-    // mended); any bytes give a document, in time linear in their size: elements that would
-    // nest deeper than kMaxDepth are placed beside the innermost open one instead. Under a page's
-    // budget on the thread (PageLayoutBudget) the reading counts against it and ends with its
-    // overrun (the C parser's own stage is never thrown through).
+    // mended), in time and memory linear in its size: elements that would nest deeper than
+    // kMaxDepth are placed beside the innermost open one instead, so that the parser holds at most
+    // that many elements open or waiting to be reopened, and each tag costs it a few hundred steps
+    // at most; the elements it makes (a tag may reopen all those waiting) are counted as they are
+    // made, its tree holding at most its share of the page (HtmlParse). A page whose reading
+    // passes that share, or the page's budget on the thread (PageLayoutBudget), against which the
+    // parser and the document's own nodes count, ends there with the overrun thrown
+    // (PageLayoutOverrun, a bad_alloc; the C parser is never thrown through, and what it made is
+    // freed). Any other bytes give a document.
     static std::unique_ptr<PageDocument> parse(std::string_view html);
     // The bytes of pages read so far on the process's main thread (the frames' thread), all pages
-    // counted: a web view reads a large page on a thread of its own.
+    // counted; none are meant to be: a web view reads every page on a thread of its own.
     static uint64_t mainThreadBytes();
     // The bytes of script and style texts that pages written out on this thread looked through
     // for their end tags, for tests counting the writer's work.
@@ -111,10 +118,12 @@ public:
     // larger still takes changes that leave a measure as it is or make it smaller. Elements
     // nested deeper than kMaxDepth are parsed as siblings at that depth (as browsers' parsers do)
     // and never made by a move. A script's call that reads or writes the whole document (its text,
-    // its markup) copies up to kMaxBytes in one go, and the parser reads a fragment given to
-    // innerHTML without a look at the clock: both are bounded so that one call stays well within
-    // a frame's script time (at 16 MB a document's textContent took 100 ms, a fragment of 2 MB
-    // was parsed in 150 ms). A fragment may be as large as a page the web view reads.
+    // its markup) copies up to kMaxBytes in one go, and a fragment given to innerHTML is bounded
+    // in bytes and tags before it is read: both so that one call stays well within a frame's
+    // script time (at 16 MB a document's textContent took 100 ms, a fragment of 2 MB was parsed
+    // in 150 ms); what the parser makes of a fragment beyond its tags (elements it reopens) is
+    // counted as it is made, against the nodes the document has room for and the script's time.
+    // A fragment may be as large as a page the web view reads.
     static constexpr size_t kMaxNodes = 20'000;
     static constexpr size_t kMaxBytes = 4u << 20;
     static constexpr size_t kMaxFragmentBytes = 256u << 10;
@@ -148,8 +157,12 @@ public:
     std::string innerHtml(const PageNode& element) const;
     // Replaces the element's children with the HTML parsed as its content (scripts in it do not
     // run). False, changing nothing, for the root or a text node, for HTML of more than
-    // kMaxFragmentBytes, or when the result would not fit.
-    bool setInnerHtml(PageNode& element, std::string_view html);
+    // kMaxFragmentBytes, or when the result would not fit: the nodes are counted as the parser
+    // and the document make them, and the reading stops at the first that does not fit, at the
+    // parser's share of the fragment (HtmlParse), or where the bound ends (a script's time: the
+    // reading's steps and the parser's allocations count against it).
+    bool setInnerHtml(PageNode& element, std::string_view html,
+                      const PageLayoutLimits& bound = PageLayoutLimits::unbounded());
     // The numbers of the nodes gone since the last call (their scripts' handles can go too).
     std::vector<int> takeForgotten();
     // Counts changes; the page is laid out again when it moved.
@@ -170,9 +183,11 @@ private:
     void forgetChildren(PageNode& node);
     // Keeps a node made by a script outside the tree; null when the document is full.
     PageNode* keepDetached(std::unique_ptr<PageNode> node);
-    // Parses the HTML (as the content of an element with the tag, or a whole page when empty)
-    // into the children of holder.
-    void build(std::string_view html, const std::string& contextTag, PageNode& holder);
+    // Parses the HTML as the content of an element with the tag into the children of holder,
+    // making maxNodes nodes at most; false when it stopped there or its parse was abandoned (what
+    // it made is then still below holder). The budget of the thread may end its reading before
+    // it makes any node, by the overrun thrown.
+    bool build(std::string_view html, const std::string& contextTag, PageNode& holder, size_t maxNodes);
     static size_t bytesOf(const PageNode& node);
     static std::unique_ptr<PageNode> makeText(std::string_view text);
     // The nodes below the node (not itself) and their bytes.

@@ -6,6 +6,7 @@
 #include "ui/Font.h"
 #include "ui/Utf8.h"
 #include "ui/web/CssNumbers.h"
+#include "ui/web/HtmlParse.h"
 #include "ui/web/PageDocument.h"
 #include "ui/web/PageLayoutBudget.h"
 #include "ui/web/PageTask.h"
@@ -707,14 +708,24 @@ uint64_t PageLayout::mainThreadElements()
 } // namespace platform::ui
 
 // The HTML parser's entry point as the layout engine calls it (it calls no other): the same parse,
-// its tree handed to the layout's budget while the engine reads it into elements, so that an
-// overrun may stop the read and free the tree (the engine frees it only at the read's end).
-// Defined here, the program's own definition is the one the engine's library is linked to.
+// within the parser's bounds (HtmlParse), its tree handed to the layout's budget while the engine
+// reads it into elements, so that an overrun may stop the read and free the tree (the engine frees
+// it only at the read's end). A parse past its bounds ends the engine's read here, by the overrun,
+// the parser's memory already given back. Defined here, the program's own definition is the one
+// the engine's library is linked to.
 extern "C" GumboOutput* gumbo_parse(const char* buffer)
 {
-    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, buffer, std::strlen(buffer));
-    platform::ui::PageLayoutBudget::readsTree(output, [](void* tree) {
-        gumbo_destroy_output(&kGumboDefaultOptions, static_cast<GumboOutput*>(tree));
-    });
+    using platform::ui::PageLayoutBudget;
+    platform::ui::HtmlParse parse(kGumboDefaultOptions, buffer);
+    if (parse.output() == nullptr)
+        throw platform::ui::PageLayoutOverrun(parse.end());
+    const int64_t bytes = parse.treeBytes();
+    GumboOutput* output = parse.release();
+    if (!PageLayoutBudget::readsTree(output, [](void* tree) { gumbo_destroy_output(&kGumboDefaultOptions, static_cast<GumboOutput*>(tree)); },
+                                     bytes)) {
+        // The caller's to free, uncounted from now on.
+        if (PageLayoutBudget* budget = PageLayoutBudget::current())
+            budget->credit(bytes);
+    }
     return output;
 }

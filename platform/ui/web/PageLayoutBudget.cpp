@@ -79,6 +79,7 @@ void PageLayoutBudget::endParse()
         budget->m_bParsing = false;
         budget->m_pTree = nullptr;
         budget->m_pReleaseTree = nullptr;
+        budget->credit(std::exchange(budget->m_nTreeBytes, 0));
         budget->check();
     }
 }
@@ -92,15 +93,17 @@ void PageLayoutBudget::abandonParse()
     if (budget->m_pTree != nullptr)
         budget->m_pReleaseTree(std::exchange(budget->m_pTree, nullptr));
     budget->m_pReleaseTree = nullptr;
+    budget->credit(std::exchange(budget->m_nTreeBytes, 0));
 }
 
-bool PageLayoutBudget::readsTree(void* tree, void (*release)(void*))
+bool PageLayoutBudget::readsTree(void* tree, void (*release)(void*), int64_t bytes)
 {
     PageLayoutBudget* budget = t_pBudget;
     if (budget == nullptr || !budget->m_bParsing || budget->m_pTree != nullptr || tree == nullptr)
         return false;
     budget->m_pTree = tree;
     budget->m_pReleaseTree = release;
+    budget->m_nTreeBytes = bytes;
     s_nTreesHandedOver.fetch_add(1, std::memory_order_relaxed);
     // A budget spent while the parser ran ends the read here, before the engine makes anything.
     budget->check();
@@ -156,6 +159,21 @@ PageLayoutLimits PageLayoutBudget::remaining(PageLayoutLimits limits, int64_t sp
 void PageLayoutBudget::stopAll()
 {
     s_bStopAll.store(true);
+}
+
+PageLayoutBudget* PageLayoutBudget::current()
+{
+    return t_pBudget;
+}
+
+bool PageLayoutBudget::admit(int64_t bytes) noexcept
+{
+    try {
+        charge(bytes);
+    } catch (const PageLayoutOverrun&) {
+        // Kept in m_end: the caller gives its work up.
+    }
+    return m_end == PageLayoutEnd::Finished;
 }
 
 void PageLayoutBudget::charge(int64_t bytes)

@@ -83,13 +83,14 @@ public:
     // tree is handed over (readsTree(), by the parser's entry point as the engine calls it), an
     // overrun is not thrown but kept for the next allocation; once it is, an overrun unwinds the
     // read, and whoever catches it calls abandonParse(), which frees the tree. The parser itself
-    // (C, allocating with malloc) is never thrown through.
+    // (C) is never thrown through: its allocations ask the budget through admit() (HtmlParse).
     static void beginParse();
     static void endParse();
     static void abandonParse();
-    // During the read on this thread, the parser's tree and how to free it; false when no read
-    // is under way (the tree is then the caller's to free).
-    static bool readsTree(void* tree, void (*release)(void*));
+    // During the read on this thread, the parser's tree, how to free it and the bytes it holds
+    // (counted as held until the read ends); false when no read is under way (the tree is then
+    // the caller's to free).
+    static bool readsTree(void* tree, void (*release)(void*), int64_t bytes);
     // Reads seen so far on any thread that handed their tree over: a read that did not could not
     // be stopped before its end.
     static uint64_t treesHandedOver();
@@ -121,6 +122,14 @@ public:
     // Every budget of the process is spent as stopped, now and from now on: the process ends.
     static void stopAll();
 
+    // The budget of this thread's work; null when none.
+    static PageLayoutBudget* current();
+    // An allocation of C code that cannot be thrown through (the HTML parser's): asked as the
+    // allocation functions ask, throwing nothing; false once the budget is spent (end() says
+    // why), and the caller then gives up its work. The bytes it gets are add()ed, those it gives
+    // back credit()ed.
+    bool admit(int64_t bytes) noexcept;
+
     // Used by the allocation functions.
     void charge(int64_t bytes);
     void credit(int64_t bytes) { m_nBytes -= bytes; }
@@ -148,6 +157,7 @@ private:
     bool m_bParsing = false;
     void* m_pTree = nullptr;                 // the parser's tree while the engine reads it
     void (*m_pReleaseTree)(void*) = nullptr;  // frees it
+    int64_t m_nTreeBytes = 0;                 // the bytes it holds, credited when the read ends
     PageLayoutEnd m_end = PageLayoutEnd::Finished;
     PageLayoutBudget* m_pOuter;
 

@@ -471,7 +471,15 @@ struct PageScriptBindings {
         PageNode* node = thisNode(ctx);
         if (node == nullptr)
             return 0;
-        if (!document(ctx).setInnerHtml(*node, html))
+        // The reading stops where the run must: what the parser makes of the string counts as
+        // the script's own time.
+        const Budget& budget = budgetOf(ctx);
+        PageLayoutLimits bound = PageLayoutLimits::unbounded();
+        if (budget.clock != nullptr) {
+            bound.clock = budget.clock;
+            bound.maxMicros = std::max<int64_t>(1, budget.nDeadline - budget.clock->monotonicMicros());
+        }
+        if (!document(ctx).setInnerHtml(*node, html, bound))
             return DUK_RET_RANGE_ERROR;
         dropForgotten(ctx);
         return 0;

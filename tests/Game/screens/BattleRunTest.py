@@ -4,12 +4,14 @@ three scripted taps build a guild, the same run twice gives the same battle line
 stored game byte for byte, --tutorial holds the battle in step 1 with its box and arrow drawn, a
 run ended by SIGTERM saves its battle (also with a store another program held as the game started,
 and with a sound server that stopped answering), a pipe named as any output holds no run and loses
-no battle, the X server going away mid-battle ends the run with the battle saved, damaged enemy sheets are said once and the battle starts,
+no battle, nor does any kind of file named for the sound (a terminal nobody reads among them), the
+X server going away mid-battle ends the run with the battle saved, damaged enemy sheets are said once and the battle starts,
 a malformed map script is said with its line, and bad values or options without --battle are
 refused with the usage and exit status 2."""
 import array
 import fcntl
 import os
+import pty
 import re
 import shutil
 import signal
@@ -22,6 +24,7 @@ import termios
 import threading
 import time
 import unittest
+import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 PROGRAM = sys.argv.pop(1)
@@ -311,6 +314,87 @@ class BattleRunTest(unittest.TestCase):
         self.assertEqual(game.returncode, 1, said)
         self.assertIn(pipe + " is a pipe", said)
         self.assertEqual(len(self.stored_game(data)) // 2, 392, said)
+
+    def test_any_kind_of_file_named_for_the_sound_ends_the_run_by_itself_and_sigterm_saves_the_battle(self):
+        """--audio-out naming a terminal nobody reads (a pseudo-terminal nobody types into, or a new
+        one through /dev/ptmx), a named pipe, /dev/null or a regular file. Each run ends by itself:
+        status 1 where the sound could not all be written (a terminal that does not take it at once;
+        a pipe, refused at the start, the battle stored before kept), 0 where it could (a regular
+        file then holds a whole WAV). SIGTERM mid-battle ends each run that starts, the battle
+        saved. The time-outs only catch a run held for good."""
+        script = self.write_taps("kinds", START + BUILD_ARCHERS)
+        env = dict(os.environ)
+        env.pop("RAVELMOOR_AUDIO_OUTPUT", None)
+        # Nobody types into the terminal, and nobody reads what is written to it.
+        master, slave = pty.openpty()
+        typed_into = os.ttyname(slave)
+        fifo = os.path.join(self.work, "sound.fifo")
+        os.mkfifo(fifo)
+        wav = os.path.join(self.work, "sound.wav")
+
+        def drain():
+            """Empties what an earlier run left in the terminal, so each run meets it empty."""
+            os.set_blocking(master, False)
+            try:
+                while os.read(master, 65536):
+                    pass
+            except BlockingIOError:
+                pass
+
+        def whole_wav():
+            with wave.open(wav, "rb") as w:
+                frames = w.getnframes()
+            self.assertEqual(os.path.getsize(wav), 68 + frames * 4)
+
+        # (kind, its data folder, path, status, runs: the run starts and plays)
+        kinds = [("a terminal nobody reads", "terminal", typed_into, 1, True),
+                 ("a new terminal", "ptmx", "/dev/ptmx", 1, True),
+                 ("/dev/null", "null", "/dev/null", 0, True),
+                 ("a regular file", "file", wav, 0, True),
+                 ("a named pipe", "pipe", fifo, 1, False)]
+        try:
+            for kind, name, path, status, runs in kinds:
+                with self.subTest(output=kind):
+                    drain()
+                    data = os.path.join(self.work, name + "-data")
+                    if not runs:
+                        # A folder where a battle is stored (the /dev/null run's).
+                        shutil.copytree(os.path.join(self.work, "null-data"), data)
+                    stored = self.stored_game(data) if not runs else None
+                    try:
+                        result = subprocess.run([PROGRAM, "--headless", "--virtual-clock", "--seed", "5", "--battle",
+                                                 "0", "--frames", "60", "--input", script, "--data-dir", data,
+                                                 "--audio-out", path], cwd=self.work, capture_output=True, text=True,
+                                                timeout=120, env=env)
+                    except subprocess.TimeoutExpired:
+                        self.fail("the run was held by " + path)
+                    self.assertEqual(result.returncode, status, result.stderr)
+                    if not runs:
+                        self.assertIn(path + " is a pipe", result.stderr)
+                        self.assertEqual(self.stored_game(data), stored, "the battle stored before was kept")
+                        continue
+                    if status:
+                        self.assertIn("cannot write the run's sound to " + path, result.stderr)
+                    elif path == wav:
+                        whole_wav()
+                    drain()
+                    marker = os.path.join(self.work, "kinds-250.png")
+                    if os.path.exists(marker):
+                        os.remove(marker)
+                    shutil.rmtree(data)
+                    game, _ = self.run_until_photographed_then_term(
+                        ["--headless", "--virtual-clock", "--seed", "5", "--battle", "0", "--input", script,
+                         "--data-dir", data, "--audio-out", path, "--screenshot-at", "250=" + marker], marker, env)
+                    said = "".join(self.said)
+                    self.assertEqual(game.returncode, status, said)
+                    # The battle with its one command (the archers) is stored: 392 bytes scrambled.
+                    self.assertEqual(len(self.stored_game(data)) // 2, 392, said)
+                    if path == wav:
+                        whole_wav()
+        finally:
+            os.close(master)
+            os.close(slave)
+        self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
 
     def test_the_x_server_going_away_mid_battle_saves_the_battle_and_ends_the_run(self):
         if not shutil.which("Xvfb"):

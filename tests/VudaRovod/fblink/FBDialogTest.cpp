@@ -536,8 +536,11 @@ TEST_F(FBDialogTest, ABusyLoginPageNeverHoldsTheFrameAndCloseAnswersAtOnce)
             return platform::Ref<platform::ui::WebView>(view);
         });
         std::vector<int64_t> spent;
+        // A frame of the game on its virtual clock: the pages' readings and layouts under way come
+        // back first.
         const auto frame = [&] {
             const int64_t before = clock.peek();
+            EXPECT_TRUE(platform::ui::HtmlWebView::awaitLayouts(60'000'000));
             m_environment.advance(1000 / 30);
             spent.push_back(clock.peek() - before);
         };

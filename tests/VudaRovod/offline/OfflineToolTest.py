@@ -199,7 +199,8 @@ class OfflineToolTest(unittest.TestCase):
         self.assertEqual((result.returncode, result.stdout), (1, "not written 12\n"))
         self.assertIn("vudarovod-offline: the offline store could not be written: database is locked", result.stderr)
         self.assertEqual(self.run_tool("pending"), ["unlock 3"])
-        # Every lock held: nothing can be read, and no empty answer passes for one.
+        # Every lock held: the store cannot even be judged the client's, so nothing is read or
+        # written, and no empty answer passes for one.
         hold = self.hold("EXCLUSIVE")
         commands = ("pending", "list", "open")
         try:
@@ -209,7 +210,8 @@ class OfflineToolTest(unittest.TestCase):
         for command, result in results:
             with self.subTest(command=command):
                 self.assertEqual((result.returncode, result.stdout), (1, ""))
-                self.assertIn("vudarovod-offline: the offline store could not be read: database is locked", result.stderr)
+                self.assertIn("cannot be judged now (another program holds it: database is locked)", result.stderr)
+                self.assertIn("vudarovod-offline: the offline store in ", result.stderr)
         self.assertEqual(self.run_tool("unlock", "12"), ["pending 12"])
         self.assertEqual(sorted(self.run_tool("pending")), ["unlock 12", "unlock 3"])
 
@@ -371,6 +373,132 @@ class OfflineToolTest(unittest.TestCase):
                 db.close()
                 self.assertIn(table, tables)
                 self.assertNotIn("photos", tables)
+
+    def test_another_programs_database_at_a_stores_name_or_its_journals_is_never_written(self):
+        # Another program's database where a store of the client's or one of its journals belongs:
+        # a hard link to that program's file, or a copy of it, not held, held by that program all
+        # through the run, or let go in the middle of the store's wait for it. The other program's
+        # file is never written, whatever the run does: its bytes and its mode are what they were,
+        # under its own name or the name it was set aside to.
+        stores = ["Documents/varod_offline", "keychain.sqlite", "userdefaults.sqlite"]
+        cases = []
+        for store in stores:
+            for suffix in ("", "-journal", "-wal", "-shm"):
+                cases.append((store + suffix, True, "none"))
+                cases.append((store + suffix, False, "none"))
+            # Held all through the run, the saved data's every value waits its whole time for it
+            # (the game's frame thread waits for none: the game's own run test holds it so).
+            if store != "userdefaults.sqlite":
+                cases.append((store, False, "held"))
+            cases.append((store, False, "let go"))
+        # The stores and journals of the client's own stand there first.
+        seasoned = tempfile.mkdtemp(prefix="vr-offline-seasoned-")
+        self.addCleanup(shutil.rmtree, seasoned, True)
+        result = subprocess.run([TOOL, "--data-dir", seasoned, "--user", "5", "unlock", "7"], capture_output=True,
+                                text=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+        def run(case):
+            name, hard_link, hold = case
+            root = tempfile.mkdtemp(prefix="vr-offline-theirs-")
+            data = os.path.join(root, "data")
+            elsewhere = os.path.join(root, "elsewhere")
+            shutil.copytree(seasoned, data)
+            os.makedirs(elsewhere)
+            original = os.path.join(elsewhere, "photos.db")
+            with sqlite3.connect(original) as db:
+                db.executescript("CREATE TABLE photos(id INTEGER PRIMARY KEY, name TEXT);"
+                                 "INSERT INTO photos VALUES(1, 'lake'), (2, 'hill');")
+            db.close()
+            os.chmod(original, 0o644)
+            path = os.path.join(data, name)
+            if os.path.exists(path):
+                os.remove(path)
+            if hard_link:
+                os.link(original, path)
+            else:
+                shutil.copyfile(original, path)
+                os.chmod(path, 0o644)
+            theirs = original if hard_link else path
+            with open(theirs, "rb") as source:
+                before = (os.stat(theirs).st_mode, source.read())
+            inode = os.stat(theirs).st_ino
+            holder = None
+            if hold != "none":
+                holder = sqlite3.connect(theirs, isolation_level=None, timeout=0, check_same_thread=False)
+                holder.execute("BEGIN EXCLUSIVE")
+            timer = threading.Timer(2.5, holder.close) if hold == "let go" else None
+            if timer:
+                timer.start()
+            try:
+                result = subprocess.run([TOOL, "--data-dir", data, "--user", "5", "unlock", "8"], capture_output=True,
+                                        text=True, timeout=120)
+            finally:
+                if timer:
+                    timer.join()
+                elif holder is not None:
+                    holder.close()
+            found = None
+            for parent, _, names in os.walk(root):
+                for entry in names:
+                    if os.lstat(os.path.join(parent, entry)).st_ino == inode:
+                        found = os.path.join(parent, entry)
+            after = None
+            if found:
+                with open(found, "rb") as source:
+                    after = (os.stat(found).st_mode, source.read())
+            shutil.rmtree(root, True)
+            return case, before, after, result
+
+        with concurrent.futures.ThreadPoolExecutor(4) as pool:
+            results = list(pool.map(run, cases))
+        for (name, hard_link, hold), before, after, result in results:
+            with self.subTest(name=name, kind="hard link" if hard_link else "copy", hold=hold):
+                self.assertIsNotNone(after, "the other program's file is gone\n" + result.stderr)
+                self.assertEqual(after, before, "the other program's file was written\n" + result.stderr)
+                if hard_link or name.endswith(("-journal", "-wal", "-shm")):
+                    # Not the client's: the run fails naming it.
+                    self.assertEqual(result.returncode, 1, result.stderr)
+                    self.assertIn(name + " ", result.stderr)
+
+    def test_a_folder_of_its_own_that_links_elsewhere_has_its_files_neither_set_aside_nor_replaced(self):
+        # The documents folder linked to another program's folder, where that program keeps a
+        # database of the offline store's name; the bundle folder linked to a folder of the
+        # player's, holding a settings file of the tool's name. Neither file is the client's or the
+        # tool's: the run fails naming the link, and both are as they were, where they were.
+        outside = tempfile.mkdtemp(prefix="vr-offline-outside-")
+        self.addCleanup(shutil.rmtree, outside, True)
+        theirs = os.path.join(outside, "their-documents")
+        players = os.path.join(outside, "players-folder")
+        os.makedirs(theirs, mode=0o700)
+        os.makedirs(players, mode=0o700)
+        other = os.path.join(theirs, "varod_offline")
+        with sqlite3.connect(other) as db:
+            db.executescript("CREATE TABLE photos(id INTEGER PRIMARY KEY, name TEXT); INSERT INTO photos VALUES(1, 'x');")
+        db.close()
+        settings = os.path.join(players, "vudarovod_internal_settings.xml")
+        with open(settings, "w") as out:
+            out.write("<config>the player's own</config>\n")
+
+        def state():
+            kept = {}
+            for folder in (theirs, players):
+                for entry in sorted(os.listdir(folder)):
+                    with open(os.path.join(folder, entry), "rb") as source:
+                        kept[os.path.join(folder, entry)] = (os.stat(os.path.join(folder, entry)).st_ino, source.read())
+            return kept
+
+        for link, target in (("Documents", theirs), ("bundle", players)):
+            with self.subTest(link=link):
+                data = tempfile.mkdtemp(prefix="vr-offline-linked-")
+                self.addCleanup(shutil.rmtree, data, True)
+                os.symlink(target, os.path.join(data, link))
+                before = state()
+                result = subprocess.run([TOOL, "--data-dir", data, "--user", "5", "unlock", "7"], capture_output=True,
+                                        text=True, timeout=60)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(os.path.join(data, link) + " is a symbolic link to " + target, result.stderr)
+                self.assertEqual(state(), before)
 
     def test_what_stands_in_the_configurations_place_without_config_is_refused_and_kept(self):
         # Without --config the tool removes its own earlier copy, a regular file; anything else

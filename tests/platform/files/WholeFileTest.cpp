@@ -91,6 +91,35 @@ TEST_F(WholeFileTest, TheNameTakesTheBytesOnlyAtCommit)
     EXPECT_EQ(contents(out), "linked");
 }
 
+// The bytes go through the descriptor begin() opened, never through the temporary's name: another
+// program that puts something else at that name meanwhile (a pipe, which would hold a writer that
+// opened it) gets no bytes, and what it put there is neither renamed over the name nor removed.
+TEST_F(WholeFileTest, TheBytesGoThroughTheDescriptorBeginOpenedAndATemporaryReplacedIsLeftAlone)
+{
+    const std::string out = path("shot.png");
+    put(out, "before");
+    WholeFile file(out);
+    std::string error;
+    ASSERT_TRUE(file.begin(&error)) << error;
+    ASSERT_GE(file.descriptor(), 0);
+    const std::string temporary = file.writingPath();
+    ASSERT_EQ(::rename(temporary.c_str(), path("moved").c_str()), 0);
+    ASSERT_EQ(::mkfifo(temporary.c_str(), 0600), 0);
+    ASSERT_EQ(::write(file.descriptor(), "after", 5), 5);
+    EXPECT_FALSE(file.commit(&error));
+    EXPECT_EQ(error, "cannot write " + out + ": its temporary " + temporary + " was replaced meanwhile");
+    EXPECT_EQ(file.descriptor(), -1);
+    EXPECT_EQ(contents(out), "before");
+    EXPECT_EQ(contents(path("moved")), "after");
+    EXPECT_TRUE(fs::is_fifo(temporary));
+    file.abandon();
+    EXPECT_TRUE(fs::is_fifo(temporary));
+
+    WholeFile device("/dev/null");
+    ASSERT_TRUE(device.begin(&error)) << error;
+    EXPECT_EQ(::write(device.descriptor(), "x", 1), 1);
+}
+
 TEST_F(WholeFileTest, AbandonedOrDestroyedUncommittedLeavesTheOldFile)
 {
     const std::string out = path("keep.wav");

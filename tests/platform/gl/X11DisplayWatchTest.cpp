@@ -1,11 +1,15 @@
 // The window's X display going away, with a real X server (Xvfb) killed under a window: a frame
 // being shown as it goes, and held, is handed to the owner's handler once HELD_MILLIS have
-// passed; with no frame being shown the loss is only noted, for the owner to end the run, and no
-// frame is shown after it. Each window lives in a child process, which the server's end leaves
-// with a dead connection; the time limit is a safety net, never a guess at how long it takes.
+// passed; with no frame being shown the loss is only noted, for the owner to end the run, no
+// frame is shown after it, and Xlib's calls on the dead display return (its own answer to the
+// broken connection would end the process at the first of them). Each window lives in a child
+// process, which the server's end leaves with a dead connection; the time limit is a safety net,
+// never a guess at how long it takes. Compiled on its own: Xlib's headers define None, Bool and
+// Status.
 #include "gl/X11Display.h"
 
 #include "../../support/ChildStatus.h"
+#include "../../support/XServer.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -18,58 +22,18 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+// Last: Xlib's macros (pulled in by SDL's window-system header too) must meet no other header.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
 
 namespace platform::gl {
 namespace {
 
 constexpr int HANDED_OVER = 7;  // the held handler's exit status
-
-// An X server of its own on a free display number; pid 0 when Xvfb cannot be started.
-struct XServer {
-    pid_t pid = 0;
-    std::string display;
-
-    XServer()
-    {
-        int numbers[2];
-        if (::pipe2(numbers, O_CLOEXEC) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, numbers[1], 3);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        char* const args[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"), const_cast<char*>("3"),
-                              const_cast<char*>("-screen"), const_cast<char*>("0"), const_cast<char*>("320x240x24"),
-                              const_cast<char*>("-nolisten"), const_cast<char*>("tcp"), nullptr};
-        if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, args, environ) != 0)
-            pid = 0;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(numbers[1]);
-        // The server writes its number, and the line's end once it takes connections.
-        std::string line;
-        char c = 0;
-        while (pid != 0 && line.size() < 16 && ::read(numbers[0], &c, 1) == 1 && c != '\n')
-            line += c;
-        ::close(numbers[0]);
-        if (c == '\n' && !line.empty())
-            display = ":" + line;
-    }
-    ~XServer() { kill(); }
-    void kill()
-    {
-        if (pid == 0)
-            return;
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        pid = 0;
-    }
-};
 
 // In a child: a window on the server, watched, a frame being shown or not; tells the parent
 // through `ready` once it is watched, then waits for the display to go. Its exit status: 0 when
@@ -86,6 +50,11 @@ int watchUntilTheDisplayGoes(const std::string& display, bool bShowing, int read
     SDL_Window* pWindow = SDL_CreateWindow("watched", 0, 0, 64, 64, 0);
     if (pWindow == nullptr)
         return 11;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(pWindow, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+        return 16;
+    Display* pDisplay = info.info.x11.display;
     X11DisplayWatch watch(pWindow);
     watch.setHeldHandler([] { ::_exit(HANDED_OVER); });
     if (bShowing && !watch.beginShowing())
@@ -95,8 +64,19 @@ int watchUntilTheDisplayGoes(const std::string& display, bool bShowing, int read
         return 13;
     // A held frame never comes back; the handler ends the process.
     for (int waited = 0; waited < 1000; ++waited) {
-        if (!bShowing && X11DisplayWatch::isLost())
-            return watch.beginShowing() ? 14 : 0;
+        if (!bShowing && X11DisplayWatch::isLost()) {
+            if (watch.beginShowing())
+                return 14;
+            // The calls the drawing library makes on the display (a flush, a round trip, a look
+            // for events), each meeting the closed connection: every one returns.
+            for (int i = 0; i < 3; ++i) {
+                XNoOp(pDisplay);
+                XFlush(pDisplay);
+                XSync(pDisplay, False);
+                (void)XPending(pDisplay);
+            }
+            return 0;
+        }
         ::usleep(10'000);
     }
     return 15;
@@ -106,7 +86,7 @@ TEST(X11DisplayWatch, AFrameHeldAsTheDisplayGoesIsHandedOverAndAnIdleWindowOnlyN
 {
     for (const bool bShowing : {true, false}) {
         SCOPED_TRACE(bShowing ? "a frame being shown" : "no frame being shown");
-        XServer server;
+        testing_support::XServer server;
         if (server.display.empty())
             GTEST_SKIP() << "Xvfb cannot be started here";
         int ready[2];

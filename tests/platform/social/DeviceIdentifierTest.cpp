@@ -4,6 +4,7 @@
 
 #include "device/DeviceInfo.h"
 
+#include "../../support/ChildStatus.h"
 #include "../../support/FileSizeLimit.h"
 #include "../../support/ForeignFolder.h"
 
@@ -13,6 +14,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -88,6 +90,48 @@ TEST(DeviceIdentifierTest, AFullDiskLeavesTheFileAsItWasAndTheRunKeepsOneIdentif
     EXPECT_EQ(platform::DeviceIdentifier::inDirectory(damaged.m_sPath), made);
     EXPECT_EQ(platform::DeviceIdentifier::inDirectory(fresh.m_sPath), madeFresh);
     EXPECT_NE(made, madeFresh);
+}
+
+// A kept identifier whose read fails (no permission here; an I/O error on a failing disk fails
+// the same way) is no missing one: it is left as it is, byte for byte, and the run uses one of its
+// own, the same at every call. As root, whom no permission stops, the folder is another user's and
+// the read is made as that user, who may replace the file but not read it.
+TEST(DeviceIdentifierTest, AnIdentifierThatCannotBeReadIsNotReplaced)
+{
+    char pattern[] = "/tmp/ravelmoor-unread-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    const std::string path = folder + "/device-identifier";
+    const std::string kept = std::string(40, 'b') + "\n";
+    std::ofstream(path) << kept;
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    struct stat before{};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    const auto readAndMake = [&folder] {
+        const std::string made = platform::DeviceIdentifier::inDirectory(folder);
+        const bool bOwn = platform::DeviceIdentifier::isWellFormed(made) && made != std::string(40, 'b') &&
+                          platform::DeviceIdentifier::inDirectory(folder) == made;
+        return bOwn ? 0 : 1;
+    };
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+        const std::optional<int> status = testing_support::statusOfChild([&readAndMake] {
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                return 2;
+            return readAndMake();
+        });
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    } else {
+        ASSERT_EQ(chmod(path.c_str(), 0), 0);
+        EXPECT_EQ(readAndMake(), 0);
+        chmod(path.c_str(), 0600);
+    }
+    struct stat after{};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "replaced";
+    std::ifstream in(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kept);
+    std::filesystem::remove_all(folder);
 }
 
 // Something else than a file where the identifier is kept (a pipe with no writer, a link to a

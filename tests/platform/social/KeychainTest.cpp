@@ -194,8 +194,10 @@ TEST(FileKeychain, LooserPermissionsOfAnExistingFileAreTightened)
     EXPECT_EQ(modeOf(path), 0600u);
 }
 
-// A damaged keychain file is moved aside byte for byte (never over an earlier copy), still private
-// to its owner, and a fresh keychain file takes its place instead of secrets living in memory.
+// A damaged keychain file is moved aside byte for byte (never over an earlier copy), its mode as it
+// was (a file not judged the keychain's own is never made private: it may be anybody's, as a
+// keychain's own was made private when it was made), and a fresh keychain file takes its place
+// instead of secrets living in memory.
 TEST(FileKeychain, ADamagedFileIsSetAsideAndAFreshKeychainStarted)
 {
     struct Case {
@@ -224,6 +226,7 @@ TEST(FileKeychain, ADamagedFileIsSetAsideAndAFreshKeychainStarted)
             file << "this is a saved game, not a keychain\n" << std::string(5000, 'x');
         }
         const std::string damaged = contentsOf(path);
+        const unsigned nMode = modeOf(path);
         if (c.bEarlierCopy)
             std::ofstream(path + ".damaged") << "earlier";
         const std::string aside = path + (c.bEarlierCopy ? ".damaged.2" : ".damaged");
@@ -233,7 +236,7 @@ TEST(FileKeychain, ADamagedFileIsSetAsideAndAFreshKeychainStarted)
         const std::string said = testing::internal::GetCapturedStderr();
         ASSERT_TRUE(keychain) << c.pWhat << ": " << said;
         EXPECT_EQ(contentsOf(aside), damaged) << c.pWhat;
-        EXPECT_EQ(modeOf(aside), 0600u) << c.pWhat;
+        EXPECT_EQ(modeOf(aside), nMode) << c.pWhat;
         EXPECT_NE(said.find(aside), std::string::npos) << c.pWhat << ": " << said;
         if (c.bEarlierCopy) {
             EXPECT_EQ(contentsOf(path + ".damaged"), "earlier") << c.pWhat;

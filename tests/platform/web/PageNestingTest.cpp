@@ -6,6 +6,7 @@
 #include "ui/web/PageDocument.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <filesystem>
 #include <fstream>
@@ -127,6 +128,53 @@ TEST(PageNestingTest, TheGuardSearchesThroughAFewTimesThePageAtMost)
         const size_t before = platform::ui::nestingGuardBytesSearched();
         platform::ui::boundNesting(html, PageDocument::kMaxDepth - 2);
         EXPECT_LE(platform::ui::nestingGuardBytesSearched() - before, 3 * html.size()) << "bytes searched";
+    }
+}
+
+// A tag keeps its first 256 attributes, the others left out before the parser reads them: it looks
+// for each attribute of a tag among those before it, so a tag of 20,000 (128 KB) took it three
+// and a half seconds. A page of such a tag (start, end or self-closing) costs the reading's
+// thread no more processor time than a plain page of its size, some times over.
+TEST(PageNestingTest, ATagOfManyAttributesIsReadInTimeLinearInThePage)
+{
+    const std::string attributes = numbered("a", " ", 20'000);
+    const struct {
+        const char* name;
+        std::string html;
+        const char* tag;     // the tag's element
+        size_t attributes;   // it keeps
+    } pages[] = {
+        {"a start tag", "<div " + attributes + ">x</div>", "div", 256},
+        {"an end tag", "<div>x</div " + attributes + ">", "div", 0},
+        {"a self-closing tag in svg", "<svg><g " + attributes + "/><text>x</text></svg>", "g", 256},
+    };
+    const auto threadMicros = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<int64_t>(t.tv_sec) * 1'000'000 + t.tv_nsec / 1'000;
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.name);
+        std::string plain;
+        while (plain.size() < page.html.size())
+            plain += "<p>Plain words of a paragraph.</p>";
+        int64_t start = threadMicros();
+        ASSERT_TRUE(PageDocument::parse(plain));
+        const int64_t plainMicros = threadMicros() - start;
+        start = threadMicros();
+        const std::unique_ptr<PageDocument> document = PageDocument::parse(page.html);
+        const int64_t micros = threadMicros() - start;
+        EXPECT_LE(micros, 4 * plainMicros + 20'000) << micros / 1000 << " ms against " << plainMicros / 1000 << " ms";
+        const std::vector<PageNode*> tagged = document->elementsByTag(page.tag);
+        ASSERT_EQ(tagged.size(), 1u);
+        // The first ones, in order; the element's content as written.
+        const auto& kept = tagged.front()->attributes();
+        ASSERT_EQ(kept.size(), page.attributes);
+        if (!kept.empty()) {
+            EXPECT_EQ(kept.front().first, "a0");
+            EXPECT_EQ(kept.back().first, "a255");
+        }
+        EXPECT_EQ(document->body()->textContent(), "x");
     }
 }
 

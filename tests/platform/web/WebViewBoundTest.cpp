@@ -113,6 +113,7 @@ TEST_F(WebViewBoundTest, APageReadPastTheBoundFailsItsLoad)
     FrameLoop frames;
     m_view->loadHTMLString(redBox("Before"), "http://127.0.0.1:9/before");
     frames.frame();
+    frames.frame();
     std::string paragraphs = "<title>Paragraphs</title>";
     while (paragraphs.size() < (64u << 10))
         paragraphs += "<p>Paragraph of a long page, with <b>words</b> enough to fill a few lines.</p>\n";
@@ -133,8 +134,8 @@ TEST_F(WebViewBoundTest, APageReadPastTheBoundFailsItsLoad)
 }
 
 // While an unbounded layout of a page whose selectors multiply runs on a layout thread, the
-// frames come showing the page before; Back brings it back in the next frame and its layout in
-// the frame after that takes the layouts come, and the left page's layout stops.
+// frames come showing the page before; Back stops the left page's layout and brings the page
+// before back in the next frame that waits for the layout threads, its layout in the frame after.
 TEST_F(WebViewBoundTest, APageLeftStopsItsLayoutAndBackShowsThePageBefore)
 {
     FrameLoop frames;
@@ -153,7 +154,7 @@ TEST_F(WebViewBoundTest, APageLeftStopsItsLayoutAndBackShowsThePageBefore)
         EXPECT_TRUE(near(shown(50, 50), kBoxRed)) << "frame " << frame;
     }
     m_view->goBack();
-    frames.frameAsItComes();  // the page before is read again, the left page's layout dropped
+    frames.frame();  // the page before is read again, the left page's layout dropped, not waited for
     EXPECT_EQ(m_view->title(), "Before");
     frames.frame();
     EXPECT_FALSE(m_view->isLayingOut());

@@ -2,11 +2,15 @@
 // layout runs, changes made meanwhile are laid out together once it comes, a layout of a page
 // left is never shown, a view may go while its layout runs, and a frame's own work stays a
 // serialisation of the page at most.
+#include "AmplifyingPages.h"
 #include "WebViewTestSupport.h"
 
 #include "ui/web/PageDocument.h"
 #include "ui/web/PageLayout.h"
+#include "ui/web/PageLayoutBudget.h"
 #include "ui/web/PageLayoutRunner.h"
+
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -120,6 +124,14 @@ protected:
         m_runner->runAll();
         frames.frameAsItComes();
     }
+    // Runs the reading of the page asked for, held as every page's is, and the frame that shows
+    // it (its layout then held).
+    void readHeld(FrameLoop& frames)
+    {
+        ASSERT_EQ(m_runner->held(), 1u);
+        m_runner->runOne(0);
+        frames.frameAsItComes();
+    }
     Rgba shown(int x, int y) { return pixel(*m_view->snapshot(), x, y); }
 
     std::shared_ptr<GateRunner> m_runner;
@@ -132,13 +144,14 @@ const Rgba kWhite{255, 255, 255, 255};
 
 // While a page nested 100,000 deep (cut at the bytes the view reads) is read, and then waits for
 // its layout, the frames come, doing no layout at all and writing the page out once; the page
-// before is drawn and answers no tap meant for the new one; Back brings the page before within a
-// frame, its own layout comes, and the deep page's layout, run after all, is never shown.
+// before is drawn and answers no tap meant for the new one; Back drops the deep page's layout and
+// brings the page before in the frame after its reading, its own layout comes, and the deep
+// page's layout, run after all, is never shown.
 TEST_F(WebViewLayoutTest, FramesComeAndBackActsWhileALayoutRuns)
 {
     FrameLoop frames;
     m_view->loadHTMLString(boxPage("Before", "#ff0000"), "http://127.0.0.1:9/before");
-    frames.frameAsItComes();
+    readHeld(frames);
     layOutHeld(frames);
     ASSERT_EQ(m_recorder.m_nFinished, 1) << events();
     EXPECT_TRUE(near(shown(50, 50), kRed));
@@ -174,6 +187,11 @@ TEST_F(WebViewLayoutTest, FramesComeAndBackActsWhileALayoutRuns)
 
     m_view->goBack();
     frames.frameAsItComes();
+    EXPECT_EQ(m_view->title(), "Deep") << "the page before being read";
+    // The deep page's layout, dropped, and the page before's reading.
+    ASSERT_EQ(m_runner->held(), 2u);
+    m_runner->runOne(1);
+    frames.frameAsItComes();
     EXPECT_EQ(m_view->title(), "Before");
     EXPECT_EQ(m_recorder.m_events, (std::vector<std::string>{"ask http://127.0.0.1:9/before 2", "start", "finish"}));
     // The deep page's layout and the page before's, run in that order: only the latter shows.
@@ -198,16 +216,20 @@ TEST_F(WebViewLayoutTest, ALayoutOfAPageLeftIsNeverShown)
     for (const bool bOnItsWay : {true, false}) {
         SCOPED_TRACE(bOnItsWay ? "the stale result on its way" : "the stale work run last");
         m_view->loadHTMLString(boxPage("Left", "#00ff00"), "http://127.0.0.1:9/left");
-        frames.frameAsItComes();
+        readHeld(frames);
         ASSERT_EQ(m_runner->held(), 1u);
-        m_view->loadHTMLString(boxPage("Kept", "#0000ff"), "http://127.0.0.1:9/kept");
         if (bOnItsWay) {
-            // The left page's layout comes after the kept page took its place.
+            // The left page's layout is made, and comes after the kept page was asked for.
             m_runner->runOne(0);
-            frames.frameAsItComes();
+            m_view->loadHTMLString(boxPage("Kept", "#0000ff"), "http://127.0.0.1:9/kept");
+            readHeld(frames);
             ASSERT_EQ(m_runner->held(), 1u);
             m_runner->runOne(0);
         } else {
+            // The left page's layout runs after the kept page's came.
+            m_view->loadHTMLString(boxPage("Kept", "#0000ff"), "http://127.0.0.1:9/kept");
+            ASSERT_EQ(m_runner->held(), 2u);
+            m_runner->runOne(1);
             frames.frameAsItComes();
             ASSERT_EQ(m_runner->held(), 2u);
             m_runner->runOne(1);
@@ -238,7 +260,7 @@ TEST_F(WebViewLayoutTest, ChangesDuringALayoutAreLaidOutTogetherOnceItComes)
                            "<script>var n = 10; var t = setInterval(function () { n += 10; bar.style.width = n + 'px'; }, 16);"
                            "</script></body>",
                            "");
-    frames.frameAsItComes();
+    readHeld(frames);
     ASSERT_EQ(m_runner->held(), 1u);
     const int started = m_runner->started();
     for (int frame = 0; frame < 8; ++frame) {
@@ -271,6 +293,8 @@ TEST_F(WebViewLayoutTest, AViewGoneDoesNotWaitForItsLayout)
             view->setLayoutRunner(runner);
             view->setFrame({{0, 0}, {320, 480}});
             view->loadHTMLString(deepPage(2'000), "http://127.0.0.1:9/deep");
+            ASSERT_EQ(runner->held(), 1u);
+            runner->runOne(0);  // its reading
             frames.frameAsItComes();
             ASSERT_GE(runner->held(), 1u);
             if (bRunning)
@@ -289,7 +313,8 @@ TEST_F(WebViewLayoutTest, TheWaitForLayoutsIsBounded)
 {
     FrameLoop frames;
     m_view->loadHTMLString(boxPage("Held", "#0000ff"), "");
-    frames.frameAsItComes();
+    EXPECT_FALSE(HtmlWebView::awaitLayouts(50'000)) << "its reading held";
+    readHeld(frames);
     EXPECT_FALSE(HtmlWebView::awaitLayouts(50'000));
     EXPECT_TRUE(m_view->isLayingOut());
     m_runner->runAll();
@@ -344,6 +369,45 @@ TEST(PageLayoutRunnerTest, TheProcessEndsAsItAskedWhateverLayoutRuns)
             std::exit(4);
         },
         testing::ExitedWithCode(4), "did not stop");
+}
+
+// So does a program that ends while the parser reads a page whose paragraphs each make it reopen
+// 500 elements (some billions in all; its share of the page, 36 MB, is seconds away): the program
+// ends once the parser's tree holds 8 MB, the parse stops at the parser's next allocation, and the
+// program exits as it asked.
+TEST(PageLayoutRunnerTest, TheProcessEndsAsItAskedWhateverPageIsRead)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string page = reopeningPage(500, 63'000);  // 256 KB
+    const auto residentBytes = [] {
+        long pages = 0, resident = 0;
+        std::FILE* statm = std::fopen("/proc/self/statm", "r");
+        if (statm != nullptr) {
+            if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+                resident = 0;
+            std::fclose(statm);
+        }
+        return static_cast<int64_t>(resident) * sysconf(_SC_PAGESIZE);
+    };
+    EXPECT_EXIT(
+        {
+            // The layout threads and what they load first (the fonts) are there before.
+            static std::atomic<bool> s_bStarted{false};
+            PageLayoutRunner::shared()->start([] { s_bStarted = true; });
+            while (!s_bStarted)
+                std::this_thread::yield();
+            const int64_t before = residentBytes();
+            PageLayoutRunner::shared()->start([page] {
+                const platform::ui::PageLayoutEnd end = platform::ui::PageLayoutBudget::within(
+                    platform::ui::PageLayoutLimits::unbounded(), nullptr, [&page] { PageDocument::parse(page); });
+                std::fprintf(stderr, "the reading ended: %s\n", end == platform::ui::PageLayoutEnd::Stopped ? "stopped" : "whole");
+            });
+            // Well inside the parser: nothing else of the reading holds megabytes.
+            while (residentBytes() - before < (8 << 20))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::exit(5);
+        },
+        testing::ExitedWithCode(5), "the reading ended: stopped");
 }
 
 // On the process's own layout threads, large pages cost their frames no layout and at most one

@@ -459,8 +459,8 @@ TEST_F(WebViewTest, LongNativeWorkIsStoppedAtThePagesTime)
 // A page changing in every frame is laid out again within the frames' budget of layout: a page of
 // 2,000 rows whose bar grows a pixel every 16 ms is laid out once every few frames, the frames
 // together laying out no more nodes than their budget (and the one layout the load left them to
-// pay for), and what is drawn follows the bar. (The page is large enough to be read off the
-// frame: its load ends in its second frame.)
+// pay for), and what is drawn follows the bar. (Read off the frame, as every page is: its load
+// ends in its first frame, which waits for the reading, and its layout is laid out in the second.)
 TEST_F(WebViewTest, APageChangingInEveryFrameIsLaidOutWithinTheFramesBudget)
 {
     FrameLoop frames;
@@ -476,9 +476,8 @@ TEST_F(WebViewTest, APageChangingInEveryFrameIsLaidOutWithinTheFramesBudget)
                            "");
     const uint64_t before = m_view->layoutWork();
     frames.frame();
-    EXPECT_EQ(m_view->layoutWork(), before) << "read first";
-    frames.frame();
     const uint64_t page = m_view->layoutWork() - before;  // the load's layout: the page's nodes
+    frames.frame();
     ASSERT_GT(page, 2 * kBudget);
     constexpr int kFrames = 40;
     int laidOut = 0;
@@ -554,8 +553,8 @@ TEST_F(WebViewTest, APageIsReadUpToTheLimit)
     EXPECT_TRUE(near(pixel(*picture("huge"), 100, 20), kRedPixel()));
 }
 
-// A page nested far deeper than the document's limit loads (read off the frame, in its second
-// frame), is drawn (its innermost text at the top left, as its elements past the limit stand
+// A page nested far deeper than the document's limit loads (read off the frame, in the frame that
+// waits for its reading), is drawn (its innermost text at the top left, as its elements past the limit stand
 // beside each other), and the page before it is back within a frame of asking.
 TEST_F(WebViewTest, ADeeplyNestedPageLoadsAndBackLeavesItAtOnce)
 {
@@ -568,7 +567,6 @@ TEST_F(WebViewTest, ADeeplyNestedPageLoadsAndBackLeavesItAtOnce)
     deep += "<span style=\"display:inline-block;width:60px;height:60px;background:#ff0000\"></span>";
     const uint64_t before = m_view->layoutWork();
     m_view->loadHTMLString(deep, "http://127.0.0.1:9/deep");
-    frames.frame();
     EXPECT_EQ(m_view->title(), "Before");
     frames.frame();
     ASSERT_EQ(m_view->title(), "Deep");

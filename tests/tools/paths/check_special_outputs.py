@@ -3,7 +3,10 @@
 (opening it would wait for good) and one a reader holds without reading (a write would wait once
 it is full). Each is refused in a moment, naming the path and saying what it is, with the
 program's failure status, and is left as it was; /dev/null takes the output and stays a device.
-(A socket and a stopped terminal are refused the same way, as WholeFileTest checks.)
+A terminal whose output is stopped (nothing written to it goes anywhere) fails the output in a
+moment, naming it, with the failure status; a new terminal (/dev/ptmx) nobody reads ends the run
+by itself too, whether or not its room took the output. (A socket is refused the same way, as
+WholeFileTest checks.)
 
     check_special_outputs.py PROGRAM...
 
@@ -11,15 +14,18 @@ The cases of a program are chosen by its name. A program that still waits is sto
 time-out, which only catches one that waits for good, and fails the check.
 """
 import os
+import pty
 import stat
 import subprocess
 import sys
 import tempfile
+import termios
 import unittest
 import wave
 
 PROGRAMS = [os.path.abspath(program) for program in sys.argv[1:]]
 TIME_OUT = 60  # seconds a refusal may take, on a loaded machine
+ANY = "either outcome"
 
 
 def cases(name):
@@ -52,6 +58,9 @@ class SpecialOutputTest(unittest.TestCase):
                 held = os.path.join(top, "held")
                 os.mkfifo(held)
                 reader = os.open(held, os.O_RDONLY | os.O_NONBLOCK)
+                terminal, device = pty.openpty()
+                termios.tcflow(device, termios.TCOOFF)
+                stopped = os.ttyname(device)
                 tone = os.path.join(top, "tone.wav")
                 with wave.open(tone, "wb") as w:
                     w.setnchannels(1)
@@ -68,7 +77,10 @@ class SpecialOutputTest(unittest.TestCase):
                 environment.pop("RAVELMOOR_AUDIO_OUTPUT", None)
                 try:
                     for arguments, status in cases(name):
-                        for path, said in [(pipe, "is a pipe"), (held, "is a pipe"), ("/dev/null", None)]:
+                        # said: what the refusal says after the path; None: taken; "": the path
+                        # named with the failure status; ANY: either outcome.
+                        for path, said in [(pipe, "is a pipe"), (held, "is a pipe"), ("/dev/null", None),
+                                           (stopped, ""), ("/dev/ptmx", ANY)]:
                             places = {"OUT": path, "DATA": os.path.join(top, "data"), "TONE": tone, "IN": small}
                             replaced = [places.get(a, a) for a in arguments]
                             before = describe(path)
@@ -78,11 +90,14 @@ class SpecialOutputTest(unittest.TestCase):
                                                             capture_output=True, text=True, timeout=TIME_OUT)
                                 except subprocess.TimeoutExpired:
                                     self.fail("still waiting after %d s" % TIME_OUT)
-                                if said is None:
+                                if said is ANY and result.returncode == 0:
+                                    pass
+                                elif said is None:
                                     self.assertEqual(result.returncode, 0, result.stderr)
                                 else:
                                     self.assertEqual(result.returncode, status, result.stderr)
-                                    self.assertIn(path + " " + said, result.stderr)
+                                    self.assertIn(path + (" " + said if said and said is not ANY else ""),
+                                                  result.stderr)
                                 self.assertEqual(describe(path), before)
                                 self.assertEqual(os.listdir(work), [], "something was left beside the output")
                     try:
@@ -92,6 +107,8 @@ class SpecialOutputTest(unittest.TestCase):
                     self.assertEqual(found, b"", "the held pipe's reader found bytes in it")
                 finally:
                     os.close(reader)
+                    os.close(device)
+                    os.close(terminal)
 
 
 if __name__ == "__main__":

@@ -321,6 +321,19 @@ TEST_F(CodecMODTest, LengthCountsTicksUntilARowRepeats)
          },
          72 * 6 + 1},
         {"backward break", {0}, [](ModFile& m) { m.cell(0, 10, 0) = {0, 0, 13, 0x00}; }, 11 * 6 + 1},
+        // A row's delay repeats it at the speed the row sets, in whichever column.
+        {"pattern delay before a speed on its row", {0},
+         [](ModFile& m) {
+             m.cell(0, 10, 0) = {0, 0, 14, 0xE7};
+             m.cell(0, 10, 2) = {0, 0, 15, 0x1F};
+         },
+         10 * 6 + 8 * 31 + 53 * 31 + 1},
+        {"pattern delay after a speed on its row", {0},
+         [](ModFile& m) {
+             m.cell(0, 10, 0) = {0, 0, 15, 0x1F};
+             m.cell(0, 10, 2) = {0, 0, 14, 0xE7};
+         },
+         10 * 6 + 8 * 31 + 53 * 31 + 1},
         {"two pattern loops that re-arm each other still end", {0},
          [](ModFile& m) {
              m.cell(0, 0, 0) = {0, 0, 14, 0x60};

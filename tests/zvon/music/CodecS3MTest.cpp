@@ -366,6 +366,10 @@ TEST_F(CodecS3MTest, TheSongEndsWhereARowRepeats)
              m.put(0, 1, 0, effectCell(letter('S'), 0xB2));
          }, 68 * 6 + 1},
         {"break row past 63", [](S3mFile& m) { m.put(0, 0, 0, effectCell(letter('C'), 0x70)); }, 64 * 6 + 1 + 6},
+        {"row delay before a speed on its row", [](S3mFile& m) {
+             m.put(0, 10, 0, effectCell(letter('S'), 0xE3));
+             m.put(0, 10, 1, effectCell(letter('A'), 9));
+         }, 10 * 6 + 4 * 9 + 53 * 9 + 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sName);

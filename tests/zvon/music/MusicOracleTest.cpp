@@ -46,6 +46,7 @@
 //   CodecITTest checks the rule.
 #include "ItTestSupport.h"
 #include "MidiTestSupport.h"
+#include "RealSongsSupport.h"
 
 #include "music/CodecIT.h"
 #include "music/CodecMOD.h"
@@ -88,10 +89,12 @@ std::string writeTemp(const Bytes& bytes, const char* extension)
     return path;
 }
 
-// "Duration...: 00:05.759" in seconds; negative when absent.
+// "Duration...: 00:05.759" in seconds; negative when absent. That of the song from its first
+// order, as our players play it: a file whose orders hold several songs (libopenmpt's subsongs)
+// is one song from its start to where it comes round, where openmpt123 otherwise sums them all.
 double openmptSeconds(const std::string& path)
 {
-    const std::string info = capture("openmpt123 --info '" + path + "' 2>/dev/null");
+    const std::string info = capture("openmpt123 --info --subsong 0 '" + path + "' 2>/dev/null");
     const size_t at = info.find("Duration...: ");
     if (at == std::string::npos) {
         return -1.0;
@@ -1121,5 +1124,59 @@ TEST_F(MusicOracleTest, XmMixesKeepTheHeadroomOfLibopenmpt)
             xm.cell(0, 0, column) = xmNote(49, 0x10 + c.nVolume);
         }
         compareLevelWithOpenmpt(ZVON::CodecXM::getDescriptionEx(), xm.write(), ".xm");
+    }
+}
+
+namespace {
+
+// Our length of a song at 48 kHz, in seconds, without the tick that finds the repeated row (on
+// which libopenmpt's duration ends): the ticks the player runs from its start until it is
+// finished, which add up to the length its accurate open measured.
+double lengthWithoutTheEndingTick(ZVON::SystemI* system, const RealSong& song)
+{
+    OpenSong measured(system, song.describe(), song.aBytes, ZVON_MODE_ACCURATE_TIME);
+    EXPECT_EQ(measured.result(), ZVON_OK);
+    if (measured.result() != ZVON_OK) {
+        return -1.0;
+    }
+    ZVON::MusicSong& s = *measured.song();
+    s.play(false);
+    uint64_t frames = 0;
+    int lastTick = 0;
+    while (!s.m_bFinished && frames < measured.format().lengthpcm) {
+        EXPECT_EQ(s.update(false), ZVON_OK);
+        lastTick = s.m_nSamplesPerTick;
+        frames += unsigned(lastTick);
+    }
+    EXPECT_EQ(frames, measured.format().lengthpcm);
+    return double(frames - unsigned(lastTick)) / 48000.0;
+}
+
+} // namespace
+
+// The length of every game-data song (where fetched, scripts/fetch-modules) against openmpt123's,
+// as a table, by hand only (RAVELMOOR_MUSIC_EXHAUSTIVE=1): within 50 ms at 48 kHz. Each tick
+// lasts a whole number of frames of the output rate, as in libopenmpt at 48 kHz, so a song measured
+// at another rate (zvon-info's 24 kHz) differs from it by up to a frame a tick: pingus-2.it, 4,000
+// ticks of tempo 145 (413.79 frames at 24 kHz, 413 played) ends 0.09 s sooner there.
+TEST_F(MusicOracleTest, GameDataSongLengthsAreLibopenmpts)
+{
+    const char* every = std::getenv("RAVELMOOR_MUSIC_EXHAUSTIVE");
+    if (!every || !*every || std::string(every) == "0") {
+        GTEST_SKIP() << "by hand: RAVELMOOR_MUSIC_EXHAUSTIVE=1";
+    }
+    const std::vector<RealSong> songs = realSongs();
+    if (songs.empty()) {
+        GTEST_SKIP() << "no game-data songs under " << modulesRoot() << " (scripts/fetch-modules)";
+    }
+    MusicSystem system(48000);
+    std::printf("%-36s %12s %12s %9s\n", "song", "openmpt123 s", "ours s", "ours - it");
+    for (const RealSong& song : songs) {
+        SCOPED_TRACE(song.sName);
+        const double theirs = openmptSeconds(song.sPath);
+        const double ours = lengthWithoutTheEndingTick(system.impl(), song);
+        std::printf("%-36s %12.3f %12.3f %+9.3f\n", song.sName.c_str(), theirs, ours, ours - theirs);
+        EXPECT_GT(theirs, 0.0);
+        EXPECT_NEAR(ours, theirs, 0.05);
     }
 }

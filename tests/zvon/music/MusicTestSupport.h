@@ -377,12 +377,26 @@ inline ModFile seekTones(std::vector<int> orders)
     return mod;
 }
 
-// A speed change that stays: F03 on row 32, B00 on row 63 back to the only order.
+// A speed change that stays: F03 on row 32, B00 on row 63 back to the only order. Its first pass
+// differs from the rest; from the second on every pass starts alike, tones sounding across.
 inline Bytes speedThatStaysMod()
 {
     ModFile mod = seekTones({0});
     mod.cell(0, 32, 1) = {0, 0, 15, 3};
     mod.cell(0, 63, 1) = {0, 0, 11, 0};
+    return mod.write();
+}
+
+// The second of two orders jumps to itself (B01 on row 63) and leaves its fourth column empty, so
+// that the looping tone the first order left there sounds on through every pass: no two passes
+// start in the same state (the tone is elsewhere in its loop each time).
+inline Bytes heldToneMod()
+{
+    ModFile mod = seekTones({0, 1});
+    for (int row = 0; row < 64; ++row) {
+        mod.cell(1, row, 3) = {};
+    }
+    mod.cell(1, 63, 1) = {0, 0, 11, 1};
     return mod.write();
 }
 
@@ -403,15 +417,15 @@ inline Bytes quietStartsMod()
     return mod.write();
 }
 
-// A silent system that renders only when read, released at the end.
+// A silent system that renders only when read (or updated), released at the end.
 class MusicSystem {
 public:
-    explicit MusicSystem(int rate = 48000)
+    explicit MusicSystem(int rate = 48000, ZVON_INITFLAGS flags = 0)
     {
         EXPECT_EQ(ZVON_System_Create(&m_pSystem), ZVON_OK);
         EXPECT_EQ(m_pSystem->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
         EXPECT_EQ(m_pSystem->setSoftwareFormat(rate, ZVON_SOUND_FORMAT_PCM16, 2, 6, 1), ZVON_OK);
-        EXPECT_EQ(m_pSystem->init(16, 0, nullptr), ZVON_OK);
+        EXPECT_EQ(m_pSystem->init(16, flags, nullptr), ZVON_OK);
     }
     ~MusicSystem() { m_pSystem->release(); }
     MusicSystem(const MusicSystem&) = delete;

@@ -80,6 +80,30 @@ ZVON_RESULT ZVON_OS_File_Seek(void* handle, unsigned int offset);
 ZVON_RESULT ZVON_OS_File_Cancel(void* handle);
 ZVON_RESULT ZVON_OS_File_DriveStatus();
 
+// Files written (the WAV writers'), as descriptors. Each call answers 0 or the reason it failed:
+// the system's error number, or ZVON_OS_NOT_REGULAR; ZVON_OS_OutFile_ErrorText says it in words.
+// Nothing here waits: a descriptor that cannot take bytes at once (a terminal nobody reads, opened
+// without blocking) fails the write with EAGAIN instead of holding the writer.
+inline constexpr int ZVON_OS_NOT_REGULAR = -1;
+// Opens or makes the regular file at name for writing, emptied, or with keep for reading and
+// writing as it is.
+// The open never waits, and anything but a regular file there (a pipe, a device, a socket) is
+// refused with ZVON_OS_NOT_REGULAR, left as it was.
+int ZVON_OS_OutFile_Open(const char* name, bool keep, int* fd);
+// Whether the descriptor is a regular file (which can be read back and written at any offset);
+// a device is written in sequence only.
+int ZVON_OS_OutFile_IsRegular(int fd, bool* regular);
+// Writes every byte, in sequence (Write) or from offset on (WriteAt), going on after short
+// writes; *written counts what went in, also when it fails part way.
+int ZVON_OS_OutFile_Write(int fd, const void* data, unsigned int bytes, unsigned int* written);
+int ZVON_OS_OutFile_WriteAt(int fd, uint64_t offset, const void* data, unsigned int bytes, unsigned int* written);
+// Reads up to `bytes` from offset on; *read counts them (fewer at the end of the file).
+int ZVON_OS_OutFile_ReadAt(int fd, uint64_t offset, void* buffer, unsigned int bytes, unsigned int* read);
+int ZVON_OS_OutFile_Size(int fd, uint64_t* size);
+int ZVON_OS_OutFile_Truncate(int fd, uint64_t size);
+int ZVON_OS_OutFile_Close(int fd);
+const char* ZVON_OS_OutFile_ErrorText(int error);
+
 // The system allocator: the memory pool's default source.
 void* ZVON_OS_Memory_Alloc(unsigned int size, unsigned int type);
 void* ZVON_OS_Memory_Realloc(void* block, unsigned int size, unsigned int type);

@@ -1,13 +1,15 @@
-// Disk files of the audio engine through stdio, regular files only, with 16-bit names converted
-// to UTF-8.
+// Disk files of the audio engine: those it reads through stdio, regular files only, with 16-bit
+// names converted to UTF-8; those it writes as descriptors that never wait.
 #include "ZvonOS.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -165,4 +167,137 @@ ZVON_RESULT ZVON_OS_File_Cancel(void* /*handle*/)
 ZVON_RESULT ZVON_OS_File_DriveStatus()
 {
     return ZVON_OK;
+}
+
+int ZVON_OS_OutFile_Open(const char* name, bool keep, int* fd)
+{
+    if (!name || !fd) {
+        return EINVAL;
+    }
+    // Without waiting: opening a pipe waits for its reader, and some devices wait for a line.
+    // Nothing is emptied before it is known to be a regular file. Kept, it is read back too.
+    const int opened = ::open(name, (keep ? O_RDWR : O_WRONLY) | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (opened < 0) {
+        return errno;
+    }
+    struct stat info {};
+    const int error = ::fstat(opened, &info) != 0 ? errno : S_ISREG(info.st_mode) ? 0 : ZVON_OS_NOT_REGULAR;
+    if (error != 0) {
+        ::close(opened);
+        return error;
+    }
+    if (!keep && ::ftruncate(opened, 0) != 0) {
+        const int failure = errno;
+        ::close(opened);
+        return failure;
+    }
+    *fd = opened;
+    return 0;
+}
+
+int ZVON_OS_OutFile_IsRegular(int fd, bool* regular)
+{
+    struct stat info {};
+    if (!regular || ::fstat(fd, &info) != 0) {
+        return regular ? errno : EINVAL;
+    }
+    *regular = S_ISREG(info.st_mode);
+    return 0;
+}
+
+namespace {
+
+// Every byte through the call, in pieces as the system takes them; 0 or the error.
+template <class Call>
+int writeAll(const void* data, unsigned int bytes, unsigned int* written, Call&& call)
+{
+    const auto* p = static_cast<const unsigned char*>(data);
+    unsigned int done = 0;
+    int error = 0;
+    while (done < bytes) {
+        const ssize_t n = call(p + done, bytes - done, done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<unsigned int>(n);
+    }
+    if (written) {
+        *written = done;
+    }
+    return error;
+}
+
+} // namespace
+
+int ZVON_OS_OutFile_Write(int fd, const void* data, unsigned int bytes, unsigned int* written)
+{
+    return writeAll(data, bytes, written,
+                    [fd](const unsigned char* p, unsigned int n, unsigned int) { return ::write(fd, p, n); });
+}
+
+int ZVON_OS_OutFile_WriteAt(int fd, uint64_t offset, const void* data, unsigned int bytes, unsigned int* written)
+{
+    return writeAll(data, bytes, written, [fd, offset](const unsigned char* p, unsigned int n, unsigned int done) {
+        return ::pwrite(fd, p, n, static_cast<off_t>(offset + done));
+    });
+}
+
+int ZVON_OS_OutFile_ReadAt(int fd, uint64_t offset, void* buffer, unsigned int bytes, unsigned int* read)
+{
+    auto* p = static_cast<unsigned char*>(buffer);
+    unsigned int done = 0;
+    int error = 0;
+    while (done < bytes) {
+        const ssize_t n = ::pread(fd, p + done, bytes - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            error = errno;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<unsigned int>(n);
+    }
+    if (read) {
+        *read = done;
+    }
+    return error;
+}
+
+int ZVON_OS_OutFile_Size(int fd, uint64_t* size)
+{
+    struct stat info {};
+    if (!size || ::fstat(fd, &info) != 0) {
+        return size ? errno : EINVAL;
+    }
+    *size = static_cast<uint64_t>(info.st_size);
+    return 0;
+}
+
+int ZVON_OS_OutFile_Truncate(int fd, uint64_t size)
+{
+    return ::ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : errno;
+}
+
+int ZVON_OS_OutFile_Close(int fd)
+{
+    // The descriptor is gone whatever close answers; EINTR is no reason to try again.
+    return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
+}
+
+const char* ZVON_OS_OutFile_ErrorText(int error)
+{
+    if (error == ZVON_OS_NOT_REGULAR) {
+        return "not a regular file";
+    }
+    if (error == EAGAIN) {
+        return "it does not take writes at once";
+    }
+    return std::strerror(error);
 }

@@ -2,6 +2,7 @@
 #include "effects/DSPLowPass2.h"
 
 #include "DSPGraph.h"
+#include "StateSink.h"
 
 #include <cmath>
 #include <cstring>
@@ -24,6 +25,15 @@ ZVON_RESULT DSPLowPass2::resetInternal()
 {
     std::memset(m_aHistory, 0, sizeof(m_aHistory));
     return ZVON_OK;
+}
+
+bool DSPLowPass2::addState(StateSink& sink) const
+{
+    sink.append(m_aHistory, sizeof(m_aHistory));
+    sink.append(m_aValue, sizeof(m_aValue));
+    sink.append(m_aTarget, sizeof(m_aTarget));
+    sink.add(m_fFG, m_fFB0, m_fFB1, m_fDC);
+    return true;
 }
 
 void DSPLowPass2::updateCoefficients()

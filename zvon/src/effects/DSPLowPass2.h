@@ -16,6 +16,8 @@ public:
     // From the cutoff (index 0, Hz) and resonance (index 1) taken last.
     void updateCoefficients();
     bool stateFinite(const float*, size_t) const { return historyFinite(m_aHistory); }
+    // Its history, coefficients, parameters and the phase of its offset.
+    bool addState(StateSink& sink) const override;
 
     // The reads of count units of this kind at once, each in place on its block (frames of
     // channels[j] channels): the stereo filters run side by side, each unit's samples exactly

@@ -974,14 +974,6 @@ void CodecIT::onPlay()
 
 bool CodecIT::addPassState(MusicPassState& state) const
 {
-    if (m_pLowPassUnits || m_bEchoOnMix) {
-        return false;
-    }
-    for (const MixPlugin& plugin : m_aMixPlugins) {
-        if (plugin.used) {
-            return false;
-        }
-    }
     state.add(m_nMixVolume, m_nFinePatternDelay, m_nGlobalVolumeSlideMemory);
     for (int c = 0; c < m_nNumChannels && c < kChannels; ++c) {
         const ITChannelState& s = m_aChannelState[c];

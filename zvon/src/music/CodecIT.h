@@ -150,8 +150,8 @@ public:
     int rowsOfOrder(int order) const override;
     void onPlay() override;
     bool effectsWhenSilent() const override { return true; }
-    // The channel and note states, the mix volume, the fine delay and the slide memory; none with
-    // filters, echoes or plug-ins in the graph (their units keep a memory of their own).
+    // The channel and note states, the mix volume, the fine delay and the slide memory (the units
+    // of the graph, filters and echoes, tell their own).
     bool addPassState(MusicPassState& state) const override;
 
     // The period of a mapped note for a sample's middle-C rate, in the song's table.

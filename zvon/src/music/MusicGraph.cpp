@@ -2,15 +2,18 @@
 
 #include "ChannelPool.h"
 #include "ChannelSoftware.h"
+#include "DSPConnectionI.h"
 #include "DSPGraph.h"
 #include "DSPSoundCard.h"
 #include "MemPool.h"
 #include "OutputSoftware.h"
 #include "PoolBytes.h"
 #include "SoundI.h"
+#include "StateSink.h"
 #include "SystemI.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <new>
 
@@ -132,6 +135,75 @@ ZVON_RESULT MusicGraph::createVoices(SystemI* system, int count, DSPI* target)
         voice->setFlags(ChannelReal::kFlagNoReverb);
     }
     return ZVON_OK;
+}
+
+int MusicGraph::voiceOfHead(const DSPI* unit) const
+{
+    if (!unit || !m_pVoices || m_nConstructedVoices <= 0) {
+        return -1;
+    }
+    // The voices lie side by side, each head at the same place in its voice.
+    const auto first = reinterpret_cast<uintptr_t>(m_pVoices[0].headUnit());
+    const auto at = reinterpret_cast<uintptr_t>(unit);
+    if (at < first || (at - first) % sizeof(ChannelSoftware) != 0) {
+        return -1;
+    }
+    const uintptr_t index = (at - first) / sizeof(ChannelSoftware);
+    return index < uintptr_t(m_nConstructedVoices) && m_pVoices[index].headUnit() == unit ? int(index) : -1;
+}
+
+bool MusicGraph::addUnitState(StateSink& sink, const DSPI& unit, const VoiceRole* roles, int depth) const
+{
+    if (depth > DSPI::kMaxTreeLevel) {
+        return false;
+    }
+    sink.add(&unit, unit.getFlags() & (DSPI::kFlagActive | DSPI::kFlagBypass | DSPI::kFlagFinished),
+             unit.getSpeakerMask());
+    if (!unit.addState(sink)) {
+        return false;
+    }
+    bool ok = true;
+    unit.forEachInput([&](const DSPConnectionI& c) {
+        const DSPI* input = c.getInputUnit();
+        const int voice = voiceOfHead(input);
+        if (!ok || (voice >= 0 && !roles[voice].held && m_pVoices[voice].silentUntilChanged())) {
+            return;  // a voice nobody holds that adds nothing adds nothing here either
+        }
+        // The place among the inputs: sums of floats depend on their order.
+        if (voice >= 0) {
+            sink.add(true, roles[voice].place);
+            return;
+        }
+        sink.add(false, input);
+        c.addState(sink);
+        ok = input && addUnitState(sink, *input, roles, depth + 1);
+    });
+    return ok;
+}
+
+bool MusicGraph::addMixState(StateSink& sink, const VoiceRole* roles, const int* byPlace) const
+{
+    if (!m_pGraph || !m_pTargetUnit || m_pGraph->getPendingRequests() != 0 || m_pGraph->getRoot() != m_pTargetUnit) {
+        return false;
+    }
+    if (!addUnitState(sink, *m_pTargetUnit, roles, 0)) {
+        return false;
+    }
+    for (int place = 0; place < m_nConstructedVoices; ++place) {
+        const int i = byPlace[place];
+        if (i < 0 || i >= m_nConstructedVoices) {
+            return false;
+        }
+        const ChannelSoftware& voice = m_pVoices[i];
+        if (!roles[i].held && voice.silentUntilChanged()) {
+            continue;
+        }
+        sink.add(place);
+        if (!voice.addMixState(sink)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void MusicGraph::releaseVoices()

@@ -16,6 +16,7 @@ class ChannelSoftware;
 class DSPGraph;
 class DSPI;
 class DSPSoundCard;
+class StateSink;
 class SystemI;
 
 class MusicGraph {
@@ -92,12 +93,31 @@ public:
     // Frees the pool and every voice made; safe to call more than once.
     void releaseVoices();
 
+    // What the song tells of each voice for addMixState: its place, the same for two voices the
+    // song would use alike (a note's two voices take turns: which one played the last note does
+    // not matter, only that it did), and whether a channel of the song still holds it.
+    struct VoiceRole {
+        int place;
+        bool held;
+    };
+    // Adds to sink the state of the graph that shapes the song's next frames: each unit from the
+    // root down with its flags and what it keeps, each edge's levels in the order its unit mixes
+    // them, and the voices by their places. roles has an entry per voice, byPlace the voice at
+    // each place. A voice no channel holds that is silent until played again adds nothing to the
+    // mix whatever it keeps, and is left out. False when the graph cannot be put in bytes: edits
+    // wait to be applied, or a unit cannot tell its state.
+    bool addMixState(StateSink& sink, const VoiceRole* roles, const int* byPlace) const;
+    int voiceCount() const { return m_nConstructedVoices; }
+
     DSPGraph* graph() const { return m_pGraph; }
     DSPSoundCard* targetUnit() const { return m_pTargetUnit; }
     ChannelPool* channelPool() const { return m_pChannelPool; }
     ChannelSoftware* voices() const { return m_pVoices; }
 
 private:
+    // Index of the voice whose output leaves from unit, -1 for another unit.
+    int voiceOfHead(const DSPI* unit) const;
+    bool addUnitState(StateSink& sink, const DSPI& unit, const VoiceRole* roles, int depth) const;
     ZVON_RESULT renderLocked(SystemI* system, unsigned char* out, unsigned int frames, const ZVON_CODEC_WAVEFORMAT& wf,
                              bool flush);
 

@@ -15,7 +15,7 @@ MusicPassState::~MusicPassState()
     ZVON_Memory_Free(m_pData);
 }
 
-void MusicPassState::append(const void* data, size_t bytes)
+void MusicPassState::grow(const void* data, size_t bytes)
 {
     if (m_bFailed) {
         return;

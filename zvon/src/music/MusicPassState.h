@@ -2,28 +2,33 @@
 // whole passes.
 #pragma once
 
+#include "StateSink.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace ZVON {
 
 // A moment of a song's playback as bytes (pool memory), for a seek that compares two moments:
 // equal bytes, the same song state. A failed allocation marks it failed, and a failed state is
 // equal to none.
-class MusicPassState {
+class MusicPassState final : public StateSink {
 public:
     MusicPassState() = default;
     ~MusicPassState();
     MusicPassState(const MusicPassState&) = delete;
     MusicPassState& operator=(const MusicPassState&) = delete;
 
-    // Appends each value's bytes: fields one by one, so that no padding is compared.
-    template <class... T>
-    void add(const T&... values)
+    void append(const void* data, size_t bytes) override
     {
-        (append(&values, sizeof(values)), ...);
+        if (m_nSize + bytes <= m_nCapacity && !m_bFailed) {
+            std::memcpy(m_pData + m_nSize, data, bytes);
+            m_nSize += bytes;
+        } else {
+            grow(data, bytes);
+        }
     }
-    void append(const void* data, size_t bytes);
     void clear()
     {
         m_nSize = 0;
@@ -33,6 +38,9 @@ public:
     void swap(MusicPassState& other);
 
 private:
+    // append() where the block is full: a larger block, then the bytes.
+    void grow(const void* data, size_t bytes);
+
     uint8_t* m_pData = nullptr;  // owned (pool memory): m_nCapacity bytes
     size_t m_nSize = 0;
     size_t m_nCapacity = 0;

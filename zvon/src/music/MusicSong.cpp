@@ -647,10 +647,13 @@ ZVON_RESULT MusicSong::update(bool audible)
                 m_nNextRow = -1;
             }
             m_bJumped = false;
+            m_nPatternDelayRows = 0;
             const ZVON_RESULT r = updateNote(audible);
             if (r != ZVON_OK) {
                 return r;
             }
+            m_nPatternDelayTicks = m_nPatternDelayRows * m_nSpeed;
+            m_nPatternDelayRows = 0;
             if (m_nNextRow < 0) {
                 m_nNextRow = m_nRow + 1;
                 if (m_nNextRow >= rowsOfOrder(m_nOrder)) {
@@ -712,6 +715,7 @@ ZVON_RESULT MusicSong::play(bool fromOpen)
     m_nSamplesLeftInTick = 0;
     m_nTick = 0;
     m_nPatternDelayTicks = 0;
+    m_nPatternDelayRows = 0;
     m_nPCMPosition = 0;
     m_nFrameBase = 0;
     m_bFinished = false;
@@ -845,26 +849,28 @@ ZVON_RESULT MusicSong::seekForward(unsigned int frames)
     alignas(16) unsigned char scratch[kSeekBlockBytes];
     const unsigned int blockFrames = kSeekBlockBytes / m_pWaveFormat->blockalign;
     const bool loops = m_pCodec && (m_pCodec->m_nMode & (ZVON_MODE_LOOP_NORMAL | ZVON_MODE_LOOP_BIDI));
-    // Whole passes are skipped only where that is exact. The invariant: the song's playback is a
-    // function of its whole state at a row's start (sequencer, speed, tempo, global volume, pattern
-    // delay, pending jump, visited rows, loop counters and every column's, note's and the format's
-    // own state, the sample tunings effects rewrite, the shared random generator), and where no
-    // voice sounds the mix adds nothing of its own. So when two such moments P0 < P1 hold the same
-    // state, what follows P1 is what followed P0, again and again: whole passes of P1 - P0 frames
-    // are skipped and only what is left runs. The moments compared are the row starts with every
-    // voice silent, checked against one earlier such moment that moves on at powers of two (a
-    // cycle of any length is found after at most about two of its passes); a song whose state
-    // never comes back (a speed or tempo change that stays, a loop counter or a voice still
-    // sounding at the pass's start, units with a memory of their own) is played through to the
-    // target, slow and exact.
+    // Whole passes are skipped only where that is exact. The invariant: what the song plays from a
+    // row's start is a function of its whole state there (sequencer, speed, tempo, global volume,
+    // pattern delay, pending jump, visited rows, loop counters, every column's, note's and the
+    // format's own state, the sample tunings effects rewrite, the shared random generator, and the
+    // mix: each voice's sample, position, speed, loop and levels, each unit's memory, the order
+    // the units sum their inputs in). So when two such moments P0 < P1 hold the same state, what
+    // follows P1 is what followed P0, again and again: whole passes of P1 - P0 frames are skipped
+    // and only what is left runs. Every row's start is compared with one earlier row's start that
+    // moves on at powers of two (a cycle of any length is found after at most about two of its
+    // passes); a song whose state never comes back (a speed or tempo change that stays, a note
+    // that sounds on through every pass, the generator drawn from, units whose memory cannot be
+    // put in bytes) is played through to the target, slow and exact.
     MusicPassState anchor;
     MusicPassState now;
     bool anchored = false;
-    bool comparable = m_oGraph.voices() != nullptr;
+    bool comparable = m_oGraph.voices() != nullptr && m_pVoiceRoles;
     uint64_t anchorAt = 0;    // frames of the seek run before the anchor
     uint64_t checks = 0;      // moments compared since the anchor
     uint64_t nextAnchor = 1;  // moments after which the anchor moves on
     uint64_t run = 0;         // frames of the seek run so far
+    uint64_t rounds = 0;      // times the seek went round the song's end
+    uint64_t roundsAtAnchor = 0;
     unsigned int left = frames;
     while (left > 0) {
         const unsigned int chunk = std::min(left, blockFrames);
@@ -879,11 +885,15 @@ ZVON_RESULT MusicSong::seekForward(unsigned int frames)
                     ended = true;
                     return ZVON_ERR_FILE_END;
                 }
-                if (comparable && m_nTick == 0 && voicesIdle()) {
+                PassCapture captured = PassCapture::kNotNow;
+                if (comparable && m_nTick == 0) {
                     now.clear();
-                    comparable = capturePassState(now);
+                    captured = capturePassState(now);
+                    comparable = captured != PassCapture::kNever;
+                }
+                if (captured == PassCapture::kCaptured) {
                     const uint64_t here = run + done;
-                    if (comparable && anchored && now.sameAs(anchor)) {
+                    if (anchored && now.sameAs(anchor)) {
                         const uint64_t period = here - anchorAt;
                         const uint64_t rest = left - done;
                         skipped = period ? rest / period * period : 0;
@@ -892,11 +902,12 @@ ZVON_RESULT MusicSong::seekForward(unsigned int frames)
                             rendered = done;
                             return kSeekSkipped;
                         }
-                    } else if (comparable && (!anchored || ++checks >= nextAnchor)) {
+                    } else if (!anchored || ++checks >= nextAnchor) {
                         nextAnchor = anchored ? nextAnchor * 2 : 1;
                         anchor.swap(now);
                         anchored = true;
                         anchorAt = here;
+                        roundsAtAnchor = rounds;
                         checks = 0;
                     }
                 }
@@ -914,7 +925,13 @@ ZVON_RESULT MusicSong::seekForward(unsigned int frames)
         if (skipped) {
             left -= unsigned(skipped);
             run += skipped;
-            m_nPCMPosition += unsigned(skipped);
+            if (roundsAtAnchor != rounds) {
+                // Each pass skipped went round the song's end as the one measured did: the place
+                // in the song is the one reached, the passes gone round grow.
+                m_nFrameBase += unsigned(skipped);
+            } else {
+                m_nPCMPosition += unsigned(skipped);
+            }
             continue;
         }
         if (ended && !loops) {
@@ -926,6 +943,7 @@ ZVON_RESULT MusicSong::seekForward(unsigned int frames)
             const unsigned int end = currentFrame();
             play(false);
             m_nFrameBase = end;
+            ++rounds;
             if (m_nSamplesLeftInTick <= 0 && !m_bPlaying) {
                 break;  // a song with nothing to play
             }
@@ -934,26 +952,26 @@ ZVON_RESULT MusicSong::seekForward(unsigned int frames)
     return ZVON_OK;
 }
 
-bool MusicSong::voicesIdle() const
+MusicSong::PassCapture MusicSong::capturePassState(MusicPassState& state) const
 {
     ChannelSoftware* voices = m_oGraph.voices();
-    if (!voices) {
-        return false;
+    const int voiceCount = m_oGraph.voiceCount();
+    if (!m_pVoiceRoles || !voices || voiceCount != 2 * m_nNumVirtualChannels) {
+        return PassCapture::kNever;
     }
-    for (int i = 0; i < 2 * m_nNumVirtualChannels; ++i) {
-        bool playing = false;
-        if (voices[i].isPlaying(&playing, false) != ZVON_OK || playing) {
-            return false;
-        }
+    // A note's two voices take turns: the one that played its last note and the one its next takes
+    // have places of their own, whichever voice each is.
+    for (int i = 0; i < m_nNumVirtualChannels; ++i) {
+        const int next = m_pVirtualChannels[i].voiceFlip ? i + m_nNumVirtualChannels : i;
+        const int last = next == i ? i + m_nNumVirtualChannels : i;
+        m_pVoiceRoles[last] = {2 * i, false};
+        m_pVoiceRoles[next] = {2 * i + 1, false};
+        m_pVoicesByPlace[2 * i] = last;
+        m_pVoicesByPlace[2 * i + 1] = next;
     }
-    return true;
-}
-
-bool MusicSong::capturePassState(MusicPassState& state) const
-{
     state.add(m_nTick, m_nSpeed, m_nBPM, m_nSamplesPerTick, m_nSamplesLeftInTick, m_nRow, m_nOrder,
-              m_nPatternDelayTicks, m_nNextRow, m_nNextOrder, m_bJumped, m_nGlobalVolume, m_bPlaying, m_bFinished,
-              m_fMasterSpeed, m_fPanSeparation);
+              m_nPatternDelayTicks, m_nPatternDelayRows, m_nNextRow, m_nNextOrder, m_bJumped, m_nGlobalVolume,
+              m_bPlaying, m_bFinished, m_fMasterSpeed, m_fPanSeparation);
     state.add(gGlobal ? gGlobal->m_nRandomSeed.load() : 0u);
     if (m_pVisitedRows) {
         state.append(m_pVisitedRows, size_t(std::max(m_nNumOrders, 1)) * kRowsPerOrder);
@@ -972,14 +990,37 @@ bool MusicSong::capturePassState(MusicPassState& state) const
         auto addEnvelope = [&](const MusicEnvelopeState& e) {
             state.add(e.tick, e.point, e.value, e.level, e.delta, e.stopped);
         };
-        state.add(vc.node.getNext(), vc.node.getPrev(), vc.inUse, vc.voiceFlip, vc.sample, vc.background,
+        state.add(vc.node.getNext(), vc.node.getPrev(), vc.inUse, vc.sample, vc.background,
                   vc.noteFlags, vc.period, vc.volume, vc.pan, vc.volumeDelta, vc.periodDelta, vc.startOffset,
                   vc.fadeOutVolume, vc.autoVibratoPos, vc.autoVibratoSweep, vc.keyOff);
         addEnvelope(vc.volumeEnvelope);
         addEnvelope(vc.panEnvelope);
         addEnvelope(vc.pitchEnvelope);
-        const int voices = vc.channel.getVoiceCount();
-        state.add(voices, voices > 0 ? static_cast<const void*>(vc.channel.getVoice(0)) : nullptr);
+        const int count = vc.channel.getVoiceCount();
+        state.add(count);
+        for (int v = 0; v < count; ++v) {
+            const ChannelReal* voice = vc.channel.getVoice(v);
+            const auto index = voice ? static_cast<const ChannelSoftware*>(voice) - voices : -1;
+            if (index < 0 || index >= voiceCount) {
+                state.add(-1);
+                continue;
+            }
+            state.add(m_pVoiceRoles[index].place);
+            m_pVoiceRoles[index].held = true;
+        }
+        if (vc.inUse) {
+            // What the logical channel keeps and gives its voice again (the volume when its group's
+            // changes, the pause, the frequency and pan as set).
+            float volume = 0.0f;
+            float frequency = 0.0f;
+            float pan = 0.0f;
+            bool paused = false;
+            vc.channel.getVolume(&volume);
+            vc.channel.getFrequency(&frequency);
+            vc.channel.getPan(&pan);
+            vc.channel.getPaused(&paused);
+            state.add(volume, frequency, pan, paused, vc.channel.getFlags(), vc.channel.getChannelGroup());
+        }
     };
     for (int i = 0; i < m_nNumVirtualChannels; ++i) {
         addNote(m_pVirtualChannels[i]);
@@ -990,7 +1031,16 @@ bool MusicSong::capturePassState(MusicPassState& state) const
         state.add(m_pSamples[i].middleCRate, m_pSamples[i].fineTune);
     }
     state.add(gDummySample.middleCRate, gDummySample.fineTune);
-    return addPassState(state);
+    state.add(m_oChannelGroup.getPaused(), m_oChannelGroup.getVolume());
+    if (!addPassState(state)) {
+        return PassCapture::kNever;
+    }
+    // Edits queued for the graph are applied by the next mix: the moment after it compares.
+    if (m_oGraph.graph() && m_oGraph.graph()->getPendingRequests() != 0) {
+        return PassCapture::kNotNow;
+    }
+    return m_oGraph.addMixState(state, m_pVoiceRoles, m_pVoicesByPlace) ? PassCapture::kCaptured
+                                                                        : PassCapture::kNever;
 }
 
 ZVON_RESULT MusicSong::calculateLength()
@@ -1036,6 +1086,7 @@ ZVON_RESULT MusicSong::getPositionInternal(unsigned int* out, ZVON_TIMEUNIT unit
     case ZVON_TIMEUNIT_MODORDER: *out = unsigned(m_nOrder); break;
     case ZVON_TIMEUNIT_MODPATTERN: *out = m_nOrder >= 0 && m_nOrder < kMaxOrders ? m_aOrderList[m_nOrder] : 0u; break;
     case ZVON_TIMEUNIT_MODROW: *out = unsigned(m_nRow); break;
+    case ZVON_TIMEUNIT_PCM: *out = songFrame(); break;
     default: break;
     }
     return ZVON_OK;
@@ -1234,6 +1285,12 @@ ZVON_RESULT MusicSong::finishOpen(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUND
     if (r != ZVON_OK) {
         return r;
     }
+    m_pVoiceRoles = static_cast<MusicGraph::VoiceRole*>(
+        ZVON_Memory_Calloc(poolBytes(uint64_t(std::max(2 * count, 1)), sizeof(MusicGraph::VoiceRole))));
+    m_pVoicesByPlace = static_cast<int*>(ZVON_Memory_Calloc(poolBytes(uint64_t(std::max(2 * count, 1)), sizeof(int))));
+    if (!m_pVoiceRoles || !m_pVoicesByPlace) {
+        return ZVON_ERR_MEMORY;
+    }
 
     if (mode & (ZVON_MODE_CREATE_SAMPLE | ZVON_MODE_ACCURATE_TIME)) {
         const size_t bytes = size_t(std::max(m_nNumOrders, 1)) * kRowsPerOrder;
@@ -1280,6 +1337,10 @@ void MusicSong::closeSong()
     }
     ZVON_Memory_Free(m_pVisitedRows);
     m_pVisitedRows = nullptr;
+    ZVON_Memory_Free(m_pVoiceRoles);
+    m_pVoiceRoles = nullptr;
+    ZVON_Memory_Free(m_pVoicesByPlace);
+    m_pVoicesByPlace = nullptr;
     ZVON_Memory_Free(m_pWaveFormat);
     m_pWaveFormat = nullptr;
     if (m_pCodec) {

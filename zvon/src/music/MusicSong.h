@@ -283,8 +283,7 @@ public:
     // measurement too (formats whose effects change the tempo there).
     virtual bool effectsWhenSilent() const { return false; }
     // Adds the format's own playback state (what the shared records do not hold) to state, for
-    // the seek's comparison of two passes; false when the song's state cannot be put in bytes
-    // (units in its graph that keep a memory of their own, as a filter or an echo does).
+    // the seek's comparison of two passes; false when the song's state cannot be put in bytes.
     virtual bool addPassState(MusicPassState& state) const
     {
         (void)state;
@@ -327,8 +326,14 @@ public:
     // Position jump to row 0 of an order, marking the row jumped; an order past the song's last is
     // the first, or with wrap false (XM) itself, which ends the song once the row has played.
     void patternJump(int order, bool wrap = true);
-    // Pattern delay: the row plays `rows` times more.
-    void patternDelay(int rows) { m_nPatternDelayTicks = rows * m_nSpeed; }
+    // Pattern delay: the row plays `rows` times more, at the speed the row leaves: a later column
+    // of the same row may set the speed, so the delay is counted again once the row's first tick
+    // is over.
+    void patternDelay(int rows)
+    {
+        m_nPatternDelayRows = rows;
+        m_nPatternDelayTicks = rows * m_nSpeed;
+    }
     // Pattern break to a row (0 from rows on) of the next order, or of the order a jump earlier on
     // the same row chose; an order past the song's last wraps to the first. MOD, S3M and XM write the row
     // as the decimal digits xy of the parameter and break to row 0 past 63; IT writes it whole and
@@ -351,11 +356,16 @@ public:
     {
         return m_nFrameBase + m_nPCMPosition - unsigned(std::max(m_nSamplesLeftInTick, 0));
     }
-    // The whole playback state at a row's start with every voice silent, in bytes; false when it
-    // cannot be had (see addPassState).
-    bool capturePassState(MusicPassState& state) const;
-    // True when none of the song's voices sounds.
-    bool voicesIdle() const;
+    // The frame a read has reached since the song last started from its top (its place in the
+    // song, once a looping seek has gone round its end).
+    unsigned int songFrame() const { return m_nPCMPosition - unsigned(std::max(m_nSamplesLeftInTick, 0)); }
+    // The whole state that shapes the song's next frames, in bytes: the sequencer's, every column's,
+    // note's and the format's own, the sample tunings effects rewrite, the shared random
+    // generator, and the mix (its units, voices and levels). kNotNow while the graph has edits to
+    // apply; kNever for a song whose state cannot be put in bytes (see addPassState and
+    // MusicGraph::addMixState).
+    enum class PassCapture { kCaptured, kNotNow, kNever };
+    PassCapture capturePassState(MusicPassState& state) const;
     // Makes the m_nNumChannels music channels at open, and tells the codec's tags their number.
     ZVON_RESULT allocChannels(Codec* codec);
     // Every channel of a pattern cell lookup; null when the pattern is absent.
@@ -480,7 +490,7 @@ public:
     int m_nSamplesLeftInTick = 0;                   // frames
     int m_nSamplesPerTick = 0;                      // frames at the output rate
     unsigned int m_nPCMPosition = 0;                // frames of every tick run since play (or since a seek went round)
-    unsigned int m_nFrameBase = 0;                  // frames of the passes a seek went round since play
+    unsigned int m_nFrameBase = 0;                  // frames of the passes a seek went round (or skipped) since play
     uint64_t m_nTicksRun = 0;                       // ticks update() has run since the open
     unsigned int m_nMixTick = 0;
     int m_nDefaultSpeed = 6;
@@ -506,6 +516,7 @@ public:
     int m_nRow = 0;
     int m_nOrder = 0;
     int m_nPatternDelayTicks = 0;
+    int m_nPatternDelayRows = 0;                    // a delay the running row's first tick asked for
     int m_nNextRow = -1;                            // -1: none pending
     int m_nNextOrder = -1;
     bool m_bJumped = false;                         // a position jump on the running row chose m_nNextOrder
@@ -515,6 +526,9 @@ public:
 private:
 
     int m_nConstructedVirtualChannels = 0;  // of m_pVirtualChannels
+    // Owned (pool memory), an entry per voice: capturePassState's account of the voices.
+    MusicGraph::VoiceRole* m_pVoiceRoles = nullptr;
+    int* m_pVoicesByPlace = nullptr;
 };
 
 template <class T, class Finish>

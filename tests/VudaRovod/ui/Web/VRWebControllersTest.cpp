@@ -575,12 +575,12 @@ TEST_F(WebControllersTest, APageInTheFrameShowsItsTopAndLeftEdge)
     m_loop.run(1.0);
     HtmlWebView* htmlView = dynamic_cast<HtmlWebView*>(page->webView());
     ASSERT_NE(htmlView, nullptr);
-    ASSERT_FALSE(htmlView->isLoading());
-    // The page is laid out on a layout thread: draw once its layout is back.
-    for (int pass = 0; pass < 100 && htmlView->isLayingOut(); ++pass) {
+    // The page is read and laid out on a layout thread: draw once its layout is back.
+    for (int pass = 0; pass < 100 && (htmlView->isLoading() || htmlView->isLayingOut()); ++pass) {
         ASSERT_TRUE(HtmlWebView::awaitLayouts(60'000'000));
         m_loop.run(0.1);
     }
+    ASSERT_FALSE(htmlView->isLoading());
     ASSERT_FALSE(htmlView->isLayingOut());
     const gl::Picture picture = screen.draw(*m_pWindow);
     // The red pixels' bounds.
@@ -620,10 +620,12 @@ TEST_F(WebControllersTest, ABusyPageNeverHoldsTheFrameAndBackAnswersInTheNextFra
             view->setScriptClock(clock);
             return Ref<WebView>(view);
         });
-        // Frames of the game: how much script time each took.
+        // Frames of the game on its virtual clock (the pages' readings and layouts under way come
+        // back first): how much script time each took.
         std::vector<int64_t> spent;
         const auto frame = [&] {
             const int64_t before = clock.peek();
+            EXPECT_TRUE(HtmlWebView::awaitLayouts(60'000'000));
             m_loop.frame();
             spent.push_back(clock.peek() - before);
         };

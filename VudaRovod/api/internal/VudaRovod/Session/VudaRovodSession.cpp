@@ -30,6 +30,7 @@
 #include "VRDeviceVersion.h"
 
 #include "defaults/UserDefaults.h"
+#include "files/OwnFile.h"
 #include "kvstore/DamagedDatabase.h"
 #include "kvstore/OwnDatabase.h"
 #include "objects/ClassDefinition.h"
@@ -471,39 +472,46 @@ sqlite3* openStore(const std::string& path)
     return handle;
 }
 
-// Why the open store is not one to use: "" when it is; else what is wrong with the file, which is
-// then set aside whole (another program's database is judged before anything is written into it).
-// A file another program holds all the while its statements wait is not judged, as before.
-std::string unusableStore(sqlite3* handle)
-{
-    const std::optional<std::string> foreign = platform::OwnDatabase::foreignTable(handle, VROfflineService::storeTables());
-    if (foreign && !foreign->empty())
-        return "is another program's database (it holds a table \"" + *foreign + "\")";
-    return platform::DamagedDatabase::isDamaged(handle) ? "could not be read" : "";
-}
-
 } // namespace
 
 // A file SQLite cannot read as a database, or another program's database, is kept aside under a
 // new name (never deleted nor overwritten: it may hold the only copy of unsent unlocks, or
-// another program's data) and a fresh store is made.
+// another program's data) and a fresh store is made. A file that could not be judged (another
+// program holds it, on the frame thread even a moment: HoldWait) is neither: nothing is written
+// into it, and the client goes on without the store for the run.
 void VudaRovod::setupOfflineDatabase()
 {
     VudaRovod* self = sharedInstance();
     if (self == nullptr)
         return;
     teardownOfflineDatabase();
-    // What the store keeps is the player's: never in a folder another user owns or may write.
-    if (std::string reason; !platform::DeviceInfo::current().hasPrivateFolders(false, &reason)) {
+    // What the store keeps is the player's: never in a folder another user owns or may write, nor
+    // in one the documents folder's name links to (that folder's files are somebody else's).
+    const platform::DeviceInfo& info = platform::DeviceInfo::current();
+    if (std::string reason; !info.hasPrivateFolders(false, &reason) ||
+                            !platform::OwnFile::checkFolder(info.m_sDocumentsDirectory, &reason)) {
         VRLog("the offline store is not kept: %s; the client goes on without it", reason.c_str());
         return;
     }
     const std::string path = VRTransactionalSaveFile::getSavePathForFile(kOfflineDatabaseName);
     sqlite3* handle = openStore(path);
-    if (const std::string unusable = handle != nullptr ? unusableStore(handle) : ""; !unusable.empty()) {
-        sqlite3_close(handle);
+    for (int attempt = 0; handle != nullptr; ++attempt) {
+        const platform::OwnDatabase::Judgement judgement =
+            platform::OwnDatabase::judge(handle, VROfflineService::storeTables());
+        if (judgement.m_nKind == platform::OwnDatabase::Judgement::OURS)
+            break;
+        closeOfflineStore(handle);
         handle = nullptr;
-        if (std::string aside; platform::DamagedDatabase::setAside(path, &aside)) {
+        if (judgement.m_nKind == platform::OwnDatabase::Judgement::NOT_JUDGED) {
+            VRLog("the offline store %s cannot be judged now (%s%s); nothing is written into it and the client goes on "
+                  "without it", path.c_str(), judgement.isHeld() ? "another program holds it: " : "",
+                  sqlite3_errstr(judgement.m_nResult));
+            break;
+        }
+        const std::string unusable = judgement.m_nKind == platform::OwnDatabase::Judgement::FOREIGN
+                                         ? "is another program's database (it " + judgement.m_sWhy + ")"
+                                         : "could not be read";
+        if (std::string aside; attempt == 0 && platform::DamagedDatabase::setAside(path, &aside)) {
             VRLog("the offline store %s %s; it is kept as %s and a new one is made", path.c_str(), unusable.c_str(),
                   aside.c_str());
             handle = openStore(path);

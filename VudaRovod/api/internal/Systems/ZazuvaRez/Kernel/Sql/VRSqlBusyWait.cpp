@@ -1,6 +1,7 @@
 // The offline store's bounded wait for another program's hold.
 #include "Kernel/Sql/VRSqlBusyWait.h"
 
+#include "kvstore/HoldWait.h"
 #include "runloop/RunLoop.h"
 
 #include <sqlite3.h>
@@ -15,14 +16,6 @@ struct WaitState {
 
 WaitState g_state;  // main thread only
 
-// Milliseconds slept before the given try: short sleeps first, then 100 ms each (SQLite's own steps).
-int delayBefore(int tries)
-{
-    static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
-    constexpr int kCount = static_cast<int>(sizeof kDelays / sizeof kDelays[0]);
-    return tries < kCount ? kDelays[tries] : kDelays[kCount - 1];
-}
-
 } // namespace
 
 void VRSqlBusyWait::install(sqlite3* database)
@@ -33,6 +26,9 @@ void VRSqlBusyWait::install(sqlite3* database)
 
 int VRSqlBusyWait::onBusy(void* state, int tries)
 {
+    // The frame thread never waits for a hold (HoldWait): the statement fails busy at once.
+    if (platform::HoldWait::isFrameThread())
+        return 0;
     auto& wait = *static_cast<WaitState*>(state);
     const int64_t now = platform::RunLoop::main().clock().monotonicMillis();
     if (tries == 0 && now - wait.m_nGaveUpAt < kWaitMillis) {
@@ -42,12 +38,12 @@ int VRSqlBusyWait::onBusy(void* state, int tries)
     // The time waited is counted from the sleeps, as SQLite's own busy timeout counts it.
     int waited = 0;
     for (int i = 0; i < tries; ++i)
-        waited += delayBefore(i);
+        waited += platform::HoldWait::delayBefore(i);
     const int left = kWaitMillis - waited;
     if (left <= 0) {
         wait.m_nGaveUpAt = now;
         return 0;
     }
-    sqlite3_sleep(delayBefore(tries) < left ? delayBefore(tries) : left);
+    sqlite3_sleep(platform::HoldWait::delayBefore(tries) < left ? platform::HoldWait::delayBefore(tries) : left);
     return 1;
 }

@@ -2,7 +2,8 @@
 // the sqlite3 tool): each statement waits up to 2 s, as the keychain and the saved data do, and
 // then fails as busy. A hold that outlasted a whole wait makes the statements that meet it again
 // within the next 2 s fail at once, so that a store that stays held costs one wait and not one
-// per statement: starting the client runs dozens of them, all on the main thread.
+// per statement: starting the client runs dozens of them, all on the main thread. On the game's
+// frame thread nothing waits (kvstore/HoldWait.h): a statement there that meets a hold fails at once.
 #pragma once
 
 #include <cstdint>
