@@ -5,6 +5,13 @@ set(RAVELMOOR_LABELS framework render data battle maps screens audio codecs musi
 set(RAVELMOOR_TEST_TMPDIR ${CMAKE_BINARY_DIR}/test-tmp)
 file(MAKE_DIRECTORY ${RAVELMOOR_TEST_TMPDIR})
 
+# The tests' scripts run with Debian's Python, which has the modules scripts/packages.txt installs
+# (oauthlib, numpy, mido...). A `python3` found first on the PATH may be another one (a version
+# manager's shim, which costs a second of processor time at every start, and lacks those modules).
+set(RAVELMOOR_PYTHON /usr/bin/python3 CACHE FILEPATH "The Python interpreter of the tests' scripts")
+# find_package(Python3) in a test folder takes the same one.
+set(Python3_EXECUTABLE ${RAVELMOOR_PYTHON} CACHE FILEPATH "The Python interpreter (Debian's, for the tests)")
+
 # Source files are named relative to the project root in assertion and log lines (__FILE__) and
 # in debug information, so messages and builds do not depend on where the tree was checked out.
 # The compiler may be handed either the absolute path or one relative to the build folder.
@@ -155,9 +162,17 @@ function(ravelmoor_test name)
     target_link_libraries(ravelmoor_class_names_once PRIVATE GTest::gtest)
     ravelmoor_warnings(ravelmoor_class_names_once)
   endif()
-  add_executable(${name} ${A_SOURCES} $<TARGET_OBJECTS:ravelmoor_private_tmpdir> $<TARGET_OBJECTS:ravelmoor_class_names_once>)
+  # And each runs from our own main(): a limit per case, and the exit code of a run that skipped
+  # every case (see the file, and RavelmoorTestBatches.cmake).
+  if(NOT TARGET ravelmoor_test_main)
+    add_library(ravelmoor_test_main OBJECT ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp)
+    target_link_libraries(ravelmoor_test_main PRIVATE GTest::gtest GTest::gmock)
+    ravelmoor_warnings(ravelmoor_test_main)
+  endif()
+  add_executable(${name} ${A_SOURCES} $<TARGET_OBJECTS:ravelmoor_private_tmpdir> $<TARGET_OBJECTS:ravelmoor_class_names_once>
+    $<TARGET_OBJECTS:ravelmoor_test_main>)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock Threads::Threads)
   if(A_INCLUDE)
     target_include_directories(${name} PRIVATE ${A_INCLUDE})
   endif()
@@ -170,25 +185,39 @@ function(ravelmoor_test name)
     RAVELMOOR_BINARY_DIR="${CMAKE_BINARY_DIR}"
     RAVELMOOR_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   ravelmoor_warnings(${name})
-  set(fixture "")
+  # The properties of every test of the program, each value bracketed for the include file below.
+  set(properties LABELS ${A_LABEL})
   if(A_FIXTURES_REQUIRED)
-    set(fixture FIXTURES_REQUIRED ${A_FIXTURES_REQUIRED})
+    list(APPEND properties FIXTURES_REQUIRED ${A_FIXTURES_REQUIRED})
   endif()
   if(A_RESOURCE_LOCK)
-    list(APPEND fixture RESOURCE_LOCK ${A_RESOURCE_LOCK})
+    list(APPEND properties RESOURCE_LOCK ${A_RESOURCE_LOCK})
   endif()
-  set(environment "")
-  if(A_ENVIRONMENT)
-    set(environment ENVIRONMENT "${A_ENVIRONMENT}")
-  endif()
+  set(quoted "")
+  foreach(property ${properties})
+    string(APPEND quoted " [==[${property}]==]")
+  endforeach()
   # Files a test writes under ::testing::TempDir() stay inside this build, so the same test run
   # from two checkouts at once never reads the other's files.
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    NO_PRETTY_VALUES
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT} ${fixture} ${environment}
-               ENVIRONMENT_MODIFICATION "TEST_TMPDIR=set:${RAVELMOOR_TEST_TMPDIR}")
+  string(APPEND quoted " ENVIRONMENT_MODIFICATION [==[TEST_TMPDIR=set:${RAVELMOOR_TEST_TMPDIR}]==]")
+  set(environment "")
+  foreach(variable ${A_ENVIRONMENT})
+    string(APPEND environment " [==[${variable}]==]")
+  endforeach()
+  # CTest reads this file when it starts: it registers the program's cases, a test per suite
+  # (RavelmoorTestBatches.cmake).
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"if(EXISTS [==[$<TARGET_FILE:${name}>]==])
+  include([==[${CMAKE_SOURCE_DIR}/cmake/RavelmoorTestBatches.cmake]==])
+  ravelmoor_add_test_batches(NAME [==[${name}]==] PROGRAM [==[$<TARGET_FILE:${name}>]==]
+    WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==] LIST_FILE [==[${CMAKE_CURRENT_BINARY_DIR}/${name}.cases]==]
+    TIMEOUT ${A_TIMEOUT} ENVIRONMENT${environment} PROPERTIES${quoted})
+else()
+  add_test([==[${name}_NOT_BUILT]==] [==[${name}_NOT_BUILT]==])
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # ravelmoor_script_test(NAME LABEL label COMMAND ...)
@@ -205,23 +234,47 @@ endfunction()
 
 # ravelmoor_python_tests(PREFIX LABEL label SCRIPT file.py [CLASS name] [PYTHON interpreter]
 #                        [TIMEOUT seconds] [ARGS ...] CHECKS name...)
-# One CTest entry per check of a Python unittest script (in the current folder) that drives one of
-# our programs: PREFIX.check runs `PYTHON SCRIPT ARGS... CLASS.check`. CLASS is the script's name
-# without .py unless given; PYTHON is Debian's /usr/bin/python3 unless given. A check the script
-# skips (unittest's "OK (skipped=1)") is reported as skipped, never as passed.
+# The checks of a Python unittest script (in the current folder) that drives one of our programs,
+# run together in one process as one CTest test, PREFIX (PREFIX.CLASS when CLASS is given): `PYTHON
+# SCRIPT ARGS... -v CLASS.check...`, so that the script's start and its stand-in service are paid
+# once, and the verbose listing names each check as it starts. CLASS is the script's name without
+# .py unless given; PYTHON is RAVELMOOR_PYTHON (Debian's) unless given; TIMEOUT is each check's limit,
+# added up for the test. The test is reported skipped only when the script skipped every check
+# (unittest's "OK (skipped=N)" for all N), never when some passed. With RAVELMOOR_TEST_CASES set
+# when CTest starts, each check is a test of its own instead, PREFIX.check
+# (cmake/RavelmoorTestBatches.cmake).
 function(ravelmoor_python_tests prefix)
   cmake_parse_arguments(A "" "LABEL;SCRIPT;CLASS;PYTHON;TIMEOUT" "ARGS;CHECKS" ${ARGN})
-  if(NOT A_CLASS)
+  _ravelmoor_test_area()
+  set(name ${prefix})
+  if(A_CLASS)
+    set(name ${prefix}.${A_CLASS})
+  else()
     get_filename_component(A_CLASS ${A_SCRIPT} NAME_WE)
   endif()
-  if(NOT A_PYTHON)
-    set(A_PYTHON /usr/bin/python3)
+  # A script whose checks are split between areas is one test per area: the second and later
+  # take the label in their name (game_run.framework).
+  get_property(taken GLOBAL PROPERTY RAVELMOOR_PYTHON_BATCHES)
+  if("${name}" IN_LIST taken)
+    set(name ${name}.${A_LABEL})
   endif()
-  foreach(check ${A_CHECKS})
-    ravelmoor_script_test(${prefix}.${check} LABEL ${A_LABEL} TIMEOUT ${A_TIMEOUT}
-      COMMAND ${A_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/${A_SCRIPT} ${A_ARGS} ${A_CLASS}.${check})
-    set_tests_properties(${prefix}.${check} PROPERTIES SKIP_REGULAR_EXPRESSION "OK \\(skipped=")
+  set_property(GLOBAL APPEND PROPERTY RAVELMOOR_PYTHON_BATCHES ${name})
+  if(NOT A_PYTHON)
+    set(A_PYTHON ${RAVELMOOR_PYTHON})
+  endif()
+  set(command "")
+  foreach(word ${A_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/${A_SCRIPT} ${A_ARGS})
+    string(APPEND command " [==[${word}]==]")
   endforeach()
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_checks.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"include([==[${CMAKE_SOURCE_DIR}/cmake/RavelmoorTestBatches.cmake]==])
+ravelmoor_add_check_batch(NAME [==[${name}]==] PREFIX [==[${prefix}]==] CLASS [==[${A_CLASS}]==]
+  TIMEOUT ${A_TIMEOUT} LABEL [==[${A_LABEL}]==] WORKING_DIRECTORY [==[${CMAKE_BINARY_DIR}]==]
+  COMMAND${command}
+  CHECKS ${A_CHECKS})
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # ravelmoor_fuzzer(NAME LABEL label SOURCES ... [LIBS ...] [CORPUS dir])

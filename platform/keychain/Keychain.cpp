@@ -21,14 +21,16 @@ Keychain& Keychain::shared()
         return *installed;
     static std::once_flag s_once;
     static std::unique_ptr<Keychain> s_pDefault;
-    std::call_once(s_once, [] {
-        s_pDefault = FileKeychain::open(FileKeychain::defaultPath());
-        if (!s_pDefault) {
-            std::fprintf(stderr, "Keychain: secrets are kept in memory for this run only\n");
-            s_pDefault = std::make_unique<MemoryKeychain>();
-        }
-    });
+    std::call_once(s_once, [] { s_pDefault = openDefault(); });
     return *s_pDefault;
+}
+
+std::unique_ptr<Keychain> Keychain::openDefault()
+{
+    if (std::unique_ptr<Keychain> file = FileKeychain::open(FileKeychain::defaultPath()))
+        return file;
+    std::fprintf(stderr, "Keychain: secrets are kept in memory for this run only\n");
+    return std::make_unique<MemoryKeychain>();
 }
 
 Keychain* Keychain::install(Keychain* keychain)

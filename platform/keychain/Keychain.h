@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -44,6 +45,9 @@ public:
     // path, else (that file unusable, logged) one in memory, so that nothing stops working and
     // only persistence is lost.
     static Keychain& shared();
+    // The keychain shared() makes once per run when none is installed: the file at FileKeychain's
+    // default path, else (that file unusable, logged) a new one in memory. Never null.
+    static std::unique_ptr<Keychain> openDefault();
     // Installs a keychain (borrowed) for shared(); null restores the default. Returns the previous.
     static Keychain* install(Keychain* keychain);
 };

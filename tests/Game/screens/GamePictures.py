@@ -25,22 +25,34 @@ def png_pixels(path):
     stride = width * channels
     rows, previous = [], bytearray(stride)
     for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b = previous[i]
-            c = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(line) if channels == 3 else bytes(b for i, b in enumerate(line) if i % 4 != 3))
+        start = y * (stride + 1)
+        kind = raw[start]
+        line = bytearray(raw[start + 1:start + 1 + stride])
+        # Each filter undone on its own, a channel at a time: left of the first pixel and above the
+        # first row count 0.
+        if kind == 2:
+            line = bytearray((x + b) & 255 for x, b in zip(line, previous))
+        elif kind in (1, 3, 4):
+            for k in range(channels):
+                out, a, c = [], 0, 0
+                if kind == 1:
+                    for x in line[k::channels]:
+                        a = (x + a) & 255
+                        out.append(a)
+                elif kind == 3:
+                    for x, b in zip(line[k::channels], previous[k::channels]):
+                        a = (x + (a + b) // 2) & 255
+                        out.append(a)
+                else:
+                    for x, b in zip(line[k::channels], previous[k::channels]):
+                        pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - c - c)
+                        a = (x + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+                        out.append(a)
+                        c = b
+                line[k::channels] = bytes(out)
         previous = line
+        if channels == 4:
+            line = bytearray(line)
+            del line[3::4]
+        rows.append(bytes(line))
     return width, height, rows

@@ -1,22 +1,42 @@
-"""The test side of the local stand-in for the service: starts vudarovod_fixture.py, learns its
-port from the first line it prints, posts control requests to /_fixture/... and stops it when its
-standard input closes."""
+"""The test side of the local stand-in for the service: has vudarovod_fixture.py's spawner fork a
+fresh server, learns its port from the line it prints, posts control requests to /_fixture/...
+and stops it. The spawner, started with the first server, serves the whole test process (it
+ends, and the servers still running with it, when the process ends)."""
+import errno
 import json
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
+import threading
+import time
 import unittest
 import urllib.request
 
 SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "vudarovod_fixture.py")
 
+_spawner = None
+_spawner_lock = threading.Lock()
+
+
+def _new_server():
+    """(port, pid) of a fresh server from this process's spawner."""
+    global _spawner
+    with _spawner_lock:
+        if _spawner is None or _spawner.poll() is not None:
+            _spawner = subprocess.Popen(["/usr/bin/python3", SERVER, "--spawner"], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE)
+        _spawner.stdin.write(b"new\n")
+        _spawner.stdin.flush()
+        words = _spawner.stdout.readline().decode().split()
+        return int(words[1]), int(words[3])
+
 
 class Fixture:
     def __init__(self):
-        self.process = subprocess.Popen(["/usr/bin/python3", SERVER], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-        line = self.process.stdout.readline().decode()
-        self.url = "http://127.0.0.1:%d/" % int(line.split()[1])
+        port, self.pid = _new_server()
+        self.url = "http://127.0.0.1:%d/" % port
 
     def control(self, path, data=None):
         """POSTs data as JSON (a GET when there is none); returns the reply's body."""
@@ -45,8 +65,21 @@ class Fixture:
                 "<facebook-callback-url>%s</facebook-callback-url>" % (self.url, self.url, self.url, pages, self.url))
 
     def close(self):
-        self.process.stdin.close()
-        self.process.wait(timeout=10)
+        """Stops the server, and returns once it is gone (its port refuses connections)."""
+        try:
+            os.kill(self.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            return
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            try:
+                os.kill(self.pid, 0)
+            except OSError as error:
+                if error.errno == errno.ESRCH:
+                    return
+                raise
+            time.sleep(0.01)
+        raise RuntimeError("the stand-in service %d did not stop" % self.pid)
 
 
 # The game's product key and secret, as the shell starts the client with them.

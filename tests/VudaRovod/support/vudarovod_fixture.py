@@ -5,7 +5,10 @@ signature functions, refuses reused nonces and stale timestamps, and answers fro
 faults each test scripts.
 
 Run: /usr/bin/python3 vudarovod_fixture.py  (prints "port N" once it listens, then serves until
-stdin closes). Control, all JSON, under /_fixture/ (never signed):
+stdin closes). With --spawner it serves nothing itself: each line "new" on its stdin makes a fresh
+server, a copy of this process forked with nothing imported again nor any state of another server,
+which prints "port N pid P" and serves until sent SIGTERM or until the spawner ends (its stdin
+closes); a test that needs many servers pays the interpreter's start and the imports once. Control, all JSON, under /_fixture/ (never signed):
   POST /_fixture/reset                      forget routes, credentials and recorded requests
   POST /_fixture/credentials                {"consumers": {key: secret}, "tokens": {token: secret}}
   POST /_fixture/route                      {"method": "GET", "path": "/x", "status": 200,
@@ -111,6 +114,8 @@ Web pages (a signed first load under /pages/, then unsigned pages under /web/ be
 sets, and POST /_fixture/page to script one) answer as page_routes.py describes."""
 import gzip
 import json
+import os
+import signal
 import socketserver
 import sys
 import threading
@@ -683,5 +688,41 @@ def main():
     server.shutdown()
 
 
+def serve_spawned(spawner):
+    """A spawned server: serves until SIGTERM, or until its spawner is gone."""
+    server = Server(("127.0.0.1", 0), Handler)
+    print("port %d pid %d" % (server.server_address[1], os.getpid()), flush=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    while os.getppid() == spawner:
+        time.sleep(0.5)
+    os._exit(0)
+
+
+def spawn():
+    """Forks a server for each "new" line on stdin; when stdin closes, stops those still serving."""
+    # Spawned servers are reaped by the system, so that one stopped is gone at once.
+    signal.signal(signal.SIGCHLD, signal.SIG_IGN)
+    children = []
+    for line in sys.stdin:
+        if line.strip() != "new":
+            continue
+        pid = os.fork()
+        if pid == 0:
+            signal.signal(signal.SIGCHLD, signal.SIG_DFL)
+            try:
+                serve_spawned(os.getppid())
+            finally:
+                os._exit(1)
+        children.append(pid)
+    for pid in children:
+        try:
+            os.kill(pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+
+
 if __name__ == "__main__":
-    main()
+    if sys.argv[1:] == ["--spawner"]:
+        spawn()
+    else:
+        main()

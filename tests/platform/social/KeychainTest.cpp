@@ -357,6 +357,8 @@ TEST(SharedKeychain, InstalledKeychainServesUntilRemoved)
     EXPECT_EQ(Keychain::install(previous), &fake);
 }
 
+// The default keychain is made once per run, whatever this process ran before: the check is of
+// what it is made from.
 TEST(SharedKeychain, UnusableFileFallsBackToMemory)
 {
     TempFolder folder;
@@ -365,7 +367,11 @@ TEST(SharedKeychain, UnusableFileFallsBackToMemory)
     DeviceInfo info = DeviceInfo::current();
     info.m_sDataDirectory = folder.path() + "/ravelmoor";
     DeviceInfo::install(info);
-    Keychain& keychain = Keychain::shared();
-    EXPECT_EQ(keychain.add(item("oauth_token_access"), "tok", kOAuthType), KeychainStatus::Ok);
-    EXPECT_EQ(keychain.find(item("oauth_token_access")).value_or("-"), "tok");
+    std::unique_ptr<Keychain> keychain = Keychain::openDefault();
+    ASSERT_TRUE(keychain);
+    EXPECT_TRUE(dynamic_cast<MemoryKeychain*>(keychain.get()));
+    EXPECT_EQ(keychain->add(item("oauth_token_access"), "tok", kOAuthType), KeychainStatus::Ok);
+    EXPECT_EQ(keychain->find(item("oauth_token_access")).value_or("-"), "tok");
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    EXPECT_EQ(std::filesystem::directory_iterator(path), std::filesystem::directory_iterator());
 }
