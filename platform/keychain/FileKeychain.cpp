@@ -270,6 +270,23 @@ KeychainStatus FileKeychain::refuseUnread(const KeychainItemKey& key, const char
 
 KeychainStatus FileKeychain::add(const KeychainItemKey& key, const std::string& value, uint32_t itemType)
 {
+    return counted(addItem(key, value, itemType));
+}
+
+KeychainStatus FileKeychain::remove(const KeychainItemKey& key)
+{
+    return counted(removeItem(key));
+}
+
+KeychainStatus FileKeychain::counted(KeychainStatus status)
+{
+    if (status == KeychainStatus::Failed)
+        ++m_nFailedChanges;
+    return status;
+}
+
+KeychainStatus FileKeychain::addItem(const KeychainItemKey& key, const std::string& value, uint32_t itemType)
+{
     if (m_Unread.count(key) > 0)
         return refuseUnread(key, "written over");
     if (!setUp()) {
@@ -297,7 +314,7 @@ KeychainStatus FileKeychain::add(const KeychainItemKey& key, const std::string& 
     return KeychainStatus::Failed;
 }
 
-KeychainStatus FileKeychain::remove(const KeychainItemKey& key)
+KeychainStatus FileKeychain::removeItem(const KeychainItemKey& key)
 {
     if (m_Unread.count(key) > 0)
         return refuseUnread(key, "removed");

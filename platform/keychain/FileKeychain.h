@@ -4,6 +4,7 @@
 #include "keychain/Keychain.h"
 #include "kvstore/HoldWait.h"
 
+#include <cstddef>
 #include <memory>
 #include <set>
 #include <string>
@@ -41,6 +42,9 @@ public:
     KeychainStatus remove(const KeychainItemKey& key) override;
 
     const std::string& path() const { return m_sPath; }
+    // How many adds and removes failed (not Duplicate or NotFound): changes the file does not hold,
+    // which a run that ends must not report as kept.
+    size_t failedChanges() const { return m_nFailedChanges; }
 
     // How long a find, add or remove waits for another program's hold on the file, once: what
     // meets the hold again within that time fails at once, until something finds the file free.
@@ -51,6 +55,10 @@ private:
         : m_pDb(db), m_sPath(std::move(path)), m_sFile(std::move(file)), m_bSetUp(bSetUp)
     {
     }
+    KeychainStatus addItem(const KeychainItemKey& key, const std::string& value, uint32_t itemType);
+    KeychainStatus removeItem(const KeychainItemKey& key);
+    // The status, a failure counted.
+    KeychainStatus counted(KeychainStatus status);
     // Failed, said once, while the item is unread.
     KeychainStatus refuseUnread(const KeychainItemKey& key, const char* pWhat);
     // Judges the file and makes the table when the open could not (another program held it);
@@ -69,6 +77,7 @@ private:
     std::string m_sFile; // the path with its folder resolved, as it is opened
     bool m_bSetUp;       // judged the keychain's own and its table made
     std::set<KeychainItemKey> m_Unread; // items whose last find failed
+    size_t m_nFailedChanges = 0;
 };
 
 } // namespace platform

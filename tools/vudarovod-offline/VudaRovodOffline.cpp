@@ -403,7 +403,8 @@ int main(int argc, char** argv)
     }
     // The client's secrets belong in the data folder too: kept in memory instead (the keychain
     // file refused, the reason on standard error), they would be lost with the run.
-    if (dynamic_cast<platform::FileKeychain*>(&platform::Keychain::shared()) == nullptr) {
+    const auto* pKeychain = dynamic_cast<platform::FileKeychain*>(&platform::Keychain::shared());
+    if (pKeychain == nullptr) {
         std::fprintf(stderr, "vudarovod-offline: the data folder cannot be used: the keychain cannot be kept in %s\n",
                      platform::FileKeychain::defaultPath().c_str());
         status = 1;
@@ -411,6 +412,13 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     VudaRovod::shutdown();
     platform::UserDefaults::install(previous);
+    // A secret the client meant to keep or remove that the keychain does not hold as it meant (the
+    // file held by another program all through the run): said, and the run fails.
+    if (pKeychain != nullptr && pKeychain->failedChanges() > 0) {
+        std::fprintf(stderr, "vudarovod-offline: %zu change%s of the client's secrets could not be made in %s\n",
+                     pKeychain->failedChanges(), pKeychain->failedChanges() == 1 ? "" : "s", pKeychain->path().c_str());
+        status = 1;
+    }
     // What the client saved and the store could not take yet gets one more try, waiting for the
     // store; still unwritten, it is lost (the store names it as it closes) and the run fails.
     if (!store->flush(true))

@@ -245,6 +245,26 @@ class OfflineToolTest(unittest.TestCase):
         self.assertEqual(self.run_tool("--user", "42", "unlock", "6"), ["pending 6"])
         self.assertEqual(self.run_tool("unlock", "7"), ["pending 7"])
 
+    def test_secrets_the_keychain_could_not_take_fail_the_run_and_the_kept_ones_stay(self):
+        # The client's keychain held by another program for the whole run: the secrets the client
+        # means to replace cannot be, and the run says so and fails instead of ending as if they
+        # were kept; the keychain holds what it held, and the next run finds it so.
+        self.assertEqual(self.run_tool("--user", "42", "open"), VERSIONS)
+        keychain = os.path.join(self.dir, "keychain.sqlite")
+        before = subprocess.run(["sqlite3", "-batch", keychain, ".dump"], capture_output=True, text=True,
+                                check=True).stdout
+        hold = self.hold("EXCLUSIVE", keychain)
+        try:
+            result, = self.run_held(["unlock", "5"])
+        finally:
+            hold.release()
+        self.assertEqual((result.returncode, result.stdout), (1, "pending 5\n"), result.stderr)
+        self.assertIn("of the client's secrets could not be made in " + keychain, result.stderr)
+        after = subprocess.run(["sqlite3", "-batch", keychain, ".dump"], capture_output=True, text=True,
+                               check=True).stdout
+        self.assertEqual(after, before)
+        self.assertEqual(self.run_tool("unlock", "6"), ["pending 6"])
+
     def test_the_settings_file_is_written_only_when_it_changes_and_then_whole(self):
         settings = os.path.join(self.dir, "bundle", "vudarovod_internal_settings.xml")
         self.assertEqual(self.run_tool("open"), VERSIONS)
