@@ -40,15 +40,17 @@ TEST(ThreadTimeClock, CountsTheCallingThreadsWorkOnly)
 {
     auto& clock = platform::ThreadTimeClock::instance();
     auto& system = platform::SystemClock::instance();
-    const int64_t start = clock.monotonicMicros();
+    // The system clock's reads enclose the other's, so it sees at least the same work, less the
+    // microsecond each read may lose to truncation.
     const int64_t systemStart = system.threadMicros();
+    const int64_t start = clock.monotonicMicros();
     volatile uint64_t sink = 0;
     while (clock.monotonicMicros() - start < 20'000)
         sink = sink + 1;
     const int64_t worked = clock.monotonicMicros();
     const int64_t systemWorked = system.threadMicros();
     EXPECT_GE(worked - start, 20'000);
-    EXPECT_GE(systemWorked - systemStart, 20'000);
+    EXPECT_GE(systemWorked - systemStart, 20'000 - 2);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_LT(clock.monotonicMicros() - worked, 100'000) << "a sleeping thread spends none";
     EXPECT_LT(system.threadMicros() - systemWorked, 100'000) << "a sleeping thread spends none";
