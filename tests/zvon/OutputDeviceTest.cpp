@@ -258,6 +258,8 @@ TEST_F(OutputDeviceTest, ACloseTheDeviceNeverAnswersHoldsUpNeitherTheCloseNorThe
     ASSERT_TRUE(testing_support::waitUntil([this] { return m_pJournal->m_nDestroyed.load() == 2; },
                                            [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }));
     EXPECT_EQ(m_pJournal->m_nClosed.load(), 2);
+    // A closing thread counts its close ended just after the device is gone.
+    EXPECT_TRUE(platform::awaitAudioDeviceCloses(std::chrono::seconds(30)));
     EXPECT_EQ(platform::audioDeviceClosesUnderWay(), 0);
     EXPECT_FALSE(m_pCloseGate->endedBySafetyNet());
 }
