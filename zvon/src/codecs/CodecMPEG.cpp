@@ -600,8 +600,8 @@ ZVON_RESULT CodecMPEG::scanFrames(Codec* codec, Fields& fields, uint64_t frames)
     const bool bank = (codec->m_nFlags & kFlagBank) != 0;
     const int channels = fields.oWaveFormat.channels;
     // Offsets from the source-data offset; the scan follows the file position exactly, also
-    // while sliding over bytes that are not a frame. A frame that runs past the data's end is
-    // not one (a file cut short).
+    // while sliding over bytes that are not a frame. A frame that runs past the data's end (a
+    // file cut short) ends the scan, as it ends playing.
     uint64_t offset = fields.nScanOffset;
     uint64_t end = fields.nByteLength;
     if (fields.bLengthFromFile) {
@@ -616,11 +616,16 @@ ZVON_RESULT CodecMPEG::scanFrames(Codec* codec, Fields& fields, uint64_t frames)
             break;
         }
         MpegDecoder::Header h;
-        if (decoder.decodeHeader(bytes, &h, bank) != ZVON_OK || h.nChannels != channels ||
-            offset + 4 + unsigned(h.nFrameSize) > end) {
+        if (decoder.decodeHeader(bytes, &h, bank) != ZVON_OK || h.nChannels != channels) {
             ++offset;
             result = codecSeek(codec, codec->m_nSrcDataOffset + offset);
             continue;
+        }
+        if (offset + 4 + unsigned(h.nFrameSize) > end) {
+            // The data ends inside this frame, and so does playing: what a slide past its header
+            // could find within its cut body is no frame that plays.
+            fields.bScanEnded = true;
+            break;
         }
         if (fields.nFrames == fields.nFrameCapacity) {
             const unsigned int capacity = fields.nFrameCapacity + 1000;
