@@ -36,6 +36,7 @@ enum class Lie {
     kUntaggedCountMore,   // no encoder's tag, and two above
     kCut,                 // the file cut between two frames, after some 60% of its bytes
     kCutInFrame,          // the file cut inside a frame, after 60% of its bytes
+    kCutInFrameFalseSync, // cut in a frame's last byte, its body holding a small frame's header
     kTrailingTag,         // a 128-byte "TAG" block after the last frame
 };
 
@@ -59,6 +60,7 @@ const char* lieName(Lie lie)
     case Lie::kUntaggedCountMore: return "_untagged_count_more";
     case Lie::kCut: return "_cut";
     case Lie::kCutInFrame: return "_cut_in_frame";
+    case Lie::kCutInFrameFalseSync: return "_cut_in_frame_false_sync";
     case Lie::kTrailingTag: return "_trailing_tag";
     }
     return "";
@@ -119,6 +121,7 @@ std::vector<LengthFile> lengthCorpus()
                 }
                 add(m, seconds, Lie::kCut);
                 add(m, seconds, Lie::kCutInFrame);
+                add(m, seconds, Lie::kCutInFrameFalseSync);
                 add(m, seconds, Lie::kTrailingTag);
             }
             for (const LengthMaker& m : kOtherMakers) {
@@ -140,6 +143,7 @@ std::vector<LengthFile> lengthCorpus()
     add(kMp3Makers[4], 3, Lie::kNone);
     add(kMp3Makers[5], 7, Lie::kNone);
     add(kMp3Makers[7], 3, Lie::kNone);
+    add(kMp3Makers[7], 3, Lie::kCutInFrameFalseSync);
     add(kMp3Makers[8], 7, Lie::kNone);
     for (const LengthMaker& m : kOtherMakers) {
         add(m, 7, Lie::kNone);
@@ -167,7 +171,8 @@ MadeLengthFile madeLengthFile(const LengthFile& f)
     }
     Bytes bytes = readFile(encoded);
     const XingPlaces places = findXing(bytes);
-    const bool needsCount = f.eLie != Lie::kCut && f.eLie != Lie::kCutInFrame && f.eLie != Lie::kTrailingTag;
+    const bool needsCount = f.eLie != Lie::kCut && f.eLie != Lie::kCutInFrame &&
+        f.eLie != Lie::kCutInFrameFalseSync && f.eLie != Lie::kTrailingTag;
     if (needsCount && places.nCountAt == 0) {
         return {};
     }
@@ -199,6 +204,20 @@ MadeLengthFile madeLengthFile(const LengthFile& f)
         bytes.resize(std::min(frameEnd - 1, std::max(frameStart + 4, bytes.size() * 6 / 10)));
         whole.assign(bytes.begin(), bytes.begin() + long(frameStart));
         break;
+    case Lie::kCutInFrameFalseSync: {
+        // The cut frame's body holds, 100 bytes in, what reads as the header of a 32 kbps frame
+        // of the same kind, whole before the cut: no frame that plays, since playing ends at the
+        // frame the data ends inside.
+        bytes.resize(frameEnd - 1);
+        const size_t at = frameStart + 100;
+        if (at + 144 > bytes.size()) {  // 32 kbps frames hold 144 bytes at most
+            return {};
+        }
+        std::memcpy(&bytes[at], &bytes[frameStart], 4);
+        bytes[at + 2] = uint8_t((bytes[at + 2] & 0x0F) | 0x10);  // bitrate index 1
+        whole.assign(bytes.begin(), bytes.begin() + long(frameStart));
+        break;
+    }
     case Lie::kTrailingTag: {
         Bytes tag(128, ' ');
         std::memcpy(tag.data(), "TAGA title", 10);
