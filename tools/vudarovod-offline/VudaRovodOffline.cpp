@@ -35,6 +35,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -247,6 +248,9 @@ bool printPending(const std::string& userId)
 
 int main(int argc, char** argv)
 {
+    // A file-size limit reached fails the write that meets it (the store says so), as a full disk
+    // does, instead of ending the run unsaid.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::optional<std::string> dataDir, user, config, appVersion;
     std::vector<std::string> command;
     for (int i = 1; i < argc; ++i) {

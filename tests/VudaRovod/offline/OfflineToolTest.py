@@ -265,6 +265,18 @@ class OfflineToolTest(unittest.TestCase):
         self.assertEqual(after, before)
         self.assertEqual(self.run_tool("unlock", "6"), ["pending 6"])
 
+    def test_a_file_size_limit_fails_the_run_with_its_reason_instead_of_ending_it_by_signal(self):
+        # A limit on the size of files (ulimit -f) met as the stores grow: the write that meets
+        # it fails as on a full disk, and the run says so and fails; no signal ends it unsaid.
+        import resource
+
+        def limited():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (8192, 8192))
+        result = subprocess.run([TOOL, "--data-dir", self.dir, "--user", "42", "unlock", "5"], capture_output=True,
+                                text=True, timeout=60, preexec_fn=limited)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("vudarovod-offline: ", result.stderr)
+
     def test_the_settings_file_is_written_only_when_it_changes_and_then_whole(self):
         settings = os.path.join(self.dir, "bundle", "vudarovod_internal_settings.xml")
         self.assertEqual(self.run_tool("open"), VERSIONS)
