@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,18 @@ MadeLengthFile madeLengthFile(const LengthFile& f)
 class CodecLengthTest : public filetest::ToolTest<>, public ::testing::WithParamInterface<LengthFile> {
 protected:
     CodecLengthTest() : ToolTest({"sox", "lame", "ffmpeg", "ffprobe"}) {}
+
+    // The long files of the whole corpus come to gigabytes: each case takes its own away.
+    void TearDown() override
+    {
+        const std::filesystem::path mine(mpegTemp(""));
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(mine.parent_path(), ignored)) {
+            if (entry.path().filename().string().starts_with(mine.filename().string())) {
+                std::filesystem::remove(entry.path(), ignored);
+            }
+        }
+    }
 };
 
 TEST_P(CodecLengthTest, IsTheLengthFfmpegDecodes)

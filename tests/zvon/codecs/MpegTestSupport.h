@@ -178,6 +178,9 @@ inline std::vector<int16_t> rendered(const std::string& file, const std::string&
     const std::string raw = wav + ".raw";
     run("sox '" + wav + "' -t raw -e signed-integer -b 16 '" + raw + "'");
     const Bytes bytes = readFile(raw);
+    // A render of a long file is tens of megabytes twice over: keep only what was read.
+    std::remove(wav.c_str());
+    std::remove(raw.c_str());
     std::vector<int16_t> out(bytes.size() / 2);
     for (size_t i = 0; i < out.size(); ++i) {
         out[i] = int16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8));
