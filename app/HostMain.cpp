@@ -5,6 +5,7 @@
 #include "GLBundle.h"
 
 #include "audio/AudioDeviceClosing.h"
+#include "files/FileSizeLimit.h"
 
 #include <chrono>
 #include <cstdio>
@@ -27,6 +28,8 @@ int runHost(int argc, char** argv, OptionsAppFactory optionsFactory, SocialFacto
         std::printf("%s", ShellOptions::usage());
         return 0;
     }
+    // The store, a screenshot and the sound written out then say what they could not write.
+    platform::meetFileSizeLimitAsFullDisk();
     // Output reaches a pipe in order with the frames, as tests read it.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int nStatus = 0;

@@ -1,6 +1,7 @@
 // A full disk for a test: a command run under a file-size limit, so that a write past that many
-// bytes fails (EFBIG) as one on a full disk does (ENOSPC). The limit's signal is ignored, so the
-// program sees the failed write instead of being killed.
+// bytes fails (EFBIG) as one on a full disk does (ENOSPC). A program run so meets the limit as a
+// shell's `ulimit -f` sets it: declining the limit's signal is its own business. In this process,
+// the signal is ignored, so the code under test sees the failed write instead of being killed.
 #pragma once
 
 #include <csignal>
@@ -14,7 +15,7 @@ namespace testing_support {
 // The shell command, run with files limited to that many bytes.
 inline std::string withFileSizeLimit(size_t nBytes, const std::string& command)
 {
-    return "trap '' XFSZ; prlimit --fsize=" + std::to_string(nBytes) + " " + command;
+    return "prlimit --fsize=" + std::to_string(nBytes) + " " + command;
 }
 
 // In this process (a forked child's, say): files limited to that many bytes.

@@ -10,6 +10,7 @@
 #include "files/WholeFile.h"
 #include "maps/FreestyleTable.h"
 #include "maps/MapLoader.h"
+#include "files/FileSizeLimit.h"
 
 #include <cstdint>
 #include <cstring>
@@ -130,6 +131,7 @@ bool readBundleScript(int nMap, MapScript& script)
 
 int main(int argc, char** argv)
 {
+    platform::meetFileSizeLimitAsFullDisk();
     if (argc < 2)
         return usage();
     const std::string command = argv[1];

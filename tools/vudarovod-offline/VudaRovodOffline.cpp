@@ -32,6 +32,7 @@
 #include "keychain/Keychain.h"
 #include "kvstore/SqliteKeyValueStore.h"
 #include "objects/ClassDefinition.h"
+#include "files/FileSizeLimit.h"
 
 #include <charconv>
 #include <cstdint>
@@ -248,9 +249,7 @@ bool printPending(const std::string& userId)
 
 int main(int argc, char** argv)
 {
-    // A file-size limit reached fails the write that meets it (the store says so), as a full disk
-    // does, instead of ending the run unsaid.
-    std::signal(SIGXFSZ, SIG_IGN);
+    platform::meetFileSizeLimitAsFullDisk();
     std::optional<std::string> dataDir, user, config, appVersion;
     std::vector<std::string> command;
     for (int i = 1; i < argc; ++i) {

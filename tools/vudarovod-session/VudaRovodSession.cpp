@@ -23,6 +23,7 @@
 #include "clock/Clock.h"
 #include "objects/ClassDefinition.h"
 #include "runloop/RunLoop.h"
+#include "files/FileSizeLimit.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -76,6 +77,7 @@ const platform::ClassInfo& NoticePrinter::staticClass()
 
 int main(int argc, char** argv)
 {
+    platform::meetFileSizeLimitAsFullDisk();
     std::optional<std::string> resources, dataDir, seconds, presencePort, authority;
     bool approve = false;
     for (int i = 1; i < argc; ++i) {

@@ -47,6 +47,7 @@
 #include "ZvonShownName.h"
 #include "files/WholeFile.h"
 #include "zvon.h"
+#include "files/FileSizeLimit.h"
 
 #include <strings.h>
 #include <sys/stat.h>
@@ -458,6 +459,7 @@ ZVON::DSP* makeUnit(ZVON::System* system, const UnitRequest& request, const char
 
 int main(int argc, char** argv)
 {
+    platform::meetFileSizeLimitAsFullDisk();
     Options options;
     if (!parse(argc, argv, &options)) {
         std::fputs(kUsage, stderr);

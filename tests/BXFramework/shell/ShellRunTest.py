@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Runs the ravelmoor executable headless and checks what a person or a script can see of it:
-the screenshot, saved data across two runs (read back with the sqlite3 tool), scripted input
+the screenshot, saved data across two runs (read back with the sqlite3 tool) and under a file-size
+limit, scripted input
 reaching the widgets in order, a data folder that cannot be made, a windowed start without a
 display, a window framed after it opens on a small display, the run's sound file on a full disk,
 and bad command lines."""
@@ -87,6 +88,29 @@ class ShellRunTest(unittest.TestCase):
         self.assertIn("run 2 (not saved)\n", held.stdout)
         self.assertIn("the saved data could not all be written", held.stderr)
         self.assertIn("are lost (database is locked): \"standin_runs\"", held.stderr)
+        after = run(self.base(1), self.work)
+        self.assertEqual(after.returncode, 0, after.stderr)
+        self.assertIn("run 2\n", after.stdout)
+
+    def test_a_file_size_limit_fails_the_save_with_its_reason_and_the_store_keeps_the_last_one(self):
+        self.assertEqual(run(self.base(1), self.work).returncode, 0)
+
+        # A limit as a shell's `ulimit -f` sets it, below what the store's journal needs: the run
+        # is not ended by the limit's signal; it says what it could not save and fails.
+        def limited():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (1024, 1024))
+        full_env = dict(os.environ)
+        full_env.pop("RAVELMOOR_STORE_POLICY", None)
+        limited_run = subprocess.run([PROGRAM] + self.base(3), cwd=self.work, capture_output=True, text=True,
+                                     timeout=60, env=full_env, preexec_fn=limited)
+        self.assertEqual(limited_run.returncode, 1, limited_run.stderr)
+        self.assertIn("run 2 (not saved)\n", limited_run.stdout)
+        self.assertIn("the saved data could not all be written", limited_run.stderr)
+        self.assertIn("\"standin_runs\"", limited_run.stderr)
+        # The store holds run 1, whole, and the next run goes on from it.
+        tool = subprocess.run(["sqlite3", os.path.join(self.data, "userdefaults.sqlite"), "PRAGMA integrity_check"],
+                              capture_output=True, text=True)
+        self.assertEqual(tool.stdout, "ok\n", tool.stderr)
         after = run(self.base(1), self.work)
         self.assertEqual(after.returncode, 0, after.stderr)
         self.assertIn("run 2\n", after.stdout)
@@ -275,8 +299,8 @@ class ShellRunTest(unittest.TestCase):
         with open(out, "rb") as f:
             earlier = f.read()
 
+        # The limit as a shell's `ulimit -f` sets it: the run must not be ended by its signal.
         def full_disk():
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_FSIZE, (64 * 1024, 64 * 1024))
 
         full_env = dict(os.environ)

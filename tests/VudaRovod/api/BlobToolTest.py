@@ -7,7 +7,6 @@ Usage: BlobToolTest.py PATH_TO_VUDAROVOD_BLOB [unittest arguments]"""
 import os
 import random
 import resource
-import signal
 import struct
 import subprocess
 import sys
@@ -85,10 +84,10 @@ class BlobToolTest(unittest.TestCase):
 
     def run_tool(self, *args, file_limit=None):
         def fill_the_disk():
-            # No file of the tool may grow past the limit: its writes fail as on a full disk.
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            # No file of the tool may grow past the limit (as a shell's `ulimit -f` sets it): its
+            # writes fail as on a full disk, and its signal must not end the tool.
             resource.setrlimit(resource.RLIMIT_FSIZE, (file_limit, resource.getrlimit(resource.RLIMIT_FSIZE)[1]))
-        result = subprocess.run([TOOL] + list(args), capture_output=True, timeout=60, restore_signals=False,
+        result = subprocess.run([TOOL] + list(args), capture_output=True, timeout=60,
                                 preexec_fn=fill_the_disk if file_limit is not None else None)
         return result.returncode, result.stdout.decode(), result.stderr.decode()
 

@@ -8,7 +8,6 @@ byte; no temporary is left beside them.
 """
 import os
 import resource
-import signal
 import subprocess
 import sys
 import tempfile
@@ -30,7 +29,7 @@ def contents(folder):
 
 
 def full_disk():
-    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    # The limit as a shell's `ulimit -f` sets it: the tool must not be ended by its signal.
     resource.setrlimit(resource.RLIMIT_FSIZE, (LIMIT, resource.getrlimit(resource.RLIMIT_FSIZE)[1]))
 
 
@@ -40,8 +39,7 @@ class PicturesOnAFullDiskTest(unittest.TestCase):
         self.assertEqual(first.returncode, 0, first.stderr)
         before = contents(out)
         self.assertTrue(any(len(data) > LIMIT for name, data in before.items() if name.endswith(".png")))
-        again = subprocess.run(command, capture_output=True, text=True, timeout=600, preexec_fn=full_disk,
-                               restore_signals=False)
+        again = subprocess.run(command, capture_output=True, text=True, timeout=600, preexec_fn=full_disk)
         self.assertNotEqual(again.returncode, 0, again.stderr)
         self.assertIn("cannot write", again.stderr)
         self.assertEqual(contents(out), before)
