@@ -3,6 +3,7 @@
 // and a tag handed out stays whole until the next call for tags. The streams come from the local
 // server of the network tests (support/zvon_net_fixture.py), whose ICY route changes the title
 // after every interval of audio.
+#include "Metadata.h"
 #include "ScriptServer.h"
 #include "PlaybackTestSupport.h"
 #include "zvon.h"
@@ -13,8 +14,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -239,6 +242,141 @@ TEST_F(NetStreamTagsTest, ATagHandedOutStaysWholeWhileTheStreamMergesNewTitles)
         EXPECT_EQ(std::string(static_cast<const char*>(latest.data)).find('\xDD'), std::string::npos);
         sound->release();
     }
+}
+
+// Two threads of a program read the same stream's tags, say a "now playing" line and a log: each
+// keeps what it was handed until it calls for tags again itself, whatever the other asks
+// meanwhile. A call from any thread ended the loan of every other, and the stream thread then
+// freed the bytes the first still read.
+TEST_F(NetStreamTagsTest, ATagHandedOutStaysWholeWhileAnotherThreadCallsForTags)
+{
+    PoisonedFrees poison;
+    ASSERT_TRUE(poison.bInstalled);
+    {
+        QuietSystem s;
+        ASSERT_NE(s.pSystem, nullptr);
+        ZVON::Sound* sound = nullptr;
+        ZVON::Channel* channel = nullptr;
+        ASSERT_EQ(s.pSystem->createStream(TitledRadio::shared().url().c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound),
+                  ZVON_OK);
+        ASSERT_EQ(s.pSystem->playSound(ZVON_CHANNEL_FREE, sound, false, &channel), ZVON_OK);
+        ZVON::ZVON_TAG artist{};
+        for (int i = 0; i < 40000 && sound->getTag("ARTIST", 0, &artist) != ZVON_OK; ++i) {
+            s.pSystem->update();
+        }
+        ASSERT_NE(artist.data, nullptr);
+        const std::string before = bytesOf(artist);
+        // The other thread calls for tags between every update, each time for a tag of its own.
+        std::atomic<bool> done{false};
+        std::atomic<int> otherCalls{0};
+        std::thread other([&] {
+            while (!done.load()) {
+                int count = 0;
+                sound->getNumTags(&count, nullptr);
+                ZVON::ZVON_TAG any{};
+                for (int i = 0; i < count; ++i) {
+                    if (sound->getTag(nullptr, i, &any) == ZVON_OK && std::strcmp(any.name, "ARTIST") != 0) {
+                        bytesOf(any);
+                    }
+                }
+                ++otherCalls;
+            }
+        });
+        EXPECT_TRUE(playOut(s.pSystem, {channel}));
+        done = true;
+        other.join();
+        EXPECT_GT(otherCalls.load(), 0);
+        EXPECT_STREQ(artist.name, "ARTIST");
+        EXPECT_EQ(bytesOf(artist), before);
+        sound->release();
+    }
+}
+
+// A thread of its own that runs what it is given, one thing at a time, and lives until the end.
+class Worker {
+public:
+    Worker()
+        : m_oThread([this] {
+              std::unique_lock<std::mutex> lock(m_oLock);
+              for (;;) {
+                  m_oChanged.wait(lock, [this] { return m_bStop || m_fWork; });
+                  if (!m_fWork) {
+                      return;
+                  }
+                  m_fWork();
+                  m_fWork = nullptr;
+                  m_oChanged.notify_all();
+              }
+          })
+    {
+    }
+    ~Worker()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_oLock);
+            m_bStop = true;
+        }
+        m_oChanged.notify_all();
+        m_oThread.join();
+    }
+    void run(std::function<void()> work)
+    {
+        std::unique_lock<std::mutex> lock(m_oLock);
+        m_fWork = std::move(work);
+        m_oChanged.notify_all();
+        m_oChanged.wait(lock, [this] { return !m_fWork; });
+    }
+
+private:
+    std::mutex m_oLock;
+    std::condition_variable m_oChanged;
+    std::function<void()> m_fWork;
+    bool m_bStop = false;
+    std::thread m_oThread;
+};
+
+// The loans of a tag list, the threads taking turns in a set order: two threads handed the same
+// bytes, a third handed other bytes, then the bytes replaced, and many other threads calling for
+// tags. Each still reads what it was handed; the first calls again and the second still reads its
+// bytes; the second's next call lets them go (freed once: the poisoned frees would show a second
+// free at the end).
+TEST(NetStreamTagsLoanTest, EachThreadKeepsItsTagUntilItCallsAgain)
+{
+    PoisonedFrees poison;
+    ASSERT_TRUE(poison.bInstalled);
+    ZVON::Metadata* list = ZVON::Metadata::create();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->addTag(ZVON::ZVON_TAGTYPE_SHOUTCAST, "TITLE", "first", 5, ZVON::ZVON_TAGDATATYPE_STRING, true),
+              ZVON_OK);
+    ASSERT_EQ(list->addTag(ZVON::ZVON_TAGTYPE_SHOUTCAST, "icy-name", "radio", 5, ZVON::ZVON_TAGDATATYPE_STRING, false),
+              ZVON_OK);
+    {
+        Worker first, second, third;
+        ZVON::ZVON_TAG a{}, b{}, c{};
+        first.run([&] { EXPECT_EQ(list->getTag("TITLE", 0, &a), ZVON_OK); });
+        second.run([&] { EXPECT_EQ(list->getTag("TITLE", 0, &b), ZVON_OK); });
+        third.run([&] { EXPECT_EQ(list->getTag("icy-name", 0, &c), ZVON_OK); });
+        ASSERT_EQ(a.data, b.data);
+        ASSERT_EQ(list->addTag(ZVON::ZVON_TAGTYPE_SHOUTCAST, "TITLE", "second", 6, ZVON::ZVON_TAGDATATYPE_STRING,
+                               true),
+                  ZVON_OK);
+        for (int i = 0; i < 12; ++i) {
+            std::thread([&] {
+                int count = 0;
+                list->getNumTags(&count, nullptr);
+            }).join();
+        }
+        first.run([&] { EXPECT_EQ(bytesOf(a), std::string("first", 6)); });
+        second.run([&] { EXPECT_EQ(bytesOf(b), std::string("first", 6)); });
+        third.run([&] { EXPECT_EQ(bytesOf(c), std::string("radio", 6)); });
+        ZVON::ZVON_TAG latest{};
+        first.run([&] { EXPECT_EQ(list->getTag("TITLE", 0, &latest), ZVON_OK); });
+        EXPECT_EQ(bytesOf(latest), std::string("second", 7));
+        second.run([&] { EXPECT_EQ(bytesOf(b), std::string("first", 6)); });
+        second.run([&] { EXPECT_EQ(list->getTag("icy-name", 0, &b), ZVON_OK); });
+        EXPECT_EQ(bytesOf(b), std::string("radio", 6));
+    }
+    list->release();
 }
 
 } // namespace
