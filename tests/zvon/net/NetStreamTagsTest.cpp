@@ -131,6 +131,19 @@ protected:
         }
     }
 
+    // Plays the titled radio on a channel of s until its first artist comes, handed out in *artist.
+    static void playUntilAnArtist(QuietSystem& s, ZVON::Sound** sound, ZVON::Channel** channel, ZVON::ZVON_TAG* artist)
+    {
+        ASSERT_NE(s.pSystem, nullptr);
+        ASSERT_EQ(s.pSystem->createStream(TitledRadio::shared().url().c_str(), ZVON_MODE_SOFTWARE, nullptr, sound),
+                  ZVON_OK);
+        ASSERT_EQ(s.pSystem->playSound(ZVON_CHANNEL_FREE, *sound, false, channel), ZVON_OK);
+        for (int i = 0; i < 40000 && (*sound)->getTag("ARTIST", 0, artist) != ZVON_OK; ++i) {
+            s.pSystem->update();
+        }
+        ASSERT_NE(artist->data, nullptr);
+    }
+
     // Updates the system until every channel has stopped (each stream has been read to its end):
     // false when they still played after many updates.
     static bool playOut(ZVON::System* system, const std::vector<ZVON::Channel*>& channels)
@@ -213,64 +226,25 @@ TEST_F(NetStreamTagsTest, TagsPositionAndOpenStateReadOnAnotherThreadWhileTitles
 
 // A tag handed out is the caller's to read until it calls for tags again, however many titles the
 // stream thread merges meanwhile: here every later title of the stream, one of them the same tag
-// several times over. The stream thread freed the bytes handed out as it replaced them.
+// several times over; and so while another thread of the program (say a log beside a "now
+// playing" line) calls for other tags over and over. The stream thread freed the bytes handed out
+// as it replaced them; and a call from any thread ended the loans of every other.
 TEST_F(NetStreamTagsTest, ATagHandedOutStaysWholeWhileTheStreamMergesNewTitles)
 {
     PoisonedFrees poison;
     ASSERT_TRUE(poison.bInstalled);
-    {
+    for (const bool anotherThreadCalls : {false, true}) {
+        SCOPED_TRACE(anotherThreadCalls ? "another thread calls for tags" : "no other call for tags");
         QuietSystem s;
-        ASSERT_NE(s.pSystem, nullptr);
         ZVON::Sound* sound = nullptr;
         ZVON::Channel* channel = nullptr;
-        ASSERT_EQ(s.pSystem->createStream(TitledRadio::shared().url().c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound),
-                  ZVON_OK);
-        ASSERT_EQ(s.pSystem->playSound(ZVON_CHANNEL_FREE, sound, false, &channel), ZVON_OK);
         ZVON::ZVON_TAG artist{};
-        for (int i = 0; i < 40000 && sound->getTag("ARTIST", 0, &artist) != ZVON_OK; ++i) {
-            s.pSystem->update();
-        }
-        ASSERT_NE(artist.data, nullptr);
+        ASSERT_NO_FATAL_FAILURE(playUntilAnArtist(s, &sound, &channel, &artist));
         const std::string before = bytesOf(artist);
-        // Played out without a call for tags: every title after this one is merged meanwhile.
-        EXPECT_TRUE(playOut(s.pSystem, {channel}));
-        EXPECT_STREQ(artist.name, "ARTIST");
-        EXPECT_EQ(bytesOf(artist), before);
-        // The next call lets it go and hands out the latest title.
-        ZVON::ZVON_TAG latest{};
-        ASSERT_EQ(sound->getTag("ARTIST", 0, &latest), ZVON_OK);
-        EXPECT_EQ(std::string(static_cast<const char*>(latest.data)).find('\xDD'), std::string::npos);
-        sound->release();
-    }
-}
-
-// Two threads of a program read the same stream's tags, say a "now playing" line and a log: each
-// keeps what it was handed until it calls for tags again itself, whatever the other asks
-// meanwhile. A call from any thread ended the loan of every other, and the stream thread then
-// freed the bytes the first still read.
-TEST_F(NetStreamTagsTest, ATagHandedOutStaysWholeWhileAnotherThreadCallsForTags)
-{
-    PoisonedFrees poison;
-    ASSERT_TRUE(poison.bInstalled);
-    {
-        QuietSystem s;
-        ASSERT_NE(s.pSystem, nullptr);
-        ZVON::Sound* sound = nullptr;
-        ZVON::Channel* channel = nullptr;
-        ASSERT_EQ(s.pSystem->createStream(TitledRadio::shared().url().c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound),
-                  ZVON_OK);
-        ASSERT_EQ(s.pSystem->playSound(ZVON_CHANNEL_FREE, sound, false, &channel), ZVON_OK);
-        ZVON::ZVON_TAG artist{};
-        for (int i = 0; i < 40000 && sound->getTag("ARTIST", 0, &artist) != ZVON_OK; ++i) {
-            s.pSystem->update();
-        }
-        ASSERT_NE(artist.data, nullptr);
-        const std::string before = bytesOf(artist);
-        // The other thread calls for tags between every update, each time for a tag of its own.
         std::atomic<bool> done{false};
         std::atomic<int> otherCalls{0};
         std::thread other([&] {
-            while (!done.load()) {
+            while (anotherThreadCalls && !done.load()) {
                 int count = 0;
                 sound->getNumTags(&count, nullptr);
                 ZVON::ZVON_TAG any{};
@@ -282,12 +256,18 @@ TEST_F(NetStreamTagsTest, ATagHandedOutStaysWholeWhileAnotherThreadCallsForTags)
                 ++otherCalls;
             }
         });
+        // Played out without a call for tags from this thread: every title after this one is
+        // merged meanwhile.
         EXPECT_TRUE(playOut(s.pSystem, {channel}));
         done = true;
         other.join();
-        EXPECT_GT(otherCalls.load(), 0);
+        EXPECT_EQ(otherCalls.load() > 0, anotherThreadCalls);
         EXPECT_STREQ(artist.name, "ARTIST");
         EXPECT_EQ(bytesOf(artist), before);
+        // The next call lets it go and hands out the latest title.
+        ZVON::ZVON_TAG latest{};
+        ASSERT_EQ(sound->getTag("ARTIST", 0, &latest), ZVON_OK);
+        EXPECT_EQ(std::string(static_cast<const char*>(latest.data)).find('\xDD'), std::string::npos);
         sound->release();
     }
 }
