@@ -132,10 +132,38 @@ ZVON_RESULT Metadata::addTag(ZVON_TAGTYPE type, const char* name, const void* da
     return ZVON_OK;
 }
 
-void Metadata::endLoan()
+Metadata::Loan& Metadata::callForTags()
 {
-    ZVON_Memory_FreeAndClear(m_pRetired);
-    m_pLent = nullptr;
+    const std::thread::id self = std::this_thread::get_id();
+    Loan* slot = nullptr;
+    for (Loan& loan : m_aLoans) {
+        if (loan.oThread == self) {
+            slot = &loan;
+            break;
+        }
+        if (!slot || loan.nLastCall < slot->nLastCall) {
+            slot = &loan;  // a free loan (never used) or the one called least lately
+        }
+    }
+    endLoan(*slot);
+    slot->oThread = self;
+    slot->nLastCall = ++m_nCalls;
+    return *slot;
+}
+
+void Metadata::endLoan(Loan& loan)
+{
+    if (loan.bRetired) {
+        bool shared = false;
+        for (const Loan& other : m_aLoans) {
+            shared = shared || (&other != &loan && other.bRetired && other.pData == loan.pData);
+        }
+        if (!shared) {
+            ZVON_Memory_Free(loan.pData);
+        }
+    }
+    loan.pData = nullptr;
+    loan.bRetired = false;
 }
 
 void Metadata::dispose(unsigned char* data)
@@ -143,19 +171,23 @@ void Metadata::dispose(unsigned char* data)
     if (!data) {
         return;
     }
-    // The caller holds on to what it was handed until it calls again: it is freed then. Only the
-    // data lent is kept, so at most one buffer waits.
-    if (data == m_pLent) {
-        ZVON_Memory_Free(m_pRetired);
-        m_pRetired = data;
-        return;
+    // A thread holds on to what it was handed until it calls again: it is freed then. Only the
+    // data lent is kept, so at most one buffer waits for each thread.
+    bool lent = false;
+    for (Loan& loan : m_aLoans) {
+        if (loan.pData == data && !loan.bRetired) {
+            loan.bRetired = true;
+            lent = true;
+        }
     }
-    ZVON_Memory_Free(data);
+    if (!lent) {
+        ZVON_Memory_Free(data);
+    }
 }
 
 ZVON_RESULT Metadata::getTag(const char* name, int index, ZVON_TAG* out)
 {
-    endLoan();
+    Loan& loan = callForTags();
     int seen = 0;
     for (LinkedListNode* n = getNext(); n != this; n = n->getNext()) {
         TagNode* tag = static_cast<TagNode*>(n);
@@ -173,7 +205,7 @@ ZVON_RESULT Metadata::getTag(const char* name, int index, ZVON_TAG* out)
             out->data = tag->m_pData;
             out->datalen = tag->m_nDataLength;
             out->updated = tag->m_bUpdated;
-            m_pLent = tag->m_pData;
+            loan.pData = tag->m_pData;
         }
         tag->m_bUpdated = false;
         return ZVON_OK;
@@ -183,7 +215,7 @@ ZVON_RESULT Metadata::getTag(const char* name, int index, ZVON_TAG* out)
 
 ZVON_RESULT Metadata::getNumTags(int* count, int* updated)
 {
-    endLoan();
+    callForTags();
     int all = 0;
     int changed = 0;
     for (LinkedListNode* n = getNext(); n != this; n = n->getNext()) {
@@ -233,7 +265,9 @@ void Metadata::release()
         tag->removeNode();
         tag->release();
     }
-    ZVON_Memory_Free(m_pRetired);
+    for (Loan& loan : m_aLoans) {
+        endLoan(loan);
+    }
     ZVON_Object_Free(this);
 }
 

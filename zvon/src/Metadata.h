@@ -5,6 +5,9 @@
 #include "LinkedListNode.h"
 #include "ZvonTypes.h"
 
+#include <cstdint>
+#include <thread>
+
 namespace ZVON {
 
 class TagNode : public LinkedListNode {
@@ -45,8 +48,10 @@ public:
                        ZVON_TAGDATATYPE dataType, bool unique);
     // index >= 0: the index-th tag of that name (any name when null); index < 0: the first
     // updated one. Clears the tag's updated mark. ZVON_ERR_TAG_NOT_FOUND when there is none.
-    // The tag handed out stays as it was until the next call for tags (getTag or getNumTags),
-    // whatever is added or replaced meanwhile.
+    // The tag handed out stays as it was until the same thread calls for tags again (getTag or
+    // getNumTags), whatever is added or replaced meanwhile and whatever other threads ask:
+    // each of up to kLoans threads keeps its own loan (past them, the loan of the thread that
+    // called least lately ends).
     ZVON_RESULT getTag(const char* name, int index, ZVON_TAG* tag);
     ZVON_RESULT getNumTags(int* count, int* updated);
     // Moves every tag of `other` here, in order (other ends empty); a unique tag replaces the
@@ -57,13 +62,25 @@ public:
 
 private:
     TagNode* find(const char* name, ZVON_TAGTYPE type, bool anyType) const;
-    // A call for tags: the data kept for the tag handed out before is let go.
-    void endLoan();
-    // Frees data a newer value replaced, or keeps it while it is the tag handed out.
+    // The data of the tag last handed out to one thread. Once a newer value replaces it, it is
+    // retired: owned by the loans that hold it, freed when the last of them ends.
+    struct Loan {
+        std::thread::id oThread;
+        unsigned char* pData = nullptr;  // borrowed, or owned with the other loans of it when retired
+        bool bRetired = false;
+        uint64_t nLastCall = 0;
+    };
+    static constexpr int kLoans = 16;
+
+    // A call for tags from this thread: its loan ends (the data it kept is let go) and the loan
+    // to fill, if the call hands a tag out, comes back.
+    Loan& callForTags();
+    void endLoan(Loan& loan);
+    // Frees data a newer value replaced, or keeps it while a thread holds it handed out.
     void dispose(unsigned char* data);
 
-    const unsigned char* m_pLent = nullptr;  // borrowed: the data of the tag last handed out
-    unsigned char* m_pRetired = nullptr;     // owned (pool memory): that data, once replaced
+    Loan m_aLoans[kLoans];
+    uint64_t m_nCalls = 0;
 };
 
 } // namespace ZVON

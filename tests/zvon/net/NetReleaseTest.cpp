@@ -1,4 +1,4 @@
-// A release while a server trickles any part of its reply: the connect, the status line, each
+// A release while a server trickles any part of its reply: the name's lookup, the connect, the status line, each
 // header, a redirect's head, a redirect whose body never ends, the body as the sound opens and as
 // it plays. The server runs in this process and hands its replies out a byte at a time when the
 // test says, so the release comes while the engine waits for the next byte; after it, the server
@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -31,6 +33,34 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// The program's name lookups: those of kStalledHost wait, while the test holds them, as for a
+// name server that does not answer, and then find 127.0.0.1; every other name is looked up as
+// the system does.
+namespace stalledlookup {
+constexpr const char* kStalledHost = "stalled-lookup.test";
+std::mutex gLock;
+std::condition_variable gChanged;
+bool gHeld = false;
+uint64_t gBegun = 0;
+uint64_t gEnded = 0;
+} // namespace stalledlookup
+
+extern "C" int getaddrinfo(const char* __restrict node, const char* __restrict service,
+                           const struct addrinfo* __restrict hints, struct addrinfo** __restrict found) noexcept
+{
+    using Lookup = int (*)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
+    static const auto system = reinterpret_cast<Lookup>(dlsym(RTLD_NEXT, "getaddrinfo"));
+    if (node && std::strcmp(node, stalledlookup::kStalledHost) == 0) {
+        std::unique_lock<std::mutex> hold(stalledlookup::gLock);
+        ++stalledlookup::gBegun;
+        stalledlookup::gChanged.notify_all();
+        stalledlookup::gChanged.wait(hold, [] { return !stalledlookup::gHeld; });
+        ++stalledlookup::gEnded;
+        node = "127.0.0.1";
+    }
+    return system(node, service, hints, found);
+}
 
 namespace {
 
@@ -270,11 +300,12 @@ std::string toneWav()
 }
 
 // The part of the reply that trickles when the release comes.
-enum class Part { kConnect, kStatus, kHeader1, kHeader2, kHeader3, kRedirectHead, kRedirectBody, kBody, kPlaying };
+enum class Part { kLookup, kConnect, kStatus, kHeader1, kHeader2, kHeader3, kRedirectHead, kRedirectBody, kBody, kPlaying };
 
 const char* partName(Part part)
 {
     switch (part) {
+    case Part::kLookup: return "the name's lookup";
     case Part::kConnect: return "the connect";
     case Part::kStatus: return "the status line";
     case Part::kHeader1: return "the first header";
@@ -299,6 +330,7 @@ void serveFor(SteppedServer& server, Part part, const std::string& wav)
     const std::string head = status + headers[0] + headers[1] + headers[2] + "\r\n";
     SteppedServer::Reply whole{head + wav, "", ""};
     switch (part) {
+    case Part::kLookup:
     case Part::kConnect: server.answer("/r", whole); break;
     case Part::kStatus: server.answer("/r", {"", status, head.substr(status.size()) + wav}); break;
     case Part::kHeader1:
@@ -366,7 +398,17 @@ void runReleaseCase(const ReleaseCase& rc, const std::string& wav)
     ASSERT_EQ(system->init(8, 0, nullptr), ZVON_OK);
 
     const uint64_t bytesBefore = counts().nBytesReceived;
-    const std::string url = server.url("/r");
+    const bool lookup = rc.ePart == Part::kLookup;
+    uint64_t lookupsBefore = 0;
+    if (lookup) {
+        std::lock_guard<std::mutex> hold(stalledlookup::gLock);
+        stalledlookup::gHeld = true;
+        lookupsBefore = stalledlookup::gBegun;
+    }
+    std::string url = server.url("/r");
+    if (lookup) {
+        url.replace(url.find("127.0.0.1"), 9, stalledlookup::kStalledHost);
+    }
     const ZVON_MODE mode = ZVON_MODE_SOFTWARE | (rc.bStream ? ZVON_MODE(ZVON_MODE_CREATE_STREAM) : ZVON_MODE(0));
     ZVON::Sound* sound = nullptr;
     std::atomic<bool> opened{false};
@@ -383,6 +425,16 @@ void runReleaseCase(const ReleaseCase& rc, const std::string& wav)
             }
         }
     } joinOpener{opener};
+    // Whatever the case's end, a held lookup goes on (to its end on the engine's thread) before
+    // the open is waited for.
+    struct LetLookupGo {
+        ~LetLookupGo()
+        {
+            std::lock_guard<std::mutex> hold(stalledlookup::gLock);
+            stalledlookup::gHeld = false;
+            stalledlookup::gChanged.notify_all();
+        }
+    } letLookupGo;
     if (rc.bBlocking) {
         opener = std::thread([&] {
             openResult = system->createSound(url.c_str(), mode, nullptr, &sound);
@@ -398,6 +450,10 @@ void runReleaseCase(const ReleaseCase& rc, const std::string& wav)
     ZVON::Channel* channel = nullptr;
     auto engineWaits = [&] {
         const ZVON_OS_NETCOUNTS c = counts();
+        if (lookup) {
+            std::lock_guard<std::mutex> hold(stalledlookup::gLock);
+            return stalledlookup::gBegun == lookupsBefore + 1 && stalledlookup::gEnded == lookupsBefore;
+        }
         if (rc.ePart == Part::kConnect) {
             return c.nConnects == c.nConnectsDone + 1;
         }
@@ -411,7 +467,7 @@ void runReleaseCase(const ReleaseCase& rc, const std::string& wav)
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     };
-    const int steps = rc.ePart == Part::kConnect ? 0 : 3;
+    const int steps = rc.ePart == Part::kConnect || lookup ? 0 : 3;
     for (int i = 0; i <= steps; ++i) {
         ASSERT_TRUE(testing_support::waitUntil(engineWaits, meanwhile)) << "step " << i;
         if (i < steps) {
@@ -432,7 +488,11 @@ void runReleaseCase(const ReleaseCase& rc, const std::string& wav)
             if (changed.wait_for(hold, std::chrono::milliseconds(300), [&] { return released; })) {
                 return;
             }
-            if (rc.ePart == Part::kConnect && i == 0) {
+            if (lookup && i == 0) {
+                std::lock_guard<std::mutex> held(stalledlookup::gLock);
+                stalledlookup::gHeld = false;
+                stalledlookup::gChanged.notify_all();
+            } else if (rc.ePart == Part::kConnect && i == 0) {
                 server.open();
             } else {
                 server.step();
@@ -469,7 +529,7 @@ TEST(NetReleaseTest, AReleaseWhileAnyPartOfTheReplyTricklesBeginsNoNetworkWork)
 {
     const std::string wav = toneWav();
     std::vector<ReleaseCase> cases;
-    for (const Part part : {Part::kConnect, Part::kStatus, Part::kHeader1, Part::kHeader2, Part::kHeader3,
+    for (const Part part : {Part::kLookup, Part::kConnect, Part::kStatus, Part::kHeader1, Part::kHeader2, Part::kHeader3,
                             Part::kRedirectHead, Part::kRedirectBody, Part::kBody, Part::kPlaying}) {
         for (const bool stream : {false, true}) {
             // Loaded whole, the sound is no sample until its open has read the last byte.

@@ -3,6 +3,7 @@
 // and a tag handed out stays whole until the next call for tags. The streams come from the local
 // server of the network tests (support/zvon_net_fixture.py), whose ICY route changes the title
 // after every interval of audio.
+#include "Metadata.h"
 #include "ScriptServer.h"
 #include "PlaybackTestSupport.h"
 #include "zvon.h"
@@ -13,8 +14,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -128,6 +131,19 @@ protected:
         }
     }
 
+    // Plays the titled radio on a channel of s until its first artist comes, handed out in *artist.
+    static void playUntilAnArtist(QuietSystem& s, ZVON::Sound** sound, ZVON::Channel** channel, ZVON::ZVON_TAG* artist)
+    {
+        ASSERT_NE(s.pSystem, nullptr);
+        ASSERT_EQ(s.pSystem->createStream(TitledRadio::shared().url().c_str(), ZVON_MODE_SOFTWARE, nullptr, sound),
+                  ZVON_OK);
+        ASSERT_EQ(s.pSystem->playSound(ZVON_CHANNEL_FREE, *sound, false, channel), ZVON_OK);
+        for (int i = 0; i < 40000 && (*sound)->getTag("ARTIST", 0, artist) != ZVON_OK; ++i) {
+            s.pSystem->update();
+        }
+        ASSERT_NE(artist->data, nullptr);
+    }
+
     // Updates the system until every channel has stopped (each stream has been read to its end):
     // false when they still played after many updates.
     static bool playOut(ZVON::System* system, const std::vector<ZVON::Channel*>& channels)
@@ -210,27 +226,42 @@ TEST_F(NetStreamTagsTest, TagsPositionAndOpenStateReadOnAnotherThreadWhileTitles
 
 // A tag handed out is the caller's to read until it calls for tags again, however many titles the
 // stream thread merges meanwhile: here every later title of the stream, one of them the same tag
-// several times over. The stream thread freed the bytes handed out as it replaced them.
+// several times over; and so while another thread of the program (say a log beside a "now
+// playing" line) calls for other tags over and over. The stream thread freed the bytes handed out
+// as it replaced them; and a call from any thread ended the loans of every other.
 TEST_F(NetStreamTagsTest, ATagHandedOutStaysWholeWhileTheStreamMergesNewTitles)
 {
     PoisonedFrees poison;
     ASSERT_TRUE(poison.bInstalled);
-    {
+    for (const bool anotherThreadCalls : {false, true}) {
+        SCOPED_TRACE(anotherThreadCalls ? "another thread calls for tags" : "no other call for tags");
         QuietSystem s;
-        ASSERT_NE(s.pSystem, nullptr);
         ZVON::Sound* sound = nullptr;
         ZVON::Channel* channel = nullptr;
-        ASSERT_EQ(s.pSystem->createStream(TitledRadio::shared().url().c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound),
-                  ZVON_OK);
-        ASSERT_EQ(s.pSystem->playSound(ZVON_CHANNEL_FREE, sound, false, &channel), ZVON_OK);
         ZVON::ZVON_TAG artist{};
-        for (int i = 0; i < 40000 && sound->getTag("ARTIST", 0, &artist) != ZVON_OK; ++i) {
-            s.pSystem->update();
-        }
-        ASSERT_NE(artist.data, nullptr);
+        ASSERT_NO_FATAL_FAILURE(playUntilAnArtist(s, &sound, &channel, &artist));
         const std::string before = bytesOf(artist);
-        // Played out without a call for tags: every title after this one is merged meanwhile.
+        std::atomic<bool> done{false};
+        std::atomic<int> otherCalls{0};
+        std::thread other([&] {
+            while (anotherThreadCalls && !done.load()) {
+                int count = 0;
+                sound->getNumTags(&count, nullptr);
+                ZVON::ZVON_TAG any{};
+                for (int i = 0; i < count; ++i) {
+                    if (sound->getTag(nullptr, i, &any) == ZVON_OK && std::strcmp(any.name, "ARTIST") != 0) {
+                        bytesOf(any);
+                    }
+                }
+                ++otherCalls;
+            }
+        });
+        // Played out without a call for tags from this thread: every title after this one is
+        // merged meanwhile.
         EXPECT_TRUE(playOut(s.pSystem, {channel}));
+        done = true;
+        other.join();
+        EXPECT_EQ(otherCalls.load() > 0, anotherThreadCalls);
         EXPECT_STREQ(artist.name, "ARTIST");
         EXPECT_EQ(bytesOf(artist), before);
         // The next call lets it go and hands out the latest title.
@@ -239,6 +270,93 @@ TEST_F(NetStreamTagsTest, ATagHandedOutStaysWholeWhileTheStreamMergesNewTitles)
         EXPECT_EQ(std::string(static_cast<const char*>(latest.data)).find('\xDD'), std::string::npos);
         sound->release();
     }
+}
+
+// A thread of its own that runs what it is given, one thing at a time, and lives until the end.
+class Worker {
+public:
+    Worker()
+        : m_oThread([this] {
+              std::unique_lock<std::mutex> lock(m_oLock);
+              for (;;) {
+                  m_oChanged.wait(lock, [this] { return m_bStop || m_fWork; });
+                  if (!m_fWork) {
+                      return;
+                  }
+                  m_fWork();
+                  m_fWork = nullptr;
+                  m_oChanged.notify_all();
+              }
+          })
+    {
+    }
+    ~Worker()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_oLock);
+            m_bStop = true;
+        }
+        m_oChanged.notify_all();
+        m_oThread.join();
+    }
+    void run(std::function<void()> work)
+    {
+        std::unique_lock<std::mutex> lock(m_oLock);
+        m_fWork = std::move(work);
+        m_oChanged.notify_all();
+        m_oChanged.wait(lock, [this] { return !m_fWork; });
+    }
+
+private:
+    std::mutex m_oLock;
+    std::condition_variable m_oChanged;
+    std::function<void()> m_fWork;
+    bool m_bStop = false;
+    std::thread m_oThread;
+};
+
+// The loans of a tag list, the threads taking turns in a set order: two threads handed the same
+// bytes, a third handed other bytes, then the bytes replaced, and many other threads calling for
+// tags. Each still reads what it was handed; the first calls again and the second still reads its
+// bytes; the second's next call lets them go (freed once: the poisoned frees would show a second
+// free at the end).
+TEST(NetStreamTagsLoanTest, EachThreadKeepsItsTagUntilItCallsAgain)
+{
+    PoisonedFrees poison;
+    ASSERT_TRUE(poison.bInstalled);
+    ZVON::Metadata* list = ZVON::Metadata::create();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->addTag(ZVON::ZVON_TAGTYPE_SHOUTCAST, "TITLE", "first", 5, ZVON::ZVON_TAGDATATYPE_STRING, true),
+              ZVON_OK);
+    ASSERT_EQ(list->addTag(ZVON::ZVON_TAGTYPE_SHOUTCAST, "icy-name", "radio", 5, ZVON::ZVON_TAGDATATYPE_STRING, false),
+              ZVON_OK);
+    {
+        Worker first, second, third;
+        ZVON::ZVON_TAG a{}, b{}, c{};
+        first.run([&] { EXPECT_EQ(list->getTag("TITLE", 0, &a), ZVON_OK); });
+        second.run([&] { EXPECT_EQ(list->getTag("TITLE", 0, &b), ZVON_OK); });
+        third.run([&] { EXPECT_EQ(list->getTag("icy-name", 0, &c), ZVON_OK); });
+        ASSERT_EQ(a.data, b.data);
+        ASSERT_EQ(list->addTag(ZVON::ZVON_TAGTYPE_SHOUTCAST, "TITLE", "second", 6, ZVON::ZVON_TAGDATATYPE_STRING,
+                               true),
+                  ZVON_OK);
+        for (int i = 0; i < 12; ++i) {
+            std::thread([&] {
+                int count = 0;
+                list->getNumTags(&count, nullptr);
+            }).join();
+        }
+        first.run([&] { EXPECT_EQ(bytesOf(a), std::string("first", 6)); });
+        second.run([&] { EXPECT_EQ(bytesOf(b), std::string("first", 6)); });
+        third.run([&] { EXPECT_EQ(bytesOf(c), std::string("radio", 6)); });
+        ZVON::ZVON_TAG latest{};
+        first.run([&] { EXPECT_EQ(list->getTag("TITLE", 0, &latest), ZVON_OK); });
+        EXPECT_EQ(bytesOf(latest), std::string("second", 7));
+        second.run([&] { EXPECT_EQ(bytesOf(b), std::string("first", 6)); });
+        second.run([&] { EXPECT_EQ(list->getTag("icy-name", 0, &b), ZVON_OK); });
+        EXPECT_EQ(bytesOf(b), std::string("radio", 6));
+    }
+    list->release();
 }
 
 } // namespace
