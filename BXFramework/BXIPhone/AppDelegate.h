@@ -115,6 +115,7 @@ private:
     std::string dataDirectory() const;
     // One game per data folder: false, with the reason, when another copy of the game uses it.
     bool lockDataFolder(std::string& error);
+    // On the virtual clock, the frame's wait for saved data another program holds, ended by a quit.
     void awaitSavedData(GLSystem& system);
     bool openSavedData();
     // Closes the store (KeyValueStore::close), last of all, and reports what it said.
