@@ -27,6 +27,7 @@
 #include "files/ReadableFolder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -324,6 +325,22 @@ void AppDelegate::accelerometerDidAccelerate(platform::Accelerometer&, const pla
     InterfaceCPP::reportDeviceOrientation(static_cast<int>(std::trunc(std::atan2(m_Filtered[0], m_Filtered[1]) * 100.0)));
 }
 
+void AppDelegate::awaitSavedData(GLSystem& system)
+{
+    // In short waits, each after a look for a quit: a quit asked for (a signal, or at this frame)
+    // ends the waiting, and the run ends as it would in real time, not once the other program
+    // lets go or the wait runs out.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(REPLY_WAIT_MICROS);
+    for (;;) {
+        if (m_bQuit || (m_pQuitSignal && m_pQuitSignal->caught()))
+            return;
+        const auto nLeft =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (nLeft <= 0 || !system.awaitSavedData(static_cast<int>(std::min<int64_t>(nLeft, QUIT_LOOK_MS))))
+            return;
+    }
+}
+
 void AppDelegate::renderScene()
 {
     std::vector<platform::HostEvent> events = m_Input.eventsAt(m_nFrame);
@@ -370,7 +387,7 @@ void AppDelegate::renderScene()
         // So is the saved data while the game waits for another program to let go of it, once the
         // first frame is drawn: the window shows the splash's words before anything waits.
         if (GLSystem* pSystem = InterfaceCPP::getSystem(); pSystem != nullptr && m_nFrame > 0)
-            pSystem->awaitSavedData(static_cast<int>(REPLY_WAIT_MICROS / 1000));
+            awaitSavedData(*pSystem);
     }
     // Whatever is ready on the main loop (replies, posted calls, due timers) runs before the
     // frame, never blocking it.

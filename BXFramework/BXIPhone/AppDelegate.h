@@ -38,6 +38,7 @@
 #include <string>
 
 class BXApp;
+class GLSystem;
 class ZvonSongReader;
 
 namespace platform {
@@ -59,6 +60,9 @@ public:
     // On the virtual clock, how long a frame waits at most for requests, and then for web page
     // layouts, under way (real microseconds).
     static constexpr int64_t REPLY_WAIT_MICROS = 10'000'000;
+    // On the virtual clock, the wait for saved data another program holds looks for a quit this
+    // often (real milliseconds).
+    static constexpr int QUIT_LOOK_MS = 50;
     // Frames between two tries to write saved data the store could not take (30 frames: a second).
     static constexpr int SAVE_RETRY_FRAMES = 30;
 
@@ -111,6 +115,8 @@ private:
     std::string dataDirectory() const;
     // One game per data folder: false, with the reason, when another copy of the game uses it.
     bool lockDataFolder(std::string& error);
+    // On the virtual clock, the frame's wait for saved data another program holds, ended by a quit.
+    void awaitSavedData(GLSystem& system);
     bool openSavedData();
     // Closes the store (KeyValueStore::close), last of all, and reports what it said.
     void closeSavedData();

@@ -309,10 +309,11 @@ void GLSystem::endReadingSavedData()
         m_pStore->endReading();
 }
 
-void GLSystem::awaitSavedData(int nMillis)
+bool GLSystem::awaitSavedData(int nMillis)
 {
-    if (m_bWaitingForStore && m_pStore != nullptr)
-        m_pStore->beginReading(nMillis);
+    if (!m_bWaitingForStore || m_pStore == nullptr)
+        return false;
+    return !m_pStore->beginReading(nMillis) && m_pStore->isHeld(0);
 }
 
 std::unique_ptr<uint8_t[]> GLSystem::loadData(const char* pKey, int& nSize, bool bScramble, bool& bFailed)

@@ -102,8 +102,8 @@ public:
     // read of it to succeed, and leaves that read begun for the game's next update: the frame loop
     // on the virtual clock, so that a run repeats frame for frame. The one wait for another
     // program's hold the frame thread makes, asked for by name (HoldWait), and never before the
-    // first frame.
-    void awaitSavedData(int nMillis);
+    // first frame. True while the game still waits: the read did not begin, and the store is held.
+    bool awaitSavedData(int nMillis);
     // Writes what the store kept for later (another program held it). True when nothing waits and
     // the store refused no save (one that found another block than this game last read or wrote
     // there: another program changed it, or it could not be read). bWait as

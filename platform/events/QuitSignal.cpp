@@ -32,6 +32,11 @@ QuitSignal::~QuitSignal()
     sigaction(SIGINT, &m_Interrupt, nullptr);
 }
 
+bool QuitSignal::caught() const
+{
+    return g_nCaught != 0;
+}
+
 void QuitSignal::poll(std::vector<HostEvent>& events)
 {
     if (g_nCaught == 0 || m_bReported)

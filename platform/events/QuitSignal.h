@@ -22,6 +22,8 @@ public:
 
     // Appends QUIT once, after a signal came.
     void poll(std::vector<HostEvent>& events);
+    // Whether a signal came: for a wait of the frame thread, which ends on it rather than hold the quit.
+    bool caught() const;
 
 private:
     struct sigaction m_Term {};      // the dispositions before

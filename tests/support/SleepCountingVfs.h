@@ -28,6 +28,13 @@ public:
             sqlite3_vfs_register(&state().m_Vfs, 1);
         });
     }
+    // Sleeps SQLite made on the given thread so far.
+    static uint64_t sleepsOf(std::thread::id thread)
+    {
+        std::lock_guard<std::mutex> lock(state().m_Mutex);
+        const auto found = state().m_Sleeps.find(thread);
+        return found == state().m_Sleeps.end() ? 0 : found->second;
+    }
     // Sleeps SQLite made on the calling thread so far.
     static uint64_t sleepsHere()
     {

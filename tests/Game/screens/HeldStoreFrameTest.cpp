@@ -8,6 +8,7 @@
 // named as lost, and the run fails.
 #include "../../support/SleepCountingVfs.h"
 #include "../../support/StoreHolder.h"
+#include "../../support/WaitUntil.h"
 #include "AppDelegate.h"
 #include "Game.h"
 #include "VudaRovodSocialFacade.h"
@@ -16,9 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -84,6 +89,64 @@ TEST_P(HeldStoreFrames, TheFrameThreadWaitsForItNotBeforeTheFirstFrameNorInItsFr
     EXPECT_FALSE(bWhole) << said;
     EXPECT_NE(said.find("are lost"), std::string::npos) << said;
     EXPECT_NE(said.find("\"userdefault."), std::string::npos) << said;
+}
+
+// On the virtual clock a frame waits for a held store (a run repeats frame for frame), up to
+// AppDelegate::REPLY_WAIT_MICROS. A quit signal that comes while the splash waits so ends the
+// wait: what the frame thread slept from the launch to the end of the run, the store's bounded
+// close included, is a short look beside the close's bound, not the frame's whole wait.
+TEST_F(HeldStoreFrames, AQuitSignalEndsTheVirtualClocksWaitForTheStore)
+{
+    const std::filesystem::path data = m_Dir / "data";
+    {
+        auto pStore = platform::SqliteKeyValueStore::openInDirectory(data.string());
+        ASSERT_NE(pStore, nullptr);
+        ASSERT_TRUE(pStore->put("userdefault.earlier", std::vector<uint8_t>{'s', 'x'}));
+    }
+    testing_support::StoreHolder holder((data / platform::SqliteKeyValueStore::FILE_NAME).string(), "EXCLUSIVE");
+    ASSERT_TRUE(holder.held());
+
+    ShellOptions options;
+    options.m_bHeadless = true;
+    options.m_bVirtualClock = true;
+    options.m_sDataDir = data.string();
+    options.m_bSocialApproval = false;
+    options.m_nSeed = 5;
+    testing::internal::CaptureStderr();
+    const uint64_t nSleepsBefore = testing_support::SleepCountingVfs::sleepsHere();
+    const uint64_t nMicrosBefore = testing_support::SleepCountingVfs::microsSleptHere();
+    {
+        AppDelegate delegate(options, [] { return std::make_unique<Game>(); }, nullptr);
+        std::string error;
+        ASSERT_TRUE(delegate.applicationDidFinishLaunching(error)) << error;
+        delegate.renderScene(); // the splash, drawn before anything waits
+        // The signal comes once the frame thread has begun to wait (the splash's frames lead there).
+        const std::thread::id frameThread = std::this_thread::get_id();
+        std::atomic<bool> bRaised{false};
+        std::atomic<bool> bStop{false};
+        std::thread signaller([&bRaised, &bStop, frameThread, nSleepsBefore] {
+            if (testing_support::waitUntil(
+                    [&] { return bStop || testing_support::SleepCountingVfs::sleepsOf(frameThread) > nSleepsBefore; },
+                    [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }) &&
+                !bStop) {
+                std::raise(SIGTERM);
+                bRaised = true;
+            }
+        });
+        for (int i = 0; i < 300 && !bRaised; i++)
+            delegate.renderScene();
+        bStop = true;
+        signaller.join();
+        ASSERT_TRUE(bRaised) << "the frame thread never waited for the store";
+        for (int i = 0; i < 3; i++)
+            delegate.renderScene();
+        delegate.finishRun();
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_GT(testing_support::SleepCountingVfs::sleepsHere(), nSleepsBefore) << said;
+    EXPECT_LE(testing_support::SleepCountingVfs::microsSleptHere() - nMicrosBefore,
+              uint64_t{AppDelegate::QUIT_LOOK_MS + platform::SqliteKeyValueStore::FINAL_WAIT_MS} * 1000 * 2)
+        << "the frame thread waited on after the quit signal\n" << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(Holds, HeldStoreFrames, ::testing::Values("EXCLUSIVE", "IMMEDIATE", "SHARED"),

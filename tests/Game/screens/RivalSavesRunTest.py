@@ -11,7 +11,8 @@ process before and after, is the oracle, against a run of the same action that m
 By default each action meets one rival, a different one for each;
 RAVELMOOR_SAVE_RIVALS_EXHAUSTIVE=1 runs every rival against every action.
 
-Also here: the data folder's lock, taken by another process and by a game that is killed, and a
+Also here: the data folder's lock, taken by another process and by a game that is killed, kept
+whatever is done to the lock file and by whatever path a second game names the folder, and a
 holder that comes back again and again as the game starts, which must never start a seasoned
 player on a new profile."""
 import fcntl
@@ -114,9 +115,10 @@ def record_of(block):
 class Run:
     """A run of the game's executable; its stderr is read by one reader only."""
 
-    def __init__(self, args, cwd):
+    def __init__(self, args, cwd, extra_env=None):
         env = dict(os.environ)
         env.pop("RAVELMOOR_AUDIO_OUTPUT", None)
+        env.update(extra_env or {})
         self.said = []
         self.process = subprocess.Popen(args, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
                                         env=env)
@@ -224,20 +226,22 @@ class RivalSavesRunTest(unittest.TestCase):
                 f.write("\n".join(lines) + "\n")
         return resources
 
-    def start(self, action, data, markers=()):
+    def start(self, action, data, markers=(), data_dir=None, env=None):
         """Starts the action's run on the data folder; each marker frame writes a picture, whose
-        file tells this process that the run got that far."""
+        file tells this process that the run got that far. The folder is named to the game as
+        `data_dir` where given ("" names none: the game finds it through `env`)."""
         spec = ACTIONS[action]
         script = data + ".taps"
         with open(script, "w") as f:
             f.write(script_lines(spec["steps"]))
-        args = [PROGRAM, "--headless", "--virtual-clock", "--seed", "3", "--data-dir", data, "--input", script,
-                "--social-approval", "no", "--frames", str(spec["frames"])] + spec.get("extra", [])
+        named = data if data_dir is None else data_dir
+        args = [PROGRAM, "--headless", "--virtual-clock", "--seed", "3"] + (["--data-dir", named] if named else []) + \
+            ["--input", script, "--social-approval", "no", "--frames", str(spec["frames"])] + spec.get("extra", [])
         if spec.get("short map"):
             args += ["--resources", self.short_map()]
         for frame in markers:
             args += ["--screenshot-at", "%d=%s" % (frame, self.marker(data, frame))]
-        return Run(args, self.work)
+        return Run(args, self.work, env)
 
     @staticmethod
     def marker(data, frame):
@@ -373,7 +377,7 @@ class RivalSavesRunTest(unittest.TestCase):
         # not touched the store.
         data = self.seasoned_folder("locked")
         before = self.stored(data)
-        lock = os.open(os.path.join(data, "ravelmoor.lock"), os.O_RDWR | os.O_CREAT, 0o644)
+        lock = os.open(data, os.O_RDONLY | os.O_DIRECTORY)
         try:
             fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
             status, said = self.start("options", data).finish()
@@ -386,7 +390,7 @@ class RivalSavesRunTest(unittest.TestCase):
         # A game holding the folder (kept at its start by another program's hold on the store) is
         # killed outright: the kernel lets its lock go, and the next game starts on the folder.
         holder = Holder(data, "EXCLUSIVE")
-        lock = os.open(os.path.join(data, "ravelmoor.lock"), os.O_RDWR)
+        lock = os.open(data, os.O_RDONLY | os.O_DIRECTORY)
         try:
             run = self.start("options", data)
             self.assertTrue(self.wait_said(run, "the game waits"), "".join(run.said))
@@ -401,6 +405,69 @@ class RivalSavesRunTest(unittest.TestCase):
         status, said = self.start("options", data).finish()
         self.assertEqual(status, 0, said[-2000:])
         self.assertNotIn("in use", said)
+
+    def test_a_second_game_is_turned_away_by_whatever_path_and_whatever_stands_at_the_lock_file(self):
+        # A game holds the folder (kept at its start by another program's hold on the store)
+        # while the lock file is deleted and replaced by what a user or another program could put
+        # there, and a second game is started on the same folder by another path each time: each
+        # is turned away with status 1, the player's file a link leads to is left as it was, and
+        # once the first game goes on, its save is the store's, as when nobody disturbed it.
+        baseline = self.baseline("options")
+        data = self.seasoned_folder("lock-file")
+        name = os.path.join(data, "ravelmoor.lock")
+        notes = os.path.join(self.work, "players-notes.txt")
+        with open(notes, "w") as f:
+            f.write("notes")
+        link = os.path.join(self.work, "link-to-data")
+        os.symlink(data, link)
+        home = os.path.join(self.work, "xdg")
+        os.makedirs(home)
+        os.symlink(data, os.path.join(home, "ravelmoor"))
+
+        def take_away():
+            if os.path.isdir(name) and not os.path.islink(name):
+                os.rmdir(name)
+            elif os.path.lexists(name):
+                os.unlink(name)
+
+        def read_only():
+            with open(name, "w") as f:
+                f.write("1\n")
+            os.chmod(name, 0o444)
+
+        cases = [
+            ("deleted", lambda: None, {"data_dir": link}),
+            ("a symbolic link to a player's file", lambda: os.symlink(notes, name), {"data_dir": data + "/."}),
+            ("a hard link to a player's file", lambda: os.link(notes, name), {"data_dir": link + "/"}),
+            ("a named pipe", lambda: os.mkfifo(name), {"data_dir": os.path.relpath(data, self.work)}),
+            ("a folder", lambda: os.mkdir(name), {"data_dir": "", "env": {"XDG_DATA_HOME": home}}),
+            ("a read-only file", read_only, {}),
+        ]
+        holder = Holder(data, "EXCLUSIVE")
+        try:
+            run = self.start("options", data)
+            self.assertTrue(self.wait_said(run, "the game waits"), "".join(run.said))
+            for what, make, how in cases:
+                with self.subTest(lock_file=what):
+                    take_away()
+                    make()
+                    # Turned away at once; let in, it would wait at its start behind the hold.
+                    second = self.start("options", data, **how)
+                    try:
+                        second.process.wait(timeout=60)
+                    except subprocess.TimeoutExpired:
+                        second.process.kill()
+                    status, said = second.finish()
+                    self.assertEqual(status, 1, said[-2000:])
+                    self.assertIn("is in use by another copy of the game", said)
+        finally:
+            holder.release()
+        status, said = run.finish()
+        self.assertEqual(status, 0, said[-2000:])
+        with open(notes) as f:
+            self.assertEqual(f.read(), "notes")
+        self.assertTrue(record_of(self.stored(data)["profile"]) == record_of(baseline["profile"]),
+                        "not the first game's switch saved: " + said[-3000:])
 
     def test_a_holder_that_comes_back_never_starts_a_seasoned_player_on_a_new_profile(self):
         # Every lock held 3 s at a time, let go for 50 ms, from before the start to the end: the

@@ -1,5 +1,5 @@
-// The data folder's lock: one holder at a time, let go by the kernel when its holder dies, never
-// inherited by a program the holder starts, and never taken through a link at the lock's name.
+// The data folder's lock: one holder at a time by whatever path and whatever stands at the name
+// file, let go by the kernel when its holder dies, never inherited by a program the holder starts.
 #include "files/FolderLock.h"
 
 #include "../../support/WaitUntil.h"
@@ -10,10 +10,13 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,7 +32,12 @@ struct LockFolder {
         std::string pattern = (fs::temp_directory_path() / "ravelmoor-lock-XXXXXX").string();
         m_path = mkdtemp(pattern.data());
     }
-    ~LockFolder() { fs::remove_all(m_path); }
+    ~LockFolder()
+    {
+        std::error_code ignored;
+        fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(m_path, ignored);
+    }
 };
 
 FolderLock::Result takeLock(const LockFolder& folder, std::unique_ptr<FolderLock>& pLock, std::string* pReason = nullptr)
@@ -42,7 +50,7 @@ FolderLock::Result takeLock(const LockFolder& folder, std::unique_ptr<FolderLock
 }
 
 // A child that takes the folder's lock, tells the parent through a pipe, and waits to be killed.
-pid_t childHolding(const LockFolder& folder)
+pid_t childHolding(const std::string& directory)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
@@ -51,7 +59,7 @@ pid_t childHolding(const LockFolder& folder)
     if (nChild == 0) {
         close(pipeEnds[0]);
         std::unique_ptr<FolderLock> pLock;
-        const char cTaken = takeLock(folder, pLock) == FolderLock::Result::Taken ? 'y' : 'n';
+        const char cTaken = FolderLock::take(directory, pLock, nullptr) == FolderLock::Result::Taken ? 'y' : 'n';
         if (write(pipeEnds[1], &cTaken, 1) != 1)
             _exit(2);
         for (;;)
@@ -84,7 +92,7 @@ TEST(FolderLockTest, OneHolderAtATimeNamedInTheRefusal)
 TEST(FolderLockTest, AKilledHolderFreesTheFolder)
 {
     LockFolder folder;
-    const pid_t nChild = childHolding(folder);
+    const pid_t nChild = childHolding(folder.m_path.string());
     ASSERT_GT(nChild, 0);
     std::unique_ptr<FolderLock> pLock;
     EXPECT_EQ(takeLock(folder, pLock), FolderLock::Result::InUse);
@@ -123,21 +131,127 @@ TEST(FolderLockTest, AProgramTheHolderStartsDoesNotKeepTheLock)
     waitpid(nChild, nullptr, 0);
 }
 
-// A link at the lock's name is not taken through: refused by name, and what it points at is left
-// as it was.
-TEST(FolderLockTest, ALinkAtTheLocksNameIsRefusedAndLeftAlone)
+// What stands at the name file, made by someone else: whatever it is, the folder is locked all the
+// same, and nothing it leads to is written.
+enum class NameFile { Deleted, LinkToAPlayersFile, HardLinkToAPlayersFile, Pipe, Folder, ReadOnly };
+
+struct NameFileCase {
+    NameFile m_eKind;
+    const char* m_pName;
+};
+
+const NameFileCase kNameFileCases[] = {
+    {NameFile::Deleted, "deleted"},
+    {NameFile::LinkToAPlayersFile, "a symbolic link to a player's file"},
+    {NameFile::HardLinkToAPlayersFile, "a hard link to a player's file"},
+    {NameFile::Pipe, "a named pipe"},
+    {NameFile::Folder, "a folder"},
+    {NameFile::ReadOnly, "a read-only file"},
+};
+
+// Puts the case's thing at the name file (after taking away what stood there); a player's file
+// beside it is what a link points at.
+void putAtName(const LockFolder& folder, NameFile eKind, const fs::path& players)
+{
+    const fs::path name = folder.m_path / FolderLock::FILE_NAME;
+    std::error_code ignored;
+    fs::remove(name, ignored);
+    switch (eKind) {
+    case NameFile::Deleted:
+        break;
+    case NameFile::LinkToAPlayersFile:
+        fs::create_symlink(players, name);
+        break;
+    case NameFile::HardLinkToAPlayersFile:
+        fs::create_hard_link(players, name);
+        break;
+    case NameFile::Pipe:
+        ASSERT_EQ(mkfifo(name.c_str(), 0644), 0);
+        break;
+    case NameFile::Folder:
+        fs::create_directory(name);
+        break;
+    case NameFile::ReadOnly:
+        std::ofstream(name) << "12345\n";
+        fs::permissions(name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        break;
+    }
+}
+
+std::string textOf(const fs::path& path)
+{
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Whatever is done to the name file while a game holds the folder (deleted, replaced) lets no
+// second holder in beside it; whatever stood there before the first lets the first take the
+// folder all the same. A player's file a link there leads to is never written.
+TEST(FolderLockTest, WhateverStandsAtTheNameFileOneHolderAtATime)
+{
+    for (const NameFileCase& test : kNameFileCases) {
+        for (const bool bBeforeTheHolder : {false, true}) {
+            SCOPED_TRACE(std::string(test.m_pName) + (bBeforeTheHolder ? ", before the holder" : ", while held"));
+            LockFolder folder;
+            const fs::path players = folder.m_path / "players-notes.txt";
+            std::ofstream(players) << "notes";
+            if (bBeforeTheHolder)
+                putAtName(folder, test.m_eKind, players);
+            const pid_t nChild = childHolding(folder.m_path.string());
+            ASSERT_GT(nChild, 0);
+            if (!bBeforeTheHolder)
+                putAtName(folder, test.m_eKind, players);
+            std::unique_ptr<FolderLock> pSecond;
+            std::string reason;
+            EXPECT_EQ(takeLock(folder, pSecond, &reason), FolderLock::Result::InUse) << reason;
+            EXPECT_EQ(pSecond, nullptr);
+            kill(nChild, SIGKILL);
+            waitpid(nChild, nullptr, 0);
+            EXPECT_EQ(takeLock(folder, pSecond, &reason), FolderLock::Result::Taken) << reason;
+            EXPECT_EQ(textOf(players), "notes");
+            EXPECT_EQ(fs::hard_link_count(players), test.m_eKind == NameFile::HardLinkToAPlayersFile ? 2u : 1u);
+        }
+    }
+}
+
+// The lock is the folder's: by whatever path a second holder reaches it, it is the same folder.
+TEST(FolderLockTest, TheFolderByAnotherPathIsInUse)
 {
     LockFolder folder;
-    const fs::path target = folder.m_path / "players-notes.txt";
-    std::ofstream(target) << "notes";
-    fs::create_symlink(target, folder.m_path / FolderLock::FILE_NAME);
-    std::unique_ptr<FolderLock> pLock;
+    LockFolder elsewhere;
+    const fs::path link = elsewhere.m_path / "link-to-data";
+    fs::create_directory_symlink(folder.m_path, link);
+    const pid_t nChild = childHolding(folder.m_path.string());
+    ASSERT_GT(nChild, 0);
+    const std::string paths[] = {
+        link.string(),
+        link.string() + "/",
+        (folder.m_path / ".").string(),
+        (elsewhere.m_path / ".." / folder.m_path.filename()).string(),
+        fs::relative(folder.m_path, fs::current_path()).string(),
+    };
+    for (const std::string& path : paths) {
+        std::unique_ptr<FolderLock> pSecond;
+        std::string reason;
+        EXPECT_EQ(FolderLock::take(path, pSecond, &reason), FolderLock::Result::InUse) << path << ": " << reason;
+    }
+    kill(nChild, SIGKILL);
+    waitpid(nChild, nullptr, 0);
+}
+
+// A folder nothing can be written into is locked all the same: one holder at a time.
+TEST(FolderLockTest, AFolderThatCannotBeWrittenIsLockedAllTheSame)
+{
+    LockFolder folder;
+    fs::permissions(folder.m_path, fs::perms::owner_read | fs::perms::owner_exec);
+    const pid_t nChild = childHolding(folder.m_path.string());
+    ASSERT_GT(nChild, 0);
+    std::unique_ptr<FolderLock> pSecond;
     std::string reason;
-    EXPECT_EQ(takeLock(folder, pLock, &reason), FolderLock::Result::Failed);
-    EXPECT_NE(reason.find("is a symbolic link"), std::string::npos) << reason;
-    std::ifstream in(target);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "notes");
+    EXPECT_EQ(takeLock(folder, pSecond, &reason), FolderLock::Result::InUse) << reason;
+    EXPECT_FALSE(fs::exists(folder.m_path / FolderLock::FILE_NAME) && geteuid() != 0);
+    kill(nChild, SIGKILL);
+    waitpid(nChild, nullptr, 0);
 }
 
 } // namespace
