@@ -817,9 +817,9 @@ void HtmlWebView::layoutArrived(PageLayoutResult result, uint64_t page, uint64_t
     m_pScroll->setContentSize({std::max<double>(width, content.width), content.height});
     syncControls();
     scrollViewDidScroll(*m_pScroll);
-    if (m_bLayoutWanted || layoutWidth() != width)
+    if (layoutWidth() != width)
         startLayout();
-    else if (m_document->generation() != generation)
+    else if (m_bLayoutWanted || m_document->generation() != generation)
         relayoutWithinBudget();
 }
 
@@ -1175,6 +1175,8 @@ Ref<Image> HtmlWebView::image(const std::string& url)
 {
     if (const auto it = m_images.find(url); it != m_images.end())
         return it->second.image;
+    if (m_images.size() >= kMaxPagePictures)
+        return nullptr;
     ImageEntry& entry = m_images[url];
     if (isHttp(url))
         entry.fetch = std::make_unique<ImageFetch>(*this, url);
@@ -1226,7 +1228,10 @@ void HtmlWebView::imageArrived(const std::string& url, Ref<Image> picture)
     m_bRelayoutPosted = true;
     post([this] {
         m_bRelayoutPosted = false;
-        requestLayout();
+        // Paid for by the frames, as a change is: pictures that keep coming (a script changing
+        // their addresses every frame) would otherwise lay a large page out once a picture.
+        m_bLayoutWanted = true;
+        relayoutWithinBudget();
     });
 }
 

@@ -88,8 +88,10 @@ public:
     // budget off in no time): a page larger
     // than that is laid out again once the frames since its last layout have paid for it, so a
     // page changing in every frame costs the layout threads its budget on average. The page's
-    // load, a change of width and a picture arriving start a layout at once (and are paid for
-    // by the frames after).
+    // load and a change of width start a layout at once (and are paid for by the frames after);
+    // a picture arriving is paid for as a change is, so that a page whose pictures keep coming
+    // (one a frame, a script changing their addresses) is laid out no more often than one that
+    // changes.
     //
     // A page whose first layout overruns its limits (PageLayoutLimits) fails its load as too
     // large to show, shows nothing and is not laid out again. A page shown whose layout again
@@ -128,6 +130,10 @@ public:
     // is decoded) is refused, shown as one that failed.
     static constexpr int64_t kMaxPicturePixels = 1 << 20;
     static constexpr size_t kMaxPagePictureBytes = 32u << 20;
+    // A page fetches its first kMaxPagePictures distinct pictures; one past them is not fetched
+    // and shows as one that failed (each fetch is the frame thread's work, and the loader's
+    // work for each grows with those under way).
+    static constexpr size_t kMaxPagePictures = 256;
     // The bytes of the decoded pictures the view holds now, four a pixel.
     size_t pictureBytes() const;
     // The bytes of pictures decoded on the process's main thread so far (none are meant to be).

@@ -16,7 +16,7 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
     return CAIRO_STATUS_SUCCESS;
 }
 
-// A PNG of side x side pixels of one red (a few tens of kilobytes, 4 x side^2 bytes decoded).
+// A PNG of side x side pixels of one red (a few tens of kilobytes at 2048, 4 x side^2 bytes decoded).
 std::string redPng(int side)
 {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, side, side);
@@ -47,16 +47,19 @@ std::string picturesPage(const std::string& prefix, int count)
 // and at a quarter of the decoding of a larger one).
 class PictureServer {
 public:
-    explicit PictureServer(platform::RunLoop& loop) : m_loader(loop), m_pPrevious(platform::UrlLoader::install(&m_loader))
+    explicit PictureServer(platform::RunLoop& loop, int side = 2048)
+        : m_loader(loop), m_pPrevious(platform::UrlLoader::install(&m_loader))
     {
         platform::FakeUrlLoader::Reply reply;
         reply.m_headers = {{"Content-Type", "image/png"}};
-        reply.m_sBody = redPng(2048);
+        reply.m_sBody = redPng(side);
         m_loader.setDefaultReply(reply);
     }
     ~PictureServer() { platform::UrlLoader::install(m_pPrevious); }
     PictureServer(const PictureServer&) = delete;
     PictureServer& operator=(const PictureServer&) = delete;
+    // The pictures asked for so far.
+    size_t fetches() const { return m_loader.requests().size(); }
 
 private:
     platform::FakeUrlLoader m_loader;
@@ -125,6 +128,61 @@ TEST(WebViewPicturesTest, APagesPicturesAreHeldWithinItsTotalAndLetGoWhenItIsLef
     EXPECT_EQ(redPictures(*view, 8), 8);
 
     EXPECT_EQ(HtmlWebView::mainThreadPictureBytes(), decodedHere) << "no picture was decoded on the frame's thread";
+}
+
+// A page of more distinct pictures than a page fetches asks for no more than that (it asked for
+// every one, each fetch the frame thread's work and the loader's growing with those under way: 5,000
+// took the dashboard 18 s of processor time); those it fetched are drawn, the others not.
+TEST(WebViewPicturesTest, APageFetchesNoMoreThanItsNumberOfPictures)
+{
+    FrameLoop frames;
+    PictureServer server(platform::RunLoop::current(), 4);
+    platform::Ref<HtmlWebView> view = platform::makeRef<HtmlWebView>();
+    view->setFrame({{0, 0}, {320, 480}});
+    view->layoutIfNeeded();
+    const int count = static_cast<int>(HtmlWebView::kMaxPagePictures) + 200;
+    view->loadHTMLString(picturesPage("lots", count), "http://127.0.0.1:9/lots");
+    for (int i = 0; i < 100 && (i < 2 || view->isLayingOut() || view->pendingImages() > 0); ++i)
+        frames.frame();
+    ASSERT_EQ(view->pendingImages(), 0u);
+    EXPECT_EQ(server.fetches(), HtmlWebView::kMaxPagePictures);
+    EXPECT_EQ(redPictures(*view, 40), 40) << "the first ones are shown";
+}
+
+// A page whose pictures keep coming is laid out as often as the frames pay for it, as a page that
+// changes is: a page of 2,000 rows whose script gives its picture a new address every frame
+// (each layout asking for the new one, whose arrival laid the page out at once, whatever the
+// frames had paid: a layout every frame or two) lays out no more nodes over 40 frames than their
+// budget and the layouts the load and the first picture leave them to pay for.
+TEST(WebViewPicturesTest, APageWhosePicturesKeepComingIsLaidOutWithinTheFramesBudget)
+{
+    FrameLoop frames;
+    PictureServer server(platform::RunLoop::current(), 4);
+    platform::Ref<HtmlWebView> view = platform::makeRef<HtmlWebView>();
+    view->setFrame({{0, 0}, {320, 480}});
+    view->layoutIfNeeded();
+    constexpr uint64_t kBudget = 500;
+    view->setLayoutBudget(kBudget);
+    std::string rows;
+    for (int i = 0; i < 2'000; ++i)
+        rows += "<div>Row " + std::to_string(i) + "</div>";
+    view->loadHTMLString("<body style=\"margin:0\"><img id=\"pic\" src=\"/moving/0.png\" style=\"width:10px;height:10px\">" +
+                             rows +
+                             "<script>var n = 0; setInterval(function () { n++;"
+                             " document.getElementById('pic').setAttribute('src', '/moving/' + n + '.png'); }, 16);</script></body>",
+                         "http://127.0.0.1:9/moving");
+    const uint64_t before = view->layoutWork();
+    frames.frame();
+    const uint64_t page = view->layoutWork() - before;  // the load's layout: the page's nodes
+    ASSERT_GT(page, 2 * kBudget);
+    frames.frame();
+    constexpr int kFrames = 40;
+    const uint64_t start = view->layoutWork();
+    const size_t fetched = server.fetches();
+    for (int i = 0; i < kFrames; ++i)
+        frames.frame();
+    EXPECT_LE(view->layoutWork() - start, kBudget * kFrames + 2 * page) << page;
+    EXPECT_GT(server.fetches(), fetched + 2) << "its pictures came as it was laid out";
 }
 
 // A PNG of w x h straight RGBA pixels, given row by row.
