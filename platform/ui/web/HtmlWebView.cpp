@@ -36,6 +36,7 @@ constexpr double kDefaultWidth = 320;
 constexpr double kTapSlop = 10;                // points a tap may move
 
 std::atomic<uint64_t> s_nMainThreadPictureBytes{0};
+std::atomic<uint64_t> s_nDecodedPixels{0};  // of the pictures handed to decoders, as stated
 
 // The picture's bytes decoded, reduced to at most kMaxPicturePixels; null when they are not a
 // picture. Any thread.
@@ -75,6 +76,14 @@ uint64_t statedPixels(std::string_view bytes)
         at += 2 + bigEndian(bytes, at + 2, 2);
     }
     return 0;
+}
+
+// The pixels a decoder goes through for a picture of those bytes: those its header states, a
+// megapixel when it does not tell (the decoder then refuses it early).
+uint64_t decodingPixels(std::string_view bytes)
+{
+    const uint64_t pixels = statedPixels(bytes);
+    return pixels == 0 ? static_cast<uint64_t>(HtmlWebView::kMaxPicturePixels) : pixels;
 }
 
 // The bytes a picture of those bytes will hold once decoded (scaled down when huge); the most
@@ -606,6 +615,7 @@ void HtmlWebView::showPage(std::unique_ptr<PageDocument> document)
     // stays with that layout); their fetches and decodes are dropped.
     m_images.clear();
     m_nPictureBytes = 0;
+    m_nDecodedPixels = 0;
     m_script.reset();
     PageTask::discard(std::move(m_document));
     m_document = std::move(document);
@@ -1171,6 +1181,11 @@ uint64_t HtmlWebView::mainThreadPictureBytes()
     return s_nMainThreadPictureBytes.load();
 }
 
+uint64_t HtmlWebView::decodedPixels()
+{
+    return s_nDecodedPixels.load();
+}
+
 Ref<Image> HtmlWebView::image(const std::string& url)
 {
     if (const auto it = m_images.find(url); it != m_images.end())
@@ -1194,14 +1209,18 @@ void HtmlWebView::imageFetched(const std::string& url, std::string bytes)
     // A picture that would not fit in what the page may hold is not decoded; one that may holds
     // its place in the total while it is decoded.
     const size_t expected = expectedBytes(bytes);
-    if (bytes.empty() || m_nPictureBytes + expected > kMaxPagePictureBytes) {
+    const uint64_t pixels = decodingPixels(bytes);
+    if (bytes.empty() || m_nPictureBytes + expected > kMaxPagePictureBytes ||
+        m_nDecodedPixels + pixels > kMaxPageDecodedPixels) {
         imageArrived(url, nullptr);
         return;
     }
     m_nPictureBytes += expected;
+    m_nDecodedPixels += pixels;
     it->second.nReserved = expected;
     HtmlWebView* self = this;  // only ever used by the hand-over, on this thread
     it->second.decode = std::make_unique<PageTask>(m_pRunner, [self, url, bytes = std::move(bytes)] {
+        s_nDecodedPixels += statedPixels(bytes);
         Ref<Image> picture = decodePicture(bytes);
         return PageTask::HandOver([self, url, picture] { self->imageArrived(url, picture); });
     });

@@ -134,6 +134,16 @@ public:
     // and shows as one that failed (each fetch is the frame thread's work, and the loader's
     // work for each grows with those under way).
     static constexpr size_t kMaxPagePictures = 256;
+    // The pixels a page's pictures may have decoded, as their headers state them (decoding takes
+    // time with the pixels a picture has, not those it keeps: a picture of 8192 x 2048 takes half
+    // a second of a layout thread and is kept as a megapixel, so the page's total of bytes let
+    // eight of them, four seconds, be decoded). A picture that would take the page past it is
+    // refused before it is decoded, as one past the total of bytes is: eight pictures of four
+    // megapixels fit, as they fit in that total.
+    static constexpr uint64_t kMaxPageDecodedPixels = 32u << 20;
+    // The pixels, as their headers state them, of the pictures handed to decoders so far by the
+    // process's web views, for tests counting the decoders' work.
+    static uint64_t decodedPixels();
     // The bytes of the decoded pictures the view holds now, four a pixel.
     size_t pictureBytes() const;
     // The bytes of pictures decoded on the process's main thread so far (none are meant to be).
@@ -287,6 +297,7 @@ private:
     };
     std::map<std::string, ImageEntry> m_images;  // the page's pictures by URL
     size_t m_nPictureBytes = 0;  // decoded bytes of those held or being decoded, 0..kMaxPagePictureBytes
+    uint64_t m_nDecodedPixels = 0;  // pixels of the page's pictures handed to decoders, 0..kMaxPageDecodedPixels
     bool m_bRelayoutPosted = false;
 
     int64_t m_nLayoutBudget = kDefaultLayoutBudget;

@@ -16,10 +16,10 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
     return CAIRO_STATUS_SUCCESS;
 }
 
-// A PNG of side x side pixels of one red (a few tens of kilobytes at 2048, 4 x side^2 bytes decoded).
-std::string redPng(int side)
+// A PNG of w x h pixels of one red (a few tens of kilobytes at 2048 x 2048, 4 x w x h bytes decoded).
+std::string redPng(int w, int h)
 {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, side, side);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgb(cr, 1, 0, 0);
     cairo_paint(cr);
@@ -47,12 +47,12 @@ std::string picturesPage(const std::string& prefix, int count)
 // and at a quarter of the decoding of a larger one).
 class PictureServer {
 public:
-    explicit PictureServer(platform::RunLoop& loop, int side = 2048)
+    explicit PictureServer(platform::RunLoop& loop, int w = 2048, int h = 2048)
         : m_loader(loop), m_pPrevious(platform::UrlLoader::install(&m_loader))
     {
         platform::FakeUrlLoader::Reply reply;
         reply.m_headers = {{"Content-Type", "image/png"}};
-        reply.m_sBody = redPng(side);
+        reply.m_sBody = redPng(w, h);
         m_loader.setDefaultReply(reply);
     }
     ~PictureServer() { platform::UrlLoader::install(m_pPrevious); }
@@ -130,13 +130,37 @@ TEST(WebViewPicturesTest, APagesPicturesAreHeldWithinItsTotalAndLetGoWhenItIsLef
     EXPECT_EQ(HtmlWebView::mainThreadPictureBytes(), decodedHere) << "no picture was decoded on the frame's thread";
 }
 
+// A page's pictures decode no more pixels than a page may have decoded, whatever they keep: a page
+// of 12 pictures of 4096 x 2048 (each kept as under a megapixel, so that the page's total of bytes
+// let 8 of them be decoded) has 4 of them decoded and shown, the others refused before their
+// decoding.
+TEST(WebViewPicturesTest, APagesPicturesDecodeNoMorePixelsThanAPageMay)
+{
+    FrameLoop frames;
+    constexpr uint64_t kPixels = 4096 * 2048;
+    PictureServer server(platform::RunLoop::current(), 4096, 2048);
+    platform::Ref<HtmlWebView> view = platform::makeRef<HtmlWebView>();
+    view->setFrame({{0, 0}, {320, 480}});
+    view->layoutIfNeeded();
+    const uint64_t before = HtmlWebView::decodedPixels();
+    view->loadHTMLString(picturesPage("wide", 12), "http://127.0.0.1:9/wide");
+    for (int i = 0; i < 100 && (i < 2 || view->isLayingOut() || view->pendingImages() > 0); ++i)
+        frames.frame();
+    ASSERT_EQ(view->pendingImages(), 0u);
+    EXPECT_EQ(server.fetches(), 12u);
+    const uint64_t decoded = HtmlWebView::decodedPixels() - before;
+    EXPECT_LE(decoded, HtmlWebView::kMaxPageDecodedPixels);
+    EXPECT_EQ(decoded, HtmlWebView::kMaxPageDecodedPixels / kPixels * kPixels) << "as many as it may";
+    EXPECT_EQ(redPictures(*view, 12), static_cast<int>(HtmlWebView::kMaxPageDecodedPixels / kPixels));
+}
+
 // A page of more distinct pictures than a page fetches asks for no more than that (it asked for
 // every one, each fetch the frame thread's work and the loader's growing with those under way: 5,000
 // took the dashboard 18 s of processor time); those it fetched are drawn, the others not.
 TEST(WebViewPicturesTest, APageFetchesNoMoreThanItsNumberOfPictures)
 {
     FrameLoop frames;
-    PictureServer server(platform::RunLoop::current(), 4);
+    PictureServer server(platform::RunLoop::current(), 4, 4);
     platform::Ref<HtmlWebView> view = platform::makeRef<HtmlWebView>();
     view->setFrame({{0, 0}, {320, 480}});
     view->layoutIfNeeded();
@@ -157,7 +181,7 @@ TEST(WebViewPicturesTest, APageFetchesNoMoreThanItsNumberOfPictures)
 TEST(WebViewPicturesTest, APageWhosePicturesKeepComingIsLaidOutWithinTheFramesBudget)
 {
     FrameLoop frames;
-    PictureServer server(platform::RunLoop::current(), 4);
+    PictureServer server(platform::RunLoop::current(), 4, 4);
     platform::Ref<HtmlWebView> view = platform::makeRef<HtmlWebView>();
     view->setFrame({{0, 0}, {320, 480}});
     view->layoutIfNeeded();
