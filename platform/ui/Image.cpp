@@ -120,6 +120,21 @@ void jpegFail(j_common_ptr info)
     std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
 }
 
+// Looked at by the library as it goes (each row of blocks it reads or writes): a file of more
+// scans than a picture needs, or a picture no longer wanted, is given up there.
+struct JpegProgress {
+    jpeg_progress_mgr manager;
+    const std::atomic<bool>* stop;  // borrowed; null when the picture is always wanted
+};
+
+void jpegProgress(j_common_ptr info)
+{
+    const auto* progress = reinterpret_cast<const JpegProgress*>(info->progress);
+    const int scans = reinterpret_cast<j_decompress_ptr>(info)->input_scan_number;
+    if (scans > Image::MAX_JPEG_SCANS || (progress->stop != nullptr && progress->stop->load(std::memory_order_relaxed)))
+        std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
+
 // Warnings are counted, not printed: a picture whose data ran out is refused by the count.
 void jpegQuiet(j_common_ptr info, int level)
 {
@@ -181,13 +196,16 @@ Ref<Image> Image::fromPng(std::string_view bytes, int64_t maxPixels)
     return fromRgba(outW, outH, smaller.data());
 }
 
-Ref<Image> Image::fromJpeg(std::string_view bytes, int64_t maxPixels)
+Ref<Image> Image::fromJpeg(std::string_view bytes, int64_t maxPixels, const std::atomic<bool>* stop)
 {
     jpeg_decompress_struct info;
     JpegError error;
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = jpegFail;
     error.manager.emit_message = jpegQuiet;
+    JpegProgress progress{};
+    progress.manager.progress_monitor = jpegProgress;
+    progress.stop = stop;
     // Everything that must be freed after a jump lives outside this frame's locals or is plain data.
     std::vector<uint8_t> rgba;
     if (setjmp(error.jump) != 0) {
@@ -195,6 +213,7 @@ Ref<Image> Image::fromJpeg(std::string_view bytes, int64_t maxPixels)
         return nullptr;
     }
     jpeg_create_decompress(&info);
+    info.progress = &progress.manager;
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !sizeAllowed(info.image_width, info.image_height)) {
         jpeg_destroy_decompress(&info);
@@ -241,12 +260,19 @@ Ref<Image> Image::fromBytes(std::string_view bytes)
 
 Ref<Image> Image::fromBytes(std::string_view bytes, int64_t maxPixels)
 {
+    return fromBytes(bytes, maxPixels, nullptr);
+}
+
+Ref<Image> Image::fromBytes(std::string_view bytes, int64_t maxPixels, const std::atomic<bool>* stop)
+{
     static const unsigned char s_png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (stop != nullptr && stop->load(std::memory_order_relaxed))
+        return nullptr;
     if (bytes.size() >= 8 && std::memcmp(bytes.data(), s_png, 8) == 0)
         return fromPng(bytes, maxPixels);
     if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xD8 && static_cast<unsigned char>(bytes[2]) == 0xFF)
-        return fromJpeg(bytes, maxPixels);
+        return fromJpeg(bytes, maxPixels, stop);
     return nullptr;
 }
 

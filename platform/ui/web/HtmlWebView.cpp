@@ -44,7 +44,8 @@ Ref<Image> decodePicture(const std::string& bytes)
 {
     if (RunLoop::isMainThread())
         s_nMainThreadPictureBytes += bytes.size();
-    return Image::fromBytes(bytes, HtmlWebView::kMaxPicturePixels);
+    // Given up once the page no longer wants it (it was left).
+    return Image::fromBytes(bytes, HtmlWebView::kMaxPicturePixels, PageTask::currentStop());
 }
 
 size_t decodedBytes(const Image& image)

@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstdint>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -181,6 +184,65 @@ void appendChunk(std::string& out, const char* type, const std::string& data)
     const char c[4] = {static_cast<char>(crc >> 24), static_cast<char>(crc >> 16), static_cast<char>(crc >> 8),
                        static_cast<char>(crc)};
     out.append(c, 4);
+}
+
+// Processor time this thread has spent, in microseconds.
+int64_t threadMicros()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1'000'000 + now.tv_nsec / 1'000;
+}
+
+// The processor time of the least of three decodes of the bytes, and whether they gave an image.
+std::pair<int64_t, bool> decodeMicros(const std::string& bytes, int64_t maxPixels)
+{
+    int64_t least = INT64_MAX;
+    bool bImage = false;
+    for (int i = 0; i < 3; ++i) {
+        const int64_t start = threadMicros();
+        bImage = Image::fromBytes(bytes, maxPixels) != nullptr;
+        least = std::min(least, threadMicros() - start);
+    }
+    return {least, bImage};
+}
+
+// A progressive JPEG whose last scan is repeated 6,000 times (a scan goes over the whole picture
+// and may take a few bytes: 12,000 of them in 285 KB took a minute of a layout thread to decode)
+// gives no image once it is past the scans a picture may have, having cost the processor time of
+// a few decodes of the file it was made from (it cost a few hundred); that file decodes, red and
+// blue in its middle; and a decode no longer wanted is given up.
+TEST(Images, AProgressiveJpegOfTooManyScansIsGivenUpAfterAFew)
+{
+    const std::string path = tempPath("progressive.jpg");
+    capture("convert -size 1024x768 gradient:red-blue -interlace Plane -quality 90 '" + path + "'");
+    const std::string progressive = readFile(path);
+    const size_t end = progressive.rfind("\xFF\xD9");
+    ASSERT_NE(end, std::string::npos);
+    const size_t last = progressive.rfind("\xFF\xDA", end);
+    ASSERT_NE(last, std::string::npos);
+    std::string scans = progressive.substr(0, end);
+    for (int i = 0; i < 6'000; ++i)
+        scans += progressive.substr(last, end - last);
+    scans += progressive.substr(end);
+
+    const auto [ordinary, bOrdinary] = decodeMicros(progressive, 0);
+    ASSERT_TRUE(bOrdinary);
+    const Ref<Image> image = Image::fromBytes(progressive, 0);
+    ASSERT_TRUE(image);
+    uint8_t p[4];
+    image->pixel(512, 384, p);
+    EXPECT_GT(p[0], 64);
+    EXPECT_GT(p[2], 64);
+    const auto [many, bMany] = decodeMicros(scans, 0);
+    EXPECT_FALSE(bMany);
+    EXPECT_LE(many, 20 * ordinary + 20'000) << "decoding " << ordinary << " us";
+    const auto [reduced, bReduced] = decodeMicros(scans, 1 << 16);
+    EXPECT_FALSE(bReduced);
+    EXPECT_LE(reduced, 20 * ordinary + 20'000) << "decoding " << ordinary << " us";
+
+    const std::atomic<bool> stop{true};
+    EXPECT_FALSE(Image::fromBytes(progressive, 0, &stop));
 }
 
 TEST(Images, AbsurdlyLargePicturesGiveNoImage)
