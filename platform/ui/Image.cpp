@@ -16,6 +16,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <string>
 
 extern "C" {
 #include <jpeglib.h>
@@ -110,6 +111,42 @@ std::vector<uint8_t> reduced(const uint8_t* pRgba, int w, int h, int factor, int
     return out;
 }
 
+bool isTextChunk(std::string_view type)
+{
+    return type == "tEXt" || type == "zTXt" || type == "iTXt";
+}
+
+// The PNG without its text chunks (in kept, when it has any): a picture shows none of them, and
+// the library inflates every compressed one, up to megabytes each (a file of 8 MB held 990 of 8
+// MB each: 43 s to read a picture of one pixel). The chunks are walked by their lengths; from
+// one whose length runs past the end, the rest is left as it is, for the library to refuse.
+std::string_view withoutText(std::string_view png, std::string& kept)
+{
+    size_t at = 8;
+    bool bAny = false;
+    while (at + 12 <= png.size()) {
+        const uint32_t length = static_cast<uint32_t>(static_cast<unsigned char>(png[at])) << 24 |
+                                static_cast<uint32_t>(static_cast<unsigned char>(png[at + 1])) << 16 |
+                                static_cast<uint32_t>(static_cast<unsigned char>(png[at + 2])) << 8 |
+                                static_cast<uint32_t>(static_cast<unsigned char>(png[at + 3]));
+        if (length > png.size() - at - 12)
+            break;
+        const size_t next = at + 12 + length;
+        if (isTextChunk(png.substr(at + 4, 4))) {
+            if (!bAny)
+                kept.assign(png.substr(0, at));
+            bAny = true;
+        } else if (bAny) {
+            kept.append(png.substr(at, next - at));
+        }
+        at = next;
+    }
+    if (!bAny)
+        return png;
+    kept.append(png.substr(at));
+    return kept;
+}
+
 struct JpegError {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
@@ -168,6 +205,8 @@ Ref<Image> Image::fromRgba(int nWidth, int nHeight, const uint8_t* pRgba)
 
 Ref<Image> Image::fromPng(std::string_view bytes, int64_t maxPixels)
 {
+    std::string kept;
+    bytes = withoutText(bytes, kept);
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;

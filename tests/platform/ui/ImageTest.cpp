@@ -245,6 +245,47 @@ TEST(Images, AProgressiveJpegOfTooManyScansIsGivenUpAfterAFew)
     EXPECT_FALSE(Image::fromBytes(progressive, 0, &stop));
 }
 
+// A PNG of 4 x 4 pixels with 200 compressed text chunks of 8 MB each (some 8 KB each in the file)
+// decodes as the same picture without them, at the processor time of a few of its decodes (the
+// library inflated every one of them: 990 in a file of 8 MB took 43 s); text is never shown.
+TEST(Images, APngsTextIsNotInflated)
+{
+    const std::string path = tempPath("small.png");
+    ASSERT_TRUE(gl::writePng(testPicture(4, 4), path));
+    const std::string plain = readFile(path);
+    const auto [plainMicros, bPlain] = decodeMicros(plain, 0);
+    ASSERT_TRUE(bPlain);
+    const std::string zeros(8'000'000, '\0');
+    uLongf size = compressBound(static_cast<uLong>(zeros.size()));
+    std::string packed(size, '\0');
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(zeros.data()),
+                        static_cast<uLong>(zeros.size()), 9),
+              Z_OK);
+    packed.resize(size);
+    std::string texts;
+    appendChunk(texts, "zTXt", std::string("k\0\0", 3) + packed);
+    appendChunk(texts, "iTXt", std::string("i\0\1\0\0\0", 6) + packed);
+    // After the header (8 bytes of signature, 25 of IHDR): the pair of chunks, 100 times.
+    std::string bomb = plain.substr(0, 33);
+    for (int i = 0; i < 100; ++i)
+        bomb += texts;
+    bomb += plain.substr(33);
+    const auto [bombMicros, bBomb] = decodeMicros(bomb, 0);
+    ASSERT_TRUE(bBomb);
+    EXPECT_LE(bombMicros, 20 * plainMicros + 20'000) << "decoding " << plainMicros << " us without them";
+    const Ref<Image> a = Image::fromBytes(plain);
+    const Ref<Image> b = Image::fromBytes(bomb);
+    ASSERT_TRUE(a && b);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            uint8_t p[4];
+            uint8_t q[4];
+            a->pixel(x, y, p);
+            b->pixel(x, y, q);
+            EXPECT_EQ(std::vector<uint8_t>(p, p + 4), std::vector<uint8_t>(q, q + 4)) << x << "," << y;
+        }
+}
+
 TEST(Images, AbsurdlyLargePicturesGiveNoImage)
 {
     // A well-formed PNG header claiming 100,000 x 100,000 pixels.
