@@ -16,6 +16,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 extern "C" {
@@ -116,35 +117,65 @@ bool isTextChunk(std::string_view type)
     return type == "tEXt" || type == "zTXt" || type == "iTXt";
 }
 
-// The PNG without its text chunks (in kept, when it has any): a picture shows none of them, and
-// the library inflates every compressed one, up to megabytes each (a file of 8 MB held 990 of 8
-// MB each: 43 s to read a picture of one pixel). The chunks are walked by their lengths; from
-// one whose length runs past the end, the rest is left as it is, for the library to refuse.
-std::string_view withoutText(std::string_view png, std::string& kept)
+uint32_t bigEndian32(std::string_view bytes, size_t at)
+{
+    return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) << 24 |
+           static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 3]));
+}
+
+// The most compressed pixel data a PNG of that header (IHDR's 13 bytes) may need: its rows with
+// their filter bytes (and those of each pass, interlaced) stored as they are, with the stored
+// blocks' few bytes and some to spare.
+uint64_t mostPixelData(std::string_view header)
+{
+    const uint64_t w = bigEndian32(header, 0);
+    const uint64_t h = bigEndian32(header, 4);
+    if (w > static_cast<uint64_t>(Image::MAX_SIDE) || h > static_cast<uint64_t>(Image::MAX_SIDE))
+        return 0;  // refused as too large: none
+    const uint64_t depth = static_cast<unsigned char>(header[8]);
+    const unsigned type = static_cast<unsigned char>(header[9]);
+    const uint64_t channels = type == 2 ? 3 : type == 4 ? 2 : type == 6 ? 4 : 1;
+    const uint64_t rows = h * ((w * channels * depth + 7) / 8 + 8);
+    return rows + rows / 256 + 4096;
+}
+
+// The PNG as the library is to read it, in kept when it differs: without its text chunks (a picture
+// shows none of them, and the library inflates every compressed one, up to megabytes each: a file
+// of 8 MB held 990 of 8 MB each, 43 s to read a picture of one pixel); nullopt when its pixel data
+// is larger than its size can need (the library inflates all of it, past the rows it needs: 3 MB
+// after a picture of one pixel inflated to 3 GB, 8 s). The chunks are walked by their lengths;
+// from one whose length runs past the end, the rest is left as it is, for the library to refuse.
+std::optional<std::string_view> readablePng(std::string_view png, std::string& kept)
 {
     size_t at = 8;
-    bool bAny = false;
+    bool bText = false;
+    uint64_t most = 0;
+    uint64_t pixelData = 0;
     while (at + 12 <= png.size()) {
-        const uint32_t length = static_cast<uint32_t>(static_cast<unsigned char>(png[at])) << 24 |
-                                static_cast<uint32_t>(static_cast<unsigned char>(png[at + 1])) << 16 |
-                                static_cast<uint32_t>(static_cast<unsigned char>(png[at + 2])) << 8 |
-                                static_cast<uint32_t>(static_cast<unsigned char>(png[at + 3]));
+        const uint32_t length = bigEndian32(png, at);
         if (length > png.size() - at - 12)
             break;
         const size_t next = at + 12 + length;
-        if (isTextChunk(png.substr(at + 4, 4))) {
-            if (!bAny)
+        const std::string_view type = png.substr(at + 4, 4);
+        if (type == "IHDR" && length == 13 && most == 0)
+            most = mostPixelData(png.substr(at + 8, 13));
+        if (type == "IDAT" && (pixelData += length) > most)
+            return std::nullopt;
+        if (isTextChunk(type)) {
+            if (!bText)
                 kept.assign(png.substr(0, at));
-            bAny = true;
-        } else if (bAny) {
+            bText = true;
+        } else if (bText) {
             kept.append(png.substr(at, next - at));
         }
         at = next;
     }
-    if (!bAny)
+    if (!bText)
         return png;
     kept.append(png.substr(at));
-    return kept;
+    return std::string_view(kept);
 }
 
 struct JpegError {
@@ -206,7 +237,10 @@ Ref<Image> Image::fromRgba(int nWidth, int nHeight, const uint8_t* pRgba)
 Ref<Image> Image::fromPng(std::string_view bytes, int64_t maxPixels)
 {
     std::string kept;
-    bytes = withoutText(bytes, kept);
+    const std::optional<std::string_view> readable = readablePng(bytes, kept);
+    if (!readable)
+        return nullptr;
+    bytes = *readable;
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;

@@ -286,6 +286,58 @@ TEST(Images, APngsTextIsNotInflated)
         }
 }
 
+// A PNG of 4 x 4 pixels whose pixel data runs on for 2 GB of zeros past its rows, in 2 MB of blocks
+// (the library inflated all of it looking for the data's end: 3 MB took 8 s), gives no image, at
+// the processor time of a few decodes of a picture; data as large as a picture's size may need
+// (its rows stored as they are) still decodes.
+TEST(Images, APngWhosePixelDataRunsOnGivesNoImageAtOnce)
+{
+    constexpr int kSide = 4;
+    const std::string row = std::string(1, '\0') + std::string(kSide * 4, '\x7f');  // unfiltered
+    z_stream stream{};
+    ASSERT_EQ(deflateInit(&stream, 9), Z_OK);
+    std::string out(1 << 20, '\0');
+    const auto deflated = [&](const std::string& in, int flush) {
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        stream.avail_in = static_cast<uInt>(in.size());
+        stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        stream.avail_out = static_cast<uInt>(out.size());
+        EXPECT_NE(deflate(&stream, flush), Z_STREAM_ERROR);
+        return out.substr(0, out.size() - stream.avail_out);
+    };
+    std::string rows;
+    for (int y = 0; y < kSide; ++y)
+        rows += row;
+    // Each block stands alone after a full flush, so that it may be repeated.
+    std::string data = deflated(rows, Z_FULL_FLUSH);
+    const std::string block = deflated(std::string(1 << 20, '\0'), Z_FULL_FLUSH);
+    const std::string end = deflated("", Z_FINISH);
+    deflateEnd(&stream);
+    const auto png = [&](const std::string& pixelData) {
+        std::string bytes("\x89PNG\r\n\x1a\n", 8);
+        appendChunk(bytes, "IHDR", std::string("\0\0\0\x04\0\0\0\x04\x08\x06\0\0\0", 13));
+        appendChunk(bytes, "IDAT", pixelData);
+        appendChunk(bytes, "IEND", "");
+        return bytes;
+    };
+    // The rows stored as they are: the most a picture of this size needs.
+    uLongf size = compressBound(static_cast<uLong>(rows.size()));
+    std::string stored(size, '\0');
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(stored.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
+                        static_cast<uLong>(rows.size()), 0),
+              Z_OK);
+    stored.resize(size);
+    const auto [plainMicros, bPlain] = decodeMicros(png(stored), 0);
+    EXPECT_TRUE(bPlain);
+    std::string runOn = data;
+    for (int i = 0; i < 2'000; ++i)
+        runOn += block;
+    runOn += end;
+    const auto [runOnMicros, bRunOn] = decodeMicros(png(runOn), 0);
+    EXPECT_FALSE(bRunOn);
+    EXPECT_LE(runOnMicros, 20 * plainMicros + 20'000) << "decoding " << plainMicros << " us without it";
+}
+
 TEST(Images, AbsurdlyLargePicturesGiveNoImage)
 {
     // A well-formed PNG header claiming 100,000 x 100,000 pixels.
