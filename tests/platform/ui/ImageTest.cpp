@@ -186,6 +186,18 @@ void appendChunk(std::string& out, const char* type, const std::string& data)
     out.append(c, 4);
 }
 
+// The bytes as a zlib stream at that level (0: stored as they are).
+std::string zlibPacked(const std::string& bytes, int level)
+{
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    std::string packed(size, '\0');
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+                        static_cast<uLong>(bytes.size()), level),
+              Z_OK);
+    packed.resize(size);
+    return packed;
+}
+
 // Processor time this thread has spent, in microseconds.
 int64_t threadMicros()
 {
@@ -255,13 +267,7 @@ TEST(Images, APngsTextIsNotInflated)
     const std::string plain = readFile(path);
     const auto [plainMicros, bPlain] = decodeMicros(plain, 0);
     ASSERT_TRUE(bPlain);
-    const std::string zeros(8'000'000, '\0');
-    uLongf size = compressBound(static_cast<uLong>(zeros.size()));
-    std::string packed(size, '\0');
-    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(zeros.data()),
-                        static_cast<uLong>(zeros.size()), 9),
-              Z_OK);
-    packed.resize(size);
+    const std::string packed = zlibPacked(std::string(8'000'000, '\0'), 9);
     std::string texts;
     appendChunk(texts, "zTXt", std::string("k\0\0", 3) + packed);
     appendChunk(texts, "iTXt", std::string("i\0\1\0\0\0", 6) + packed);
@@ -321,13 +327,7 @@ TEST(Images, APngWhosePixelDataRunsOnGivesNoImageAtOnce)
         return bytes;
     };
     // The rows stored as they are: the most a picture of this size needs.
-    uLongf size = compressBound(static_cast<uLong>(rows.size()));
-    std::string stored(size, '\0');
-    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(stored.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
-                        static_cast<uLong>(rows.size()), 0),
-              Z_OK);
-    stored.resize(size);
-    const auto [plainMicros, bPlain] = decodeMicros(png(stored), 0);
+    const auto [plainMicros, bPlain] = decodeMicros(png(zlibPacked(rows, 0)), 0);
     EXPECT_TRUE(bPlain);
     std::string runOn = data;
     for (int i = 0; i < 2'000; ++i)

@@ -66,6 +66,23 @@ private:
     platform::UrlLoader* m_pPrevious;
 };
 
+// A web view of the portrait screen's size, laid out.
+platform::Ref<HtmlWebView> screenView()
+{
+    platform::Ref<HtmlWebView> view = platform::makeRef<HtmlWebView>();
+    view->setFrame({{0, 0}, {320, 480}});
+    view->layoutIfNeeded();
+    return view;
+}
+
+// Frames until the view has laid its page out and has its pictures (100 at most; two at least,
+// the page read in the first).
+void settlePictures(FrameLoop& frames, HtmlWebView& view)
+{
+    for (int i = 0; i < 100 && (i < 2 || view.isLayingOut() || view.pendingImages() > 0); ++i)
+        frames.frame();
+}
+
 // The pictures drawn red, of count stacked as picturesPage puts them.
 int redPictures(HtmlWebView& view, int count)
 {
@@ -84,9 +101,7 @@ TEST(WebViewPicturesTest, APagesPicturesAreHeldWithinItsTotalAndLetGoWhenItIsLef
 {
     FrameLoop frames;
     PictureServer server(platform::RunLoop::current());
-    platform::Ref<HtmlWebView> view = platform::makeRef<HtmlWebView>();
-    view->setFrame({{0, 0}, {320, 480}});
-    view->layoutIfNeeded();
+    platform::Ref<HtmlWebView> view = screenView();
     const uint64_t decodedHere = HtmlWebView::mainThreadPictureBytes();
     const auto settle = [&] {
         frames.frame();
@@ -139,13 +154,10 @@ TEST(WebViewPicturesTest, APagesPicturesDecodeNoMorePixelsThanAPageMay)
     FrameLoop frames;
     constexpr uint64_t kPixels = 4096 * 2048;
     PictureServer server(platform::RunLoop::current(), 4096, 2048);
-    platform::Ref<HtmlWebView> view = platform::makeRef<HtmlWebView>();
-    view->setFrame({{0, 0}, {320, 480}});
-    view->layoutIfNeeded();
+    platform::Ref<HtmlWebView> view = screenView();
     const uint64_t before = HtmlWebView::decodedPixels();
     view->loadHTMLString(picturesPage("wide", 12), "http://127.0.0.1:9/wide");
-    for (int i = 0; i < 100 && (i < 2 || view->isLayingOut() || view->pendingImages() > 0); ++i)
-        frames.frame();
+    settlePictures(frames, *view);
     ASSERT_EQ(view->pendingImages(), 0u);
     EXPECT_EQ(server.fetches(), 12u);
     const uint64_t decoded = HtmlWebView::decodedPixels() - before;
@@ -161,13 +173,10 @@ TEST(WebViewPicturesTest, APageFetchesNoMoreThanItsNumberOfPictures)
 {
     FrameLoop frames;
     PictureServer server(platform::RunLoop::current(), 4, 4);
-    platform::Ref<HtmlWebView> view = platform::makeRef<HtmlWebView>();
-    view->setFrame({{0, 0}, {320, 480}});
-    view->layoutIfNeeded();
+    platform::Ref<HtmlWebView> view = screenView();
     const int count = static_cast<int>(HtmlWebView::kMaxPagePictures) + 200;
     view->loadHTMLString(picturesPage("lots", count), "http://127.0.0.1:9/lots");
-    for (int i = 0; i < 100 && (i < 2 || view->isLayingOut() || view->pendingImages() > 0); ++i)
-        frames.frame();
+    settlePictures(frames, *view);
     ASSERT_EQ(view->pendingImages(), 0u);
     EXPECT_EQ(server.fetches(), HtmlWebView::kMaxPagePictures);
     EXPECT_EQ(redPictures(*view, 40), 40) << "the first ones are shown";
@@ -182,14 +191,10 @@ TEST(WebViewPicturesTest, APageWhosePicturesKeepComingIsLaidOutWithinTheFramesBu
 {
     FrameLoop frames;
     PictureServer server(platform::RunLoop::current(), 4, 4);
-    platform::Ref<HtmlWebView> view = platform::makeRef<HtmlWebView>();
-    view->setFrame({{0, 0}, {320, 480}});
-    view->layoutIfNeeded();
+    platform::Ref<HtmlWebView> view = screenView();
     constexpr uint64_t kBudget = 500;
     view->setLayoutBudget(kBudget);
-    std::string rows;
-    for (int i = 0; i < 2'000; ++i)
-        rows += "<div>Row " + std::to_string(i) + "</div>";
+    const std::string rows = numberedRows(2'000);
     view->loadHTMLString("<body style=\"margin:0\"><img id=\"pic\" src=\"/moving/0.png\" style=\"width:10px;height:10px\">" +
                              rows +
                              "<script>var n = 0; setInterval(function () { n++;"
