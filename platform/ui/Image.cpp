@@ -16,6 +16,8 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <optional>
+#include <string>
 
 extern "C" {
 #include <jpeglib.h>
@@ -110,6 +112,72 @@ std::vector<uint8_t> reduced(const uint8_t* pRgba, int w, int h, int factor, int
     return out;
 }
 
+bool isTextChunk(std::string_view type)
+{
+    return type == "tEXt" || type == "zTXt" || type == "iTXt";
+}
+
+uint32_t bigEndian32(std::string_view bytes, size_t at)
+{
+    return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) << 24 |
+           static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 3]));
+}
+
+// The most compressed pixel data a PNG of that header (IHDR's 13 bytes) may need: its rows with
+// their filter bytes (and those of each pass, interlaced) stored as they are, with the stored
+// blocks' few bytes and some to spare.
+uint64_t mostPixelData(std::string_view header)
+{
+    const uint64_t w = bigEndian32(header, 0);
+    const uint64_t h = bigEndian32(header, 4);
+    if (w > static_cast<uint64_t>(Image::MAX_SIDE) || h > static_cast<uint64_t>(Image::MAX_SIDE))
+        return 0;  // refused as too large: none
+    const uint64_t depth = static_cast<unsigned char>(header[8]);
+    const unsigned type = static_cast<unsigned char>(header[9]);
+    const uint64_t channels = type == 2 ? 3 : type == 4 ? 2 : type == 6 ? 4 : 1;
+    const uint64_t rows = h * ((w * channels * depth + 7) / 8 + 8);
+    return rows + rows / 256 + 4096;
+}
+
+// The PNG as the library is to read it, in kept when it differs: without its text chunks (a picture
+// shows none of them, and the library inflates every compressed one, up to megabytes each: a file
+// of 8 MB held 990 of 8 MB each, 43 s to read a picture of one pixel); nullopt when its pixel data
+// is larger than its size can need (the library inflates all of it, past the rows it needs: 3 MB
+// after a picture of one pixel inflated to 3 GB, 8 s). The chunks are walked by their lengths;
+// from one whose length runs past the end, the rest is left as it is, for the library to refuse.
+std::optional<std::string_view> readablePng(std::string_view png, std::string& kept)
+{
+    size_t at = 8;
+    bool bText = false;
+    uint64_t most = 0;
+    uint64_t pixelData = 0;
+    while (at + 12 <= png.size()) {
+        const uint32_t length = bigEndian32(png, at);
+        if (length > png.size() - at - 12)
+            break;
+        const size_t next = at + 12 + length;
+        const std::string_view type = png.substr(at + 4, 4);
+        if (type == "IHDR" && length == 13 && most == 0)
+            most = mostPixelData(png.substr(at + 8, 13));
+        if (type == "IDAT" && (pixelData += length) > most)
+            return std::nullopt;
+        if (isTextChunk(type)) {
+            if (!bText)
+                kept.assign(png.substr(0, at));
+            bText = true;
+        } else if (bText) {
+            kept.append(png.substr(at, next - at));
+        }
+        at = next;
+    }
+    if (!bText)
+        return png;
+    kept.append(png.substr(at));
+    return std::string_view(kept);
+}
+
 struct JpegError {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
@@ -118,6 +186,21 @@ struct JpegError {
 void jpegFail(j_common_ptr info)
 {
     std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
+
+// Looked at by the library as it goes (each row of blocks it reads or writes): a file of more
+// scans than a picture needs, or a picture no longer wanted, is given up there.
+struct JpegProgress {
+    jpeg_progress_mgr manager;
+    const std::atomic<bool>* stop;  // borrowed; null when the picture is always wanted
+};
+
+void jpegProgress(j_common_ptr info)
+{
+    const auto* progress = reinterpret_cast<const JpegProgress*>(info->progress);
+    const int scans = reinterpret_cast<j_decompress_ptr>(info)->input_scan_number;
+    if (scans > Image::MAX_JPEG_SCANS || (progress->stop != nullptr && progress->stop->load(std::memory_order_relaxed)))
+        std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
 }
 
 // Warnings are counted, not printed: a picture whose data ran out is refused by the count.
@@ -153,6 +236,11 @@ Ref<Image> Image::fromRgba(int nWidth, int nHeight, const uint8_t* pRgba)
 
 Ref<Image> Image::fromPng(std::string_view bytes, int64_t maxPixels)
 {
+    std::string kept;
+    const std::optional<std::string_view> readable = readablePng(bytes, kept);
+    if (!readable)
+        return nullptr;
+    bytes = *readable;
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -181,13 +269,16 @@ Ref<Image> Image::fromPng(std::string_view bytes, int64_t maxPixels)
     return fromRgba(outW, outH, smaller.data());
 }
 
-Ref<Image> Image::fromJpeg(std::string_view bytes, int64_t maxPixels)
+Ref<Image> Image::fromJpeg(std::string_view bytes, int64_t maxPixels, const std::atomic<bool>* stop)
 {
     jpeg_decompress_struct info;
     JpegError error;
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = jpegFail;
     error.manager.emit_message = jpegQuiet;
+    JpegProgress progress{};
+    progress.manager.progress_monitor = jpegProgress;
+    progress.stop = stop;
     // Everything that must be freed after a jump lives outside this frame's locals or is plain data.
     std::vector<uint8_t> rgba;
     if (setjmp(error.jump) != 0) {
@@ -195,6 +286,7 @@ Ref<Image> Image::fromJpeg(std::string_view bytes, int64_t maxPixels)
         return nullptr;
     }
     jpeg_create_decompress(&info);
+    info.progress = &progress.manager;
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !sizeAllowed(info.image_width, info.image_height)) {
         jpeg_destroy_decompress(&info);
@@ -241,12 +333,19 @@ Ref<Image> Image::fromBytes(std::string_view bytes)
 
 Ref<Image> Image::fromBytes(std::string_view bytes, int64_t maxPixels)
 {
+    return fromBytes(bytes, maxPixels, nullptr);
+}
+
+Ref<Image> Image::fromBytes(std::string_view bytes, int64_t maxPixels, const std::atomic<bool>* stop)
+{
     static const unsigned char s_png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (stop != nullptr && stop->load(std::memory_order_relaxed))
+        return nullptr;
     if (bytes.size() >= 8 && std::memcmp(bytes.data(), s_png, 8) == 0)
         return fromPng(bytes, maxPixels);
     if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xD8 && static_cast<unsigned char>(bytes[2]) == 0xFF)
-        return fromJpeg(bytes, maxPixels);
+        return fromJpeg(bytes, maxPixels, stop);
     return nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include "objects/Object.h"
 #include "ui/Geometry.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,6 +30,13 @@ public:
     // The same, reduced while it is decoded to at most maxPixels pixels when it has more: by the
     // least whole factor in both directions that does it, each pixel the mean of its block.
     static Ref<Image> fromBytes(std::string_view bytes, int64_t maxPixels);
+    // The same, given up (null) once stop, when given, is set: a picture no longer wanted. (A JPEG
+    // looks at it as it goes; a PNG only before it begins.)
+    static Ref<Image> fromBytes(std::string_view bytes, int64_t maxPixels, const std::atomic<bool>* stop);
+    // A progressive JPEG of more scans than this gives no image: each scan goes over the whole
+    // picture, and its header and data may take a few bytes (12,000 scans of a picture of 8
+    // megapixels, 285 KB, took a minute to decode). Ordinary files have ten or so.
+    static constexpr int MAX_JPEG_SCANS = 100;
     static Ref<Image> fromFile(const std::string& path);
     // A picture of the bundle ("name.png", or the name with its type), or null.
     static Ref<Image> named(const std::string& name);
@@ -56,7 +64,7 @@ public:
 private:
     // maxPixels: as fromBytes; 0 for no limit.
     static Ref<Image> fromPng(std::string_view bytes, int64_t maxPixels);
-    static Ref<Image> fromJpeg(std::string_view bytes, int64_t maxPixels);
+    static Ref<Image> fromJpeg(std::string_view bytes, int64_t maxPixels, const std::atomic<bool>* stop);
     static Ref<Image> wrap(cairo_surface_t* surface);
 
     cairo_surface_t* m_pSurface = nullptr;  // owned

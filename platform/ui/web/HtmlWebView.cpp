@@ -36,6 +36,7 @@ constexpr double kDefaultWidth = 320;
 constexpr double kTapSlop = 10;                // points a tap may move
 
 std::atomic<uint64_t> s_nMainThreadPictureBytes{0};
+std::atomic<uint64_t> s_nDecodedPixels{0};  // of the pictures handed to decoders, as stated
 
 // The picture's bytes decoded, reduced to at most kMaxPicturePixels; null when they are not a
 // picture. Any thread.
@@ -43,7 +44,8 @@ Ref<Image> decodePicture(const std::string& bytes)
 {
     if (RunLoop::isMainThread())
         s_nMainThreadPictureBytes += bytes.size();
-    return Image::fromBytes(bytes, HtmlWebView::kMaxPicturePixels);
+    // Given up once the page no longer wants it (it was left).
+    return Image::fromBytes(bytes, HtmlWebView::kMaxPicturePixels, PageTask::currentStop());
 }
 
 size_t decodedBytes(const Image& image)
@@ -75,6 +77,14 @@ uint64_t statedPixels(std::string_view bytes)
         at += 2 + bigEndian(bytes, at + 2, 2);
     }
     return 0;
+}
+
+// The pixels a decoder goes through for a picture of those bytes: those its header states, a
+// megapixel when it does not tell (the decoder then refuses it early).
+uint64_t decodingPixels(std::string_view bytes)
+{
+    const uint64_t pixels = statedPixels(bytes);
+    return pixels == 0 ? static_cast<uint64_t>(HtmlWebView::kMaxPicturePixels) : pixels;
 }
 
 // The bytes a picture of those bytes will hold once decoded (scaled down when huge); the most
@@ -606,6 +616,7 @@ void HtmlWebView::showPage(std::unique_ptr<PageDocument> document)
     // stays with that layout); their fetches and decodes are dropped.
     m_images.clear();
     m_nPictureBytes = 0;
+    m_nDecodedPixels = 0;
     m_script.reset();
     PageTask::discard(std::move(m_document));
     m_document = std::move(document);
@@ -817,9 +828,9 @@ void HtmlWebView::layoutArrived(PageLayoutResult result, uint64_t page, uint64_t
     m_pScroll->setContentSize({std::max<double>(width, content.width), content.height});
     syncControls();
     scrollViewDidScroll(*m_pScroll);
-    if (m_bLayoutWanted || layoutWidth() != width)
+    if (layoutWidth() != width)
         startLayout();
-    else if (m_document->generation() != generation)
+    else if (m_bLayoutWanted || m_document->generation() != generation)
         relayoutWithinBudget();
 }
 
@@ -1171,10 +1182,17 @@ uint64_t HtmlWebView::mainThreadPictureBytes()
     return s_nMainThreadPictureBytes.load();
 }
 
+uint64_t HtmlWebView::decodedPixels()
+{
+    return s_nDecodedPixels.load();
+}
+
 Ref<Image> HtmlWebView::image(const std::string& url)
 {
     if (const auto it = m_images.find(url); it != m_images.end())
         return it->second.image;
+    if (m_images.size() >= kMaxPagePictures)
+        return nullptr;
     ImageEntry& entry = m_images[url];
     if (isHttp(url))
         entry.fetch = std::make_unique<ImageFetch>(*this, url);
@@ -1192,14 +1210,18 @@ void HtmlWebView::imageFetched(const std::string& url, std::string bytes)
     // A picture that would not fit in what the page may hold is not decoded; one that may holds
     // its place in the total while it is decoded.
     const size_t expected = expectedBytes(bytes);
-    if (bytes.empty() || m_nPictureBytes + expected > kMaxPagePictureBytes) {
+    const uint64_t pixels = decodingPixels(bytes);
+    if (bytes.empty() || m_nPictureBytes + expected > kMaxPagePictureBytes ||
+        m_nDecodedPixels + pixels > kMaxPageDecodedPixels) {
         imageArrived(url, nullptr);
         return;
     }
     m_nPictureBytes += expected;
+    m_nDecodedPixels += pixels;
     it->second.nReserved = expected;
     HtmlWebView* self = this;  // only ever used by the hand-over, on this thread
     it->second.decode = std::make_unique<PageTask>(m_pRunner, [self, url, bytes = std::move(bytes)] {
+        s_nDecodedPixels += statedPixels(bytes);
         Ref<Image> picture = decodePicture(bytes);
         return PageTask::HandOver([self, url, picture] { self->imageArrived(url, picture); });
     });
@@ -1226,7 +1248,10 @@ void HtmlWebView::imageArrived(const std::string& url, Ref<Image> picture)
     m_bRelayoutPosted = true;
     post([this] {
         m_bRelayoutPosted = false;
-        requestLayout();
+        // Paid for by the frames, as a change is: pictures that keep coming (a script changing
+        // their addresses every frame) would otherwise lay a large page out once a picture.
+        m_bLayoutWanted = true;
+        relayoutWithinBudget();
     });
 }
 

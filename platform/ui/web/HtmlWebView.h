@@ -88,8 +88,10 @@ public:
     // budget off in no time): a page larger
     // than that is laid out again once the frames since its last layout have paid for it, so a
     // page changing in every frame costs the layout threads its budget on average. The page's
-    // load, a change of width and a picture arriving start a layout at once (and are paid for
-    // by the frames after).
+    // load and a change of width start a layout at once (and are paid for by the frames after);
+    // a picture arriving is paid for as a change is, so that a page whose pictures keep coming
+    // (one a frame, a script changing their addresses) is laid out no more often than one that
+    // changes.
     //
     // A page whose first layout overruns its limits (PageLayoutLimits) fails its load as too
     // large to show, shows nothing and is not laid out again. A page shown whose layout again
@@ -128,6 +130,20 @@ public:
     // is decoded) is refused, shown as one that failed.
     static constexpr int64_t kMaxPicturePixels = 1 << 20;
     static constexpr size_t kMaxPagePictureBytes = 32u << 20;
+    // A page fetches its first kMaxPagePictures distinct pictures; one past them is not fetched
+    // and shows as one that failed (each fetch is the frame thread's work, and the loader's
+    // work for each grows with those under way).
+    static constexpr size_t kMaxPagePictures = 256;
+    // The pixels a page's pictures may have decoded, as their headers state them (decoding takes
+    // time with the pixels a picture has, not those it keeps: a picture of 8192 x 2048 takes half
+    // a second of a layout thread and is kept as a megapixel, so the page's total of bytes let
+    // eight of them, four seconds, be decoded). A picture that would take the page past it is
+    // refused before it is decoded, as one past the total of bytes is: eight pictures of four
+    // megapixels fit, as they fit in that total.
+    static constexpr uint64_t kMaxPageDecodedPixels = 32u << 20;
+    // The pixels, as their headers state them, of the pictures handed to decoders so far by the
+    // process's web views, for tests counting the decoders' work.
+    static uint64_t decodedPixels();
     // The bytes of the decoded pictures the view holds now, four a pixel.
     size_t pictureBytes() const;
     // The bytes of pictures decoded on the process's main thread so far (none are meant to be).
@@ -281,6 +297,7 @@ private:
     };
     std::map<std::string, ImageEntry> m_images;  // the page's pictures by URL
     size_t m_nPictureBytes = 0;  // decoded bytes of those held or being decoded, 0..kMaxPagePictureBytes
+    uint64_t m_nDecodedPixels = 0;  // pixels of the page's pictures handed to decoders, 0..kMaxPageDecodedPixels
     bool m_bRelayoutPosted = false;
 
     int64_t m_nLayoutBudget = kDefaultLayoutBudget;

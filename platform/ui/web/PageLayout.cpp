@@ -625,6 +625,7 @@ PageLayoutResult PageLayout::make(PageLayoutRequest request)
     struct Pictures {
         std::map<std::string, Ref<Image>> known;
         std::set<std::string> missing;
+        std::vector<std::string> missingInOrder;  // as the page asks for them
     };
     auto pictures = std::make_shared<Pictures>();
     pictures->known = std::move(request.images);
@@ -632,7 +633,8 @@ PageLayoutResult PageLayout::make(PageLayoutRequest request)
     result.layout = std::make_unique<PageLayout>([pictures](const std::string& url) {
         if (const auto it = pictures->known.find(url); it != pictures->known.end())
             return it->second;
-        pictures->missing.insert(url);
+        if (pictures->missing.insert(url).second)
+            pictures->missingInOrder.push_back(url);
         return Ref<Image>();
     });
     result.end = PageLayoutBudget::within(
@@ -644,7 +646,7 @@ PageLayoutResult PageLayout::make(PageLayoutRequest request)
         result.layout.reset();
         return result;
     }
-    result.missingImages.assign(pictures->missing.begin(), pictures->missing.end());
+    result.missingImages = std::move(pictures->missingInOrder);
     return result;
 }
 

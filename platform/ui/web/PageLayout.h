@@ -42,7 +42,7 @@ struct PageLayoutResult {
     // its task was dropped or the process ends.
     PageLayoutEnd end = PageLayoutEnd::Finished;
     int64_t peakBytes = 0;  // the most the layout held at once
-    // The pictures the page asked for that were not among those known, in address order.
+    // The pictures the page asked for that were not among those known, in the order it asked.
     std::vector<std::string> missingImages;
 };
 

@@ -16,10 +16,10 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
     return CAIRO_STATUS_SUCCESS;
 }
 
-// A PNG of side x side pixels of one red (a few tens of kilobytes, 4 x side^2 bytes decoded).
-std::string redPng(int side)
+// A PNG of w x h pixels of one red (a few tens of kilobytes at 2048 x 2048, 4 x w x h bytes decoded).
+std::string redPng(int w, int h)
 {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, side, side);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgb(cr, 1, 0, 0);
     cairo_paint(cr);
@@ -47,21 +47,41 @@ std::string picturesPage(const std::string& prefix, int count)
 // and at a quarter of the decoding of a larger one).
 class PictureServer {
 public:
-    explicit PictureServer(platform::RunLoop& loop) : m_loader(loop), m_pPrevious(platform::UrlLoader::install(&m_loader))
+    explicit PictureServer(platform::RunLoop& loop, int w = 2048, int h = 2048)
+        : m_loader(loop), m_pPrevious(platform::UrlLoader::install(&m_loader))
     {
         platform::FakeUrlLoader::Reply reply;
         reply.m_headers = {{"Content-Type", "image/png"}};
-        reply.m_sBody = redPng(2048);
+        reply.m_sBody = redPng(w, h);
         m_loader.setDefaultReply(reply);
     }
     ~PictureServer() { platform::UrlLoader::install(m_pPrevious); }
     PictureServer(const PictureServer&) = delete;
     PictureServer& operator=(const PictureServer&) = delete;
+    // The pictures asked for so far.
+    size_t fetches() const { return m_loader.requests().size(); }
 
 private:
     platform::FakeUrlLoader m_loader;
     platform::UrlLoader* m_pPrevious;
 };
+
+// A web view of the portrait screen's size, laid out.
+platform::Ref<HtmlWebView> screenView()
+{
+    platform::Ref<HtmlWebView> view = platform::makeRef<HtmlWebView>();
+    view->setFrame({{0, 0}, {320, 480}});
+    view->layoutIfNeeded();
+    return view;
+}
+
+// Frames until the view has laid its page out and has its pictures (100 at most; two at least,
+// the page read in the first).
+void settlePictures(FrameLoop& frames, HtmlWebView& view)
+{
+    for (int i = 0; i < 100 && (i < 2 || view.isLayingOut() || view.pendingImages() > 0); ++i)
+        frames.frame();
+}
 
 // The pictures drawn red, of count stacked as picturesPage puts them.
 int redPictures(HtmlWebView& view, int count)
@@ -81,9 +101,7 @@ TEST(WebViewPicturesTest, APagesPicturesAreHeldWithinItsTotalAndLetGoWhenItIsLef
 {
     FrameLoop frames;
     PictureServer server(platform::RunLoop::current());
-    platform::Ref<HtmlWebView> view = platform::makeRef<HtmlWebView>();
-    view->setFrame({{0, 0}, {320, 480}});
-    view->layoutIfNeeded();
+    platform::Ref<HtmlWebView> view = screenView();
     const uint64_t decodedHere = HtmlWebView::mainThreadPictureBytes();
     const auto settle = [&] {
         frames.frame();
@@ -125,6 +143,75 @@ TEST(WebViewPicturesTest, APagesPicturesAreHeldWithinItsTotalAndLetGoWhenItIsLef
     EXPECT_EQ(redPictures(*view, 8), 8);
 
     EXPECT_EQ(HtmlWebView::mainThreadPictureBytes(), decodedHere) << "no picture was decoded on the frame's thread";
+}
+
+// A page's pictures decode no more pixels than a page may have decoded, whatever they keep: a page
+// of 12 pictures of 4096 x 2048 (each kept as under a megapixel, so that the page's total of bytes
+// let 8 of them be decoded) has 4 of them decoded and shown, the others refused before their
+// decoding.
+TEST(WebViewPicturesTest, APagesPicturesDecodeNoMorePixelsThanAPageMay)
+{
+    FrameLoop frames;
+    constexpr uint64_t kPixels = 4096 * 2048;
+    PictureServer server(platform::RunLoop::current(), 4096, 2048);
+    platform::Ref<HtmlWebView> view = screenView();
+    const uint64_t before = HtmlWebView::decodedPixels();
+    view->loadHTMLString(picturesPage("wide", 12), "http://127.0.0.1:9/wide");
+    settlePictures(frames, *view);
+    ASSERT_EQ(view->pendingImages(), 0u);
+    EXPECT_EQ(server.fetches(), 12u);
+    const uint64_t decoded = HtmlWebView::decodedPixels() - before;
+    EXPECT_LE(decoded, HtmlWebView::kMaxPageDecodedPixels);
+    EXPECT_EQ(decoded, HtmlWebView::kMaxPageDecodedPixels / kPixels * kPixels) << "as many as it may";
+    EXPECT_EQ(redPictures(*view, 12), static_cast<int>(HtmlWebView::kMaxPageDecodedPixels / kPixels));
+}
+
+// A page of more distinct pictures than a page fetches asks for no more than that (it asked for
+// every one, each fetch the frame thread's work and the loader's growing with those under way: 5,000
+// took the dashboard 18 s of processor time); those it fetched are drawn, the others not.
+TEST(WebViewPicturesTest, APageFetchesNoMoreThanItsNumberOfPictures)
+{
+    FrameLoop frames;
+    PictureServer server(platform::RunLoop::current(), 4, 4);
+    platform::Ref<HtmlWebView> view = screenView();
+    const int count = static_cast<int>(HtmlWebView::kMaxPagePictures) + 200;
+    view->loadHTMLString(picturesPage("lots", count), "http://127.0.0.1:9/lots");
+    settlePictures(frames, *view);
+    ASSERT_EQ(view->pendingImages(), 0u);
+    EXPECT_EQ(server.fetches(), HtmlWebView::kMaxPagePictures);
+    EXPECT_EQ(redPictures(*view, 40), 40) << "the first ones are shown";
+}
+
+// A page whose pictures keep coming is laid out as often as the frames pay for it, as a page that
+// changes is: a page of 2,000 rows whose script gives its picture a new address every frame
+// (each layout asking for the new one, whose arrival laid the page out at once, whatever the
+// frames had paid: a layout every frame or two) lays out no more nodes over 40 frames than their
+// budget and the layouts the load and the first picture leave them to pay for.
+TEST(WebViewPicturesTest, APageWhosePicturesKeepComingIsLaidOutWithinTheFramesBudget)
+{
+    FrameLoop frames;
+    PictureServer server(platform::RunLoop::current(), 4, 4);
+    platform::Ref<HtmlWebView> view = screenView();
+    constexpr uint64_t kBudget = 500;
+    view->setLayoutBudget(kBudget);
+    const std::string rows = numberedRows(2'000);
+    view->loadHTMLString("<body style=\"margin:0\"><img id=\"pic\" src=\"/moving/0.png\" style=\"width:10px;height:10px\">" +
+                             rows +
+                             "<script>var n = 0; setInterval(function () { n++;"
+                             " document.getElementById('pic').setAttribute('src', '/moving/' + n + '.png'); }, 16);</script></body>",
+                         "http://127.0.0.1:9/moving");
+    const uint64_t before = view->layoutWork();
+    frames.frame();
+    const uint64_t page = view->layoutWork() - before;  // the load's layout: the page's nodes
+    ASSERT_GT(page, 2 * kBudget);
+    frames.frame();
+    constexpr int kFrames = 40;
+    const uint64_t start = view->layoutWork();
+    const size_t fetched = server.fetches();
+    for (int i = 0; i < kFrames; ++i)
+        frames.frame();
+    EXPECT_LE(view->layoutWork() - start, kBudget * kFrames + 2 * page) << page;
+    EXPECT_GT(server.fetches(), fetched + 2) << "its pictures came as it was laid out";
 }
 
 // A PNG of w x h straight RGBA pixels, given row by row.

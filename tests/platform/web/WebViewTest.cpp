@@ -464,9 +464,7 @@ TEST_F(WebViewTest, LongNativeWorkIsStoppedAtThePagesTime)
 TEST_F(WebViewTest, APageChangingInEveryFrameIsLaidOutWithinTheFramesBudget)
 {
     FrameLoop frames;
-    std::string rows;
-    for (int i = 0; i < 2'000; ++i)
-        rows += "<div>Row " + std::to_string(i) + "</div>";
+    const std::string rows = numberedRows(2'000);
     constexpr uint64_t kBudget = 2'000;
     m_view->setLayoutBudget(kBudget);
     m_view->loadHTMLString("<body style=\"margin:0\"><div id=\"bar\" style=\"height:20px;width:1px;background:#ff0000\"></div>" +

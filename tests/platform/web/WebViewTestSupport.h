@@ -137,6 +137,15 @@ struct Rgba {
     int r, g, b, a;
 };
 
+// count divs of one line each, "Row 0" to "Row count-1": a page of many nodes.
+inline std::string numberedRows(int count)
+{
+    std::string rows;
+    for (int i = 0; i < count; ++i)
+        rows += "<div>Row " + std::to_string(i) + "</div>";
+    return rows;
+}
+
 inline Rgba pixel(const platform::ui::Image& image, int x, int y)
 {
     uint8_t p[4];
