@@ -31,7 +31,7 @@ bool writePng(const Picture& picture, const std::string& path, std::string* pErr
     if (picture.nWidth <= 0 || picture.nHeight <= 0
         || picture.pixels.size() != static_cast<size_t>(picture.nWidth) * picture.nHeight * 4) {
         if (pError)
-            *pError = "picture has no pixels";
+            *pError = "cannot write " + path + ": the picture has no pixels";
         return false;
     }
     // Made in memory and written whole: libpng's own file writer empties the file first and

@@ -162,7 +162,7 @@ int main(int argc, char** argv)
     }
     int status = 0;
     if (!options.sScreenshot.empty() && !surface->writeScreenshot(options.sScreenshot, &error)) {
-        std::fprintf(stderr, "ui-gallery: cannot write %s: %s\n", options.sScreenshot.c_str(), error.c_str());
+        std::fprintf(stderr, "ui-gallery: %s\n", error.c_str());  // the reason names the file
         status = 1;
     }
     window->removeFromSuperview();

@@ -148,7 +148,7 @@ int show(const std::string& name, const std::string& screenshot, bool bLandscape
     }
     int status = 0;
     if (!surface->writeScreenshot(screenshot, &error)) {
-        std::fprintf(stderr, "vr-interface: cannot write %s: %s\n", screenshot.c_str(), error.c_str());
+        std::fprintf(stderr, "vr-interface: %s\n", error.c_str());  // the reason names the file
         status = 1;
     }
     shown->removeFromSuperview();

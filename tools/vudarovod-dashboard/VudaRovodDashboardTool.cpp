@@ -319,7 +319,7 @@ int run(const Options& options)
                     continue;
                 for (const std::string& file : shots->second) {
                     if (!screen.writeScreenshot(file, error)) {
-                        std::fprintf(stderr, "vudarovod-dashboard: cannot write %s: %s\n", file.c_str(), error.c_str());
+                        std::fprintf(stderr, "vudarovod-dashboard: %s\n", error.c_str());  // the reason names the file
                         status = 1;
                     }
                 }
