@@ -14,8 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -322,6 +324,89 @@ INSTANTIATE_TEST_SUITE_P(WaveTable, WaveTableLoops, ::testing::Values(
     LoopCase{"BackwardsInsideNormalLoop", ZVON_MODE_LOOP_NORMAL, -1, -48000.0f, 12,
              {12, 11, 10, 14, 13, 12, 11, 10, 14}}),
     [](const ::testing::TestParamInfo<LoopCase>& p) { return std::string(p.param.name); });
+
+// Frame values from inclusive runs of frames, rising or falling: {{5, 1}, {0, 3}} is 5 4 3 2 1 0 1 2 3.
+std::vector<float> frameRuns(std::initializer_list<std::pair<int, int>> list)
+{
+    std::vector<float> frames;
+    for (const auto& [from, to] : list)
+        for (int f = from;; f += from <= to ? 1 : -1) {
+            frames.push_back(float(f));
+            if (f == to)
+                break;
+        }
+    return frames;
+}
+
+// A 40-frame ramp (each frame's value is its index, so what is heard is where the voice is),
+// frames 20..29 looping for ever, the voice set below (5), inside (25) and above (35) its loop,
+// going forwards or backwards. Worked by hand from the playing rule:
+// - forwards, the boundary is the loop's end (30); a normal loop takes its length off once there
+//   and while the frame is still at or past the end, so a voice above its loop comes into it at
+//   once (35 - 10 = 25);
+// - backwards, a normal loop plays down to and including its start (or frame 0 below the loop),
+//   then adds its length while the frame is below the loop start (-1 + 10 + 10 + 10 = 29);
+// - a back-and-forth loop turns at its low frame (the loop start, or frame 0 for a voice below
+//   its loop; a frame run below 0 becomes 0), which it then plays once going forwards, and at
+//   the loop's end, where it plays frame 30 (the first frame after the loop) and comes back; a
+//   voice above its loop going forwards turns where it is and walks back into the loop.
+class WaveTableSetPositions : public WaveTable, public ::testing::WithParamInterface<LoopCase> {};
+
+TEST_P(WaveTableSetPositions, VoicesSetBelowInsideAndAboveTheirLoopFollowThePlayingRule)
+{
+    const LoopCase& lc = GetParam();
+    start(48000);
+    ramp(40);
+    DSPPlayState& ps = m_wt.getPlayState();
+    ps.mode = lc.mode;
+    ps.loopStart = 20;
+    ps.loopLength = 10;
+    ps.loopCount = lc.loopCount;
+    m_wt.setFrequency(lc.frequency);
+    m_wt.setPositionInternal(lc.startFrame);
+    const std::vector<float> out = play(unsigned(lc.expected.size()));
+    for (size_t i = 0; i < lc.expected.size(); ++i)
+        ASSERT_EQ(out[i], lc.expected[i]) << lc.name << " frame " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(WaveTable, WaveTableSetPositions, ::testing::Values(
+    LoopCase{"ForwardsBelowNormalLoop", ZVON_MODE_LOOP_NORMAL, -1, 48000.0f, 5, frameRuns({{5, 29}, {20, 29}, {20, 22}})},
+    LoopCase{"ForwardsInsideNormalLoop", ZVON_MODE_LOOP_NORMAL, -1, 48000.0f, 25, frameRuns({{25, 29}, {20, 29}, {20, 22}})},
+    LoopCase{"ForwardsAboveNormalLoop", ZVON_MODE_LOOP_NORMAL, -1, 48000.0f, 35, frameRuns({{25, 29}, {20, 29}, {20, 22}})},
+    LoopCase{"BackwardsBelowNormalLoop", ZVON_MODE_LOOP_NORMAL, -1, -48000.0f, 5, frameRuns({{5, 0}, {29, 20}, {29, 27}})},
+    LoopCase{"BackwardsInsideNormalLoop", ZVON_MODE_LOOP_NORMAL, -1, -48000.0f, 25, frameRuns({{25, 20}, {29, 20}, {29, 27}})},
+    LoopCase{"BackwardsAboveNormalLoop", ZVON_MODE_LOOP_NORMAL, -1, -48000.0f, 35, frameRuns({{35, 20}, {29, 20}, {29, 27}})},
+    LoopCase{"ForwardsBelowBackAndForth", ZVON_MODE_LOOP_BIDI, -1, 48000.0f, 5, frameRuns({{5, 30}, {29, 20}, {21, 30}, {29, 27}})},
+    LoopCase{"ForwardsInsideBackAndForth", ZVON_MODE_LOOP_BIDI, -1, 48000.0f, 25, frameRuns({{25, 30}, {29, 20}, {21, 30}, {29, 27}})},
+    LoopCase{"ForwardsAboveBackAndForth", ZVON_MODE_LOOP_BIDI, -1, 48000.0f, 35, frameRuns({{35, 20}, {21, 30}, {29, 20}, {21, 23}})},
+    LoopCase{"BackwardsBelowBackAndForth", ZVON_MODE_LOOP_BIDI, -1, -48000.0f, 5, frameRuns({{5, 1}, {0, 30}, {29, 20}, {21, 23}})},
+    LoopCase{"BackwardsInsideBackAndForth", ZVON_MODE_LOOP_BIDI, -1, -48000.0f, 25, frameRuns({{25, 20}, {21, 30}, {29, 20}, {21, 23}})},
+    LoopCase{"BackwardsAboveBackAndForth", ZVON_MODE_LOOP_BIDI, -1, -48000.0f, 35, frameRuns({{35, 20}, {21, 30}, {29, 20}, {21, 23}})},
+    // At one and a half frames per output frame (interpolated, so a ramp gives the place itself):
+    // 5 3.5 2 0.5 runs to -1, which becomes 0, and the voice turns.
+    LoopCase{"BackwardsBelowBackAndForthRunsBelowZero", ZVON_MODE_LOOP_BIDI, -1, -72000.0f, 5,
+             {5, 3.5f, 2, 0.5f, 0, 1.5f, 3, 4.5f, 6}}),
+    [](const ::testing::TestParamInfo<LoopCase>& p) { return std::string(p.param.name); });
+
+// A back-and-forth voice going backwards, set below its loop (frames 500..999 of 1,000), seen
+// where it is after each block of 64 frames: down to frame 0, then up again, not to the loop's end.
+TEST_F(WaveTable, BackAndForthVoiceSetBelowItsLoopTurnsAtFrameZero)
+{
+    start(48000);
+    ramp(1000);
+    DSPPlayState& ps = m_wt.getPlayState();
+    ps.mode = ZVON_MODE_LOOP_BIDI;
+    ps.loopStart = 500;
+    ps.loopLength = 500;
+    ps.loopCount = -1;
+    m_wt.setFrequency(-48000.0f);
+    m_wt.setPositionInternal(100);
+    for (const unsigned expected : {36u, 28u, 92u, 156u}) {
+        play(kBlock);
+        EXPECT_EQ(m_wt.getPosition(), ZVON_FIXED64(expected) << 32);
+    }
+    EXPECT_FALSE(m_wt.isBackwards());
+}
 
 TEST_F(WaveTable, StartTimeInsideTheBlockGivesSilenceFirst)
 {
