@@ -16,6 +16,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -282,6 +283,11 @@ struct LoopCase {
     std::vector<float> expected; // frame values from the start
 };
 
+void PrintTo(const LoopCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class WaveTableLoops : public WaveTable, public ::testing::WithParamInterface<LoopCase> {};
 
 // Frames 10..14 loop. The back-and-forth data holds a mirror of the frames before the loop end
@@ -401,9 +407,9 @@ TEST_F(WaveTable, BackAndForthVoiceSetBelowItsLoopTurnsAtFrameZero)
     ps.loopCount = -1;
     m_wt.setFrequency(-48000.0f);
     m_wt.setPositionInternal(100);
-    for (const unsigned expected : {36u, 28u, 92u, 156u}) {
+    for (const double expected : {36.0, 28.0, 92.0, 156.0}) {
         play(kBlock);
-        EXPECT_EQ(m_wt.getPosition(), ZVON_FIXED64(expected) << 32);
+        EXPECT_EQ(double(m_wt.getPosition()) / double(ZVON_FIXED_ONE), expected);
     }
     EXPECT_FALSE(m_wt.isBackwards());
 }

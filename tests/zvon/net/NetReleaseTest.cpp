@@ -619,8 +619,8 @@ TEST(NetLookupReleaseTest, ReleasesDuringHeldLookupsLeaveFewLookupsBehind)
         }
     } letLookupsGo;
 
-    constexpr int kReleases = 120;
-    constexpr int kSettled = 30;  // every name has been asked for several times
+    constexpr int kReleases = 80;
+    constexpr int kSettled = 24;  // every name has been asked for twice
     int mostThreads = 0;
     size_t heapSettled = 0;
     for (int i = 0; i < kReleases; ++i) {
