@@ -71,6 +71,15 @@ Wav makeTone(const std::string& name, int rate, int channels, const char* synth)
     return wav;
 }
 
+struct LoopCase {
+    const char* name;
+    ZVON_MODE mode;
+    int loopCount;
+    float frequency;
+    unsigned startFrame;
+    std::vector<float> expected; // frame values from the start
+};
+
 class WaveTable : public ::testing::Test {
 protected:
     static constexpr unsigned kBlock = 64;
@@ -120,6 +129,22 @@ protected:
         m_sound.length = length;
         m_sound.data = m_data.data();
         m_wt.setSound(&m_sound);
+    }
+
+    // Plays lc's voice from its start frame over a loop of the sound set up before, and expects
+    // its frames.
+    void expectLoopCase(const LoopCase& lc, unsigned loopStart, unsigned loopLength)
+    {
+        DSPPlayState& ps = m_wt.getPlayState();
+        ps.mode = lc.mode;
+        ps.loopStart = loopStart;
+        ps.loopLength = loopLength;
+        ps.loopCount = lc.loopCount;
+        m_wt.setFrequency(lc.frequency);
+        m_wt.setPositionInternal(lc.startFrame);
+        const std::vector<float> out = play(unsigned(lc.expected.size()));
+        for (size_t i = 0; i < lc.expected.size(); ++i)
+            ASSERT_EQ(out[i], lc.expected[i]) << lc.name << " frame " << i;
     }
 
     DSPGraph m_graph;
@@ -274,15 +299,6 @@ TEST_F(WaveTable, OneShotEndsExactlyAtItsLengthInTheSameBlock)
     EXPECT_EQ(m_wt.getPosition(), ZVON_FIXED64(100) << 32);
 }
 
-struct LoopCase {
-    const char* name;
-    ZVON_MODE mode;
-    int loopCount;
-    float frequency;
-    unsigned startFrame;
-    std::vector<float> expected; // frame values from the start
-};
-
 void PrintTo(const LoopCase& c, std::ostream* out)
 {
     *out << c.name;
@@ -300,16 +316,7 @@ TEST_P(WaveTableLoops, TurnAtTheLoopPoints)
     if (lc.mode & ZVON_MODE_LOOP_BIDI)
         for (int k = 0; k < 4; ++k)
             m_data[size_t(15 + k)] = m_data[size_t(14 - k)];
-    DSPPlayState& ps = m_wt.getPlayState();
-    ps.mode = lc.mode;
-    ps.loopStart = 10;
-    ps.loopLength = 5;
-    ps.loopCount = lc.loopCount;
-    m_wt.setFrequency(lc.frequency);
-    m_wt.setPositionInternal(lc.startFrame);
-    const std::vector<float> out = play(unsigned(lc.expected.size()));
-    for (size_t i = 0; i < lc.expected.size(); ++i)
-        ASSERT_EQ(out[i], lc.expected[i]) << lc.name << " frame " << i;
+    expectLoopCase(lc, 10, 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(WaveTable, WaveTableLoops, ::testing::Values(
@@ -363,16 +370,7 @@ TEST_P(WaveTableSetPositions, VoicesSetBelowInsideAndAboveTheirLoopFollowThePlay
     const LoopCase& lc = GetParam();
     start(48000);
     ramp(40);
-    DSPPlayState& ps = m_wt.getPlayState();
-    ps.mode = lc.mode;
-    ps.loopStart = 20;
-    ps.loopLength = 10;
-    ps.loopCount = lc.loopCount;
-    m_wt.setFrequency(lc.frequency);
-    m_wt.setPositionInternal(lc.startFrame);
-    const std::vector<float> out = play(unsigned(lc.expected.size()));
-    for (size_t i = 0; i < lc.expected.size(); ++i)
-        ASSERT_EQ(out[i], lc.expected[i]) << lc.name << " frame " << i;
+    expectLoopCase(lc, 20, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(WaveTable, WaveTableSetPositions, ::testing::Values(

@@ -56,6 +56,19 @@ bool isStalled(const char* node)
            (length == suffix || node[length - suffix - 1] == '.');
 }
 
+// Holds the lookups of stalled names (as a name server that does not answer), or lets them go.
+void hold(bool held)
+{
+    std::lock_guard<std::mutex> lock(gLock);
+    gHeld = held;
+    gChanged.notify_all();
+}
+
+// Lets the held lookups go at the end of a scope, however it ends.
+struct LetGoAtExit {
+    ~LetGoAtExit() { hold(false); }
+};
+
 // A name no lookup has been asked for yet (callers of a name being looked up share its lookup).
 std::string freshName()
 {
@@ -445,14 +458,7 @@ void runReleaseCase(const ReleaseCase& rc, const std::string& wav)
     } joinOpener{opener};
     // Whatever the case's end, a held lookup goes on (to its end on the engine's thread) before
     // the open is waited for.
-    struct LetLookupGo {
-        ~LetLookupGo()
-        {
-            std::lock_guard<std::mutex> hold(stalledlookup::gLock);
-            stalledlookup::gHeld = false;
-            stalledlookup::gChanged.notify_all();
-        }
-    } letLookupGo;
+    stalledlookup::LetGoAtExit letLookupGo;
     if (rc.bBlocking) {
         opener = std::thread([&] {
             openResult = system->createSound(url.c_str(), mode, nullptr, &sound);
@@ -507,9 +513,7 @@ void runReleaseCase(const ReleaseCase& rc, const std::string& wav)
                 return;
             }
             if (lookup && i == 0) {
-                std::lock_guard<std::mutex> held(stalledlookup::gLock);
-                stalledlookup::gHeld = false;
-                stalledlookup::gChanged.notify_all();
+                stalledlookup::hold(false);
             } else if (rc.ePart == Part::kConnect && i == 0) {
                 server.open();
             } else {
@@ -606,18 +610,8 @@ TEST(NetLookupReleaseTest, ReleasesDuringHeldLookupsLeaveFewLookupsBehind)
     serveFor(server, Part::kLookup, toneWav());
     const std::string port = server.url("").substr(std::string("http://127.0.0.1:").size());
     const int threadsBefore = processThreads();
-    {
-        std::lock_guard<std::mutex> hold(stalledlookup::gLock);
-        stalledlookup::gHeld = true;
-    }
-    struct LetLookupsGo {
-        ~LetLookupsGo()
-        {
-            std::lock_guard<std::mutex> hold(stalledlookup::gLock);
-            stalledlookup::gHeld = false;
-            stalledlookup::gChanged.notify_all();
-        }
-    } letLookupsGo;
+    stalledlookup::hold(true);
+    stalledlookup::LetGoAtExit letLookupsGo;
 
     constexpr int kReleases = 80;
     constexpr int kSettled = 24;  // every name has been asked for twice
@@ -651,11 +645,7 @@ TEST(NetLookupReleaseTest, ReleasesDuringHeldLookupsLeaveFewLookupsBehind)
     EXPECT_LE(mostThreads, threadsBefore + ZVON::NameLookup::kMaxRunning) << "threads before: " << threadsBefore;
     EXPECT_LE(heapInUse(), heapSettled + 64 * 1024) << "heap bytes after " << kSettled << " releases: " << heapSettled;
 
-    {
-        std::lock_guard<std::mutex> hold(stalledlookup::gLock);
-        stalledlookup::gHeld = false;
-        stalledlookup::gChanged.notify_all();
-    }
+    stalledlookup::hold(false);
     EXPECT_TRUE(testing_support::waitUntil([&] { return processThreads() <= threadsBefore; },
                                            [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }))
         << processThreads() << " threads, " << threadsBefore << " before";
