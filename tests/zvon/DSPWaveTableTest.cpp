@@ -14,8 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -68,6 +71,15 @@ Wav makeTone(const std::string& name, int rate, int channels, const char* synth)
     return wav;
 }
 
+struct LoopCase {
+    const char* name;
+    ZVON_MODE mode;
+    int loopCount;
+    float frequency;
+    unsigned startFrame;
+    std::vector<float> expected; // frame values from the start
+};
+
 class WaveTable : public ::testing::Test {
 protected:
     static constexpr unsigned kBlock = 64;
@@ -117,6 +129,22 @@ protected:
         m_sound.length = length;
         m_sound.data = m_data.data();
         m_wt.setSound(&m_sound);
+    }
+
+    // Plays lc's voice from its start frame over a loop of the sound set up before, and expects
+    // its frames.
+    void expectLoopCase(const LoopCase& lc, unsigned loopStart, unsigned loopLength)
+    {
+        DSPPlayState& ps = m_wt.getPlayState();
+        ps.mode = lc.mode;
+        ps.loopStart = loopStart;
+        ps.loopLength = loopLength;
+        ps.loopCount = lc.loopCount;
+        m_wt.setFrequency(lc.frequency);
+        m_wt.setPositionInternal(lc.startFrame);
+        const std::vector<float> out = play(unsigned(lc.expected.size()));
+        for (size_t i = 0; i < lc.expected.size(); ++i)
+            ASSERT_EQ(out[i], lc.expected[i]) << lc.name << " frame " << i;
     }
 
     DSPGraph m_graph;
@@ -271,14 +299,10 @@ TEST_F(WaveTable, OneShotEndsExactlyAtItsLengthInTheSameBlock)
     EXPECT_EQ(m_wt.getPosition(), ZVON_FIXED64(100) << 32);
 }
 
-struct LoopCase {
-    const char* name;
-    ZVON_MODE mode;
-    int loopCount;
-    float frequency;
-    unsigned startFrame;
-    std::vector<float> expected; // frame values from the start
-};
+void PrintTo(const LoopCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class WaveTableLoops : public WaveTable, public ::testing::WithParamInterface<LoopCase> {};
 
@@ -292,16 +316,7 @@ TEST_P(WaveTableLoops, TurnAtTheLoopPoints)
     if (lc.mode & ZVON_MODE_LOOP_BIDI)
         for (int k = 0; k < 4; ++k)
             m_data[size_t(15 + k)] = m_data[size_t(14 - k)];
-    DSPPlayState& ps = m_wt.getPlayState();
-    ps.mode = lc.mode;
-    ps.loopStart = 10;
-    ps.loopLength = 5;
-    ps.loopCount = lc.loopCount;
-    m_wt.setFrequency(lc.frequency);
-    m_wt.setPositionInternal(lc.startFrame);
-    const std::vector<float> out = play(unsigned(lc.expected.size()));
-    for (size_t i = 0; i < lc.expected.size(); ++i)
-        ASSERT_EQ(out[i], lc.expected[i]) << lc.name << " frame " << i;
+    expectLoopCase(lc, 10, 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(WaveTable, WaveTableLoops, ::testing::Values(
@@ -322,6 +337,80 @@ INSTANTIATE_TEST_SUITE_P(WaveTable, WaveTableLoops, ::testing::Values(
     LoopCase{"BackwardsInsideNormalLoop", ZVON_MODE_LOOP_NORMAL, -1, -48000.0f, 12,
              {12, 11, 10, 14, 13, 12, 11, 10, 14}}),
     [](const ::testing::TestParamInfo<LoopCase>& p) { return std::string(p.param.name); });
+
+// Frame values from inclusive runs of frames, rising or falling: {{5, 1}, {0, 3}} is 5 4 3 2 1 0 1 2 3.
+std::vector<float> frameRuns(std::initializer_list<std::pair<int, int>> list)
+{
+    std::vector<float> frames;
+    for (const auto& [from, to] : list)
+        for (int f = from;; f += from <= to ? 1 : -1) {
+            frames.push_back(float(f));
+            if (f == to)
+                break;
+        }
+    return frames;
+}
+
+// A 40-frame ramp (each frame's value is its index, so what is heard is where the voice is),
+// frames 20..29 looping for ever, the voice set below (5), inside (25) and above (35) its loop,
+// going forwards or backwards. Worked by hand from the playing rule:
+// - forwards, the boundary is the loop's end (30); a normal loop takes its length off once there
+//   and while the frame is still at or past the end, so a voice above its loop comes into it at
+//   once (35 - 10 = 25);
+// - backwards, a normal loop plays down to and including its start (or frame 0 below the loop),
+//   then adds its length while the frame is below the loop start (-1 + 10 + 10 + 10 = 29);
+// - a back-and-forth loop turns at its low frame (the loop start, or frame 0 for a voice below
+//   its loop; a frame run below 0 becomes 0), which it then plays once going forwards, and at
+//   the loop's end, where it plays frame 30 (the first frame after the loop) and comes back; a
+//   voice above its loop going forwards turns where it is and walks back into the loop.
+class WaveTableSetPositions : public WaveTable, public ::testing::WithParamInterface<LoopCase> {};
+
+TEST_P(WaveTableSetPositions, VoicesSetBelowInsideAndAboveTheirLoopFollowThePlayingRule)
+{
+    const LoopCase& lc = GetParam();
+    start(48000);
+    ramp(40);
+    expectLoopCase(lc, 20, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(WaveTable, WaveTableSetPositions, ::testing::Values(
+    LoopCase{"ForwardsBelowNormalLoop", ZVON_MODE_LOOP_NORMAL, -1, 48000.0f, 5, frameRuns({{5, 29}, {20, 29}, {20, 22}})},
+    LoopCase{"ForwardsInsideNormalLoop", ZVON_MODE_LOOP_NORMAL, -1, 48000.0f, 25, frameRuns({{25, 29}, {20, 29}, {20, 22}})},
+    LoopCase{"ForwardsAboveNormalLoop", ZVON_MODE_LOOP_NORMAL, -1, 48000.0f, 35, frameRuns({{25, 29}, {20, 29}, {20, 22}})},
+    LoopCase{"BackwardsBelowNormalLoop", ZVON_MODE_LOOP_NORMAL, -1, -48000.0f, 5, frameRuns({{5, 0}, {29, 20}, {29, 27}})},
+    LoopCase{"BackwardsInsideNormalLoop", ZVON_MODE_LOOP_NORMAL, -1, -48000.0f, 25, frameRuns({{25, 20}, {29, 20}, {29, 27}})},
+    LoopCase{"BackwardsAboveNormalLoop", ZVON_MODE_LOOP_NORMAL, -1, -48000.0f, 35, frameRuns({{35, 20}, {29, 20}, {29, 27}})},
+    LoopCase{"ForwardsBelowBackAndForth", ZVON_MODE_LOOP_BIDI, -1, 48000.0f, 5, frameRuns({{5, 30}, {29, 20}, {21, 30}, {29, 27}})},
+    LoopCase{"ForwardsInsideBackAndForth", ZVON_MODE_LOOP_BIDI, -1, 48000.0f, 25, frameRuns({{25, 30}, {29, 20}, {21, 30}, {29, 27}})},
+    LoopCase{"ForwardsAboveBackAndForth", ZVON_MODE_LOOP_BIDI, -1, 48000.0f, 35, frameRuns({{35, 20}, {21, 30}, {29, 20}, {21, 23}})},
+    LoopCase{"BackwardsBelowBackAndForth", ZVON_MODE_LOOP_BIDI, -1, -48000.0f, 5, frameRuns({{5, 1}, {0, 30}, {29, 20}, {21, 23}})},
+    LoopCase{"BackwardsInsideBackAndForth", ZVON_MODE_LOOP_BIDI, -1, -48000.0f, 25, frameRuns({{25, 20}, {21, 30}, {29, 20}, {21, 23}})},
+    LoopCase{"BackwardsAboveBackAndForth", ZVON_MODE_LOOP_BIDI, -1, -48000.0f, 35, frameRuns({{35, 20}, {21, 30}, {29, 20}, {21, 23}})},
+    // At one and a half frames per output frame (interpolated, so a ramp gives the place itself):
+    // 5 3.5 2 0.5 runs to -1, which becomes 0, and the voice turns.
+    LoopCase{"BackwardsBelowBackAndForthRunsBelowZero", ZVON_MODE_LOOP_BIDI, -1, -72000.0f, 5,
+             {5, 3.5f, 2, 0.5f, 0, 1.5f, 3, 4.5f, 6}}),
+    [](const ::testing::TestParamInfo<LoopCase>& p) { return std::string(p.param.name); });
+
+// A back-and-forth voice going backwards, set below its loop (frames 500..999 of 1,000), seen
+// where it is after each block of 64 frames: down to frame 0, then up again, not to the loop's end.
+TEST_F(WaveTable, BackAndForthVoiceSetBelowItsLoopTurnsAtFrameZero)
+{
+    start(48000);
+    ramp(1000);
+    DSPPlayState& ps = m_wt.getPlayState();
+    ps.mode = ZVON_MODE_LOOP_BIDI;
+    ps.loopStart = 500;
+    ps.loopLength = 500;
+    ps.loopCount = -1;
+    m_wt.setFrequency(-48000.0f);
+    m_wt.setPositionInternal(100);
+    for (const double expected : {36.0, 28.0, 92.0, 156.0}) {
+        play(kBlock);
+        EXPECT_EQ(double(m_wt.getPosition()) / double(ZVON_FIXED_ONE), expected);
+    }
+    EXPECT_FALSE(m_wt.isBackwards());
+}
 
 TEST_F(WaveTable, StartTimeInsideTheBlockGivesSilenceFirst)
 {

@@ -177,8 +177,9 @@ INSTANTIATE_TEST_SUITE_P(Mixes, MixChecksumTest, ::testing::Values(
             0x885CED324F3932C4ull},
     MixCase{"Mono16SpeedsAndDirections", k16, 1, ZVON_MODE_LOOP_NORMAL, 3000, 9000, 1, 333, 90, 12,
             &fourSpeeds<22050, 44100, -22050, 7993>, true, 0xD7EFD4B3B4907E99ull},
+    // Voice 2 starts below the loop going backwards: it turns at frame 0 and walks up into the loop.
     MixCase{"Mono16BackAndForth", k16, 1, ZVON_MODE_LOOP_BIDI, 500, 1700, 1, 1000, 40, 8,
-            &fourSpeeds<22050, 31000, -12345, 96000>, true, 0x62F6BC900DB8B0CFull},
+            &fourSpeeds<22050, 31000, -12345, 96000>, true, 0x4A4A0A78071EC7F9ull},
     MixCase{"Mono16OneShotsEnding", k16, 1, ZVON_MODE_LOOP_OFF, 0, 0, 1, 512, 40, 8,
             &fourSpeeds<22050, 11025, -22050, 40000>, false, 0x6135B6FB91B5D005ull},
     MixCase{"Mono16WithoutInterpolation", k16, 1, ZVON_MODE_LOOP_NORMAL, 0, 0, 0, 1000, 20, 8,

@@ -32,12 +32,16 @@ constexpr ZVON_FIXED64 kMinimumWaveSpeed = 256; // below this the position hardl
 // is folded back into the loop as the back-and-forth walk would have gone.
 constexpr ZVON_FIXED64 kMirroredFrames = ZVON_FIXED64(3) << 32;
 
-// Turns a back-and-forth loop [ls, ls + ll) at the edge the last segment ran past.
+// Turns a back-and-forth loop [ls, ls + ll) at the edge the last segment ran past (going
+// backwards, it may have run below frame 0: the position is then negative as a signed value).
 void turnInLoop(ZVON_FIXED64& position, int& direction, ZVON_FIXED64 ls, ZVON_FIXED64 ll, bool backwards)
 {
     const ZVON_FIXED64 end = ls + ll;
-    const ZVON_FIXED64 past = backwards ? (position < ls ? ls - position : 0) : (position > end ? position - end : 0);
+    const ZVON_FIXED64 past = backwards ? (int64_t(position) < int64_t(ls) ? ls - position : 0)
+                                        : (position > end ? position - end : 0);
     if (past < kMirroredFrames) {
+        if (int64_t(position) < 0)
+            position = 0;
         direction ^= 1;
         return;
     }
@@ -251,14 +255,17 @@ ZVON_RESULT DSPWaveTable::execute(float* in, float** out, unsigned int* length, 
         unsigned int count = remaining;
         bool boundary = false;
         bool subBoundary = false;
+        bool loopEdge = true; // the boundary is an edge of the loop, not frame 0 or a voice's place beyond the loop
         if (m_nSpeed > kMinimumWaveSpeed) {
             ZVON_FIXED64 distance;
             if (backwards) {
                 // Backwards, the lowest frame still played is the boundary itself (the loop
                 // start, or frame 0), so the segment runs until the position drops below it.
-                // A back-and-forth loop turns on reaching the loop start instead.
+                // A back-and-forth loop turns on reaching its low frame instead (the loop start,
+                // or frame 0 for a voice below its loop), which it plays once, going forwards.
                 const ZVON_FIXED64 low = looping && m_nPosition >= ls ? ls : 0;
-                distance = m_nPosition - low + (looping && bidi && low == ls ? 0 : 1);
+                distance = m_nPosition - low + (looping && bidi ? 0 : 1);
+                loopEdge = low == ls;
                 const ZVON_FIXED64 subStart = ZVON_FIXED64(subOffset) << 32;
                 if (sentence && m_nPosition - distance < subStart) {
                     distance = m_nPosition > subStart ? m_nPosition - subStart : 0;
@@ -267,6 +274,7 @@ ZVON_RESULT DSPWaveTable::execute(float* in, float** out, unsigned int* length, 
             } else {
                 const ZVON_FIXED64 end = looping ? ls + ll : ZVON_FIXED64(sound->length) << 32;
                 distance = m_nPosition < end ? end - m_nPosition : 0;
+                loopEdge = m_nPosition < end;
                 const ZVON_FIXED64 subEnd = ZVON_FIXED64(subOffset + current->length) << 32;
                 if (sentence && m_nPosition + distance > subEnd) {
                     distance = subEnd > m_nPosition ? subEnd - m_nPosition : 0;
@@ -308,9 +316,15 @@ ZVON_RESULT DSPWaveTable::execute(float* in, float** out, unsigned int* length, 
         }
 
         if (looping && bidi) {
-            if (int64_t(m_nPosition) < 0)
-                m_nPosition = 0;
-            turnInLoop(m_nPosition, m_nDirection, ls, ll, backwards);
+            if (loopEdge) {
+                turnInLoop(m_nPosition, m_nDirection, ls, ll, backwards);
+            } else {
+                // A voice set outside its loop turns where it is (below the loop, at frame 0) and
+                // walks into the loop from there.
+                if (int64_t(m_nPosition) < 0)
+                    m_nPosition = 0;
+                m_nDirection ^= 1;
+            }
         } else if (looping) {
             if (backwards) {
                 int64_t p = int64_t(m_nPosition);

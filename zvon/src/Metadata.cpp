@@ -5,6 +5,7 @@
 #include "ZvonString.h"
 
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace ZVON {
@@ -132,31 +133,67 @@ ZVON_RESULT Metadata::addTag(ZVON_TAGTYPE type, const char* name, const void* da
     return ZVON_OK;
 }
 
-Metadata::Loan& Metadata::callForTags()
-{
-    const std::thread::id self = std::this_thread::get_id();
-    Loan* slot = nullptr;
-    for (Loan& loan : m_aLoans) {
-        if (loan.oThread == self) {
-            slot = &loan;
-            break;
-        }
-        if (!slot || loan.nLastCall < slot->nLastCall) {
-            slot = &loan;  // a free loan (never used) or the one called least lately
+// Marks the thread's reader ended when the thread ends, and lets the thread's reference go.
+struct TagReader::ThreadEnd {
+    TagReader* pReader = nullptr;
+    ~ThreadEnd()
+    {
+        if (pReader) {
+            pReader->m_bEnded.store(true, std::memory_order_release);
+            pReader->release();
         }
     }
-    endLoan(*slot);
-    slot->oThread = self;
-    slot->nLastCall = ++m_nCalls;
-    return *slot;
+};
+
+TagReader* TagReader::current()
+{
+    thread_local ThreadEnd t_end;
+    if (!t_end.pReader) {
+        t_end.pReader = new (std::nothrow) TagReader();
+    }
+    return t_end.pReader;
+}
+
+void TagReader::release()
+{
+    if (m_nRefs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        delete this;
+    }
+}
+
+Metadata::Loan* Metadata::callForTags(TagReader* self)
+{
+    endLoansOfEndedThreads();
+    for (LinkedListNode* n = m_oLoans.getNext(); n != &m_oLoans; n = n->getNext()) {
+        Loan* loan = static_cast<Loan*>(n);
+        // A reader is never freed while a loan names it, so no other thread's loan can bear the
+        // address of this one's.
+        if (loan->pReader == self) {
+            endLoan(*loan);
+            return loan;
+        }
+    }
+    return nullptr;
+}
+
+void Metadata::endLoansOfEndedThreads()
+{
+    for (LinkedListNode* n = m_oLoans.getNext(); n != &m_oLoans;) {
+        Loan* loan = static_cast<Loan*>(n);
+        n = n->getNext();
+        if (loan->pReader->hasEnded()) {
+            freeLoan(loan);
+        }
+    }
 }
 
 void Metadata::endLoan(Loan& loan)
 {
     if (loan.bRetired) {
         bool shared = false;
-        for (const Loan& other : m_aLoans) {
-            shared = shared || (&other != &loan && other.bRetired && other.pData == loan.pData);
+        for (LinkedListNode* n = m_oLoans.getNext(); n != &m_oLoans && !shared; n = n->getNext()) {
+            const Loan* other = static_cast<const Loan*>(n);
+            shared = other != &loan && other->bRetired && other->pData == loan.pData;
         }
         if (!shared) {
             ZVON_Memory_Free(loan.pData);
@@ -166,17 +203,27 @@ void Metadata::endLoan(Loan& loan)
     loan.bRetired = false;
 }
 
+void Metadata::freeLoan(Loan* loan)
+{
+    endLoan(*loan);
+    loan->removeNode();
+    loan->pReader->release();
+    ZVON_Object_Free(loan);
+}
+
 void Metadata::dispose(unsigned char* data)
 {
     if (!data) {
         return;
     }
+    endLoansOfEndedThreads();
     // A thread holds on to what it was handed until it calls again: it is freed then. Only the
     // data lent is kept, so at most one buffer waits for each thread.
     bool lent = false;
-    for (Loan& loan : m_aLoans) {
-        if (loan.pData == data && !loan.bRetired) {
-            loan.bRetired = true;
+    for (LinkedListNode* n = m_oLoans.getNext(); n != &m_oLoans; n = n->getNext()) {
+        Loan* loan = static_cast<Loan*>(n);
+        if (loan->pData == data && !loan->bRetired) {
+            loan->bRetired = true;
             lent = true;
         }
     }
@@ -187,7 +234,11 @@ void Metadata::dispose(unsigned char* data)
 
 ZVON_RESULT Metadata::getTag(const char* name, int index, ZVON_TAG* out)
 {
-    Loan& loan = callForTags();
+    TagReader* self = TagReader::current();
+    if (!self) {
+        return ZVON_ERR_MEMORY;
+    }
+    Loan* loan = callForTags(self);
     int seen = 0;
     for (LinkedListNode* n = getNext(); n != this; n = n->getNext()) {
         TagNode* tag = static_cast<TagNode*>(n);
@@ -199,13 +250,22 @@ ZVON_RESULT Metadata::getTag(const char* name, int index, ZVON_TAG* out)
             continue;
         }
         if (out) {
+            if (!loan) {
+                loan = ZVON_Object_Alloc(Loan);
+                if (!loan) {
+                    return ZVON_ERR_MEMORY;
+                }
+                self->retain();
+                loan->pReader = self;
+                loan->addBefore(&m_oLoans);
+            }
             out->type = tag->m_eType;
             out->datatype = tag->m_eDataType;
             out->name = tag->m_sName;
             out->data = tag->m_pData;
             out->datalen = tag->m_nDataLength;
             out->updated = tag->m_bUpdated;
-            loan.pData = tag->m_pData;
+            loan->pData = tag->m_pData;
         }
         tag->m_bUpdated = false;
         return ZVON_OK;
@@ -215,7 +275,11 @@ ZVON_RESULT Metadata::getTag(const char* name, int index, ZVON_TAG* out)
 
 ZVON_RESULT Metadata::getNumTags(int* count, int* updated)
 {
-    callForTags();
+    if (TagReader* self = TagReader::current()) {
+        callForTags(self);
+    } else {
+        endLoansOfEndedThreads();
+    }
     int all = 0;
     int changed = 0;
     for (LinkedListNode* n = getNext(); n != this; n = n->getNext()) {
@@ -265,8 +329,8 @@ void Metadata::release()
         tag->removeNode();
         tag->release();
     }
-    for (Loan& loan : m_aLoans) {
-        endLoan(loan);
+    while (!m_oLoans.isEmpty()) {
+        freeLoan(static_cast<Loan*>(m_oLoans.getNext()));
     }
     ZVON_Object_Free(this);
 }

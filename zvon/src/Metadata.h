@@ -5,8 +5,8 @@
 #include "LinkedListNode.h"
 #include "ZvonTypes.h"
 
+#include <atomic>
 #include <cstdint>
-#include <thread>
 
 namespace ZVON {
 
@@ -37,6 +37,23 @@ public:
     bool m_bUnique = false;
 };
 
+// The calling thread as a reader of tags: it lives while the thread does and while a loan names
+// it (plain heap memory: a thread may outlive the engine's memory).
+class TagReader {
+public:
+    // The calling thread's reader, made at its first call; null when out of memory.
+    static TagReader* current();
+    void retain() { m_nRefs.fetch_add(1, std::memory_order_relaxed); }
+    void release();
+    // True once the thread has ended: it reads nothing it was handed any more.
+    bool hasEnded() const { return m_bEnded.load(std::memory_order_acquire); }
+
+private:
+    struct ThreadEnd;
+    std::atomic<int> m_nRefs{1};  // the thread's own, and one per loan naming it
+    std::atomic<bool> m_bEnded{false};
+};
+
 class Metadata : public LinkedListNode {
 public:
     // A new empty list in pool memory; null when out of memory.
@@ -49,38 +66,38 @@ public:
     // index >= 0: the index-th tag of that name (any name when null); index < 0: the first
     // updated one. Clears the tag's updated mark. ZVON_ERR_TAG_NOT_FOUND when there is none.
     // The tag handed out stays as it was until the same thread calls for tags again (getTag or
-    // getNumTags), whatever is added or replaced meanwhile and whatever other threads ask:
-    // each of up to kLoans threads keeps its own loan (past them, the loan of the thread that
-    // called least lately ends).
+    // getNumTags) or ends, whatever is added or replaced meanwhile and whatever other threads ask:
+    // each thread, however many there are, keeps its own loan. ZVON_ERR_MEMORY (nothing handed
+    // out, the updated mark kept) when the loan cannot be recorded.
     ZVON_RESULT getTag(const char* name, int index, ZVON_TAG* tag);
     ZVON_RESULT getNumTags(int* count, int* updated);
     // Moves every tag of `other` here, in order (other ends empty); a unique tag replaces the
     // data of the first tag of the same name here (whatever its type).
     void add(Metadata* other);
-    // Frees every tag and the list itself.
+    // Frees every tag, every loan and the list itself.
     void release();
 
 private:
     TagNode* find(const char* name, ZVON_TAGTYPE type, bool anyType) const;
     // The data of the tag last handed out to one thread. Once a newer value replaces it, it is
     // retired: owned by the loans that hold it, freed when the last of them ends.
-    struct Loan {
-        std::thread::id oThread;
+    struct Loan : LinkedListNode {
+        TagReader* pReader = nullptr;    // counted; the thread the loan is for
         unsigned char* pData = nullptr;  // borrowed, or owned with the other loans of it when retired
         bool bRetired = false;
-        uint64_t nLastCall = 0;
     };
-    static constexpr int kLoans = 16;
 
-    // A call for tags from this thread: its loan ends (the data it kept is let go) and the loan
-    // to fill, if the call hands a tag out, comes back.
-    Loan& callForTags();
+    // A call for tags from this thread: its loan ends (the data it kept is let go), as do the
+    // loans of threads that have ended. Its loan record comes back, null when it has none.
+    Loan* callForTags(TagReader* self);
+    // Ends the loans of threads that have ended, and frees their records.
+    void endLoansOfEndedThreads();
     void endLoan(Loan& loan);
+    void freeLoan(Loan* loan);
     // Frees data a newer value replaced, or keeps it while a thread holds it handed out.
     void dispose(unsigned char* data);
 
-    Loan m_aLoans[kLoans];
-    uint64_t m_nCalls = 0;
+    LinkedListNode m_oLoans;  // Loan nodes (pool memory), at most one per thread
 };
 
 } // namespace ZVON

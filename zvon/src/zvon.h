@@ -192,9 +192,10 @@ public:
     ZVON_RESULT getNumTags(int* tags, int* updated);
     // index >= 0: the index-th tag called `name` (any tag when name is null); index < 0: the
     // first updated one. name and data stay owned by the sound, and stay as they were until the
-    // calling thread's next getTag or getNumTags, whatever other threads ask meanwhile (up to 16
-    // threads at once) and while a stream's new titles come in (on the stream thread).
-    // ZVON_ERR_TAG_NOT_FOUND past the end.
+    // calling thread's next getTag or getNumTags on this sound (or the thread's end), whatever
+    // other threads ask meanwhile (any number of threads) and while a stream's new titles come in
+    // (on the stream thread). ZVON_ERR_TAG_NOT_FOUND past the end; ZVON_ERR_MEMORY, nothing
+    // handed out, when the engine's memory cannot record what the thread holds.
     ZVON_RESULT getTag(const char* name, int index, ZVON_TAG* tag);
 
     // Tracker songs: their pattern columns and each column's volume 0..1 (other sounds:

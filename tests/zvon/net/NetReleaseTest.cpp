@@ -8,13 +8,16 @@
 // head's reads, the connect and the redirects never looked at a cancel: a release waited for the
 // whole head, an endless one for ever.)
 #include "../../support/WaitUntil.h"
+#include "NameLookup.h"
 #include "ZvonOS.h"
 #include "zvon.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <dlfcn.h>
+#include <malloc.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -34,9 +37,9 @@
 #include <thread>
 #include <vector>
 
-// The program's name lookups: those of kStalledHost wait, while the test holds them, as for a
-// name server that does not answer, and then find 127.0.0.1; every other name is looked up as
-// the system does.
+// The program's name lookups: those of kStalledHost and the names under it (N.stalled-lookup.test)
+// wait, while the test holds them, as for a name server that does not answer, and then find
+// 127.0.0.1; every other name is looked up as the system does.
 namespace stalledlookup {
 constexpr const char* kStalledHost = "stalled-lookup.test";
 std::mutex gLock;
@@ -44,6 +47,34 @@ std::condition_variable gChanged;
 bool gHeld = false;
 uint64_t gBegun = 0;
 uint64_t gEnded = 0;
+
+bool isStalled(const char* node)
+{
+    const size_t length = std::strlen(node);
+    const size_t suffix = std::strlen(kStalledHost);
+    return length >= suffix && std::strcmp(node + length - suffix, kStalledHost) == 0 &&
+           (length == suffix || node[length - suffix - 1] == '.');
+}
+
+// Holds the lookups of stalled names (as a name server that does not answer), or lets them go.
+void hold(bool held)
+{
+    std::lock_guard<std::mutex> lock(gLock);
+    gHeld = held;
+    gChanged.notify_all();
+}
+
+// Lets the held lookups go at the end of a scope, however it ends.
+struct LetGoAtExit {
+    ~LetGoAtExit() { hold(false); }
+};
+
+// A name no lookup has been asked for yet (callers of a name being looked up share its lookup).
+std::string freshName()
+{
+    static std::atomic<int> s_nNext{0};
+    return std::to_string(s_nNext++) + "." + kStalledHost;
+}
 } // namespace stalledlookup
 
 extern "C" int getaddrinfo(const char* __restrict node, const char* __restrict service,
@@ -51,7 +82,7 @@ extern "C" int getaddrinfo(const char* __restrict node, const char* __restrict s
 {
     using Lookup = int (*)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
     static const auto system = reinterpret_cast<Lookup>(dlsym(RTLD_NEXT, "getaddrinfo"));
-    if (node && std::strcmp(node, stalledlookup::kStalledHost) == 0) {
+    if (node && stalledlookup::isStalled(node)) {
         std::unique_lock<std::mutex> hold(stalledlookup::gLock);
         ++stalledlookup::gBegun;
         stalledlookup::gChanged.notify_all();
@@ -407,7 +438,7 @@ void runReleaseCase(const ReleaseCase& rc, const std::string& wav)
     }
     std::string url = server.url("/r");
     if (lookup) {
-        url.replace(url.find("127.0.0.1"), 9, stalledlookup::kStalledHost);
+        url.replace(url.find("127.0.0.1"), 9, stalledlookup::freshName());
     }
     const ZVON_MODE mode = ZVON_MODE_SOFTWARE | (rc.bStream ? ZVON_MODE(ZVON_MODE_CREATE_STREAM) : ZVON_MODE(0));
     ZVON::Sound* sound = nullptr;
@@ -427,14 +458,7 @@ void runReleaseCase(const ReleaseCase& rc, const std::string& wav)
     } joinOpener{opener};
     // Whatever the case's end, a held lookup goes on (to its end on the engine's thread) before
     // the open is waited for.
-    struct LetLookupGo {
-        ~LetLookupGo()
-        {
-            std::lock_guard<std::mutex> hold(stalledlookup::gLock);
-            stalledlookup::gHeld = false;
-            stalledlookup::gChanged.notify_all();
-        }
-    } letLookupGo;
+    stalledlookup::LetGoAtExit letLookupGo;
     if (rc.bBlocking) {
         opener = std::thread([&] {
             openResult = system->createSound(url.c_str(), mode, nullptr, &sound);
@@ -489,9 +513,7 @@ void runReleaseCase(const ReleaseCase& rc, const std::string& wav)
                 return;
             }
             if (lookup && i == 0) {
-                std::lock_guard<std::mutex> held(stalledlookup::gLock);
-                stalledlookup::gHeld = false;
-                stalledlookup::gChanged.notify_all();
+                stalledlookup::hold(false);
             } else if (rc.ePart == Part::kConnect && i == 0) {
                 server.open();
             } else {
@@ -554,6 +576,87 @@ TEST(NetReleaseTest, AReleaseWhileAnyPartOfTheReplyTricklesBeginsNoNetworkWork)
             return;
         }
     }
+}
+
+// Threads of this process, as the system counts them.
+int processThreads()
+{
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(tasks)) {
+            count += entry->d_name[0] != '.';
+        }
+        closedir(tasks);
+    }
+    return count;
+}
+
+// Heap bytes the process holds now.
+size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Systems made, given an open held in its name's lookup (as by a name server that never answers)
+// and released, one after another, over twelve names: a release leaves the lookup to end alone,
+// and the lookups left stay few. The process's threads stay within the lookups that may run at
+// once, its heap flat; once the name server answers the lookups end, and a name is looked up
+// again. (Each release left its lookup's thread until the lookup ended.)
+TEST(NetLookupReleaseTest, ReleasesDuringHeldLookupsLeaveFewLookupsBehind)
+{
+    SteppedServer server;
+    ASSERT_TRUE(server.ready());
+    serveFor(server, Part::kLookup, toneWav());
+    const std::string port = server.url("").substr(std::string("http://127.0.0.1:").size());
+    const int threadsBefore = processThreads();
+    stalledlookup::hold(true);
+    stalledlookup::LetGoAtExit letLookupsGo;
+
+    constexpr int kReleases = 80;
+    constexpr int kSettled = 24;  // every name has been asked for twice
+    int mostThreads = 0;
+    size_t heapSettled = 0;
+    for (int i = 0; i < kReleases; ++i) {
+        ZVON::System* system = nullptr;
+        ASSERT_EQ(ZVON_System_Create(&system), ZVON_OK);
+        ASSERT_EQ(system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
+        ASSERT_EQ(system->init(8, 0, nullptr), ZVON_OK);
+        const std::string url =
+            "http://" + std::to_string(i % 12) + ".lookups." + stalledlookup::kStalledHost + ":" + port + "/r";
+        const uint64_t lookupsBefore = counts().nLookups;
+        ZVON::Sound* sound = nullptr;
+        ASSERT_EQ(system->createSound(url.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_NONBLOCKING, nullptr, &sound),
+                  ZVON_OK);
+        // The open waits for the name (or was refused, as many names being looked up as may be).
+        ASSERT_TRUE(testing_support::waitUntil([&] { return counts().nLookups > lookupsBefore; },
+                                               [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }))
+            << "release " << i << ": " << [&] {
+                   int state = -1;
+                   const ZVON_RESULT result = sound->getOpenState(&state, nullptr, nullptr);
+                   return "open state " + std::to_string(state) + ", result " + std::to_string(int(result));
+               }();
+        ASSERT_EQ(system->release(), ZVON_OK);
+        mostThreads = std::max(mostThreads, processThreads());
+        if (i == kSettled) {
+            heapSettled = heapInUse();
+        }
+    }
+    EXPECT_LE(mostThreads, threadsBefore + ZVON::NameLookup::kMaxRunning) << "threads before: " << threadsBefore;
+    EXPECT_LE(heapInUse(), heapSettled + 64 * 1024) << "heap bytes after " << kSettled << " releases: " << heapSettled;
+
+    stalledlookup::hold(false);
+    EXPECT_TRUE(testing_support::waitUntil([&] { return processThreads() <= threadsBefore; },
+                                           [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }))
+        << processThreads() << " threads, " << threadsBefore << " before";
+    ZVON::System* system = nullptr;
+    ASSERT_EQ(ZVON_System_Create(&system), ZVON_OK);
+    ASSERT_EQ(system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
+    ASSERT_EQ(system->init(8, 0, nullptr), ZVON_OK);
+    const std::string url = "http://" + stalledlookup::freshName() + ":" + port + "/r";
+    ZVON::Sound* sound = nullptr;
+    EXPECT_EQ(system->createSound(url.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_OK);
+    EXPECT_EQ(system->release(), ZVON_OK);
 }
 
 } // namespace

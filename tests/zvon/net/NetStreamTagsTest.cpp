@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -37,7 +38,11 @@ public:
         return s_radio;
     }
     bool ready() const { return m_pServer && m_pServer->isRunning(); }
-    std::string url() const { return m_pServer->url("/icy/1024/radio.mp3"); }
+    // interval: bytes of audio between two metadata blocks.
+    std::string url(int interval = 1024) const
+    {
+        return m_pServer->url("/icy/" + std::to_string(interval) + "/radio.mp3");
+    }
 
     ~TitledRadio()
     {
@@ -131,11 +136,14 @@ protected:
         }
     }
 
-    // Plays the titled radio on a channel of s until its first artist comes, handed out in *artist.
-    static void playUntilAnArtist(QuietSystem& s, ZVON::Sound** sound, ZVON::Channel** channel, ZVON::ZVON_TAG* artist)
+    // Plays the titled radio (a title every `interval` bytes) on a channel of s until its first
+    // artist comes, handed out in *artist.
+    static void playUntilAnArtist(QuietSystem& s, ZVON::Sound** sound, ZVON::Channel** channel, ZVON::ZVON_TAG* artist,
+                                  int interval = 1024)
     {
         ASSERT_NE(s.pSystem, nullptr);
-        ASSERT_EQ(s.pSystem->createStream(TitledRadio::shared().url().c_str(), ZVON_MODE_SOFTWARE, nullptr, sound),
+        ASSERT_EQ(s.pSystem->createStream(TitledRadio::shared().url(interval).c_str(), ZVON_MODE_SOFTWARE, nullptr,
+                                          sound),
                   ZVON_OK);
         ASSERT_EQ(s.pSystem->playSound(ZVON_CHANNEL_FREE, *sound, false, channel), ZVON_OK);
         for (int i = 0; i < 40000 && (*sound)->getTag("ARTIST", 0, artist) != ZVON_OK; ++i) {
@@ -314,6 +322,136 @@ private:
     bool m_bStop = false;
     std::thread m_oThread;
 };
+
+// The readers of a program's "now playing" lines, 1 to 64 threads, over a radio whose title changes
+// every 300 bytes. In each round the stream moves on to its next artist, then the readers call for
+// it one after another, and after each call every reader that has not called yet reads what it
+// kept from before: still whole. Then all of them at once call and read, over and over, while the
+// stream plays on. A list of sixteen loans ended the loan of the thread that had called least
+// lately whenever a seventeenth called, and the bytes it was reading were freed.
+TEST_F(NetStreamTagsTest, EveryReaderOfACrowdKeepsWhatItWasHanded)
+{
+    PoisonedFrees poison;
+    ASSERT_TRUE(poison.bInstalled);
+    for (const int readers : {1, 2, 16, 17, 40, 64}) {
+        SCOPED_TRACE(std::to_string(readers) + " readers");
+        QuietSystem s;
+        ZVON::Sound* sound = nullptr;
+        ZVON::Channel* channel = nullptr;
+        ZVON::ZVON_TAG artist{};
+        ASSERT_NO_FATAL_FAILURE(playUntilAnArtist(s, &sound, &channel, &artist, 300));
+        std::string current = bytesOf(artist);
+        // Updates the system until the stream's artist is another: false when it never changed.
+        auto nextArtist = [&] {
+            for (int i = 0; i < 40000; ++i) {
+                s.pSystem->update();
+                ZVON::ZVON_TAG now{};
+                if (sound->getTag("ARTIST", 0, &now) == ZVON_OK && bytesOf(now) != current) {
+                    current = bytesOf(now);
+                    return true;
+                }
+            }
+            return false;
+        };
+
+        struct Kept {
+            ZVON::ZVON_TAG oTag{};
+            std::string sBytes;  // copied at once on the reader's thread
+        };
+        std::vector<Kept> kept(size_t(readers), Kept{});
+        std::vector<std::unique_ptr<Worker>> crowd;
+        for (int i = 0; i < readers; ++i) {
+            crowd.push_back(std::make_unique<Worker>());
+        }
+        auto callFor = [&](size_t i) {
+            crowd[i]->run([&] {
+                EXPECT_EQ(sound->getTag("ARTIST", 0, &kept[i].oTag), ZVON_OK);
+                kept[i].sBytes = bytesOf(kept[i].oTag);
+            });
+        };
+        auto stillWhole = [&](size_t i) {
+            bool whole = false;
+            crowd[i]->run([&] {
+                whole = bytesOf(kept[i].oTag) == kept[i].sBytes && std::strcmp(kept[i].oTag.name, "ARTIST") == 0;
+            });
+            return whole;
+        };
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_TRUE(nextArtist()) << "round " << round;
+            for (size_t i = 0; i < size_t(readers); ++i) {
+                callFor(i);
+                for (size_t j = i + 1; round > 0 && j < size_t(readers); ++j) {
+                    ASSERT_TRUE(stillWhole(j)) << "round " << round << ": reader " << j << " after reader " << i
+                                               << " called";
+                }
+            }
+        }
+
+        // All at once: each holds a tag a while, as the stream's titles change, and reads it again.
+        std::atomic<int> running{readers};
+        std::atomic<int> broken{0};
+        std::vector<std::thread> atOnce;
+        for (int i = 0; i < readers; ++i) {
+            atOnce.emplace_back([&] {
+                for (int k = 0; k < 20; ++k) {
+                    ZVON::ZVON_TAG tag{};
+                    if (sound->getTag("ARTIST", 0, &tag) != ZVON_OK) {
+                        ++broken;
+                        continue;
+                    }
+                    const std::string bytes = bytesOf(tag);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    int count = 0;
+                    if (bytesOf(tag) != bytes || sound->getNumTags(&count, nullptr) != ZVON_OK || count == 0) {
+                        ++broken;
+                    }
+                }
+                --running;
+            });
+        }
+        while (running.load() > 0) {
+            s.pSystem->update();
+        }
+        for (std::thread& t : atOnce) {
+            t.join();
+        }
+        EXPECT_EQ(broken.load(), 0);
+        crowd.clear();
+        sound->release();
+    }
+}
+
+// Threads that were handed a tag and ended without calling again hold nothing: the data a newer
+// value replaced is freed at the next call for tags, however many such threads came and went.
+TEST(NetStreamTagsLoanTest, ThreadsThatEndedHoldNoMemory)
+{
+    ZVON::Metadata* list = ZVON::Metadata::create();
+    ASSERT_NE(list, nullptr);
+    const std::string big(4096, 'x');
+    auto setTitle = [&](int n) {
+        const std::string title = big + std::to_string(1000 + n);  // all of one length
+        return list->addTag(ZVON::ZVON_TAGTYPE_SHOUTCAST, "TITLE", title.data(), unsigned(title.size()),
+                            ZVON::ZVON_TAGDATATYPE_STRING, true);
+    };
+    ASSERT_EQ(setTitle(0), ZVON_OK);
+    int64_t first = 0;
+    for (int n = 1; n <= 300; ++n) {
+        std::thread([&] {
+            ZVON::ZVON_TAG tag{};
+            EXPECT_EQ(list->getTag("TITLE", 0, &tag), ZVON_OK);
+        }).join();
+        ASSERT_EQ(setTitle(n), ZVON_OK);
+        int count = 0;
+        list->getNumTags(&count, nullptr);
+        int64_t now = 0;
+        ZVON_Memory_GetStats(&now, nullptr);
+        if (n == 1) {
+            first = now;
+        }
+        ASSERT_LE(now, first) << "after " << n << " threads";
+    }
+    list->release();
+}
 
 // The loans of a tag list, the threads taking turns in a set order: two threads handed the same
 // bytes, a third handed other bytes, then the bytes replaced, and many other threads calling for

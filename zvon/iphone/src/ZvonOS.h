@@ -141,13 +141,15 @@ struct ZVON_OS_NETWAIT {
 
 // What the engine's client sockets have done since the process started (the tests count the
 // network work a release leaves behind): connects and receives begun, those that returned, and
-// the bytes the receives took.
+// the bytes the receives took; and the waits for a host name's lookup begun and returned.
 struct ZVON_OS_NETCOUNTS {
     uint64_t nConnects = 0;
     uint64_t nConnectsDone = 0;
     uint64_t nReceives = 0;
     uint64_t nReceivesDone = 0;
     uint64_t nBytesReceived = 0;
+    uint64_t nLookups = 0;
+    uint64_t nLookupsDone = 0;
 };
 void ZVON_OS_Net_GetCounts(ZVON_OS_NETCOUNTS* counts);
 
@@ -157,8 +159,11 @@ ZVON_RESULT ZVON_OS_Net_Shutdown();
 // send without a wait that waits longer than ZVON_Net_Timeout fails with
 // ZVON_ERR_NET_WOULD_BLOCK. With a wait, resolving and connecting each wait through it (a
 // cancel ends them with ZVON_ERR_INVALID_HANDLE); without one, each waits at most
-// ZVON_Net_Timeout. ZVON_ERR_NET_UNKNOWN_HOST (also: no answer in time),
-// ZVON_ERR_NET_CONNECT (refused, unreachable, timed out).
+// ZVON_Net_Timeout. A name is looked up on a thread of its own, which a wait that ends leaves to
+// finish alone: callers of a name being looked up share its lookup, and at most 8 names are looked
+// up at once in the process (past them the connect fails at once). ZVON_ERR_NET_UNKNOWN_HOST
+// (also: no answer in time, or too many names being looked up), ZVON_ERR_NET_CONNECT (refused,
+// unreachable, timed out).
 ZVON_RESULT ZVON_OS_Net_Connect(const char* host, unsigned short port, ZVON_OS_SOCKET* sock,
                                 const ZVON_OS_NETWAIT* wait = nullptr);
 // A non-blocking listening socket on every address (port 0 picks a free port; see GetPort).

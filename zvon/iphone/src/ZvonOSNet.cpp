@@ -4,20 +4,17 @@
 #include "ZvonOS.h"
 
 #include "MemPool.h"
+#include "NameLookup.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
-#include <netdb.h>
-#include <new>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -41,6 +38,8 @@ std::atomic<uint64_t> gConnectsDone{0};
 std::atomic<uint64_t> gReceives{0};
 std::atomic<uint64_t> gReceivesDone{0};
 std::atomic<uint64_t> gBytesReceived{0};
+std::atomic<uint64_t> gLookups{0};
+std::atomic<uint64_t> gLookupsDone{0};
 
 bool setBlocking(int fd, bool blocking)
 {
@@ -104,84 +103,26 @@ ZVON_RESULT waitFor(int fd, short events, const ZVON_OS_NETWAIT* wait)
     }
 }
 
-// A name resolved on a thread of its own, so that the caller waits for it through the one wait
-// (a cancel or the time ends the wait; the thread finishes alone and the last owner frees it).
-struct Resolution {
-    char* sHost = nullptr;          // owned copy (malloc)
-    int nDone = -1;                 // eventfd, raised when the answer is in
-    std::atomic<int> nOwners{2};    // the caller and the thread
-    bool bFound = false;            // written before nDone is raised
-    in_addr oAddress{};
-};
-
-void releaseResolution(Resolution* r)
-{
-    if (r->nOwners.fetch_sub(1) == 1) {
-        if (r->nDone >= 0) {
-            close(r->nDone);
-        }
-        std::free(r->sHost);
-        delete r;
-    }
-}
-
-bool lookUp(const char* host, in_addr* address)
-{
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host, nullptr, &hints, &found) != 0 || !found) {
-        return false;
-    }
-    *address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
-    freeaddrinfo(found);
-    return true;
-}
-
-void* resolveThread(void* param)
-{
-    auto* r = static_cast<Resolution*>(param);
-    r->bFound = lookUp(r->sHost, &r->oAddress);
-    const uint64_t one = 1;
-    (void)!write(r->nDone, &one, sizeof one);
-    releaseResolution(r);
-    return nullptr;
-}
-
+// A name resolved through the one wait: a cancel or the time ends the caller's wait, and the
+// lookup, shared with the other callers of the same name, ends alone.
 ZVON_RESULT resolve(const char* host, in_addr* address, const ZVON_OS_NETWAIT* wait)
 {
     if (!wait) {
-        return lookUp(host, address) ? ZVON_OK : ZVON_ERR_NET_UNKNOWN_HOST;
+        return ZVON::NameLookup::lookUpNow(host, address) ? ZVON_OK : ZVON_ERR_NET_UNKNOWN_HOST;
     }
-    // Plain heap memory: the thread may outlive every engine object.
-    auto* r = new (std::nothrow) Resolution();
-    if (!r) {
-        return ZVON_ERR_MEMORY;
+    bool atLimit = false;
+    ZVON::NameLookup* lookup = ZVON::NameLookup::join(host, &atLimit);
+    if (!lookup) {
+        // As many other names are being looked up as may be: the name servers do not answer.
+        return atLimit ? ZVON_ERR_NET_UNKNOWN_HOST : ZVON_ERR_MEMORY;
     }
-    r->sHost = strdup(host);
-    r->nDone = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    pthread_t thread{};
-    pthread_attr_t attributes;
-    bool started = false;
-    if (r->sHost && r->nDone >= 0 && pthread_attr_init(&attributes) == 0) {
-        started = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
-                  pthread_create(&thread, &attributes, resolveThread, r) == 0;
-        pthread_attr_destroy(&attributes);
-    }
-    if (!started) {
-        r->nOwners = 1;
-        releaseResolution(r);
-        return ZVON_ERR_MEMORY;
-    }
-    ZVON_RESULT result = waitFor(r->nDone, POLLIN, wait);
+    ZVON_RESULT result = waitFor(lookup->doneEvent(), POLLIN, wait);
     if (result == ZVON_OK) {
-        result = r->bFound ? ZVON_OK : ZVON_ERR_NET_UNKNOWN_HOST;
-        *address = r->oAddress;
+        result = lookup->found(address) ? ZVON_OK : ZVON_ERR_NET_UNKNOWN_HOST;
     } else if (result == ZVON_ERR_NET_WOULD_BLOCK) {
         result = ZVON_ERR_NET_UNKNOWN_HOST;  // no answer in time
     }
-    releaseResolution(r);
+    lookup->leave();
     return result;
 }
 
@@ -195,7 +136,9 @@ ZVON_RESULT connectWithin(const char* host, unsigned short port, ZVON_OS_SOCKET*
         if (!host[0]) {
             return ZVON_ERR_NET_UNKNOWN_HOST;
         }
+        ++gLookups;
         const ZVON_RESULT found = resolve(host, &addr.sin_addr, wait);
+        ++gLookupsDone;
         if (found != ZVON_OK) {
             return found;
         }
@@ -296,6 +239,8 @@ void ZVON_OS_Net_GetCounts(ZVON_OS_NETCOUNTS* counts)
         counts->nReceives = gReceives.load();
         counts->nReceivesDone = gReceivesDone.load();
         counts->nBytesReceived = gBytesReceived.load();
+        counts->nLookups = gLookups.load();
+        counts->nLookupsDone = gLookupsDone.load();
     }
 }
 
