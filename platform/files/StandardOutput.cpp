@@ -92,11 +92,13 @@ void endProcessAtOnce(int nStatus)
     if (::ftrylockfile(stdout) == 0) {
         nStatus = finishStandardOutput(nStatus);
         ::funlockfile(stdout);
-        std::fflush(nullptr);
     } else {
         sayCutShort(0);
         nStatus = nStatus == 0 ? 1 : nStatus;
     }
+    // Only the standard streams: another stream may be held by the thread the end does not wait
+    // for (a library's, written by a driver that stopped answering).
+    std::fflush(stderr);
     _exit(nStatus);
 }
 

@@ -16,8 +16,8 @@ namespace platform {
 int finishStandardOutput(int nStatus);
 
 // Ends the process at once, without exit handlers or destructors (a thread may be held in a
-// library that they would wait for), with standard output finished as above and the other
-// streams written out.
+// library that they would wait for), with standard output finished as above and standard error
+// written out; other streams are left as they are (the thread held may hold one of them).
 [[noreturn]] void endProcessAtOnce(int nStatus);
 
 // From now on every exit (a return from main, exit()) finishes standard output as above, after
