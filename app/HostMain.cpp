@@ -6,6 +6,7 @@
 
 #include "audio/AudioDeviceClosing.h"
 #include "files/FileSizeLimit.h"
+#include "files/StandardOutput.h"
 
 #include <chrono>
 #include <cstdio>
@@ -53,10 +54,7 @@ int runHost(int argc, char** argv, OptionsAppFactory optionsFactory, SocialFacto
     // that close holds (a stream its driver writes, flushed at exit).
     // Nor may a display that went away: the drawing library's exit handlers would take down what
     // it drew there, talking to a server that is gone.
-    if (!platform::awaitAudioDeviceCloses(std::chrono::seconds(1)) || bDisplayLost) {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(nStatus);
-    }
+    if (!platform::awaitAudioDeviceCloses(std::chrono::seconds(1)) || bDisplayLost)
+        platform::endProcessAtOnce(nStatus);
     return nStatus;
 }

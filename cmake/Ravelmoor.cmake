@@ -352,3 +352,32 @@ function(ravelmoor_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# ravelmoor_program(TARGET...)
+# Programs a user runs (the game, the tools): each links the start that meets a file-size limit as
+# a full disk and finishes standard output at every exit (platform/files/ProgramStart.cpp), and is
+# listed in the global property RAVELMOOR_PROGRAMS, which the tests of every program's exits read.
+function(ravelmoor_program)
+  foreach(target ${ARGN})
+    target_link_libraries(${target} PRIVATE platform_program_start)
+    set_property(GLOBAL APPEND PROPERTY RAVELMOOR_PROGRAMS ${target})
+  endforeach()
+endfunction()
+
+# ravelmoor_programs_below(FOLDER...)
+# ravelmoor_program for every executable that the folders (added already) and their subfolders make.
+function(ravelmoor_programs_below)
+  foreach(folder ${ARGN})
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        ravelmoor_program(${target})
+      endif()
+    endforeach()
+    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    if(subfolders)
+      ravelmoor_programs_below(${subfolders})
+    endif()
+  endforeach()
+endfunction()

@@ -25,6 +25,7 @@
 #include "movie/FfmpegMoviePlayer.h"
 #include "url/UrlLoader.h"
 #include "files/ReadableFolder.h"
+#include "files/StandardOutput.h"
 
 #include <algorithm>
 #include <chrono>
@@ -506,8 +507,7 @@ void AppDelegate::endHeldByLostDisplay()
     InterfaceCPP::suspendApp();
     if (GLSystem* pSystem = InterfaceCPP::getSystem(); pSystem != nullptr && !pSystem->flushSavedData(true))
         std::fprintf(stderr, "ravelmoor: the saved data could not all be written\n");
-    std::fflush(nullptr);
-    std::_Exit(1);
+    platform::endProcessAtOnce(1);
 }
 
 void AppDelegate::waitForNextFrame()

@@ -94,5 +94,8 @@ std::unique_ptr<Surface> createHeadlessSurface(int nWidth, int nHeight,
 // its letterbox(). Null, with the reason, without a display.
 std::unique_ptr<Surface> createWindowSurface(int nWidth, int nHeight, int nScale, const char* pTitle,
                                              std::string* pError = nullptr);
+// For tests of a display that goes at a given moment: called as createWindowSurface() makes a
+// window, before each of its steps ("video", "window", "context", "framebuffer"); none by default.
+void setWindowMakingHook(std::function<void(const char* pStep)> hook);
 
 } // namespace platform::gl

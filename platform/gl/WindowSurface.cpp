@@ -21,6 +21,9 @@ namespace platform::gl {
 
 namespace {
 
+// Called at each step of a window's making (tests).
+std::function<void(const char* pStep)> g_MakingHook;
+
 struct FramebufferCalls {
     PFNGLGENFRAMEBUFFERSOESPROC gen = nullptr;
     PFNGLDELETEFRAMEBUFFERSOESPROC del = nullptr;
@@ -118,9 +121,9 @@ SDL_Rect placeInArea(const SDL_Rect* pArea, int nScreenWidth, int nScreenHeight,
 class WindowSurface final : public Surface {
 public:
     WindowSurface(SDL_Window* pWindow, SDL_GLContext context, const FramebufferCalls& calls, int nWidth,
-                  int nHeight, int nScale)
+                  int nHeight, int nScale, std::unique_ptr<X11DisplayWatch> pWatch)
         : m_pWindow(pWindow), m_context(context), m_calls(calls), m_nWidth(nWidth), m_nHeight(nHeight),
-          m_nScale(nScale), m_pWatch(std::make_unique<X11DisplayWatch>(pWindow))
+          m_nScale(nScale), m_pWatch(std::move(pWatch))
     {
     }
 
@@ -367,6 +370,11 @@ bool WindowSurface::present()
 
 } // namespace
 
+void setWindowMakingHook(std::function<void(const char* pStep)> hook)
+{
+    g_MakingHook = std::move(hook);
+}
+
 std::unique_ptr<Surface> createWindowSurface(int nWidth, int nHeight, int nScale, const char* pTitle,
                                              std::string* pError)
 {
@@ -377,14 +385,30 @@ std::unique_ptr<Surface> createWindowSurface(int nWidth, int nHeight, int nScale
     };
     if (nWidth <= 0 || nHeight <= 0 || nScale <= 0)
         return fail("window size and scale must be positive");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return fail(std::string("SDL video: ") + SDL_GetError());
+    // The X server may go at any moment of the making: watched from before SDL talks to it. A
+    // step that fails on a display that went away ends the process at once, saying so (taking
+    // down what was made would talk to a server that is not there).
+    auto pWatch = std::make_unique<X11DisplayWatch>();
+    auto step = [](const char* pStep) {
+        if (g_MakingHook)
+            g_MakingHook(pStep);
+    };
+    step("video");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        pWatch->endIfGoneWhileMaking();
+        return fail(std::string("SDL video: ") + SDL_GetError() + "; " + noDisplayReason());
+    }
     if (!isShownDriver(SDL_GetCurrentVideoDriver())) {
         // SDL falls back to a driver that shows nothing when no display answers: a window there
         // would run unseen until killed.
+        pWatch.reset();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return fail(noDisplayReason());
     }
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
+        pWatch->watchServer();
+    else
+        pWatch.reset();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
@@ -392,6 +416,7 @@ std::unique_ptr<Surface> createWindowSurface(int nWidth, int nHeight, int nScale
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     // The landscape window opens in the middle of the display's usable area, as large as the area
     // holds up to the scale asked for; the player may resize it (the letterbox serves any size).
+    step("window");
     SDL_Rect area {};
     const bool bArea = usableArea(nullptr, area);
     const SDL_Rect place = placeInArea(bArea ? &area : nullptr, nWidth, nHeight, nScale, area);
@@ -399,6 +424,8 @@ std::unique_ptr<Surface> createWindowSurface(int nWidth, int nHeight, int nScale
         SDL_CreateWindow(pTitle ? pTitle : "", bArea ? place.x : int(SDL_WINDOWPOS_CENTERED),
                          bArea ? place.y : int(SDL_WINDOWPOS_CENTERED), place.w, place.h,
                          SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+    if (pWatch)
+        pWatch->watchWindow(pWindow);
     // Once the window has its frame, the frame too must fit the area.
     if (pWindow && usableArea(pWindow, area)) {
         SDL_Rect opened {};
@@ -411,29 +438,43 @@ std::unique_ptr<Surface> createWindowSurface(int nWidth, int nHeight, int nScale
             SDL_SetWindowPosition(pWindow, framed.x, framed.y);
     }
     if (!pWindow) {
+        if (pWatch)
+            pWatch->endIfGoneWhileMaking();
         const std::string reason = std::string("SDL window: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return fail(reason);
     }
+    step("context");
     SDL_GLContext context = SDL_GL_CreateContext(pWindow);
     if (!context) {
+        if (pWatch)
+            pWatch->endIfGoneWhileMaking();
         const std::string reason = std::string("OpenGL ES 1 context: ") + SDL_GetError();
         SDL_DestroyWindow(pWindow);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return fail(reason);
     }
     SDL_GL_SetSwapInterval(1);
+    step("framebuffer");
     FramebufferCalls calls;
     if (!calls.load()) {
+        if (pWatch)
+            pWatch->endIfGoneWhileMaking();
         SDL_GL_DeleteContext(context);
         SDL_DestroyWindow(pWindow);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return fail("OpenGL ES has no framebuffer objects");
     }
     // The framebuffer is portrait: the window's height across, its width down.
-    auto surface = std::make_unique<WindowSurface>(pWindow, context, calls, nHeight, nWidth, nScale);
-    if (!surface->createFramebuffer(pError))
+    if (!pWatch)
+        pWatch = std::make_unique<X11DisplayWatch>(pWindow);
+    X11DisplayWatch* pMaking = pWatch.get();
+    auto surface = std::make_unique<WindowSurface>(pWindow, context, calls, nHeight, nWidth, nScale, std::move(pWatch));
+    if (!surface->createFramebuffer(pError)) {
+        pMaking->endIfGoneWhileMaking();
         return nullptr;
+    }
+    pMaking->made();
     return surface;
 }
 

@@ -43,7 +43,6 @@
 #include "maps/MapScript.h"
 #include "model/DataTowerType.h"
 #include "model/DataType.h"
-#include "files/FileSizeLimit.h"
 
 namespace {
 
@@ -401,7 +400,6 @@ const char* const kUsage = "usage: bundlegen DIR\n"
 
 int main(int argc, char** argv)
 {
-    platform::meetFileSizeLimitAsFullDisk();
     if (argc >= 2 && tools::asksForHelp(argv[1]))
         return tools::printHelp(kUsage);
     if (argc == 2 && argv[1][0] != '-' && std::strcmp(argv[1], "preview") != 0)

@@ -8,7 +8,6 @@
 #include "GLFontTables.h"
 #include "HelpOption.h"
 #include "files/WholeFile.h"
-#include "files/FileSizeLimit.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -267,7 +266,6 @@ const char* const kUsage = "usage: fontgen pictures OUT_DIR SANS.ttf SANS_BOLD.t
 
 int main(int argc, char** argv)
 {
-    platform::meetFileSizeLimitAsFullDisk();
     if (argc >= 2 && tools::asksForHelp(argv[1]))
         return tools::printHelp(kUsage);
     if (argc == 5 && std::strcmp(argv[1], "tables") == 0)

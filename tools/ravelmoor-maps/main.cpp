@@ -10,7 +10,6 @@
 #include "files/WholeFile.h"
 #include "maps/FreestyleTable.h"
 #include "maps/MapLoader.h"
-#include "files/FileSizeLimit.h"
 
 #include <cstdint>
 #include <cstring>
@@ -131,7 +130,6 @@ bool readBundleScript(int nMap, MapScript& script)
 
 int main(int argc, char** argv)
 {
-    platform::meetFileSizeLimitAsFullDisk();
     if (argc < 2)
         return usage();
     const std::string command = argv[1];

@@ -11,7 +11,6 @@
 #include "ui/Compositor.h"
 #include "ui/UiClock.h"
 #include "ui/Window.h"
-#include "files/FileSizeLimit.h"
 
 #include <GLES/gl.h>
 
@@ -98,7 +97,6 @@ void drawGameFrame(int nWidth, int nHeight)
 
 int main(int argc, char** argv)
 {
-    platform::meetFileSizeLimitAsFullDisk();
     Options options;
     if (!parse(argc, argv, options)) {
         usage(stderr);

@@ -20,7 +20,6 @@
 #include "ui/InterfaceFile.h"
 #include "ui/UiClock.h"
 #include "ui/Window.h"
-#include "files/FileSizeLimit.h"
 
 #include <GLES/gl.h>
 
@@ -163,7 +162,6 @@ int show(const std::string& name, const std::string& screenshot, bool bLandscape
 
 int main(int argc, char** argv)
 {
-    platform::meetFileSizeLimitAsFullDisk();
     std::vector<std::string> files;
     std::string showName;
     std::string screenshot;

@@ -22,7 +22,6 @@
 #include "files/WholeFile.h"
 #include "objects/ClassDefinition.h"
 #include "runloop/RunLoop.h"
-#include "files/FileSizeLimit.h"
 
 #include <cstdio>
 #include <optional>
@@ -159,7 +158,6 @@ int unpack(const std::vector<std::string>& files)
 
 int main(int argc, char** argv)
 {
-    platform::meetFileSizeLimitAsFullDisk();
     if (argc < 2)
         return usage("no command");
     const std::string command = argv[1];

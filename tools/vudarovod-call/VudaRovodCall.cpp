@@ -24,7 +24,6 @@
 #include "keychain/MemoryKeychain.h"
 #include "objects/ClassDefinition.h"
 #include "runloop/RunLoop.h"
-#include "files/FileSizeLimit.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -169,7 +168,6 @@ const platform::ClassInfo& Outcome::staticClass()
 
 int main(int argc, char** argv)
 {
-    platform::meetFileSizeLimitAsFullDisk();
     std::optional<std::string> server, consumerKey, consumerSecret, token, tokenSecret;
     bool approve = false;
     int type = 0;

@@ -43,7 +43,6 @@
 #include "ui/web/HtmlWebView.h"
 #include "url/UrlLoader.h"
 #include "url/FakeUrlLoader.h"
-#include "files/FileSizeLimit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -343,7 +342,6 @@ int run(const Options& options)
 
 int main(int argc, char** argv)
 {
-    platform::meetFileSizeLimitAsFullDisk();
     Options options;
     std::optional<std::string> resources, dataDir, input, seconds, web, facebookLogoutAt;
     std::vector<std::string> shots;

@@ -12,7 +12,6 @@
 #include "HeadlessGameScreen.h"
 #include "HelpOption.h"
 #include "ValueOptions.h"
-#include "files/FileSizeLimit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,7 +74,6 @@ int run(const Options& options)
 
 int main(int argc, char** argv)
 {
-    platform::meetFileSizeLimitAsFullDisk();
     Options options;
     std::optional<std::string> text, status, orientation, at, screenshot;
     for (int i = 1; i < argc; ++i) {

@@ -32,7 +32,6 @@
 #include "keychain/Keychain.h"
 #include "kvstore/SqliteKeyValueStore.h"
 #include "objects/ClassDefinition.h"
-#include "files/FileSizeLimit.h"
 
 #include <charconv>
 #include <cstdint>
@@ -249,7 +248,6 @@ bool printPending(const std::string& userId)
 
 int main(int argc, char** argv)
 {
-    platform::meetFileSizeLimitAsFullDisk();
     std::optional<std::string> dataDir, user, config, appVersion;
     std::vector<std::string> command;
     for (int i = 1; i < argc; ++i) {

@@ -23,7 +23,6 @@
 #include "clock/Clock.h"
 #include "objects/ClassDefinition.h"
 #include "runloop/RunLoop.h"
-#include "files/FileSizeLimit.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -77,7 +76,6 @@ const platform::ClassInfo& NoticePrinter::staticClass()
 
 int main(int argc, char** argv)
 {
-    platform::meetFileSizeLimitAsFullDisk();
     std::optional<std::string> resources, dataDir, seconds, presencePort, authority;
     bool approve = false;
     for (int i = 1; i < argc; ++i) {

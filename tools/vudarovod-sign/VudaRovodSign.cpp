@@ -10,7 +10,6 @@
 #include "HelpOption.h"
 #include "RequestLine.h"
 #include "ValueOptions.h"
-#include "files/FileSizeLimit.h"
 
 #include <cstdio>
 #include <cstring>
@@ -40,7 +39,6 @@ constexpr size_t kMaxBlobFileSize = 16u << 20;
 
 int main(int argc, char** argv)
 {
-    platform::meetFileSizeLimitAsFullDisk();
     std::optional<std::string> methodOption, consumerKey, consumerSecret, token, tokenSecret, timestamp, nonce, url, seconds;
     std::vector<ZRURLRequestParameter> parameters;
     bool send = false;

@@ -45,9 +45,9 @@
 #include "HelpOption.h"
 #include "ZvonResultText.h"
 #include "ZvonShownName.h"
+#include "files/StandardOutput.h"
 #include "files/WholeFile.h"
 #include "zvon.h"
-#include "files/FileSizeLimit.h"
 
 #include <strings.h>
 #include <sys/stat.h>
@@ -407,8 +407,7 @@ public:
                 m_pOutput->abandon();
             }
             std::fprintf(stderr, "zvon-render: nothing written to %s\n", m_pOutput->path().c_str());
-            std::fflush(stderr);
-            std::_Exit(1);
+            platform::endProcessAtOnce(1);
         });
     }
     ~Deadline() { finish(); }
@@ -459,7 +458,6 @@ ZVON::DSP* makeUnit(ZVON::System* system, const UnitRequest& request, const char
 
 int main(int argc, char** argv)
 {
-    platform::meetFileSizeLimitAsFullDisk();
     Options options;
     if (!parse(argc, argv, &options)) {
         std::fputs(kUsage, stderr);

@@ -4,6 +4,8 @@
 // touch (the fonts', the layout engine's) are destroyed.
 #include "ui/web/PageLayoutRunner.h"
 
+#include "files/StandardOutput.h"
+
 #include "ui/Font.h"
 #include "ui/web/PageLayoutBudget.h"
 
@@ -95,8 +97,7 @@ private:
         if (m_idle.wait_for(lock, kExitWait, [this] { return m_nBusy == 0; }))
             return;
         std::fprintf(stderr, "web: a page's layout did not stop; exiting without it\n");
-        std::fflush(nullptr);
-        _exit(status);
+        endProcessAtOnce(status);
     }
 
     std::once_flag m_exitHook;
