@@ -8,6 +8,7 @@
 // constant-initialised, it allocates nothing, and a spin lock guards the names.
 #include "EnvironmentReads.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -56,6 +57,20 @@ extern "C" char* getenv(const char* name) noexcept
 }
 
 namespace testing_support {
+
+std::string takeFromEnvironment(const char* name)
+{
+    std::string value;
+    const size_t length = std::strlen(name);
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, name, length) == 0 && (*entry)[length] == '=') {
+            value = *entry + length + 1;
+            break;
+        }
+    }
+    ::unsetenv(name);
+    return value;
+}
 
 bool writeEnvironmentReads(const char* path)
 {

@@ -114,7 +114,10 @@ struct RunClock {
 // limit and the stretches between cases (with a clock), and the cases that skipped.
 class RunWatch : public ::testing::EmptyTestEventListener {
 public:
-    RunWatch(std::string program, RunClock* pClock) : m_sProgram(std::move(program)), m_pClock(pClock) {}
+    RunWatch(std::string program, RunClock* pClock, std::string skippedFile)
+        : m_sProgram(std::move(program)), m_pClock(pClock), m_sSkippedFile(std::move(skippedFile))
+    {
+    }
 
     void OnTestProgramStart(const ::testing::UnitTest&) override
     {
@@ -177,11 +180,10 @@ private:
             m_pClock->start(said);
     }
 
-    // Adds "Suite.Case (program): reason" to the file RAVELMOOR_SKIPPED_CASES names, if any.
+    // Adds "Suite.Case (program): reason" to the file RAVELMOOR_SKIPPED_CASES named, if any.
     void recordSkip(const std::string& name, const ::testing::TestResult& result) const
     {
-        const char* path = std::getenv("RAVELMOOR_SKIPPED_CASES");
-        if (path == nullptr || *path == '\0')
+        if (m_sSkippedFile.empty())
             return;
         std::string reason;
         for (int i = 0; i < result.total_part_count(); ++i) {
@@ -204,15 +206,16 @@ private:
         }
         line += '\n';
         // Appended in one write, so that lines from programs running side by side do not mix.
-        const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        const int fd = ::open(m_sSkippedFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0)
             return;
         [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
         ::close(fd);
     }
 
-    const std::string m_sProgram; // the program's file name
-    RunClock* const m_pClock;     // never deleted (see RunClock); null without a limit
+    const std::string m_sProgram;     // the program's file name
+    RunClock* const m_pClock;         // never deleted (see RunClock); null without a limit
+    const std::string m_sSkippedFile; // where skipped cases are noted; "" for nowhere
     std::mutex m_mutex;
     std::string m_sRunning;
 };
@@ -274,7 +277,8 @@ int main(int argc, char** argv)
         RunClock* clock = caseTimeout > 0 ? new RunClock(caseTimeout) : nullptr;
         if (clock != nullptr)
             std::thread([clock] { clock->watch(); }).detach();
-        g_pWatch = new RunWatch(slash != nullptr ? slash + 1 : argv[0], clock);
+        g_pWatch = new RunWatch(slash != nullptr ? slash + 1 : argv[0], clock,
+                                testing_support::takeFromEnvironment("RAVELMOOR_SKIPPED_CASES"));
         ::testing::UnitTest::GetInstance()->listeners().Append(g_pWatch);
         g_nRunner = ::getpid();
         std::atexit(checkTheRunEnded);

@@ -46,8 +46,13 @@ def checks_of(module):
     return names
 
 
+# Where skipped checks are noted (RAVELMOOR_SKIPPED_CASES), taken out of the environment of the
+# checks: a program a check starts does not note its own skips as this run's.
+SKIPPED_FILE = os.environ.pop("RAVELMOOR_SKIPPED_CASES", "")
+
+
 def record_skip(name, script, reason):
-    path = os.environ.get("RAVELMOOR_SKIPPED_CASES")
+    path = SKIPPED_FILE
     if not path:
         return
     line = "%s (%s): %s\n" % (name, os.path.basename(script), " ".join(str(reason).split()))
@@ -266,7 +271,8 @@ class Supervisor:
         read_end, write_end = os.pipe()
         self.events = read_end
         command = [sys.executable, os.path.abspath(__file__), "child", str(write_end), script] + args + ["--"] + names
-        self.child = subprocess.Popen(command, pass_fds=(write_end,),
+        env = dict(os.environ, RAVELMOOR_SKIPPED_CASES=SKIPPED_FILE) if SKIPPED_FILE else None
+        self.child = subprocess.Popen(command, pass_fds=(write_end,), env=env,
                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                       start_new_session=True)
         os.close(write_end)
