@@ -110,6 +110,11 @@ class CheckResult(unittest.TextTestResult):
 
     def addSkip(self, test, reason):
         super().addSkip(test, reason)
+        if not hasattr(test, "_testMethodName"):
+            # A whole class or module skipped in its set-up: its checks never start.
+            self.stream.write("[  SKIPPED ] %s: %s\n" % (test, reason))
+            record_skip(str(test), self.script, reason)
+            return
         _, _, began = self._outcome.get(test, (None, None, time.monotonic()))
         self._outcome[test] = ("SKIPPED", reason, began)
 
@@ -338,37 +343,48 @@ class Supervisor:
             if left <= 0 or not select.select([self.output], [], [], left)[0] or not self.copy(self.output):
                 return
 
+    def read_events(self, wait):
+        """Takes the events the child has told, waiting up to WAIT seconds for the first; False once
+        the pipe has closed."""
+        while select.select([self.events], [], [], wait)[0]:
+            data = os.read(self.events, 65536)
+            if not data:
+                return False
+            self.take_events(data)
+            wait = 0
+        return True
+
     def watch(self):
-        open_fds = [self.output, self.events]
-        while open_fds:
+        events_open = output_open = True
+        while self.child.poll() is None:
             left = self.deadline - time.monotonic()
-            ready = select.select(open_fds, [], [], max(left, 0))[0] if left > 0 else []
-            if not ready:
+            if left <= 0:
                 self.end_group()
                 self.child.wait()
                 self.drain(5)
                 self.say("[ TIMEOUT  ] " + self.what_overran())
                 return 1
-            for fd in ready:
-                if fd == self.events:
-                    data = os.read(fd, 65536)
-                    if data:
-                        self.take_events(data)
-                    else:
-                        open_fds.remove(fd)
-                elif not self.copy(fd):
-                    open_fds.remove(fd)
-            if self.events not in open_fds and self.child.poll() is not None:
-                break
-        status = self.child.wait()
+            # A short wait at a time: the child's end is looked for even while a process it left
+            # behind holds its pipes open.
+            ready = select.select([fd for fd, is_open in ((self.events, events_open), (self.output, output_open))
+                                   if is_open], [], [], min(left, 0.5))[0]
+            if self.events in ready:
+                events_open = self.read_events(0)
+            if self.output in ready:
+                output_open = bool(self.copy(self.output))
+            if not ready and not events_open and not output_open:
+                time.sleep(min(left, 0.5))
+        status = self.child.returncode
+        if events_open:
+            self.read_events(0)
         # Whatever the checks left running goes with them.
         self.end_group()
         self.drain(5)
         if self.running:
             self.say("[  FAILED  ] %s: the run ended during it (status %d)" % (self.running, status))
             return 1
-        if not self.done or self.ended != self.expected:
-            self.say("[  FAILED  ] %s: the run ended (status %d) after %d of its %d checks" %
+        if not self.done:
+            self.say("[  FAILED  ] %s: the run ended (status %d) after %d of its %d checks, before its end" %
                      (os.path.basename(self.script), status, self.ended, self.expected))
             return 1
         return status
