@@ -20,12 +20,14 @@ set(_RAVELMOOR_PYTHON_FIELDS PREFIX LABEL SCRIPT PYTHON TIMEOUT COST ARGS ENVIRO
 #
 # With CHECKS, the call takes only the checks named (`check` of the class named like the script, or
 # `CLASS.check`), as tests PREFIX.LABEL (PREFIX.CLASS.LABEL): for the few checks of a script that
-# belong to another area. The call of the same PREFIX without CHECKS takes all the others, so every
-# check of the script runs; a name the script does not define stops the configuration.
+# belong to another area. The call of the same PREFIX without CHECKS takes all the others (without
+# such a call, the first call does), so every check of the script runs; a name the script does not
+# define stops the configuration.
 # With RAVELMOOR_TEST_CASES set when CTest starts, each check is a test of its own instead,
 # PREFIX.check or PREFIX.CLASS.check (cmake/RavelmoorTestBatches.cmake).
 function(ravelmoor_python_tests prefix)
-  cmake_parse_arguments(A "" "LABEL;SCRIPT;PYTHON;TIMEOUT;COST" "ARGS;ENVIRONMENT;CHECKS" ${ARGN})
+  # (CLASS, which once picked the class to run, is taken and left unused: every class is found.)
+  cmake_parse_arguments(A "" "LABEL;SCRIPT;PYTHON;TIMEOUT;COST;CLASS" "ARGS;ENVIRONMENT;CHECKS" ${ARGN})
   _ravelmoor_test_area()
   set(A_PREFIX ${prefix})
   set(A_SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/${A_SCRIPT})
@@ -219,13 +221,15 @@ function(_ravelmoor_register_python_checks)
     if(EXISTS ${folder}/${key}.list AND NOT checks_${key})
       message(SEND_ERROR "ravelmoor_python_tests(${prefix}): ${c${first}_SCRIPT} defines no check")
     endif()
-    if(rest_call STREQUAL "" AND left)
-      list(JOIN left ", " named)
-      message(SEND_ERROR "ravelmoor_python_tests(${prefix}): ${named} of ${c${first}_SCRIPT} would run in no test: "
-        "give the script a call without CHECKS")
-    elseif(NOT rest_call STREQUAL "")
-      set(taken_${rest_call} "${left}")
+    # Without a call that has no CHECKS, the first call takes the checks no list names: a check
+    # written is a check run, whatever the lists say.
+    set(carving FALSE)
+    if(rest_call STREQUAL "")
+      set(rest_call ${first})
+    else()
+      set(carving TRUE)
     endif()
+    list(APPEND taken_${rest_call} ${left})
 
     foreach(i IN LISTS calls_${prefix})
       set(command "")
@@ -260,7 +264,7 @@ function(_ravelmoor_register_python_checks)
           list(APPEND of_${class} "${check}")
         endforeach()
         set(suffix "")
-        if(c${i}_CHECKS)
+        if(carving AND c${i}_CHECKS)
           set(suffix ${c${i}_LABEL})
         endif()
         foreach(class IN LISTS classes)

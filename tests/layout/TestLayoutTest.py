@@ -5,7 +5,8 @@ small project of fixtures (fixture/: a script of checks, and the program layout_
 register a check added to a script at the next build (the audit naming it until then), cut a hang at
 its own limit and name it, fail a case that ends the program early naming it, name every skipped
 case before CTest's closing lines (scripts/name-skipped-cases), make a list of cases again when a
-variable that shapes it changes, and refuse a check named that the script does not define.
+variable that shapes it changes, run the checks a list leaves out, and refuse a check named that
+the script does not define.
 
 Usage: TestLayoutTest.py SOURCE BUILD FIXTURE_PROGRAM [unittest arguments]"""
 import json
@@ -178,6 +179,19 @@ class FixtureProjectTest(unittest.TestCase):
         made = os.stat(lists[0]).st_mtime_ns
         listed(LAYOUT_FIXTURE_UNREAD="1")
         self.assertEqual(os.stat(lists[0]).st_mtime_ns, made)
+
+    def test_a_list_of_checks_leaves_out_none_that_the_script_defines(self):
+        lists = os.path.join(self.source, "CMakeLists.txt")
+        with open(lists) as f:
+            text = f.read()
+        with open(lists, "w") as f:
+            f.write(text.replace("TIMEOUT 3 ARGS word)", "TIMEOUT 3 ARGS word CHECKS test_passes)"))
+        self.configured()
+        tests = self.registered()
+        run = [c for name in ("fixture_checks", "fixture_checks.OtherChecks") for c in tests[name]["command"]]
+        for check in ("FixtureChecks.test_passes", "FixtureChecks.test_skips", "FixtureChecks.test_hangs_when_asked",
+                      "FixtureChecks.test_exits_when_asked", "OtherChecks.test_in_another_class"):
+            self.assertIn(check, run)
 
     def test_a_check_named_that_the_script_does_not_define_stops_the_configuration(self):
         with open(os.path.join(self.source, "CMakeLists.txt"), "a") as lists:
