@@ -232,7 +232,7 @@ void checkTheRunEnded()
         return;
     const std::string running = g_pWatch->running();
     say("\n[  FAILED  ] " + (running.empty() ? g_pWatch->program() : running) +
-                  ": the program exited before the run's end; the cases after it never ran\n");
+        ": the program exited before the run's end; the cases after it never ran\n");
     std::_Exit(1);
 }
 
