@@ -140,16 +140,9 @@ macro(_ravelmoor_test_area)
   endif()
 endmacro()
 
-# ravelmoor_test(NAME LABEL label SOURCES ... [LIBS ...] [INCLUDE dir...] [DEPENDS target...]
-#                [ENVIRONMENT k=v ...] [FIXTURES_REQUIRED name] [RESOURCE_LOCK name])
-# One GoogleTest binary; every case is registered with CTest under the one area label (and, with
-# FIXTURES_REQUIRED, after the CTest fixture that sets up what they talk to; with RESOURCE_LOCK,
-# never beside another test holding the same lock). INCLUDE adds private include folders (the
-# support code of other test folders); DEPENDS, programs or files the tests read that must be
-# built first. Its sources are compiled in batches (RAVELMOOR_TEST_BATCH).
-function(ravelmoor_test name)
-  cmake_parse_arguments(A "" "LABEL;TIMEOUT;FIXTURES_REQUIRED;RESOURCE_LOCK" "SOURCES;LIBS;INCLUDE;DEPENDS;ENVIRONMENT" ${ARGN})
-  _ravelmoor_test_area()
+# ravelmoor_test_main_objects(RESULT): the objects every test program links (RESULT, a list of
+# generator expressions), made once.
+function(ravelmoor_test_main_objects result)
   # Each test process also takes a folder of its own under the temporary folder it is given (see
   # the file): compiled once, its object is linked into every test program.
   if(NOT TARGET ravelmoor_private_tmpdir)
@@ -162,15 +155,31 @@ function(ravelmoor_test name)
     target_link_libraries(ravelmoor_class_names_once PRIVATE GTest::gtest)
     ravelmoor_warnings(ravelmoor_class_names_once)
   endif()
-  # And each runs from our own main(): a limit per case, and the exit code of a run that skipped
-  # every case (see the file, and RavelmoorTestBatches.cmake).
+  # And each runs from our own main(): a limit per case, the exit code of a run that skipped every
+  # case, and the environment its list of cases was made under (see the files, and
+  # RavelmoorTestBatches.cmake).
   if(NOT TARGET ravelmoor_test_main)
-    add_library(ravelmoor_test_main OBJECT ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp)
+    add_library(ravelmoor_test_main OBJECT ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp
+      ${CMAKE_SOURCE_DIR}/tests/support/EnvironmentReads.cpp)
     target_link_libraries(ravelmoor_test_main PRIVATE GTest::gtest GTest::gmock)
     ravelmoor_warnings(ravelmoor_test_main)
   endif()
-  add_executable(${name} ${A_SOURCES} $<TARGET_OBJECTS:ravelmoor_private_tmpdir> $<TARGET_OBJECTS:ravelmoor_class_names_once>
-    $<TARGET_OBJECTS:ravelmoor_test_main>)
+  set(${result} $<TARGET_OBJECTS:ravelmoor_private_tmpdir> $<TARGET_OBJECTS:ravelmoor_class_names_once>
+    $<TARGET_OBJECTS:ravelmoor_test_main> PARENT_SCOPE)
+endfunction()
+
+# ravelmoor_test(NAME LABEL label SOURCES ... [LIBS ...] [INCLUDE dir...] [DEPENDS target...]
+#                [ENVIRONMENT k=v ...] [FIXTURES_REQUIRED name] [RESOURCE_LOCK name])
+# One GoogleTest binary; every case is registered with CTest under the one area label (and, with
+# FIXTURES_REQUIRED, after the CTest fixture that sets up what they talk to; with RESOURCE_LOCK,
+# never beside another test holding the same lock). INCLUDE adds private include folders (the
+# support code of other test folders); DEPENDS, programs or files the tests read that must be
+# built first. Its sources are compiled in batches (RAVELMOOR_TEST_BATCH).
+function(ravelmoor_test name)
+  cmake_parse_arguments(A "" "LABEL;TIMEOUT;FIXTURES_REQUIRED;RESOURCE_LOCK" "SOURCES;LIBS;INCLUDE;DEPENDS;ENVIRONMENT" ${ARGN})
+  _ravelmoor_test_area()
+  ravelmoor_test_main_objects(objects)
+  add_executable(${name} ${A_SOURCES} ${objects})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock Threads::Threads)
   if(A_INCLUDE)
@@ -185,6 +194,24 @@ function(ravelmoor_test name)
     RAVELMOOR_BINARY_DIR="${CMAKE_BINARY_DIR}"
     RAVELMOOR_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   ravelmoor_warnings(${name})
+  set(registered NAME ${name} PROGRAM $<TARGET_FILE:${name}> LABEL ${A_LABEL} TIMEOUT ${A_TIMEOUT})
+  foreach(option FIXTURES_REQUIRED RESOURCE_LOCK)
+    if(A_${option})
+      list(APPEND registered ${option} ${A_${option}})
+    endif()
+  endforeach()
+  ravelmoor_test_program(${registered} ENVIRONMENT ${A_ENVIRONMENT})
+endfunction()
+
+# ravelmoor_test_program(NAME name PROGRAM path LABEL label [TIMEOUT seconds] [ENVIRONMENT k=v ...]
+#                        [FIXTURES_REQUIRED name] [RESOURCE_LOCK name])
+# Registers the cases of the GoogleTest program at PATH (built with the shared test main) with
+# CTest, a test per suite, run in the current binary folder; ravelmoor_test calls it for the
+# programs it builds.
+function(ravelmoor_test_program)
+  cmake_parse_arguments(A "" "NAME;PROGRAM;LABEL;TIMEOUT;FIXTURES_REQUIRED;RESOURCE_LOCK" "ENVIRONMENT" ${ARGN})
+  _ravelmoor_test_area()
+  set(name ${A_NAME})
   # The properties of every test of the program, each value bracketed for the include file below.
   set(properties LABELS ${A_LABEL})
   if(A_FIXTURES_REQUIRED)
@@ -208,9 +235,9 @@ function(ravelmoor_test name)
   # (RavelmoorTestBatches.cmake).
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.cmake)
   file(GENERATE OUTPUT ${include_file} CONTENT
-"if(EXISTS [==[$<TARGET_FILE:${name}>]==])
-  include([==[${CMAKE_SOURCE_DIR}/cmake/RavelmoorTestBatches.cmake]==])
-  ravelmoor_add_test_batches(NAME [==[${name}]==] PROGRAM [==[$<TARGET_FILE:${name}>]==]
+"if(EXISTS [==[${A_PROGRAM}]==])
+  include([==[${CMAKE_CURRENT_FUNCTION_LIST_DIR}/RavelmoorTestBatches.cmake]==])
+  ravelmoor_add_test_batches(NAME [==[${name}]==] PROGRAM [==[${A_PROGRAM}]==]
     WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==] LIST_FILE [==[${CMAKE_CURRENT_BINARY_DIR}/${name}.cases]==]
     TIMEOUT ${A_TIMEOUT} ENVIRONMENT${environment} PROPERTIES${quoted})
 else()
@@ -232,50 +259,8 @@ function(ravelmoor_script_test name)
   set_tests_properties(${name} PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${A_ENVIRONMENT}")
 endfunction()
 
-# ravelmoor_python_tests(PREFIX LABEL label SCRIPT file.py [CLASS name] [PYTHON interpreter]
-#                        [TIMEOUT seconds] [ARGS ...] CHECKS name...)
-# The checks of a Python unittest script (in the current folder) that drives one of our programs,
-# run together in one process as one CTest test, PREFIX (PREFIX.CLASS when CLASS is given): `PYTHON
-# SCRIPT ARGS... -v CLASS.check...`, so that the script's start and its stand-in service are paid
-# once, and the verbose listing names each check as it starts. CLASS is the script's name without
-# .py unless given; PYTHON is RAVELMOOR_PYTHON (Debian's) unless given; TIMEOUT is each check's limit,
-# added up for the test. The test is reported skipped only when the script skipped every check
-# (unittest's "OK (skipped=N)" for all N), never when some passed. With RAVELMOOR_TEST_CASES set
-# when CTest starts, each check is a test of its own instead, PREFIX.check
-# (cmake/RavelmoorTestBatches.cmake).
-function(ravelmoor_python_tests prefix)
-  cmake_parse_arguments(A "" "LABEL;SCRIPT;CLASS;PYTHON;TIMEOUT" "ARGS;CHECKS" ${ARGN})
-  _ravelmoor_test_area()
-  set(name ${prefix})
-  if(A_CLASS)
-    set(name ${prefix}.${A_CLASS})
-  else()
-    get_filename_component(A_CLASS ${A_SCRIPT} NAME_WE)
-  endif()
-  # A script whose checks are split between areas is one test per area: the second and later
-  # take the label in their name (game_run.framework).
-  get_property(taken GLOBAL PROPERTY RAVELMOOR_PYTHON_BATCHES)
-  if("${name}" IN_LIST taken)
-    set(name ${name}.${A_LABEL})
-  endif()
-  set_property(GLOBAL APPEND PROPERTY RAVELMOOR_PYTHON_BATCHES ${name})
-  if(NOT A_PYTHON)
-    set(A_PYTHON ${RAVELMOOR_PYTHON})
-  endif()
-  set(command "")
-  foreach(word ${A_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/${A_SCRIPT} ${A_ARGS})
-    string(APPEND command " [==[${word}]==]")
-  endforeach()
-  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_checks.cmake)
-  file(GENERATE OUTPUT ${include_file} CONTENT
-"include([==[${CMAKE_SOURCE_DIR}/cmake/RavelmoorTestBatches.cmake]==])
-ravelmoor_add_check_batch(NAME [==[${name}]==] PREFIX [==[${prefix}]==] CLASS [==[${A_CLASS}]==]
-  TIMEOUT ${A_TIMEOUT} LABEL [==[${A_LABEL}]==] WORKING_DIRECTORY [==[${CMAKE_BINARY_DIR}]==]
-  COMMAND${command}
-  CHECKS ${A_CHECKS})
-")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
-endfunction()
+# ravelmoor_python_tests: the checks of a Python unittest script, found in the script.
+include(${CMAKE_CURRENT_LIST_DIR}/RavelmoorPythonChecks.cmake)
 
 # ravelmoor_fuzzer(NAME LABEL label SOURCES ... [LIBS ...] [CORPUS dir])
 # The sources define LLVMFuzzerTestOneInput. With RAVELMOOR_FUZZ (clang) this is a real

@@ -457,7 +457,7 @@ void AppDelegate::writeScreenshotsAt(int nFrame)
         if (bWritten) {
             m_Written.insert(file);
         } else {
-            std::fprintf(stderr, "ravelmoor: cannot write the screenshot %s: %s\n", file.c_str(), error.c_str());
+            std::fprintf(stderr, "ravelmoor: %s\n", error.c_str());  // the reason names the file
             m_bScreenshotFailed = true;
         }
     }

@@ -63,7 +63,7 @@ int run(const Options& options)
     }
     int status = 0;
     if (!screen.writeScreenshot(options.screenshot, error)) {
-        std::fprintf(stderr, "vudarovod-notice: cannot write %s: %s\n", options.screenshot.c_str(), error.c_str());
+        std::fprintf(stderr, "vudarovod-notice: %s\n", error.c_str());  // the reason names the file
         status = 1;
     }
     VudaRovod::destroySharedInstance();

@@ -116,6 +116,16 @@ class GameRunTest(unittest.TestCase):
         self.assertTrue(os.path.exists(os.path.join(self.work, "early.png")))
         self.assertFalse(os.path.exists(os.path.join(self.work, "late.png")))
 
+    def test_a_screenshot_that_cannot_be_written_fails_the_run_and_is_said_once(self):
+        for args in (["--screenshot-at", "2=/dev/full"], ["--screenshot", "/dev/full"]):
+            with self.subTest(args=args):
+                result = run(self.base(5) + args, self.work)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                said = [line for line in result.stderr.splitlines() if "/dev/full" in line]
+                self.assertEqual(len(said), 1, result.stderr)
+                self.assertTrue(said[0].startswith("ravelmoor: cannot write"), said[0])
+                self.assertEqual(said[0].count("/dev/full"), 1, said[0])
+
     def require_tools(self, *tools):
         """The encoders the checks make their songs with. The project's setup installs them
         (scripts/packages.txt): one missing fails the check, which must not pass unchecked."""

@@ -5,6 +5,7 @@ and lies where the orientation puts it on the 480 x 320 screen.
 
 Usage: NoticeToolTest.py PATH_TO_VUDAROVOD_NOTICE [unittest arguments]"""
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -100,11 +101,15 @@ class NoticeToolTest(unittest.TestCase):
             self.assertIn("usage: vudarovod-notice", result.stderr)
             self.assertFalse(os.path.exists(path))
 
-    def test_an_unwritable_screenshot_fails(self):
-        result = subprocess.run([TOOL, "--text", "Hi", "--screenshot", os.path.join(self.work, "no", "such", "x.png")],
-                                capture_output=True, text=True, timeout=60)
-        self.assertEqual(result.returncode, 1)
-        self.assertIn("cannot write", result.stderr)
+    def test_an_unwritable_screenshot_fails_and_is_named_once(self):
+        for path in (os.path.join(self.work, "no", "such", "x.png"), "/dev/full"):
+            with self.subTest(path=path):
+                result = subprocess.run([TOOL, "--text", "Hi", "--screenshot", path], capture_output=True, text=True,
+                                        timeout=60)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+                self.assertRegex(result.stderr, r"^vudarovod-notice: cannot (write|create) %s: \S" % re.escape(path))
+                self.assertEqual(result.stderr.count(path), 1, result.stderr)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -16,6 +17,9 @@
 #include <system_error>
 #include <thread>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,7 +54,10 @@ FolderLock::Result takeLock(const LockFolder& folder, std::unique_ptr<FolderLock
 }
 
 // A child that takes the folder's lock, tells the parent through a pipe, and waits to be killed.
-pid_t childHolding(const std::string& directory)
+// With PREPARE, the child first runs it on the folder (to see it unwritable, say), and tells 'p'
+// and ends when it fails. Its answer goes to *pAnswer ('y' taken, 'n' refused), or, without
+// pAnswer, must be 'y'.
+pid_t childHolding(const std::string& directory, char* pAnswer = nullptr, bool (*prepare)(const std::string&) = nullptr)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
@@ -58,9 +65,11 @@ pid_t childHolding(const std::string& directory)
     const pid_t nChild = fork();
     if (nChild == 0) {
         close(pipeEnds[0]);
+        char cTaken = 'p';
         std::unique_ptr<FolderLock> pLock;
-        const char cTaken = FolderLock::take(directory, pLock, nullptr) == FolderLock::Result::Taken ? 'y' : 'n';
-        if (write(pipeEnds[1], &cTaken, 1) != 1)
+        if (prepare == nullptr || prepare(directory))
+            cTaken = FolderLock::take(directory, pLock, nullptr) == FolderLock::Result::Taken ? 'y' : 'n';
+        if (write(pipeEnds[1], &cTaken, 1) != 1 || cTaken == 'p')
             _exit(2);
         for (;;)
             pause();
@@ -69,7 +78,10 @@ pid_t childHolding(const std::string& directory)
     char cTaken = 'n';
     const bool bRead = read(pipeEnds[0], &cTaken, 1) == 1;
     close(pipeEnds[0]);
-    EXPECT_TRUE(bRead && cTaken == 'y');
+    if (pAnswer != nullptr)
+        *pAnswer = bRead ? cTaken : 'n';
+    else
+        EXPECT_TRUE(bRead && cTaken == 'y');
     return nChild;
 }
 
@@ -214,42 +226,88 @@ TEST(FolderLockTest, WhateverStandsAtTheNameFileOneHolderAtATime)
     }
 }
 
-// The lock is the folder's: by whatever path a second holder reaches it, it is the same folder.
+// The lock is the folder's: by whatever path a second holder reaches it, and whatever was done to
+// the name file while the first held it (deleted, or put back as a new file), it is the same folder.
 TEST(FolderLockTest, TheFolderByAnotherPathIsInUse)
 {
-    LockFolder folder;
-    LockFolder elsewhere;
-    const fs::path link = elsewhere.m_path / "link-to-data";
-    fs::create_directory_symlink(folder.m_path, link);
-    const pid_t nChild = childHolding(folder.m_path.string());
-    ASSERT_GT(nChild, 0);
-    const std::string paths[] = {
-        link.string(),
-        link.string() + "/",
-        (folder.m_path / ".").string(),
-        (elsewhere.m_path / ".." / folder.m_path.filename()).string(),
-        fs::relative(folder.m_path, fs::current_path()).string(),
-    };
-    for (const std::string& path : paths) {
-        std::unique_ptr<FolderLock> pSecond;
-        std::string reason;
-        EXPECT_EQ(FolderLock::take(path, pSecond, &reason), FolderLock::Result::InUse) << path << ": " << reason;
+    enum class Done { Nothing, Deleted, Replaced };
+    for (const Done eDone : {Done::Nothing, Done::Deleted, Done::Replaced}) {
+        SCOPED_TRACE(eDone == Done::Nothing ? "the name file left" : eDone == Done::Deleted ? "the name file deleted"
+                                                                                           : "the name file replaced");
+        LockFolder folder;
+        LockFolder elsewhere;
+        const fs::path link = elsewhere.m_path / "link-to-data";
+        fs::create_directory_symlink(folder.m_path, link);
+        const pid_t nChild = childHolding(folder.m_path.string());
+        ASSERT_GT(nChild, 0);
+        const fs::path name = folder.m_path / FolderLock::FILE_NAME;
+        if (eDone != Done::Nothing) {
+            ASSERT_TRUE(fs::remove(name));
+        }
+        if (eDone == Done::Replaced)
+            std::ofstream(name) << "12345\n";
+        const std::string paths[] = {
+            link.string(),
+            link.string() + "/",
+            (folder.m_path / ".").string(),
+            (elsewhere.m_path / ".." / folder.m_path.filename()).string(),
+            fs::relative(folder.m_path, fs::current_path()).string(),
+        };
+        for (const std::string& path : paths) {
+            std::unique_ptr<FolderLock> pSecond;
+            std::string reason;
+            EXPECT_EQ(FolderLock::take(path, pSecond, &reason), FolderLock::Result::InUse) << path << ": " << reason;
+        }
+        kill(nChild, SIGKILL);
+        waitpid(nChild, nullptr, 0);
     }
-    kill(nChild, SIGKILL);
-    waitpid(nChild, nullptr, 0);
 }
 
-// A folder nothing can be written into is locked all the same: one holder at a time.
+// Whether nothing can be made in the folder by this process.
+bool cannotWriteInto(const std::string& directory)
+{
+    const std::string probe = directory + "/probe";
+    const int nFd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (nFd < 0)
+        return errno == EACCES || errno == EROFS;
+    close(nFd);
+    unlink(probe.c_str());
+    return false;
+}
+
+// For the holder's child: the folder as this process sees it can take no writes. Permissions do not
+// stop root, so there the child sees the folder through a read-only mount of its own (in a mount
+// namespace of its own, gone with it); others are stopped by the folder's permissions.
+bool seeTheFolderUnwritable(const std::string& directory)
+{
+    if (geteuid() == 0
+        && (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || mount(directory.c_str(), directory.c_str(), nullptr, MS_BIND, nullptr) != 0
+            || mount(nullptr, directory.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0))
+        return false;
+    return cannotWriteInto(directory);
+}
+
+// A folder nothing can be written into is locked all the same: one holder at a time, and nothing
+// is written into it. Tested as root too (as CI runs), through a read-only mount.
 TEST(FolderLockTest, AFolderThatCannotBeWrittenIsLockedAllTheSame)
 {
     LockFolder folder;
-    fs::permissions(folder.m_path, fs::perms::owner_read | fs::perms::owner_exec);
-    const pid_t nChild = childHolding(folder.m_path.string());
+    if (geteuid() != 0)
+        fs::permissions(folder.m_path, fs::perms::owner_read | fs::perms::owner_exec);
+    char cAnswer = 0;
+    const pid_t nChild = childHolding(folder.m_path.string(), &cAnswer, seeTheFolderUnwritable);
     ASSERT_GT(nChild, 0);
+    if (cAnswer == 'p') {
+        waitpid(nChild, nullptr, 0);
+        GTEST_SKIP() << "the folder could not be made unwritable for a holder (a read-only mount needs a mount "
+                        "namespace, which this machine refuses)";
+    }
+    EXPECT_EQ(cAnswer, 'y') << "a holder that cannot write into the folder did not lock it";
     std::unique_ptr<FolderLock> pSecond;
     std::string reason;
     EXPECT_EQ(takeLock(folder, pSecond, &reason), FolderLock::Result::InUse) << reason;
-    EXPECT_FALSE(fs::exists(folder.m_path / FolderLock::FILE_NAME) && geteuid() != 0);
+    EXPECT_FALSE(fs::exists(folder.m_path / FolderLock::FILE_NAME));
     kill(nChild, SIGKILL);
     waitpid(nChild, nullptr, 0);
 }
