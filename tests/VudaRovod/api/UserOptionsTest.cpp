@@ -405,7 +405,7 @@ TEST_F(UserOptionsTest, TheAnnouncementDateNeverMovesBackAndIsPerUser)
     EXPECT_DOUBLE_EQ(VudaRovod::lastAnnouncementDateForLocalUser(), start);  // stored on first read
     clock.advanceMillis(5000);
     EXPECT_DOUBLE_EQ(VudaRovod::lastAnnouncementDateForLocalUser(), start);
-    EXPECT_TRUE(m_defaults.date("VudaRovodLastAnnouncementDate_UserID0").has_value());
+    EXPECT_TRUE(m_defaults.date("VudaRovodLastAnnouncementDate_UserID0").value().has_value());
 
     VudaRovod::setLastAnnouncementDateForLocalUser(start + 100);
     VudaRovod::setLastAnnouncementDateForLocalUser(start + 50);  // older: ignored
@@ -416,7 +416,7 @@ TEST_F(UserOptionsTest, TheAnnouncementDateNeverMovesBackAndIsPerUser)
     other->setResourceId("42");
     VudaRovod::setLocalUser(other.get());
     EXPECT_DOUBLE_EQ(VudaRovod::lastAnnouncementDateForLocalUser(), start + 5);
-    EXPECT_TRUE(m_defaults.date("VudaRovodLastAnnouncementDate_UserID42").has_value());
+    EXPECT_TRUE(m_defaults.date("VudaRovodLastAnnouncementDate_UserID42").value().has_value());
     platform::RunLoop::installMain(previous);
 }
 

@@ -114,7 +114,7 @@ TEST(FBSessionTest, ASavedSessionResumesWithItsSecretFromTheKeychain)
     platform::UserDefaults& defaults = environment.m_defaults;
     EXPECT_EQ(defaults.integer("FBUserId"), 100001234567);
     EXPECT_EQ(defaults.string("FBSessionKey"), "session-key");
-    EXPECT_FALSE(defaults.object("FBSessionSecret").has_value());  // never in the plain defaults
+    EXPECT_FALSE(defaults.object("FBSessionSecret").value().has_value());  // never in the plain defaults
     EXPECT_EQ(environment.m_keychain.find({"FBLink", "", "FBSessionSecret"}), "session-secret");
 
     SessionRecorder recorder;
@@ -138,7 +138,7 @@ TEST(FBSessionTest, ASecretKeptInTheDefaultsByAnOlderClientMovesToTheKeychain)
     platform::Ref<FBSession> session = platform::makeRef<FBSession>("k", std::nullopt, "http://p/", environment.m_loop);
     ASSERT_TRUE(session->resume());
     EXPECT_EQ(session->sessionSecret(), "old-secret");
-    EXPECT_FALSE(environment.m_defaults.object("FBSessionSecret").has_value());
+    EXPECT_FALSE(environment.m_defaults.object("FBSessionSecret").value().has_value());
     EXPECT_EQ(environment.m_keychain.find({"FBLink", "", "FBSessionSecret"}), "old-secret");
 }
 
@@ -156,9 +156,9 @@ TEST(FBSessionTest, NoSavedSessionOrAnExpiredOneIsNotResumedAndTheExpiredRecordG
     EXPECT_FALSE(later->resume());
     EXPECT_TRUE(recorder.events.empty());
     EXPECT_FALSE(later->isConnected());
-    EXPECT_FALSE(environment.m_defaults.object("FBUserId").has_value());
-    EXPECT_FALSE(environment.m_defaults.object("FBSessionKey").has_value());
-    EXPECT_FALSE(environment.m_defaults.object("FBSessionExpires").has_value());
+    EXPECT_FALSE(environment.m_defaults.object("FBUserId").value().has_value());
+    EXPECT_FALSE(environment.m_defaults.object("FBSessionKey").value().has_value());
+    EXPECT_FALSE(environment.m_defaults.object("FBSessionExpires").value().has_value());
     EXPECT_FALSE(environment.m_keychain.find({"FBLink", "", "FBSessionSecret"}).has_value());
 
     // Expiring exactly now is expired; a session without expiry never is.
@@ -186,7 +186,7 @@ TEST(FBSessionTest, LogoutTellsTheDelegatesRemovesTheRecordAndOnlyTheLoginHostsC
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"will logout 7", "did logout"}));
     EXPECT_FALSE(session->isConnected());
     EXPECT_EQ(session->uid(), 0u);
-    EXPECT_FALSE(environment.m_defaults.object("FBUserId").has_value());
+    EXPECT_FALSE(environment.m_defaults.object("FBUserId").value().has_value());
     EXPECT_FALSE(environment.m_keychain.find({"FBLink", "", "FBSessionSecret"}).has_value());
     EXPECT_FALSE(cookies.hasCookies("http://www.fblink.example/connect/x"));
     EXPECT_TRUE(cookies.hasCookies("http://api.vudarovod.example/pages/x"));

@@ -39,13 +39,13 @@ TEST(UserDefaults, EveryKindOfValueSurvivesReopeningTheStore)
     ASSERT_TRUE(store) << error;
     UserDefaults defaults(*store);
     EXPECT_EQ(defaults.string("text"), "Grüße & <tags>");
-    EXPECT_TRUE(defaults.boolValue("flag"));
+    EXPECT_EQ(defaults.boolValue("flag"), true);
     EXPECT_EQ(defaults.integer("count"), -9'007'199'254'740'993LL);
     EXPECT_EQ(defaults.doubleValue("ratio"), 0.1) << "doubles round-trip exactly";
-    ASSERT_TRUE(defaults.date("ZROAuthAutomaticTokenRefreshLastExpiryDate").has_value());
-    EXPECT_EQ(defaults.date("ZROAuthAutomaticTokenRefreshLastExpiryDate")->m_fSeconds, expiry);
+    ASSERT_TRUE(defaults.date("ZROAuthAutomaticTokenRefreshLastExpiryDate").value().has_value());
+    EXPECT_EQ(defaults.date("ZROAuthAutomaticTokenRefreshLastExpiryDate").value()->m_fSeconds, expiry);
     EXPECT_EQ(defaults.data("bytes"), std::string("\0\xFF\x01", 3));
-    EXPECT_FALSE(defaults.object("gone").has_value());
+    EXPECT_FALSE(defaults.object("gone").value().has_value());
     EXPECT_TRUE(store->contains("userdefault.text")) << "kept in the store beside the game's records";
     std::filesystem::remove_all(folder);
 }
@@ -85,14 +85,14 @@ TEST(UserDefaults, RegisteredDefaultsAnswerOnlyForKeysWithoutAValue)
 {
     UserDefaults defaults;
     defaults.registerDefaults({{"approved", false}, {"limit", int64_t{25}}});
-    EXPECT_FALSE(defaults.boolValue("approved"));
+    EXPECT_EQ(defaults.boolValue("approved"), false);
     EXPECT_EQ(defaults.integer("limit"), 25);
     defaults.setBool("approved", true);
-    EXPECT_TRUE(defaults.boolValue("approved"));
+    EXPECT_EQ(defaults.boolValue("approved"), true);
     defaults.remove("approved");
-    EXPECT_FALSE(defaults.boolValue("approved")) << "the default is back";
+    EXPECT_EQ(defaults.boolValue("approved"), false) << "the default is back";
     EXPECT_EQ(defaults.integer("missing"), 0);
-    EXPECT_FALSE(defaults.string("missing").has_value());
+    EXPECT_FALSE(defaults.string("missing").value().has_value());
 }
 
 TEST(UserDefaults, ReadersConvertBetweenNumbersTextAndTruthValues)
