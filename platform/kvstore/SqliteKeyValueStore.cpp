@@ -374,7 +374,9 @@ uint32_t bigEndian32(const uint8_t* pBytes)
            static_cast<uint32_t>(pBytes[2]) << 8 | pBytes[3];
 }
 
-// The key's block in a copy of the file's bytes: nothing when the copy holds no table of entries.
+// The key's block in a copy of the file's bytes (no block where the copy holds no table of entries:
+// a new file, or another program's, which is set aside before anything is written); nothing when
+// it cannot be read there.
 std::optional<WriteGuard::Block> blockInCopy(std::vector<uint8_t>& bytes, const std::string& key)
 {
     sqlite3* pCopy = nullptr;
@@ -385,8 +387,14 @@ std::optional<WriteGuard::Block> blockInCopy(std::vector<uint8_t>& bytes, const 
     std::optional<WriteGuard::Block> result;
     const auto nSize = static_cast<sqlite3_int64>(bytes.size());
     if (sqlite3_deserialize(pCopy, "main", bytes.data(), nSize, nSize, SQLITE_DESERIALIZE_READONLY) == SQLITE_OK) {
+        int nTables = -1; // tables named "entries"; -1: the copy's schema could not be read
+        if (Statement tables(pCopy, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'entries'");
+            tables && sqlite3_step(tables.m_pStatement) == SQLITE_ROW)
+            nTables = sqlite3_column_int(tables.m_pStatement, 0);
         Statement statement(pCopy, "SELECT value FROM entries WHERE key = ?1");
-        if (statement) {
+        if (nTables == 0) {
+            result.emplace();
+        } else if (nTables > 0 && statement) {
             sqlite3_bind_text(statement.m_pStatement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
             const int nResult = sqlite3_step(statement.m_pStatement);
             if (nResult == SQLITE_DONE) {

@@ -4,6 +4,8 @@
 
 #include "objects/ClassRegistry.h"
 
+#include "kvstore/MemoryKeyValueStore.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -140,6 +142,31 @@ TEST(FBSessionTest, ASecretKeptInTheDefaultsByAnOlderClientMovesToTheKeychain)
     EXPECT_EQ(session->sessionSecret(), "old-secret");
     EXPECT_FALSE(environment.m_defaults.object("FBSessionSecret").value().has_value());
     EXPECT_EQ(environment.m_keychain.find({"FBLink", "", "FBSessionSecret"}), "old-secret");
+}
+
+// A saved session part of which could not be read is not resumed: resumed, an older client's record
+// would be saved back whole (its secret moved to the keychain) with nothing where the part that
+// could not be read stands. Nothing is written, nothing told to the delegates.
+TEST(FBSessionTest, ASessionPartOfWhichCouldNotBeReadIsNotResumedNorSavedBack)
+{
+    Environment environment;
+    platform::MemoryKeyValueStore store;
+    platform::UserDefaults defaults(store);
+    platform::UserDefaults* pPrevious = platform::UserDefaults::install(&defaults);
+    defaults.setInteger("FBUserId", 5);
+    defaults.setString("FBSessionKey", "sk");
+    defaults.setString("FBSessionSecret", "old-secret");
+    const auto before = store.entries();
+    store.setFailReadsOf([](const std::string& key) { return key == "userdefault.FBSessionKey"; });
+    SessionRecorder recorder;
+    platform::Ref<FBSession> session = platform::makeRef<FBSession>("k", std::nullopt, "http://p/", environment.m_loop);
+    session->addDelegate(&recorder);
+    EXPECT_FALSE(session->resume());
+    EXPECT_FALSE(session->isConnected());
+    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_EQ(store.entries(), before);
+    EXPECT_FALSE(environment.m_keychain.find({"FBLink", "", "FBSessionSecret"}).has_value());
+    platform::UserDefaults::install(pPrevious);
 }
 
 TEST(FBSessionTest, NoSavedSessionOrAnExpiredOneIsNotResumedAndTheExpiredRecordGoes)

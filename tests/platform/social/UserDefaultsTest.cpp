@@ -1,6 +1,7 @@
 // User defaults: every kind of value survives reopening the SQLite store, registered defaults
 // answer only for keys without a value, conversions between kinds, damaged blocks, the twin.
 #include "defaults/UserDefaults.h"
+#include "kvstore/HoldWait.h"
 #include "kvstore/MemoryKeyValueStore.h"
 #include "kvstore/SqliteKeyValueStore.h"
 
@@ -147,4 +148,73 @@ TEST(UserDefaults, TheStandardSetIsTheInstalledOneElseInMemory)
     EXPECT_TRUE(store.contains("userdefault.x"));
     EXPECT_EQ(UserDefaults::install(nullptr), &mine);
     EXPECT_EQ(&UserDefaults::standard(), &memory);
+}
+
+// A value that could not be read is a failure, never an answer in its place: every typed reader
+// says so, and answers neither the registered default nor its kind's empty value; the fallback a
+// reader that only shows the value asks for is its own.
+TEST(UserDefaults, AValueThatCouldNotBeReadIsAFailureNotItsDefault)
+{
+    platform::MemoryKeyValueStore store;
+    UserDefaults defaults(store);
+    defaults.registerDefaults({{"count", int64_t{25}}});
+    defaults.setInteger("count", 41);
+    store.setFailReads(true);
+    EXPECT_TRUE(defaults.object("count").failed());
+    EXPECT_TRUE(defaults.integer("count").failed());
+    EXPECT_TRUE(defaults.boolValue("count").failed());
+    EXPECT_TRUE(defaults.doubleValue("count").failed());
+    EXPECT_TRUE(defaults.string("count").failed());
+    EXPECT_TRUE(defaults.date("count").failed());
+    EXPECT_TRUE(defaults.data("count").failed());
+    EXPECT_FALSE(defaults.integer("count") == 25);
+    EXPECT_FALSE(defaults.integer("count") == 0);
+    EXPECT_EQ(defaults.integer("count").valueOr(-1), -1);
+    store.setFailReads(false);
+    EXPECT_EQ(defaults.integer("count").valueOr(-1), 41);
+}
+
+// A change is made of what the store holds as it is written: kept through another program's hold
+// of every lock (the integer then unreadable, not 0), and made once the hold ends of the value the
+// other program stored in it; of the registered default where nothing is stored; held at the
+// ends of the range; a change of 0 reads and writes nothing, so it is made even while the store
+// is held.
+TEST(UserDefaults, AChangeIsMadeOfWhatTheStoreHoldsAsItIsWritten)
+{
+    char pattern[] = "/tmp/ravelmoor-defaults-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    {
+        std::string error;
+        auto store = platform::SqliteKeyValueStore::openInDirectory(folder, &error);
+        ASSERT_TRUE(store) << error;
+        UserDefaults defaults(*store);
+        defaults.registerDefaults({{"fresh", int64_t{100}}});
+        defaults.setInteger("count", 5);
+        defaults.setInteger("big", INT64_MAX - 1);
+        sqlite3* pOther = nullptr;
+        ASSERT_EQ(sqlite3_open((folder + "/" + platform::SqliteKeyValueStore::FILE_NAME).c_str(), &pOther), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(pOther, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        testing::internal::CaptureStderr();
+        {
+            platform::HoldWait::FrameThread frameThread; // nothing waits for the hold
+            EXPECT_FALSE(defaults.addToInteger("count", 3));
+            EXPECT_TRUE(defaults.integer("count").failed());
+            EXPECT_TRUE(defaults.addToInteger("count", 0));
+            EXPECT_FALSE(defaults.synchronize());
+        }
+        ASSERT_EQ(sqlite3_exec(pOther, "UPDATE entries SET value = CAST('i10' AS BLOB) WHERE key = 'userdefault.count'",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(pOther, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(pOther);
+        EXPECT_TRUE(defaults.synchronize());
+        EXPECT_EQ(defaults.integer("count"), 13);
+        EXPECT_TRUE(defaults.addToInteger("fresh", 1));
+        EXPECT_EQ(defaults.integer("fresh"), 101);
+        EXPECT_TRUE(defaults.addToInteger("big", 5));
+        EXPECT_EQ(defaults.integer("big"), INT64_MAX);
+        EXPECT_TRUE(store->close());
+        testing::internal::GetCapturedStderr();
+    }
+    std::filesystem::remove_all(folder);
 }
