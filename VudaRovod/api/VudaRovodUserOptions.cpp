@@ -232,12 +232,14 @@ void VudaRovod::changeCount(const char* key, const std::function<uint32_t(uint32
 {
     // Read and written back inside one write of the store: a count another program changed
     // meanwhile is changed from its value, and a count that cannot be read is never written.
-    platform::UserDefaults::standard().change(key, [change](const std::optional<platform::UserDefaults::Value>& current) {
+    const bool bMade = platform::UserDefaults::standard().change(key, [change](const std::optional<platform::UserDefaults::Value>& current) {
         return std::optional<platform::UserDefaults::Value>(int64_t{change(countOf(current))});
     });
-    const platform::UserDefaults::Read<uint32_t> count = readCountOf(key);
+    // A change that waits for the store is not read back (a read that failed would keep the key
+    // from being set until read again): the count is posted when next set.
+    const platform::UserDefaults::Read<uint32_t> count = bMade ? readCountOf(key) : platform::UserDefaults::Read<uint32_t>::failure();
     if (count.failed())
-        return; // the change waits for the store; the count is posted when next set
+        return;
     const std::string which(key);
     if (which == kSettingUnviewedChallengesCount) {
         postUnviewedChallengeCountChanged(count.value());

@@ -22,7 +22,7 @@ namespace platform {
 template <class T>
 class [[nodiscard]] DefaultsRead {
 public:
-    DefaultsRead(T value) : m_Value(std::move(value)) {} // NOLINT: a value read converts to a read
+    DefaultsRead(T value) : m_Value(std::move(value)) {} // implicit: a value read converts to a read
     static DefaultsRead failure()
     {
         DefaultsRead read{T{}};

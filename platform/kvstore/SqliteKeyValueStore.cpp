@@ -349,9 +349,9 @@ void SqliteKeyValueStore::endReading()
 
 namespace {
 
-// The first 16 bytes of a rollback journal whose header was written out before the database file
-// is changed (its magic, written as the journal is synced; a journal with no magic has not let
-// its transaction write into the file yet).
+// The first 8 bytes of a rollback journal's header once it is written out, which comes before its
+// transaction writes into the database file (a journal whose header is still blank has not let
+// its transaction write there yet).
 constexpr uint8_t kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
 
 // Whether a journal beside the file lets its transaction write into the file: one with the magic
