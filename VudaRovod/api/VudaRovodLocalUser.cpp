@@ -155,11 +155,17 @@ bool VudaRovod::appHasAchievements()
 
 double VudaRovod::lastAnnouncementDateForLocalUser()
 {
-    // Stored when none is, inside the store's write: never over a date that could not be read.
     const std::string key = announcementKey();
     const double seconds = now();
-    platform::UserDefaults::standard().change(key, [seconds](const std::optional<platform::UserDefaults::Value>& stored) {
-        return stored && std::holds_alternative<platform::UserDefaults::Date>(*stored)
+    const platform::UserDefaults::Read<std::optional<platform::UserDefaults::Date>> stored =
+        platform::UserDefaults::standard().date(key);
+    if (stored.failed())
+        return seconds; // nothing is stored in place of a date that could not be read
+    if (stored.value())
+        return stored.value()->m_fSeconds;
+    // Stored when none is, inside the store's write: a date another program stored meanwhile stays.
+    platform::UserDefaults::standard().change(key, [seconds](const std::optional<platform::UserDefaults::Value>& current) {
+        return current && std::holds_alternative<platform::UserDefaults::Date>(*current)
                    ? std::nullopt
                    : std::optional<platform::UserDefaults::Value>(platform::UserDefaults::Date{seconds});
     });
