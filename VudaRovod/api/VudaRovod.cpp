@@ -74,18 +74,19 @@ VRFacadeScreens& VudaRovod::installedScreens()
 
 bool VudaRovod::hasUserApprovedVarod()
 {
-    const std::optional<std::string> approval = platform::UserDefaults::standard().string(kUserOptionApproval);
+    // An answer that could not be read is no approval: nothing is sent.
+    const std::optional<std::string> approval = platform::UserDefaults::standard().string(kUserOptionApproval).valueOr(std::nullopt);
     return approval && *approval == "YES";
 }
 
 bool VudaRovod::isDisabled()
 {
-    return platform::UserDefaults::standard().boolValue(kUserOptionIsDisabled);
+    return platform::UserDefaults::standard().boolValue(kUserOptionIsDisabled).valueOr(false);
 }
 
 bool VudaRovod::shouldAutomaticallyPromptLogin()
 {
     const std::optional<std::string> value =
-        platform::UserDefaults::standard().string(kSettingShouldAutomaticallyPromptLogin);
+        platform::UserDefaults::standard().string(kSettingShouldAutomaticallyPromptLogin).valueOr(std::nullopt);
     return !value || *value != "NO";
 }

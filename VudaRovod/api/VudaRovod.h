@@ -11,6 +11,7 @@
 #include "objects/Values.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -359,6 +360,11 @@ public:
     static uint32_t unreadInviteCount();
     static void setUnreadInviteCount(uint32_t count);
     static void setUnreadIMCount(uint32_t imCount, uint32_t postCount, uint32_t inviteCount);
+    // Sets one of the five counts above (its key) to what `change` makes of the stored count,
+    // read and written back in one change of the store: a count that cannot be read now is
+    // changed once the store can be read, inside that write. Then posts the count as its setter
+    // does, when it can be read.
+    static void changeCount(const char* key, const std::function<uint32_t(uint32_t)>& change);
     static uint32_t unreadInboxTotal();
     static bool userHasRememberedChoiceForNotifications();
     static void setUserHasRememberedChoiceForNotifications(bool remembered);

@@ -1,6 +1,7 @@
 // The facade's local user and game profile, kept as keyed archives in the user defaults, and
 // the per-user announcement date. A missing, mistyped or damaged archive reads as the default
-// (the invalid user, the default profile), never as a failure.
+// (the invalid user, the default profile), never as a failure; one that could not be read answers
+// the default too, but is neither kept nor written back.
 #include "VudaRovod.h"
 
 #include "ClientApplication/VRGameProfilePageInfo.h"
@@ -13,13 +14,16 @@
 
 namespace {
 
+// The archived object (null for none, a damaged or a mistyped one), or the failure of the read.
 template <class T>
-platform::Ref<T> readArchive(const char* key)
+platform::UserDefaults::Read<platform::Ref<T>> readArchive(const char* key)
 {
-    const std::optional<std::string> block = platform::UserDefaults::standard().data(key);
-    if (!block)
-        return nullptr;
-    platform::Ref<platform::Object> object = platform::KeyedUnarchiver::unarchiveObjectWithData(*block, {&T::staticClass()});
+    const platform::UserDefaults::Read<std::optional<std::string>> block = platform::UserDefaults::standard().data(key);
+    if (block.failed())
+        return platform::UserDefaults::Read<platform::Ref<T>>::failure();
+    if (!block.value())
+        return platform::Ref<T>();
+    platform::Ref<platform::Object> object = platform::KeyedUnarchiver::unarchiveObjectWithData(*block.value(), {&T::staticClass()});
     return platform::Ref<T>(dynamic_cast<T*>(object.get()));
 }
 
@@ -43,8 +47,10 @@ platform::Ref<VRUser> VudaRovod::localUser()
     if (state == nullptr)
         return nullptr;
     if (!state->m_pCachedLocalUser) {
-        platform::Ref<VRUser> user = readArchive<VRUser>(kUserOptionLocalUser);
-        state->m_pCachedLocalUser = user ? user : VRUser::invalidUser();
+        const platform::UserDefaults::Read<platform::Ref<VRUser>> user = readArchive<VRUser>(kUserOptionLocalUser);
+        if (user.failed())
+            return VRUser::invalidUser(); // not kept: the user is read again next time
+        state->m_pCachedLocalUser = user.value() ? user.value() : VRUser::invalidUser();
     }
     return platform::Ref<VRUser>(dynamic_cast<VRUser*>(state->m_pCachedLocalUser.get()));
 }
@@ -92,6 +98,15 @@ bool VudaRovod::lastLoggedInUserUsesFacebookProfilePicture()
 void VudaRovod::loggedInUserChangedNameTo(const std::string& name)
 {
     setLoggedInUserHasSetName(true);
+    VudaRovodUserState* state = VudaRovodUserState::current();
+    if (state == nullptr)
+        return;
+    // The user renamed and written back is the one read from the store (or set in this run):
+    // never the stand-in answered for a user that could not be read.
+    if (!state->m_pCachedLocalUser && readArchive<VRUser>(kUserOptionLocalUser).failed()) {
+        platform::UserDefaults::standard().changeNotMade(kUserOptionLocalUser);
+        return;
+    }
     const platform::Ref<VRUser> user = localUser();
     if (!user)
         return;
@@ -101,7 +116,7 @@ void VudaRovod::loggedInUserChangedNameTo(const std::string& name)
 
 platform::Ref<VRGameProfilePageInfo> VudaRovod::localGameProfileInfo()
 {
-    platform::Ref<VRGameProfilePageInfo> info = readArchive<VRGameProfilePageInfo>(kUserOptionLocalGameInfo);
+    platform::Ref<VRGameProfilePageInfo> info = readArchive<VRGameProfilePageInfo>(kUserOptionLocalGameInfo).valueOr(nullptr);
     return info ? info : VRGameProfilePageInfo::defaultInfo();
 }
 
@@ -141,18 +156,31 @@ bool VudaRovod::appHasAchievements()
 double VudaRovod::lastAnnouncementDateForLocalUser()
 {
     const std::string key = announcementKey();
-    if (const std::optional<platform::UserDefaults::Date> date = platform::UserDefaults::standard().date(key))
-        return date->m_fSeconds;
     const double seconds = now();
-    platform::UserDefaults::standard().setDate(key, {seconds});
-    return seconds;
+    const platform::UserDefaults::Read<std::optional<platform::UserDefaults::Date>> stored =
+        platform::UserDefaults::standard().date(key);
+    if (stored.failed())
+        return seconds; // nothing is stored in place of a date that could not be read
+    if (stored.value())
+        return stored.value()->m_fSeconds;
+    // Stored when none is, inside the store's write: a date another program stored meanwhile stays.
+    platform::UserDefaults::standard().change(key, [seconds](const std::optional<platform::UserDefaults::Value>& current) {
+        return current && std::holds_alternative<platform::UserDefaults::Date>(*current)
+                   ? std::nullopt
+                   : std::optional<platform::UserDefaults::Value>(platform::UserDefaults::Date{seconds});
+    });
+    const std::optional<platform::UserDefaults::Date> date = platform::UserDefaults::standard().date(key).valueOr(std::nullopt);
+    return date ? date->m_fSeconds : seconds;
 }
 
 void VudaRovod::setLastAnnouncementDateForLocalUser(double seconds)
 {
-    const std::string key = announcementKey();
-    const std::optional<platform::UserDefaults::Date> stored = platform::UserDefaults::standard().date(key);
-    if (stored && seconds < stored->m_fSeconds)
-        return;
-    platform::UserDefaults::standard().setDate(key, {seconds});
+    // Never earlier than the date stored, as the store holds it when the date is written.
+    platform::UserDefaults::standard().change(
+        announcementKey(), [seconds](const std::optional<platform::UserDefaults::Value>& stored) {
+            const auto* date = stored ? std::get_if<platform::UserDefaults::Date>(&*stored) : nullptr;
+            return date != nullptr && seconds < date->m_fSeconds
+                       ? std::nullopt
+                       : std::optional<platform::UserDefaults::Value>(platform::UserDefaults::Date{seconds});
+        });
 }

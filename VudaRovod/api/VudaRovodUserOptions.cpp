@@ -16,31 +16,47 @@
 
 namespace {
 
+// These readers answer what the player is shown and what a request says: a value that could not
+// be read answers as none stored. Nothing read here is written back (changeCount reads inside
+// its write).
+
 // Truth values: stored flags and numbers, and texts by their first letter ("Y", "y", "T", "t",
 // or a digit 1 to 9 is true). Dates and bytes are not truth values.
 bool readFlag(const char* key, bool fallback)
 {
-    const std::optional<platform::UserDefaults::Value> value = platform::UserDefaults::standard().object(key);
+    const std::optional<platform::UserDefaults::Value> value = platform::UserDefaults::standard().object(key).valueOr(std::nullopt);
     if (!value)
         return fallback;
     if (std::holds_alternative<platform::UserDefaults::Date>(*value) || std::holds_alternative<platform::UserDefaults::Data>(*value))
         return fallback;
-    return platform::UserDefaults::standard().boolValue(key);
+    return platform::UserDefaults::boolOf(value);
 }
 
-// Counts are never negative: a negative or non-numeric stored value reads as 0.
+// Counts are never negative: a negative or non-numeric stored value (or none) counts 0.
+uint32_t countOf(const std::optional<platform::UserDefaults::Value>& value)
+{
+    const int64_t count = platform::UserDefaults::integerOf(value);
+    return static_cast<uint32_t>(std::clamp<int64_t>(count, 0, std::numeric_limits<uint32_t>::max()));
+}
+
+// The stored count, or the failure of its read.
+platform::UserDefaults::Read<uint32_t> readCountOf(const char* key)
+{
+    const platform::UserDefaults::Read<std::optional<platform::UserDefaults::Value>> value =
+        platform::UserDefaults::standard().object(key);
+    if (value.failed())
+        return platform::UserDefaults::Read<uint32_t>::failure();
+    return countOf(value.value());
+}
+
 uint32_t readCount(const char* key)
 {
-    const std::optional<platform::UserDefaults::Value> value = platform::UserDefaults::standard().object(key);
-    if (!value)
-        return 0;
-    const int64_t count = platform::UserDefaults::standard().integer(key);
-    return static_cast<uint32_t>(std::clamp<int64_t>(count, 0, std::numeric_limits<uint32_t>::max()));
+    return readCountOf(key).valueOr(0);
 }
 
 std::optional<std::string> readText(const char* key)
 {
-    const std::optional<platform::UserDefaults::Value> value = platform::UserDefaults::standard().object(key);
+    const std::optional<platform::UserDefaults::Value> value = platform::UserDefaults::standard().object(key).valueOr(std::nullopt);
     if (!value || !std::holds_alternative<std::string>(*value))
         return std::nullopt;
     return std::get<std::string>(*value);
@@ -70,10 +86,9 @@ void VudaRovod::intiailizeUserOptions()
 
 bool VudaRovod::hasUserSetVarodAccess()
 {
-    bool bFailed = false;
-    const std::optional<platform::UserDefaults::Value> value =
-        platform::UserDefaults::standard().object(kUserOptionApproval, bFailed);
-    return bFailed || (value && std::holds_alternative<std::string>(*value));
+    const platform::UserDefaults::Read<std::optional<platform::UserDefaults::Value>> value =
+        platform::UserDefaults::standard().object(kUserOptionApproval);
+    return value.failed() || (value.value() && std::holds_alternative<std::string>(*value.value()));
 }
 
 void VudaRovod::setUserApprovedVarod()
@@ -211,6 +226,36 @@ void VudaRovod::setUnreadInviteCount(uint32_t count)
     platform::UserDefaults::standard().setInteger(kUserOptionUnreadInviteCount, count);
     postUnreadInboxCountChanged(unreadInboxTotal());
     postUnreadInviteCountChanged(count);
+}
+
+void VudaRovod::changeCount(const char* key, const std::function<uint32_t(uint32_t)>& change)
+{
+    // Read and written back inside one write of the store: a count another program changed
+    // meanwhile is changed from its value, and a count that cannot be read is never written.
+    const bool bMade = platform::UserDefaults::standard().change(key, [change](const std::optional<platform::UserDefaults::Value>& current) {
+        return std::optional<platform::UserDefaults::Value>(int64_t{change(countOf(current))});
+    });
+    // A change that waits for the store is not read back (a read that failed would keep the key
+    // from being set until read again): the count is posted when next set.
+    const platform::UserDefaults::Read<uint32_t> count = bMade ? readCountOf(key) : platform::UserDefaults::Read<uint32_t>::failure();
+    if (count.failed())
+        return;
+    const std::string which(key);
+    if (which == kSettingUnviewedChallengesCount) {
+        postUnviewedChallengeCountChanged(count.value());
+        updateApplicationBadge();
+    } else if (which == kSettingPendingFriendsCount) {
+        postPendingFriendsCountChanged(count.value());
+    } else if (which == kUserOptionUnreadIMCount) {
+        postUnreadInboxCountChanged(unreadInboxTotal());
+        postUnreadIMCountChanged(count.value());
+    } else if (which == kUserOptionUnreadPostCount) {
+        postUnreadInboxCountChanged(unreadInboxTotal());
+        postUnreadPostCountChanged(count.value());
+    } else if (which == kUserOptionUnreadInviteCount) {
+        postUnreadInboxCountChanged(unreadInboxTotal());
+        postUnreadInviteCountChanged(count.value());
+    }
 }
 
 void VudaRovod::setUnreadIMCount(uint32_t imCount, uint32_t postCount, uint32_t inviteCount)

@@ -1,6 +1,8 @@
 // The facade's usage statistics: five counters in the user defaults and the two times they are
 // measured from, the session's start and the open dashboard's launch. Whole seconds on the main
-// loop's monotonic clock, so a virtual clock runs them too.
+// loop's monotonic clock, so a virtual clock runs them too. A counter is raised inside the store's
+// write, from what the store holds then: never from a value that could not be read, and never over
+// another program's count made meanwhile.
 #include "VudaRovod.h"
 
 #include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
@@ -27,14 +29,15 @@ int64_t wholeSecondsSince(int64_t start)
     return elapsed > 0 ? elapsed / 1'000'000 : 0;
 }
 
+// What the counter is shown and sent as: 0 when it cannot be read.
 int64_t counter(const char* key)
 {
-    return platform::UserDefaults::standard().integer(key);
+    return platform::UserDefaults::standard().integer(key).valueOr(0);
 }
 
 void add(const char* key, int64_t amount)
 {
-    platform::UserDefaults::standard().setInteger(key, counter(key) + amount);
+    platform::UserDefaults::standard().addToInteger(key, amount);
 }
 
 } // namespace

@@ -108,18 +108,10 @@ std::optional<UserDefaults::Value> UserDefaults::decode(const std::string& block
     }
 }
 
-std::optional<UserDefaults::Value> UserDefaults::object(const std::string& key) const
+std::optional<UserDefaults::Value> UserDefaults::valueOf(const std::string& key,
+                                                         const std::optional<std::vector<uint8_t>>& block) const
 {
-    bool bFailed = false;
-    return object(key, bFailed);
-}
-
-std::optional<UserDefaults::Value> UserDefaults::object(const std::string& key, bool& bFailed) const
-{
-    // A value the store could not read answers as the default does; a value set from that answer
-    // is not written over the one stored, which the store refuses until it has read it.
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (std::optional<std::vector<uint8_t>> block = m_pStore->read(kKeyPrefix + key, bFailed)) {
+    if (block) {
         if (std::optional<Value> value = decode(std::string(block->begin(), block->end())))
             return value;
     }
@@ -127,6 +119,18 @@ std::optional<UserDefaults::Value> UserDefaults::object(const std::string& key, 
     if (it != m_defaults.end())
         return it->second;
     return std::nullopt;
+}
+
+UserDefaults::Read<std::optional<UserDefaults::Value>> UserDefaults::object(const std::string& key) const
+{
+    // A value the store could not read answers nothing in its place: a value set from a default
+    // would be written over the one stored, which the store refuses until it has read it.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    bool bFailed = false;
+    std::optional<std::vector<uint8_t>> block = m_pStore->read(kKeyPrefix + key, bFailed);
+    if (bFailed)
+        return Read<std::optional<Value>>::failure();
+    return valueOf(key, block);
 }
 
 void UserDefaults::setObject(const std::string& key, const Value& value)
@@ -144,6 +148,46 @@ void UserDefaults::remove(const std::string& key)
         noteUnwritten(kKeyPrefix + key);
 }
 
+bool UserDefaults::change(const std::string& key, Change change)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // Made by the store of the block it holds as it writes, maybe after this object is gone: the
+    // default is the one registered now.
+    std::optional<Value> fallback;
+    if (auto it = m_defaults.find(key); it != m_defaults.end())
+        fallback = it->second;
+    auto made = [fallback = std::move(fallback), change = std::move(change)](const std::optional<std::vector<uint8_t>>& stored) {
+        std::optional<Value> current = stored ? decode(std::string(stored->begin(), stored->end())) : std::nullopt;
+        const std::optional<Value> next = change(current ? current : fallback);
+        if (!next)
+            return stored;
+        const std::string block = encode(*next);
+        return std::optional<std::vector<uint8_t>>(std::vector<uint8_t>(block.begin(), block.end()));
+    };
+    if (m_pStore->change(kKeyPrefix + key, std::move(made)))
+        return true;
+    noteUnwritten(kKeyPrefix + key);
+    return false;
+}
+
+bool UserDefaults::addToInteger(const std::string& key, int64_t amount)
+{
+    if (amount == 0)
+        return true;
+    return change(key, [amount](const std::optional<Value>& current) -> std::optional<Value> {
+        int64_t sum = 0;
+        if (__builtin_add_overflow(integerOf(current), amount, &sum))
+            sum = amount > 0 ? INT64_MAX : INT64_MIN;
+        return Value(sum);
+    });
+}
+
+void UserDefaults::changeNotMade(const std::string& key)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pStore->changeNotMade(kKeyPrefix + key);
+}
+
 void UserDefaults::noteUnwritten(const std::string& storeKey)
 {
     // Kept by the store, it is written later (synchronize() waits for it); otherwise it is lost.
@@ -159,9 +203,8 @@ void UserDefaults::registerDefaults(const std::map<std::string, Value>& defaults
         m_defaults[key] = value;
 }
 
-std::optional<std::string> UserDefaults::string(const std::string& key) const
+std::optional<std::string> UserDefaults::stringOf(const std::optional<Value>& value)
 {
-    std::optional<Value> value = object(key);
     if (!value)
         return std::nullopt;
     if (const auto* text = std::get_if<std::string>(&*value))
@@ -173,9 +216,8 @@ std::optional<std::string> UserDefaults::string(const std::string& key) const
     return std::nullopt;
 }
 
-bool UserDefaults::boolValue(const std::string& key) const
+bool UserDefaults::boolOf(const std::optional<Value>& value)
 {
-    std::optional<Value> value = object(key);
     if (!value)
         return false;
     if (const auto* flag = std::get_if<bool>(&*value))
@@ -191,9 +233,8 @@ bool UserDefaults::boolValue(const std::string& key) const
     return false;
 }
 
-int64_t UserDefaults::integer(const std::string& key) const
+int64_t UserDefaults::integerOf(const std::optional<Value>& value)
 {
-    std::optional<Value> value = object(key);
     if (!value)
         return 0;
     if (const auto* integer = std::get_if<int64_t>(&*value))
@@ -210,9 +251,8 @@ int64_t UserDefaults::integer(const std::string& key) const
     return 0;
 }
 
-double UserDefaults::doubleValue(const std::string& key) const
+double UserDefaults::doubleOf(const std::optional<Value>& value)
 {
-    std::optional<Value> value = object(key);
     if (!value)
         return 0;
     if (const auto* real = std::get_if<double>(&*value))
@@ -228,24 +268,59 @@ double UserDefaults::doubleValue(const std::string& key) const
     return 0;
 }
 
-std::optional<UserDefaults::Date> UserDefaults::date(const std::string& key) const
+namespace {
+
+// A typed read: the conversion of the value read, or the failure.
+template <class T, class Convert>
+DefaultsRead<T> converted(const DefaultsRead<std::optional<UserDefaults::Value>>& read, Convert convert)
 {
-    std::optional<Value> value = object(key);
-    if (value) {
-        if (const auto* date = std::get_if<Date>(&*value))
-            return *date;
-    }
-    return std::nullopt;
+    if (read.failed())
+        return DefaultsRead<T>::failure();
+    return DefaultsRead<T>(convert(read.value()));
 }
 
-std::optional<std::string> UserDefaults::data(const std::string& key) const
+} // namespace
+
+UserDefaults::Read<std::optional<std::string>> UserDefaults::string(const std::string& key) const
 {
-    std::optional<Value> value = object(key);
-    if (value) {
-        if (const auto* data = std::get_if<Data>(&*value))
-            return data->m_sBytes;
-    }
-    return std::nullopt;
+    return converted<std::optional<std::string>>(object(key), stringOf);
+}
+
+UserDefaults::Read<bool> UserDefaults::boolValue(const std::string& key) const
+{
+    return converted<bool>(object(key), boolOf);
+}
+
+UserDefaults::Read<int64_t> UserDefaults::integer(const std::string& key) const
+{
+    return converted<int64_t>(object(key), integerOf);
+}
+
+UserDefaults::Read<double> UserDefaults::doubleValue(const std::string& key) const
+{
+    return converted<double>(object(key), doubleOf);
+}
+
+UserDefaults::Read<std::optional<UserDefaults::Date>> UserDefaults::date(const std::string& key) const
+{
+    return converted<std::optional<Date>>(object(key), [](const std::optional<Value>& value) -> std::optional<Date> {
+        if (value) {
+            if (const auto* date = std::get_if<Date>(&*value))
+                return *date;
+        }
+        return std::nullopt;
+    });
+}
+
+UserDefaults::Read<std::optional<std::string>> UserDefaults::data(const std::string& key) const
+{
+    return converted<std::optional<std::string>>(object(key), [](const std::optional<Value>& value) -> std::optional<std::string> {
+        if (value) {
+            if (const auto* data = std::get_if<Data>(&*value))
+                return data->m_sBytes;
+        }
+        return std::nullopt;
+    });
 }
 
 bool UserDefaults::synchronize()

@@ -5,24 +5,16 @@
 
 namespace platform {
 
-void MemoryKeyValueStore::snapshotWhenReadable()
-{
-    if (!m_Guard.hasSnapshot() && !m_bHeld && !m_FailsRead)
-        m_Guard.snapshot(m_Entries);
-}
-
 bool MemoryKeyValueStore::beginReading(int /*nWaitMillis*/)
 {
     if (m_bHeld)
         return false;
-    snapshotWhenReadable();
     m_bReading = true;
     return true;
 }
 
 std::optional<std::vector<uint8_t>> MemoryKeyValueStore::read(const std::string& key, bool& bFailed)
 {
-    snapshotWhenReadable();
     bFailed = readFails(key);
     if (bFailed) {
         m_Guard.readFailed(key);
@@ -39,13 +31,17 @@ bool MemoryKeyValueStore::write(const std::string& key, WriteGuard::Block block)
 {
     if (m_bFailWrites || m_bHeld)
         return false;
-    snapshotWhenReadable();
-    // What the key holds is read first, and must be what the write may replace.
-    const WriteGuard::Expectation expected = m_Guard.expectationOf(key);
+    // What the key holds is read first, and must be what the write may replace; a key never read
+    // finds what the store holds as the write is made, here and now.
+    WriteGuard::Expectation expected = m_Guard.expectationOf(key);
     WriteGuard::Block stored;
     if (auto it = m_Entries.find(key); it != m_Entries.end())
         stored = it->second;
-    if (readFails(key) || !expected.allows(stored)) {
+    if (expected.m_nKind == WriteGuard::Expectation::Kind::AS_MADE) {
+        expected.m_Known = stored;
+        expected.m_bLearned = true;
+    }
+    if (readFails(key) || !expected.allows(stored, block)) {
         std::fprintf(stderr, "saved data: \"%s\" is not what this program last read or wrote there, or could not be "
                      "read; the save is not written over the block stored there\n", key.c_str());
         return false;
@@ -69,6 +65,25 @@ bool MemoryKeyValueStore::put(const std::string& key, const uint8_t* pBytes, siz
 bool MemoryKeyValueStore::remove(const std::string& key)
 {
     return write(key, std::nullopt);
+}
+
+bool MemoryKeyValueStore::change(const std::string& key, Change change)
+{
+    if (m_bFailWrites || m_bHeld || readFails(key)) {
+        changeNotMade(key);
+        return false;
+    }
+    WriteGuard::Block stored;
+    if (auto it = m_Entries.find(key); it != m_Entries.end())
+        stored = it->second;
+    WriteGuard::Block block = change(stored);
+    if (block)
+        m_Entries.insert_or_assign(key, *block);
+    else
+        m_Entries.erase(key);
+    m_Guard.wrote(key, block);
+    m_nWrites++;
+    return true;
 }
 
 std::vector<std::string> MemoryKeyValueStore::keys()

@@ -1,7 +1,7 @@
 // The key-value store held in memory, for tests: it can be told to fail its reads (of every key
 // or of some) or its writes, or to stand for a store another program holds. Like every store it
-// writes only over the block this process last read or wrote under the key (WriteGuard); it is
-// first read whole (its snapshot) at its first use while nothing fails.
+// writes only over a block this process knew (WriteGuard); its writes are made at once or not at
+// all, so a write of a key never read finds what the store holds as it is made.
 #pragma once
 
 #include "kvstore/KeyValueStore.h"
@@ -19,7 +19,9 @@ public:
     using KeyValueStore::put;
     bool put(const std::string& key, const uint8_t* pBytes, size_t nSize) override;
     bool remove(const std::string& key) override;
+    bool change(const std::string& key, Change change) override;
     std::vector<std::string> keys() override;
+    bool close() override { return sayChangesNotMade("the store in memory"); }
     bool isHeld(int /*nWaitMillis*/) override { return m_bHeld; }
     bool beginReading(int /*nWaitMillis*/) override;
     void endReading() override { m_bReading = false; }
@@ -48,8 +50,6 @@ public:
 
 private:
     bool readFails(const std::string& key) const { return m_bHeld || (m_FailsRead && m_FailsRead(key)); }
-    // Takes the guard's snapshot once the whole store can be read (nothing held, no read failing).
-    void snapshotWhenReadable();
     // Stores or removes (no block) the key's block unless the store fails or refuses the write.
     bool write(const std::string& key, WriteGuard::Block block);
 

@@ -10,8 +10,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -163,9 +165,7 @@ std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::string
         sqlite3_close(pDatabase);
         return nullptr;
     }
-    auto pStore = std::unique_ptr<SqliteKeyValueStore>(new SqliteKeyValueStore(pDatabase, path));
-    pStore->takeSnapshot();
-    return pStore;
+    return std::unique_ptr<SqliteKeyValueStore>(new SqliteKeyValueStore(pDatabase, path));
 }
 
 bool SqliteKeyValueStore::finishSetUp(int nWaitMillis, HoldWait::Where where)
@@ -194,8 +194,6 @@ bool SqliteKeyValueStore::finishSetUp(int nWaitMillis, HoldWait::Where where)
     m_bSetUp = nResult == SQLITE_OK;
     if (!m_bSetUp)
         m_sWriteFailure = sqlite3_errstr(nResult);
-    else
-        takeSnapshot();
     return m_bSetUp;
 }
 
@@ -246,7 +244,7 @@ SqliteKeyValueStore::~SqliteKeyValueStore()
 bool SqliteKeyValueStore::close()
 {
     if (m_bClosed)
-        return m_Unwritten.empty() && m_Refused.empty();
+        return m_Unwritten.empty() && m_Refused.empty() && changesNotMade().empty();
     endReading();
     // The last writes get one wait, bounded, even on the frame thread (asked for by name there: a
     // quit ends within FINAL_WAIT_MS); elsewhere the store waits as a write does.
@@ -270,9 +268,10 @@ bool SqliteKeyValueStore::close()
                      "changed or that could not be read, and are lost: %s\n", m_Refused.size(), m_sPath.c_str(),
                      keys.c_str());
     }
+    const bool bAllMade = sayChangesNotMade(m_sPath);
     sqlite3_close(m_pDatabase);
     m_pDatabase = nullptr;
-    return m_Unwritten.empty() && m_Refused.empty();
+    return m_Unwritten.empty() && m_Refused.empty() && bAllMade;
 }
 
 bool SqliteKeyValueStore::isHeld(int nWaitMillis)
@@ -315,9 +314,7 @@ bool SqliteKeyValueStore::beginReading(int nWaitMillis)
                 nResult = statement ? sqlite3_step(statement.m_pStatement) : sqlite3_errcode(m_pDatabase);
             }
             m_bReading = nResult == SQLITE_ROW || nResult == SQLITE_DONE;
-            if (m_bReading)
-                takeSnapshot();
-            else if (!sqlite3_get_autocommit(m_pDatabase))
+            if (!m_bReading && !sqlite3_get_autocommit(m_pDatabase))
                 sqlite3_exec(m_pDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
             HoldWait::set(m_pDatabase, BUSY_TIMEOUT_MS);
             if (m_bReading) {
@@ -350,50 +347,103 @@ void SqliteKeyValueStore::endReading()
     writeUnwritten(patience());
 }
 
-bool SqliteKeyValueStore::takeSnapshot()
+namespace {
+
+// The first 8 bytes of a rollback journal's header once it is written out, which comes before its
+// transaction writes into the database file (a journal whose header is still blank has not let
+// its transaction write there yet).
+constexpr uint8_t kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+
+// Whether a journal beside the file lets its transaction write into the file: one with the magic
+// (synced before the file is written into, or written without syncs, or left hot by a program that
+// died). None, one shorter than its magic, or one whose header is still blank lets it not.
+bool journalSealed(const std::string& path)
 {
-    if (m_Guard.hasSnapshot())
-        return true;
-    if (m_pDatabase == nullptr || !m_bSetUp)
-        return false;
-    const bool bOutside = sqlite3_get_autocommit(m_pDatabase) != 0;
-    if (bOutside)
-        HoldWait::set(m_pDatabase, 0);
-    std::map<std::string, std::vector<uint8_t>> entries;
-    int nResult = SQLITE_ERROR;
-    std::optional<uint32_t> nCounter;
-    {
-        Statement statement(m_pDatabase, "SELECT key, value FROM entries");
-        bool bFirst = true;
-        while (statement && (nResult = sqlite3_step(statement.m_pStatement)) == SQLITE_ROW) {
-            // Read under the statement's own read lock: the counter of the file the entries come from.
-            if (std::exchange(bFirst, false))
-                nCounter = changeCounter();
-            // Taken by length: a key may hold a 0 byte.
-            const auto* pKey = reinterpret_cast<const char*>(sqlite3_column_text(statement.m_pStatement, 0));
-            const int nKey = sqlite3_column_bytes(statement.m_pStatement, 0);
-            const auto* pBytes = static_cast<const uint8_t*>(sqlite3_column_blob(statement.m_pStatement, 1));
-            const int nSize = sqlite3_column_bytes(statement.m_pStatement, 1);
-            std::vector<uint8_t>& block = entries[pKey != nullptr ? std::string(pKey, static_cast<size_t>(nKey)) : std::string()];
-            if (pBytes != nullptr && nSize > 0)
-                block.assign(pBytes, pBytes + nSize);
-        }
-        if (bFirst && nResult == SQLITE_DONE)
-            nCounter = changeCounter(); // no entries: just after (a commit between only makes them differ)
+    std::FILE* pJournal = std::fopen((path + "-journal").c_str(), "rb");
+    if (pJournal == nullptr)
+        return errno != ENOENT; // one that cannot be looked at may be anything
+    uint8_t magic[sizeof kJournalMagic] = {};
+    const size_t nRead = std::fread(magic, 1, sizeof magic, pJournal);
+    std::fclose(pJournal);
+    return nRead == sizeof magic && std::memcmp(magic, kJournalMagic, sizeof magic) == 0;
+}
+
+uint32_t bigEndian32(const uint8_t* pBytes)
+{
+    return static_cast<uint32_t>(pBytes[0]) << 24 | static_cast<uint32_t>(pBytes[1]) << 16 |
+           static_cast<uint32_t>(pBytes[2]) << 8 | pBytes[3];
+}
+
+// The key's block in a copy of the file's bytes (no block where the copy holds no table of entries:
+// a new file, or another program's, which is set aside before anything is written); nothing when
+// it cannot be read there.
+std::optional<WriteGuard::Block> blockInCopy(std::vector<uint8_t>& bytes, const std::string& key)
+{
+    sqlite3* pCopy = nullptr;
+    if (sqlite3_open_v2(":memory:", &pCopy, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(pCopy);
+        return std::nullopt;
     }
-    if (bOutside)
-        HoldWait::set(m_pDatabase, BUSY_TIMEOUT_MS);
-    if (nResult != SQLITE_DONE)
-        return false;
-    m_Guard.snapshot(entries);
-    // A write kept before the file could be read whole expects what the file held when the write
-    // was made: the snapshot, where the file has not changed since (another program's writes
-    // meanwhile, made while it held the file, would otherwise be replaced unseen). Else nothing is
-    // known of the key: the write goes in only where it finds no block (WriteGuard).
-    for (auto& [key, kept] : m_Unwritten)
-        if (kept.m_Expected.m_bUnseen && kept.m_nCounterAtWrite && nCounter && *kept.m_nCounterAtWrite == *nCounter)
-            kept.m_Expected = m_Guard.expectationOf(key);
-    return true;
+    std::optional<WriteGuard::Block> result;
+    const auto nSize = static_cast<sqlite3_int64>(bytes.size());
+    if (sqlite3_deserialize(pCopy, "main", bytes.data(), nSize, nSize, SQLITE_DESERIALIZE_READONLY) == SQLITE_OK) {
+        int nTables = -1; // tables named "entries"; -1: the copy's schema could not be read
+        if (Statement tables(pCopy, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'entries'");
+            tables && sqlite3_step(tables.m_pStatement) == SQLITE_ROW)
+            nTables = sqlite3_column_int(tables.m_pStatement, 0);
+        Statement statement(pCopy, "SELECT value FROM entries WHERE key = ?1");
+        if (nTables == 0) {
+            result.emplace();
+        } else if (nTables > 0 && statement) {
+            sqlite3_bind_text(statement.m_pStatement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+            const int nResult = sqlite3_step(statement.m_pStatement);
+            if (nResult == SQLITE_DONE) {
+                result.emplace();
+            } else if (nResult == SQLITE_ROW) {
+                const auto* pBytes = static_cast<const uint8_t*>(sqlite3_column_blob(statement.m_pStatement, 0));
+                const int nBytes = sqlite3_column_bytes(statement.m_pStatement, 0);
+                result.emplace(std::vector<uint8_t>());
+                if (pBytes != nullptr && nBytes > 0)
+                    (*result)->assign(pBytes, pBytes + nBytes);
+            }
+        }
+    }
+    sqlite3_close(pCopy);
+    return result;
+}
+
+} // namespace
+
+std::optional<WriteGuard::Block> SqliteKeyValueStore::committedBlock(const std::string& key,
+                                                                     std::optional<uint32_t> nCounter) const
+{
+    sqlite3_file* pFile = nullptr;
+    if (m_pDatabase == nullptr || sqlite3_file_control(m_pDatabase, "main", SQLITE_FCNTL_FILE_POINTER, &pFile) != SQLITE_OK ||
+        pFile == nullptr || pFile->pMethods == nullptr)
+        return std::nullopt;
+    // Bytes taken while no transaction could write into the file: the counter before and after
+    // the same (a commit between moves it on) and no sealed journal before or after (one writing
+    // into the file all the while has one), and the copy's own counter that one too.
+    const std::optional<uint32_t> nBefore = changeCounter();
+    if (nBefore != nCounter || journalSealed(m_sPath))
+        return std::nullopt;
+    sqlite3_int64 nSize = 0;
+    if (pFile->pMethods->xFileSize(pFile, &nSize) != SQLITE_OK || nSize < 0 || nSize > MAX_COMMITTED_READ)
+        return std::nullopt;
+    std::vector<uint8_t> bytes(static_cast<size_t>(nSize));
+    if (nSize > 0 && pFile->pMethods->xRead(pFile, bytes.data(), static_cast<int>(nSize), 0) != SQLITE_OK)
+        return std::nullopt;
+    if (journalSealed(m_sPath) || changeCounter() != nBefore)
+        return std::nullopt;
+    if (bytes.empty())
+        return WriteGuard::Block(); // nothing was ever committed: no block
+    // The file's header: a database of the rollback journal (a write-ahead log's file is not all
+    // it holds), its counter the one read before.
+    static const char kHeader[] = "SQLite format 3";
+    if (bytes.size() < 100 || std::memcmp(bytes.data(), kHeader, sizeof kHeader) != 0 || bytes[18] != 1 ||
+        bytes[19] != 1 || bigEndian32(bytes.data() + 24) != nBefore)
+        return std::nullopt;
+    return blockInCopy(bytes, key);
 }
 
 std::optional<uint32_t> SqliteKeyValueStore::changeCounter() const
@@ -407,8 +457,7 @@ std::optional<uint32_t> SqliteKeyValueStore::changeCounter() const
     uint8_t bytes[4] = {};
     if (pFile->pMethods->xRead(pFile, bytes, sizeof bytes, 24) != SQLITE_OK)
         return std::nullopt; // a file shorter than its header: nothing was ever committed there
-    return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
-           static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
+    return bigEndian32(bytes);
 }
 
 int SqliteKeyValueStore::patience() const
@@ -429,13 +478,21 @@ void SqliteKeyValueStore::report(const char* pWhat)
     if (m_bReportedRead)
         return;
     m_bReportedRead = true;
-    std::fprintf(stderr, "saved data: cannot %s %s: %s\n", pWhat, m_sPath.c_str(), sqlite3_errmsg(m_pDatabase));
+    // A closed store has no connection, whose words would be SQLite's for a null handle.
+    std::fprintf(stderr, "saved data: cannot %s %s: %s\n", pWhat, m_sPath.c_str(),
+                 m_bClosed ? "the store is closed" : sqlite3_errmsg(m_pDatabase));
 }
 
 std::optional<std::vector<uint8_t>> SqliteKeyValueStore::read(const std::string& key, bool& bFailed)
 {
-    // A kept write is what the key holds for this process, whatever the file says.
-    if (auto kept = m_Unwritten.find(key); kept != m_Unwritten.end()) {
+    if (m_bClosed) {
+        bFailed = true;
+        report("read");
+        return std::nullopt;
+    }
+    // A kept put or remove is what the key holds for this process, whatever the file says; a kept
+    // change is made of what the file holds.
+    if (auto kept = m_Unwritten.find(key); kept != m_Unwritten.end() && !kept->second.m_Change) {
         bFailed = false;
         return kept->second.m_Block;
     }
@@ -457,8 +514,8 @@ std::optional<std::vector<uint8_t>> SqliteKeyValueStore::read(const std::string&
         return std::nullopt;
     }
     m_Guard.read(key, block);
-    if (!m_Guard.hasSnapshot())
-        takeSnapshot();
+    if (auto kept = m_Unwritten.find(key); kept != m_Unwritten.end())
+        return kept->second.m_Change(block);
     return block;
 }
 
@@ -498,31 +555,72 @@ bool SqliteKeyValueStore::keep(const std::string& key, WriteGuard::Block block)
         std::fprintf(stderr, "saved data: \"%s\" is not saved: %s is closed\n", key.c_str(), m_sPath.c_str());
         return false;
     }
-    // A write replacing one still waiting expects what that one did: nothing was read since (a
-    // read sees the kept block, not the file's).
+    // A write replacing a put or remove still waiting expects what that one did: nothing was read
+    // since (a read sees the kept block, not the file's). One replacing a kept change is made now.
     auto waiting = m_Unwritten.find(key);
-    if (waiting != m_Unwritten.end()) {
+    if (waiting != m_Unwritten.end() && !waiting->second.m_Change) {
         waiting->second.m_Block = std::move(block);
     } else {
-        // A store never read whole yet (another program held it) takes a look now, without
-        // waiting: a write is checked against what the file held when it was made.
-        if (!m_Guard.hasSnapshot() && !m_bReading && finishSetUp(0))
-            takeSnapshot();
-        Kept kept{std::move(block), m_Guard.expectationOf(key), std::nullopt};
-        if (kept.m_Expected.m_bUnseen)
+        Kept kept;
+        kept.m_Block = std::move(block);
+        kept.m_Expected = m_Guard.expectationOf(key);
+        if (kept.m_Expected.m_nKind == WriteGuard::Expectation::Kind::AS_MADE) {
+            kept.m_bNow = true;
             kept.m_nCounterAtWrite = changeCounter();
+        }
         m_Unwritten.insert_or_assign(key, std::move(kept));
     }
-    // Within a read begun by beginReading it waits for the read's end.
-    if (m_bReading)
+    return writeKept(key);
+}
+
+bool SqliteKeyValueStore::change(const std::string& key, Change change)
+{
+    if (m_bClosed) {
+        std::fprintf(stderr, "saved data: \"%s\" is not changed: %s is closed\n", key.c_str(), m_sPath.c_str());
         return false;
-    writeUnwritten(patience());
+    }
+    auto waiting = m_Unwritten.find(key);
+    if (waiting == m_Unwritten.end()) {
+        Kept kept;
+        kept.m_Change = std::move(change);
+        m_Unwritten.emplace(key, std::move(kept));
+    } else if (waiting->second.m_Change) {
+        waiting->second.m_Change = [first = std::move(waiting->second.m_Change), then = std::move(change)](
+                                       const WriteGuard::Block& stored) { return then(first(stored)); };
+    } else {
+        // A put or remove still waiting: its block is what the key holds for this process.
+        waiting->second.m_Block = change(waiting->second.m_Block);
+    }
+    return writeKept(key);
+}
+
+bool SqliteKeyValueStore::writeKept(const std::string& key)
+{
+    // Within a read begun by beginReading it waits for the read's end.
+    if (!m_bReading)
+        writeUnwritten(patience());
+    // A write of a key never read, still kept: what the file held as it was made is learned now,
+    // before another program can change it. In a read begun by beginReading the file is read
+    // (nothing can be committed meanwhile); else it is read past the other program's hold.
+    if (auto kept = m_Unwritten.find(key); kept != m_Unwritten.end() && kept->second.m_bNow) {
+        Kept& waiting = kept->second;
+        waiting.m_bNow = false;
+        std::optional<WriteGuard::Block> held;
+        if (WriteGuard::Block block; m_bReading && readOne(key, block) == SQLITE_DONE)
+            held = std::move(block);
+        else if (!m_bReading)
+            held = committedBlock(key, waiting.m_nCounterAtWrite);
+        if (held) {
+            waiting.m_Expected.m_Known = std::move(*held);
+            waiting.m_Expected.m_bLearned = true;
+        }
+    }
     return m_Unwritten.count(key) == 0 && m_Dropped.count(key) == 0 && m_Refused.count(key) == 0;
 }
 
 bool SqliteKeyValueStore::flush(bool bWait)
 {
-    return writeUnwritten(bWait ? patience() : 0) && m_Refused.empty();
+    return writeUnwritten(bWait ? patience() : 0) && m_Refused.empty() && changesNotMade().empty();
 }
 
 std::vector<std::string> SqliteKeyValueStore::unwrittenKeys() const
@@ -553,27 +651,45 @@ int SqliteKeyValueStore::writeOne(const std::string& key, const WriteGuard::Bloc
     return sqlite3_step(statement.m_pStatement);
 }
 
-int SqliteKeyValueStore::checkWrite(const std::string& key, const Kept& kept, bool& bAllowed)
+int SqliteKeyValueStore::checkWrite(const std::string& key, const Kept& kept, bool& bAllowed, WriteGuard::Block& stored)
 {
     bAllowed = true;
-    WriteGuard::Block stored;
     const int nResult = readOne(key, stored);
     if (nResult != SQLITE_DONE)
         return nResult;
-    bAllowed = kept.m_Expected.allows(stored);
+    if (kept.m_Change)
+        return SQLITE_OK; // made of what the file holds now
+    const WriteGuard::Expectation& expected = kept.m_Expected;
+    bAllowed = expected.allows(stored, kept.m_Block);
+    if (!bAllowed && expected.m_nKind == WriteGuard::Expectation::Kind::AS_MADE && !expected.m_bLearned) {
+        // What the file held as the write was made is not known: it still holds it when the write
+        // is under way as it is made, or when nothing was committed since (its change counter).
+        bAllowed = kept.m_bNow || (kept.m_nCounterAtWrite && changeCounter() == kept.m_nCounterAtWrite);
+    }
     if (bAllowed || !m_Refused.insert(key).second)
         return SQLITE_OK;
-    if (kept.m_Expected.m_bKnown) {
+    switch (expected.m_nKind) {
+    case WriteGuard::Expectation::Kind::KNOWN:
         std::fprintf(stderr, "saved data: \"%s\" in %s is no longer what this program last read or wrote there: "
                      "another program changed it meanwhile; this save is not written over it, which stays as it was\n",
                      key.c_str(), m_sPath.c_str());
-    } else if (kept.m_Expected.m_bUnseen) {
-        std::fprintf(stderr, "saved data: \"%s\" was saved while another program held %s, which changed the file "
-                     "before this program could read it; this save is not written over the block stored there, which "
-                     "stays as it was\n", key.c_str(), m_sPath.c_str());
-    } else {
+        break;
+    case WriteGuard::Expectation::Kind::AS_MADE:
+        if (expected.m_bLearned) {
+            std::fprintf(stderr, "saved data: \"%s\" in %s was changed by another program after this program saved it, "
+                         "while the save waited for the file; the other program's value stays, and this save is not "
+                         "written\n", key.c_str(), m_sPath.c_str());
+        } else {
+            std::fprintf(stderr, "saved data: \"%s\" was saved while another program held %s, which changed the file "
+                         "before the save could be written, and what it held under the key then could not be seen; "
+                         "this save is not written over the block stored there, which stays as it was\n",
+                         key.c_str(), m_sPath.c_str());
+        }
+        break;
+    case WriteGuard::Expectation::Kind::READ_FAILED:
         std::fprintf(stderr, "saved data: \"%s\" could not be read from %s before it was saved; the save is not "
                      "written over the block stored there, which stays as it was\n", key.c_str(), m_sPath.c_str());
+        break;
     }
     return SQLITE_OK;
 }
@@ -602,17 +718,20 @@ bool SqliteKeyValueStore::writeUnwritten(int nWaitMillis, HoldWait::Where where)
     if (bSetUp || m_pDatabase != nullptr)
         noteWait(bSetUp ? nResult : sqlite3_errcode(m_pDatabase), nWaitMillis);
     bool bBegun = nResult == SQLITE_OK;
-    // The file never read whole yet (another program held it until now): what it holds now is
-    // what this process first sees of it.
-    if (bBegun && !m_Guard.hasSnapshot())
-        takeSnapshot();
     for (auto it = m_Unwritten.begin(); nResult == SQLITE_OK && it != m_Unwritten.end();) {
         bool bAllowed = true;
-        nResult = checkWrite(it->first, it->second, bAllowed);
+        WriteGuard::Block stored;
+        nResult = checkWrite(it->first, it->second, bAllowed, stored);
         if (nResult != SQLITE_OK)
             break;
         if (!bAllowed) {
             it = m_Unwritten.erase(it);
+            continue;
+        }
+        if (it->second.m_Change)
+            it->second.m_Block = it->second.m_Change(stored);
+        if (it->second.m_Block == stored) {
+            ++it; // the file holds it already: nothing to write, nothing to lose
             continue;
         }
         nResult = writeOne(it->first, it->second.m_Block);
@@ -666,6 +785,10 @@ bool SqliteKeyValueStore::writeUnwritten(int nWaitMillis, HoldWait::Where where)
 
 std::vector<std::string> SqliteKeyValueStore::keys()
 {
+    if (m_bClosed) {
+        report("read");
+        return {};
+    }
     std::set<std::string> result;
     const int nWait = patience();
     if (!finishSetUp(nWait)) {
@@ -692,7 +815,7 @@ std::vector<std::string> SqliteKeyValueStore::keys()
             report("read"); // the list stops short
     }
     for (const auto& [key, kept] : m_Unwritten) {
-        if (kept.m_Block)
+        if (kept.m_Change || kept.m_Block) // a change is taken to leave a block
             result.insert(key);
         else
             result.erase(key);

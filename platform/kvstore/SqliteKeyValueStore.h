@@ -3,9 +3,12 @@
 // write the file does not take (another program holds it longer than the store waits, a full
 // disk) is kept in memory, seen by reads, and written with the next write or flush; whatever is
 // still kept when the store closes is said on stderr, naming the keys lost. Every write is checked
-// against the file inside its transaction: it goes in only over the block this process last read
-// or wrote under the key (WriteGuard; a key it never touched: what the file held when the store
-// first read it whole). A store is used from one thread at a time (the game's main thread).
+// against the file inside its transaction (WriteGuard): it goes in only where the file holds what
+// it would put there, or the block this process last read or wrote under the key, or, under a key
+// it never read nor wrote, what the file held as the write was made (learned, for a write the file
+// did not take at once, from the file as last committed, read past the other program's hold). A
+// change (a counter raised) is made inside its write, of what the file holds then. A store is used
+// from one thread at a time (the game's main thread).
 #pragma once
 
 #include "kvstore/HoldWait.h"
@@ -50,6 +53,7 @@ public:
     using KeyValueStore::put;
     bool put(const std::string& key, const uint8_t* pBytes, size_t nSize) override;
     bool remove(const std::string& key) override;
+    bool change(const std::string& key, Change change) override;
     std::vector<std::string> keys() override;
     bool flush(bool bWait) override;
     std::vector<std::string> unwrittenKeys() const override;
@@ -74,17 +78,25 @@ public:
     static constexpr int FINAL_WAIT_MS = 250;
     // How often beginReading looks again while another program holds the file.
     static constexpr int READ_POLL_MS = 5;
+    // The largest file read past another program's hold to learn what a key held as a write was
+    // made, in bytes (a larger one is not read: its writes of keys never read are judged by its
+    // change counter alone).
+    static constexpr int64_t MAX_COMMITTED_READ = int64_t{256} << 20;
 
 private:
     SqliteKeyValueStore(sqlite3* pDatabase, std::string path) : m_pDatabase(pDatabase), m_sPath(std::move(path)) {}
-    // A write the file has not taken yet: the block to store (none for a remove) and what it must
-    // find there, as this process knew the key when it made the write.
+    // A write the file has not taken yet: a put or remove, with the block to store (none for a
+    // remove) and what it must find there, as this process knew the key when it made the write;
+    // or a change, made of what the file holds as it is written (m_Block then its result).
     struct Kept {
         WriteGuard::Block m_Block;
+        Change m_Change;
         WriteGuard::Expectation m_Expected;
-        // A write made before the file could be read whole (m_Expected unseen): the file's change
-        // counter then, when it could be looked at; nothing when it could not.
+        // A put or remove of a key never read nor written (AS_MADE): the file's change counter as
+        // it was made, when it could be looked at; while the counter is the same, the file holds
+        // under the key what it held then.
         std::optional<uint32_t> m_nCounterAtWrite;
+        bool m_bNow = false; // such a write, made in the put or remove under way: its write is its moment
     };
 
     // Judges the file and makes the table, once, when the open could not (another program held
@@ -92,13 +104,17 @@ private:
     bool finishSetUp(int nWaitMillis, HoldWait::Where where = HoldWait::Where::OFF_THE_FRAME_THREAD);
     // Keeps the write and writes what is kept; true when this one is in the file.
     bool keep(const std::string& key, WriteGuard::Block block);
-    // In the open transaction: whether the write may go in; a refusal is said and noted.
-    // SQLITE_OK, or the failure of the read it takes.
-    int checkWrite(const std::string& key, const Kept& kept, bool& bAllowed);
-    // Reads the whole file once, for the guard's snapshot (and completes the kept writes made
-    // before it, where the file has not changed since they were made); true once taken. Outside a
-    // transaction it does not wait for another program.
-    bool takeSnapshot();
+    // Writes what is kept, and learns what the file held as the key's write was made when it is
+    // still kept; true when the key's write is in the file.
+    bool writeKept(const std::string& key);
+    // In the open transaction: whether the write may go in, with what the file holds under the
+    // key; a refusal is said and noted. SQLITE_OK, or the failure of the read it takes.
+    int checkWrite(const std::string& key, const Kept& kept, bool& bAllowed, WriteGuard::Block& stored);
+    // What the file held under the key as last committed while its change counter was nCounter,
+    // read past any lock another program holds (the bytes through the connection's own
+    // descriptor, taken while no transaction could write into the file, read from a copy in
+    // memory); nothing when that cannot be known.
+    std::optional<WriteGuard::Block> committedBlock(const std::string& key, std::optional<uint32_t> nCounter) const;
     // The file's change counter (its header's, which every transaction that changes the file
     // moves on), read from the file as it is, without a lock; nothing when it cannot be read.
     std::optional<uint32_t> changeCounter() const;

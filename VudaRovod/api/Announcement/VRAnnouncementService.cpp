@@ -37,7 +37,7 @@ std::string announcementsPath(const std::string& clientApplicationId)
 std::optional<double> storedLastAnnouncementDate()
 {
     const std::optional<platform::UserDefaults::Date> date = platform::UserDefaults::standard().date(
-        std::string(VudaRovod::kLastAnnouncementDatePrefix) + VudaRovod::lastLoggedInUserId());
+        std::string(VudaRovod::kLastAnnouncementDatePrefix) + VudaRovod::lastLoggedInUserId()).valueOr(std::nullopt);
     return date ? std::optional<double>(date->m_fSeconds + kReferenceDateSince1970) : std::nullopt;
 }
 

@@ -386,8 +386,9 @@ TEST(SavedDataTest, WithoutAStoreNothingIsSavedAndNothingMoreIsSaid)
 }
 
 // A block the store failed to read is no absent block: the reader is told the read failed, no
-// save made meanwhile goes over it, nothing is kept aside for it, and the refusal is said. A key
-// that holds nothing is saved as any other; a key read again is saved as usual.
+// save made meanwhile goes over it, nothing is kept aside for it, and the refusal is said; so for
+// a key that holds nothing, whose absence the reader could not see. A key read again is saved as
+// usual.
 TEST(SavedDataTest, ABlockThatCouldNotBeReadIsNeverSavedOver)
 {
     platform::MemoryKeyValueStore store;
@@ -414,10 +415,13 @@ TEST(SavedDataTest, ABlockThatCouldNotBeReadIsNeverSavedOver)
     // Readable again, but the save was made without it: refused all the same.
     testing::internal::CaptureStderr();
     EXPECT_FALSE(fixture.m_pSystem->saveData("profile", fresh.data(), 12, true));
-    EXPECT_TRUE(fixture.m_pSystem->saveData("game_custom", fresh.data(), 12, true));
+    EXPECT_FALSE(fixture.m_pSystem->saveData("game_custom", fresh.data(), 12, true));
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(store.entries().at("profile"), progress); // looked at past the guard
-    EXPECT_EQ(store.entries().size(), 2u);
+    EXPECT_EQ(store.entries().size(), 1u);
+    EXPECT_EQ(fixture.m_pSystem->loadData("game_custom", nSize, true, bFailed), nullptr);
+    EXPECT_FALSE(bFailed);
+    EXPECT_TRUE(fixture.m_pSystem->saveData("game_custom", fresh.data(), 12, true));
 
     // Once the reader has seen it, the key is saved as usual.
     EXPECT_EQ(toBytes(load(*fixture.m_pSystem, "profile", nSize, true), nSize), patterned(40));

@@ -63,8 +63,10 @@ DEFAULT_RIVAL = dict(zip(ACTIONS, RIVALS))
 
 # Written by the rival that writes between the game's read and its write, besides the profile:
 # both games in progress, as "no game" in a form the game does not write. A battle started from
-# the command line writes its game's entry without reading it first.
+# the command line writes its game's entry without reading it first: its save, made after the
+# rival's, is the later one and stands (nothing the game knew of was changed after it).
 NO_GAME = b"\x00\x00"
+UNREAD = "game_campaign"
 
 
 def descramble(block):
@@ -341,7 +343,13 @@ class RivalSavesRunTest(unittest.TestCase):
                 action, rival, shown(was), shown(alone), shown(now), status, said[-3000:])
             game_saves = alone != was
             named = '"%s"' % key in said
-            if key in wrote:
+            if key in wrote and key == UNREAD and "--battle" in ACTIONS[action].get("extra", []) and game_saves:
+                # An earlier save of it, made before the rival's and waiting for the store then, is
+                # refused and said; the last one stands, and nothing is named lost at the end.
+                self.assertEqual(now, alone, key + ": the game's later save of a value it never read is gone; " + context)
+                self.assertFalse(any("are lost" in line for line in said.splitlines() if '"%s"' % key in line),
+                                 key + ": a save that went in is said lost; " + context)
+            elif key in wrote:
                 self.assertEqual(now, record_of(wrote[key]), key + ": the other program's save is gone; " + context)
                 if game_saves:
                     self.assertTrue(status == 1 and named, key + ": the game's save was lost unsaid; " + context)

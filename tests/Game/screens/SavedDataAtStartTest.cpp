@@ -46,6 +46,10 @@ public:
     {
         return noted(key, [&] { return m_Inner.remove(key); });
     }
+    bool change(const std::string& key, Change change) override
+    {
+        return noted(key, [&] { return m_Inner.change(key, std::move(change)); });
+    }
     std::vector<std::string> keys() override { return m_Inner.keys(); }
     bool isHeld(int nWaitMillis) override { return m_nComesBack == 0 && m_Inner.isHeld(nWaitMillis); }
     bool beginReading(int nWaitMillis) override

@@ -11,6 +11,7 @@
 
 #include "defaults/UserDefaults.h"
 #include "device/ApplicationBadge.h"
+#include "kvstore/MemoryKeyValueStore.h"
 #include "kvstore/SqliteKeyValueStore.h"
 
 #include <gmock/gmock.h>
@@ -340,6 +341,58 @@ TEST_F(UserOptionsTest, TheLocalUserIsTheInvalidOneUntilSetAndEveryChangeIsPoste
     EXPECT_EQ(VudaRovod::lastLoggedInUserName(), "Asterix");  // read back from its archive
 }
 
+// Every value the client reads, changes and writes back is changed from what the store holds, and
+// never from a value that could not be read: with the store unreadable, the local user is not
+// renamed over the one stored (the stand-in answered for it is not written back), a count is not
+// raised, the announcement date is neither stored nor moved, and each change not made is named
+// lost at the store's end. Readable again, each is made of the stored value and the count posted.
+TEST_F(UserOptionsTest, NoValueIsWrittenBackFromAReadThatFailed)
+{
+    platform::MemoryKeyValueStore store;
+    platform::UserDefaults defaults(store);
+    platform::UserDefaults* pPrevious = platform::UserDefaults::install(&defaults);
+    platform::Ref<VRUser> aster = platform::makeRef<VRUser>();
+    aster->setResourceId("42");
+    aster->setName("Aster");
+    VudaRovod::setLocalUser(aster.get());
+    VudaRovod::setPendingFriendsCount(5);
+    VudaRovod::setLastAnnouncementDateForLocalUser(1000);
+    const auto before = store.entries();
+    VudaRovod::detachInstanceUserState(); // a new run: nothing cached
+    VudaRovod::attachInstanceUserState();
+    m_posts.clear();
+
+    store.setFailReads(true);
+    testing::internal::CaptureStderr();
+    VudaRovod::loggedInUserChangedNameTo("Asterix");
+    VudaRovod::changeCount(VudaRovod::kSettingPendingFriendsCount, [](uint32_t n) { return n + 1; });
+    VudaRovod::setLastAnnouncementDateForLocalUser(2000);
+    EXPECT_EQ(VudaRovod::localUser()->resourceId(), "0") << "answered, not kept";
+    const std::string said = testing::internal::GetCapturedStderr();
+    for (const char* pKey : {VudaRovod::kUserOptionLocalUser, VudaRovod::kSettingPendingFriendsCount}) {
+        const std::string key = std::string(platform::UserDefaults::kKeyPrefix) + pKey;
+        EXPECT_EQ(store.entries().at(key), before.at(key)) << pKey;
+        EXPECT_EQ(store.changesNotMade().count(key), 1u) << pKey;
+        EXPECT_NE(said.find("\"" + key + "\" could not be read"), std::string::npos) << said;
+    }
+    EXPECT_TRUE(m_posts.empty());
+
+    store.setFailReads(false);
+    VudaRovod::changeCount(VudaRovod::kSettingPendingFriendsCount, [](uint32_t n) { return n + 1; });
+    EXPECT_EQ(m_defaults.integer(VudaRovod::kSettingPendingFriendsCount), 0) << "the fixture's own defaults";
+    EXPECT_EQ(defaults.integer(VudaRovod::kSettingPendingFriendsCount), 6);
+    EXPECT_THAT(m_posts, ElementsAre("VRNSNotificationPendingFriendCountChanged VRNSNotificationInfoPendingFriendCount=6"));
+    VudaRovod::loggedInUserChangedNameTo("Asterix");
+    EXPECT_EQ(VudaRovod::lastLoggedInUserId(), "42");
+    EXPECT_EQ(VudaRovod::lastLoggedInUserName(), "Asterix");
+    VudaRovod::setLastAnnouncementDateForLocalUser(500);
+    EXPECT_EQ(VudaRovod::lastAnnouncementDateForLocalUser(), 1000) << "never moved back";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store.close());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("are lost"), std::string::npos);
+    platform::UserDefaults::install(pPrevious);
+}
+
 TEST_F(UserOptionsTest, DamagedOrMistypedArchivesReadAsTheDefaults)
 {
     platform::Ref<VRGameProfilePageInfo> info = platform::makeRef<VRGameProfilePageInfo>();
@@ -405,7 +458,7 @@ TEST_F(UserOptionsTest, TheAnnouncementDateNeverMovesBackAndIsPerUser)
     EXPECT_DOUBLE_EQ(VudaRovod::lastAnnouncementDateForLocalUser(), start);  // stored on first read
     clock.advanceMillis(5000);
     EXPECT_DOUBLE_EQ(VudaRovod::lastAnnouncementDateForLocalUser(), start);
-    EXPECT_TRUE(m_defaults.date("VudaRovodLastAnnouncementDate_UserID0").has_value());
+    EXPECT_TRUE(m_defaults.date("VudaRovodLastAnnouncementDate_UserID0").value().has_value());
 
     VudaRovod::setLastAnnouncementDateForLocalUser(start + 100);
     VudaRovod::setLastAnnouncementDateForLocalUser(start + 50);  // older: ignored
@@ -416,7 +469,7 @@ TEST_F(UserOptionsTest, TheAnnouncementDateNeverMovesBackAndIsPerUser)
     other->setResourceId("42");
     VudaRovod::setLocalUser(other.get());
     EXPECT_DOUBLE_EQ(VudaRovod::lastAnnouncementDateForLocalUser(), start + 5);
-    EXPECT_TRUE(m_defaults.date("VudaRovodLastAnnouncementDate_UserID42").has_value());
+    EXPECT_TRUE(m_defaults.date("VudaRovodLastAnnouncementDate_UserID42").value().has_value());
     platform::RunLoop::installMain(previous);
 }
 

@@ -11,12 +11,18 @@
 
 #include "Kernel/IO/VRHttpNestedQueryStringWriter.h"
 
+#include "kvstore/HoldWait.h"
+#include "kvstore/SqliteKeyValueStore.h"
 #include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "runloop/RunLoop.h"
 #include "ui/Assertion.h"
 
 #include <gmock/gmock.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <memory>
 
 namespace vrtest {
 namespace {
@@ -112,6 +118,90 @@ TEST_F(UserStatsTest, CountersHaveTheirKeysAndSetters)
         EXPECT_EQ(m_defaults.integer(key), value);
         EXPECT_EQ(get(), value);
         ++value;
+    }
+}
+
+// The saved data in an SQLite file of its own, the statistics' user defaults over it, and another
+// program's connection to the file, which holds it and writes in it.
+class CountersOnFile {
+public:
+    CountersOnFile()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ravelmoor-counters-XXXXXX").string();
+        m_folder = mkdtemp(pattern.data());
+        m_pStore = platform::SqliteKeyValueStore::openInDirectory(m_folder.string());
+        m_pDefaults = std::make_unique<platform::UserDefaults>(*m_pStore);
+        m_pPrevious = platform::UserDefaults::install(m_pDefaults.get());
+        sqlite3_open((m_folder / platform::SqliteKeyValueStore::FILE_NAME).c_str(), &m_pOther);
+    }
+    ~CountersOnFile()
+    {
+        sqlite3_close(m_pOther);
+        platform::UserDefaults::install(m_pPrevious);
+        m_pDefaults.reset();
+        m_pStore.reset();
+        std::filesystem::remove_all(m_folder);
+    }
+    void other(const std::string& sql) { EXPECT_EQ(sqlite3_exec(m_pOther, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+    // The counter's stored block, as the other program reads it.
+    std::string stored(const std::string& key)
+    {
+        sqlite3_stmt* pStatement = nullptr;
+        sqlite3_prepare_v2(m_pOther, "SELECT value FROM entries WHERE key = ?1", -1, &pStatement, nullptr);
+        const std::string storeKey = std::string(platform::UserDefaults::kKeyPrefix) + key;
+        sqlite3_bind_text(pStatement, 1, storeKey.c_str(), -1, SQLITE_TRANSIENT);
+        std::string block = "(none)";
+        if (sqlite3_step(pStatement) == SQLITE_ROW)
+            block.assign(static_cast<const char*>(sqlite3_column_blob(pStatement, 0)),
+                         static_cast<size_t>(sqlite3_column_bytes(pStatement, 0)));
+        sqlite3_finalize(pStatement);
+        return block;
+    }
+
+    std::filesystem::path m_folder;
+    std::unique_ptr<platform::SqliteKeyValueStore> m_pStore;
+    std::unique_ptr<platform::UserDefaults> m_pDefaults;
+
+private:
+    platform::UserDefaults* m_pPrevious = nullptr;
+    sqlite3* m_pOther = nullptr;
+};
+
+// A counter raised while another program holds the saved data (the frame thread's store waits for
+// nothing) is raised from what the store holds once it is free, never from the 0 a failed read
+// would answer: 41 stored, raised to 42, held, raised in the hold: 43 once the hold ends, also where
+// the other program raised it in its hold (to 50: 51); held to the end, the raise is named lost and
+// the counter keeps its value. It is never written back as 1.
+TEST_F(UserStatsTest, ACounterRaisedWhileAnotherProgramHoldsTheStoreIsRaisedFromWhatItHolds)
+{
+    platform::HoldWait::FrameThread frameThread;
+    const char* const kKey = "VudaRovodUserStatNumberOfGameSessions";
+    for (const char* pHold : {"let go", "raised in the hold", "kept to the end"}) {
+        SCOPED_TRACE(pHold);
+        const std::string hold = pHold;
+        CountersOnFile file;
+        VudaRovod::setNumberOfGameSessions(41);
+        VudaRovod::incrementNumberOfGameSessions();
+        EXPECT_EQ(file.stored(kKey), "i42");
+        file.other("BEGIN EXCLUSIVE");
+        testing::internal::CaptureStderr();
+        VudaRovod::incrementNumberOfGameSessions();
+        if (hold == "raised in the hold")
+            file.other("UPDATE entries SET value = CAST('i50' AS BLOB) WHERE key = 'userdefault." + std::string(kKey) + "'");
+        if (hold != "kept to the end")
+            file.other("COMMIT");
+        const bool bSynchronized = file.m_pDefaults->synchronize();
+        const bool bClosed = file.m_pStore->close();
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (hold == "kept to the end")
+            file.other("ROLLBACK");
+        EXPECT_EQ(bSynchronized, hold != "kept to the end") << said;
+        EXPECT_EQ(bClosed, hold != "kept to the end") << said;
+        EXPECT_EQ(file.stored(kKey), hold == "let go" ? "i43" : hold == "raised in the hold" ? "i51" : "i42") << said;
+        if (hold == "kept to the end") {
+            EXPECT_NE(said.find("are lost (database is locked): \"userdefault." + std::string(kKey) + "\""), std::string::npos)
+                << said;
+        }
     }
 }
 
@@ -412,7 +502,7 @@ TEST_F(UserStatsTest, TheDenialIsNotedOnlyWhenTheServerCreatedIt)
         delegate.didReceiveData(connection, "ok");
         delegate.didFail(connection, platform::UrlError{});
         EXPECT_EQ(delegate.data(), "ok");
-        EXPECT_EQ(m_defaults.string(VudaRovod::kUserOptionSentDisapprovalToServer).has_value(), status == 201) << status;
+        EXPECT_EQ(m_defaults.string(VudaRovod::kUserOptionSentDisapprovalToServer).value().has_value(), status == 201) << status;
     }
     EXPECT_EQ(m_defaults.string(VudaRovod::kUserOptionSentDisapprovalToServer), "YES");
 }

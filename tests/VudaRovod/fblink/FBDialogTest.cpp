@@ -325,8 +325,8 @@ TEST_F(FBDialogTest, AReplyThatIsNotASessionFailsTheDialogAndSavesNothing)
         }
         EXPECT_FALSE(session->isConnected());
         EXPECT_EQ(session->uid(), 0u);
-        EXPECT_FALSE(environment.m_defaults.string("FBSessionKey").has_value());
-        EXPECT_FALSE(environment.m_defaults.object("FBUserId").has_value());
+        EXPECT_FALSE(environment.m_defaults.string("FBSessionKey").value().has_value());
+        EXPECT_FALSE(environment.m_defaults.object("FBUserId").value().has_value());
         EXPECT_EQ(std::count(sessionEvents.events.begin(), sessionEvents.events.end(), "login 100001234567"), 0);
         environment.advance(300);
         EXPECT_EQ(dialog->superview(), nullptr);

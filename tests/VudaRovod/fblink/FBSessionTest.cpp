@@ -4,6 +4,8 @@
 
 #include "objects/ClassRegistry.h"
 
+#include "kvstore/MemoryKeyValueStore.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -114,7 +116,7 @@ TEST(FBSessionTest, ASavedSessionResumesWithItsSecretFromTheKeychain)
     platform::UserDefaults& defaults = environment.m_defaults;
     EXPECT_EQ(defaults.integer("FBUserId"), 100001234567);
     EXPECT_EQ(defaults.string("FBSessionKey"), "session-key");
-    EXPECT_FALSE(defaults.object("FBSessionSecret").has_value());  // never in the plain defaults
+    EXPECT_FALSE(defaults.object("FBSessionSecret").value().has_value());  // never in the plain defaults
     EXPECT_EQ(environment.m_keychain.find({"FBLink", "", "FBSessionSecret"}), "session-secret");
 
     SessionRecorder recorder;
@@ -138,8 +140,33 @@ TEST(FBSessionTest, ASecretKeptInTheDefaultsByAnOlderClientMovesToTheKeychain)
     platform::Ref<FBSession> session = platform::makeRef<FBSession>("k", std::nullopt, "http://p/", environment.m_loop);
     ASSERT_TRUE(session->resume());
     EXPECT_EQ(session->sessionSecret(), "old-secret");
-    EXPECT_FALSE(environment.m_defaults.object("FBSessionSecret").has_value());
+    EXPECT_FALSE(environment.m_defaults.object("FBSessionSecret").value().has_value());
     EXPECT_EQ(environment.m_keychain.find({"FBLink", "", "FBSessionSecret"}), "old-secret");
+}
+
+// A saved session part of which could not be read is not resumed: resumed, an older client's record
+// would be saved back whole (its secret moved to the keychain) with nothing where the part that
+// could not be read stands. Nothing is written, nothing told to the delegates.
+TEST(FBSessionTest, ASessionPartOfWhichCouldNotBeReadIsNotResumedNorSavedBack)
+{
+    Environment environment;
+    platform::MemoryKeyValueStore store;
+    platform::UserDefaults defaults(store);
+    platform::UserDefaults* pPrevious = platform::UserDefaults::install(&defaults);
+    defaults.setInteger("FBUserId", 5);
+    defaults.setString("FBSessionKey", "sk");
+    defaults.setString("FBSessionSecret", "old-secret");
+    const auto before = store.entries();
+    store.setFailReadsOf([](const std::string& key) { return key == "userdefault.FBSessionKey"; });
+    SessionRecorder recorder;
+    platform::Ref<FBSession> session = platform::makeRef<FBSession>("k", std::nullopt, "http://p/", environment.m_loop);
+    session->addDelegate(&recorder);
+    EXPECT_FALSE(session->resume());
+    EXPECT_FALSE(session->isConnected());
+    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_EQ(store.entries(), before);
+    EXPECT_FALSE(environment.m_keychain.find({"FBLink", "", "FBSessionSecret"}).has_value());
+    platform::UserDefaults::install(pPrevious);
 }
 
 TEST(FBSessionTest, NoSavedSessionOrAnExpiredOneIsNotResumedAndTheExpiredRecordGoes)
@@ -156,9 +183,9 @@ TEST(FBSessionTest, NoSavedSessionOrAnExpiredOneIsNotResumedAndTheExpiredRecordG
     EXPECT_FALSE(later->resume());
     EXPECT_TRUE(recorder.events.empty());
     EXPECT_FALSE(later->isConnected());
-    EXPECT_FALSE(environment.m_defaults.object("FBUserId").has_value());
-    EXPECT_FALSE(environment.m_defaults.object("FBSessionKey").has_value());
-    EXPECT_FALSE(environment.m_defaults.object("FBSessionExpires").has_value());
+    EXPECT_FALSE(environment.m_defaults.object("FBUserId").value().has_value());
+    EXPECT_FALSE(environment.m_defaults.object("FBSessionKey").value().has_value());
+    EXPECT_FALSE(environment.m_defaults.object("FBSessionExpires").value().has_value());
     EXPECT_FALSE(environment.m_keychain.find({"FBLink", "", "FBSessionSecret"}).has_value());
 
     // Expiring exactly now is expired; a session without expiry never is.
@@ -186,7 +213,7 @@ TEST(FBSessionTest, LogoutTellsTheDelegatesRemovesTheRecordAndOnlyTheLoginHostsC
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"will logout 7", "did logout"}));
     EXPECT_FALSE(session->isConnected());
     EXPECT_EQ(session->uid(), 0u);
-    EXPECT_FALSE(environment.m_defaults.object("FBUserId").has_value());
+    EXPECT_FALSE(environment.m_defaults.object("FBUserId").value().has_value());
     EXPECT_FALSE(environment.m_keychain.find({"FBLink", "", "FBSessionSecret"}).has_value());
     EXPECT_FALSE(cookies.hasCookies("http://www.fblink.example/connect/x"));
     EXPECT_TRUE(cookies.hasCookies("http://api.vudarovod.example/pages/x"));

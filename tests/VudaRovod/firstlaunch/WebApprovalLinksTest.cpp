@@ -52,7 +52,7 @@ protected:
         return base + path;
     }
     // The player's answer as stored: "YES", "NO", or "none" while not given.
-    std::string answer() const { return m_defaults.string(VudaRovod::kUserOptionApproval).value_or("none"); }
+    std::string answer() const { return m_defaults.string(VudaRovod::kUserOptionApproval).value().value_or("none"); }
 
     RecordingLauncher m_launcher;
     Launcher* m_pPreviousLauncher = nullptr;

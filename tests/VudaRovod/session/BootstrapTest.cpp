@@ -225,22 +225,22 @@ TEST_F(BootstrapTest, TheReplyIsAppliedToTokensFrequenciesOptionsAndCounts)
     EXPECT_EQ(VudaRovod::provider()->getAccessToken(), "tk");
     EXPECT_EQ(m_defaults.string("VudaRovodSettingPollingFrequencyDefault"), "45");
     EXPECT_EQ(m_defaults.string("VudaRovodSettingPollingFrequencyChat"), "7");
-    EXPECT_TRUE(m_defaults.boolValue("VudaRovodSettingLastLoggedInUserHasSetName"));
-    EXPECT_TRUE(m_defaults.boolValue("VudaRovodSettingLastLoggedInUserHadSetNameOnBootup"));
-    EXPECT_FALSE(m_defaults.boolValue("VudaRovodSettingsLastLoggedInUserIsNewUser"));
+    EXPECT_EQ(m_defaults.boolValue("VudaRovodSettingLastLoggedInUserHasSetName"), true);
+    EXPECT_EQ(m_defaults.boolValue("VudaRovodSettingLastLoggedInUserHadSetNameOnBootup"), true);
+    EXPECT_EQ(m_defaults.boolValue("VudaRovodSettingsLastLoggedInUserIsNewUser"), false);
     EXPECT_FALSE(VudaRovod::allowUserGeneratedContent());  // chat is off
-    EXPECT_TRUE(m_defaults.boolValue("VudaRovodSettingLastLoggedInUserHasTwitterCredential"));
-    EXPECT_TRUE(m_defaults.boolValue("VudaRovodSettingLastLoggedInUserHasNonDeviceCredential"));
+    EXPECT_EQ(m_defaults.boolValue("VudaRovodSettingLastLoggedInUserHasTwitterCredential"), true);
+    EXPECT_EQ(m_defaults.boolValue("VudaRovodSettingLastLoggedInUserHasNonDeviceCredential"), true);
     EXPECT_EQ(m_defaults.string("VudaRovodSettingClientApplicationId"), "app-9");
     EXPECT_EQ(m_defaults.string("VudaRovodUserOptionSuggestionsForumId"), "forum-5");
     EXPECT_EQ(m_defaults.string("VudaRovodUserOptionInitialDashboardScreen"), "MyVarod");
-    EXPECT_FALSE(m_defaults.string("VudaRovodUserOptionInitialDashboardModalContentURL"));
+    EXPECT_EQ(m_defaults.string("VudaRovodUserOptionInitialDashboardModalContentURL"), std::nullopt);
     EXPECT_EQ(m_defaults.integer("VudaRovodSettingUnviewedChallengesCount"), 2);
     EXPECT_EQ(m_defaults.integer("VudaRovodSettingPendingFriendsCount"), 4);
     EXPECT_EQ(m_defaults.integer("VudaRovodUserOptionUnreadIMCount"), 3);
     EXPECT_EQ(m_defaults.integer("VudaRovodUserOptionUnreadPostCount"), 2);
     EXPECT_EQ(m_defaults.integer("VudaRovodUserOptionUnreadInviteCount"), 1);
-    EXPECT_TRUE(m_defaults.boolValue("VudaRovodUserOptionLoggedInUserSharesOnlineStatus"));
+    EXPECT_EQ(m_defaults.boolValue("VudaRovodUserOptionLoggedInUserSharesOnlineStatus"), true);
     EXPECT_EQ(m_defaults.integer("VudaRovodUserOptionDistanceUnit"), 1);
     EXPECT_THAT(standInCallsStartingWith("VRPresenceService connect"),
                 ElementsAre("VRPresenceService connectToPresenceQueue:withOAuthAccessToken:andHttpPipeEnabled:andBroadcastStatus: "
@@ -487,6 +487,11 @@ public:
     {
         m_Written.push_back(key + " removed");
         return true;
+    }
+    bool change(const std::string& key, Change) override
+    {
+        changeNotMade(key); // made of a block that cannot be read: never
+        return false;
     }
     std::vector<std::string> keys() override { return {}; }
 

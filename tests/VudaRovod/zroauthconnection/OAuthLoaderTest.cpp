@@ -524,7 +524,7 @@ TEST_F(OAuthAPITest, AnArrivingAccessTokenRecordsItsExpiryAndStartsTheRefreshTim
     userInfo->setString("oauth_expires_in", "3600");
     platform::NotificationCenter::defaultCenter().post(ZROAuthNotificationAccessTokenReceived, nullptr, userInfo);
     platform::RunLoop::main().pump();
-    const double expiry = defaults.doubleValue("ZROAuthAutomaticTokenRefreshLastExpiryDate");
+    const double expiry = defaults.doubleValue("ZROAuthAutomaticTokenRefreshLastExpiryDate").value();
     EXPECT_GE(expiry, before + 3600);
     EXPECT_LT(expiry, before + 3600 + 60);
     EXPECT_EQ(keychain.find({"api.ravelmoor.test", "api.ravelmoor.test", "oauth_session_handle"}), "sh");

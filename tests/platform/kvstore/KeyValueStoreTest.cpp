@@ -512,10 +512,10 @@ TEST(KeyValueStoreDirectoryTest, FollowsXdgDataHomeThenHome)
 }
 
 // The guard as a property over seeded runs of reads (some failing), writes, removes and another
-// program's writes, against a model of the store kept by the test: a write goes in only where the
-// store holds the block the process last read or wrote under the key (no block, for a key it never
-// read nor wrote: nothing else is known of it, as the failing reads keep the store from being read
-// whole), and then always; a refused write changes nothing.
+// program's writes, against a model of the store kept by the test: a write goes in where the store
+// holds what it would put there, or the block the process last read or wrote under the key, or,
+// under a key it never read nor wrote, anything (the write is made at once, its own moment); never
+// where the key's last read failed, nor while its reads fail; a refused write changes nothing.
 TEST(MemoryKeyValueStoreTest, NoWriteReplacesABlockOtherThanTheOneLastSeen)
 {
     using Block = std::optional<std::vector<uint8_t>>;
@@ -528,6 +528,7 @@ TEST(MemoryKeyValueStoreTest, NoWriteReplacesABlockOtherThanTheOneLastSeen)
         MemoryKeyValueStore store;
         std::map<std::string, Block> model;  // what the store holds
         std::map<std::string, Block> seen;   // what the process last read or wrote, by key
+        std::set<std::string> unread;        // keys whose last read failed, none written since
         std::set<std::string> failing;
         for (const std::string& key : names) {
             if (random() % 2 == 0) {
@@ -551,9 +552,12 @@ TEST(MemoryKeyValueStoreTest, NoWriteReplacesABlockOtherThanTheOneLastSeen)
                 EXPECT_EQ(bFailed, failing.count(key) > 0);
                 if (bFailed) {
                     EXPECT_FALSE(got.has_value());
+                    seen.erase(key);
+                    unread.insert(key);
                 } else {
                     EXPECT_EQ(got, model[key]);
                     seen[key] = got;
+                    unread.erase(key);
                 }
                 break;
             }
@@ -562,15 +566,24 @@ TEST(MemoryKeyValueStoreTest, NoWriteReplacesABlockOtherThanTheOneLastSeen)
                 model[key] = block;
                 break;
             default: { // this process writes
-                const bool bMayReplace = seen.count(key) > 0 ? seen[key] == model[key] : !model[key];
+                bool bMayReplace = true;
+                if (failing.count(key) > 0)
+                    bMayReplace = false;
+                else if (block == model[key])
+                    bMayReplace = true;
+                else if (seen.count(key) > 0)
+                    bMayReplace = seen[key] == model[key];
+                else
+                    bMayReplace = unread.count(key) == 0;
                 const bool bDone = block ? store.put(key, *block) : store.remove(key);
                 if (bDone) {
                     EXPECT_TRUE(bMayReplace) << key << ": a block the process did not know was replaced";
-                    nReplaced += model[key].has_value();
+                    nReplaced += model[key].has_value() && model[key] != block;
                     model[key] = block;
                     seen[key] = block;
+                    unread.erase(key);
                 } else {
-                    EXPECT_TRUE(failing.count(key) > 0 || !bMayReplace) << key << ": a write was refused";
+                    EXPECT_FALSE(bMayReplace) << key << ": a write was refused";
                     nRefused++;
                 }
                 break;

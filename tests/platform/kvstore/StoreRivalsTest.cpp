@@ -126,16 +126,18 @@ std::unique_ptr<SqliteKeyValueStore> openStore(const RivalFolder& folder)
 
 // The invariant as a property over seeded runs: two stores on one file (two copies of a program)
 // and another program's connection read and write three keys in turn. A store's write goes in
-// exactly when the file holds the block that store last handed out or wrote under the key (for a
-// key it has not touched, what the file held as the store opened): then it replaces that block
-// with its own, else the file is left as it was and the refusal names the key. So whatever
-// anybody wrote is in the file, or the store that could not write it said so.
+// exactly when the file holds what it would write, or the block that store last handed out or
+// wrote under the key, or the key is one it never read nor wrote (its write, made at once, is its
+// own moment: what others wrote before it is no reason to refuse it); then the file holds it,
+// else the file is left as it was and the refusal names the key. So whatever anybody wrote is in
+// the file, or was written over by a later write of somebody who saw it, or the store that could
+// not write it said so.
 TEST(SqliteStoreRivalsTest, AWriteGoesInOnlyOverTheBlockItsWriterLastSaw)
 {
     const std::vector<std::string> names = {"profile", "game_campaign", "userdefault.count"};
     int nRefused = 0;
     int nReplaced = 0;
-    for (uint32_t nSeed = 1; nSeed <= 12; ++nSeed) {
+    for (uint32_t nSeed = 1; nSeed <= 16; ++nSeed) {
         SCOPED_TRACE(nSeed);
         std::mt19937 random(nSeed);
         RivalFolder folder;
@@ -145,12 +147,9 @@ TEST(SqliteStoreRivalsTest, AWriteGoesInOnlyOverTheBlockItsWriterLastSaw)
             if (random() % 2 == 0)
                 other.write(key, std::vector<uint8_t>{uint8_t(random() % 3)});
         std::unique_ptr<SqliteKeyValueStore> stores[2] = {openStore(folder), openStore(folder)};
-        // What each store handed out or wrote last, by key: as the file held it when it opened.
+        // What each store handed out or wrote last, by key (none: a key it never read nor wrote).
         std::map<std::string, Block> seen[2];
         std::map<std::string, bool> refusing[2]; // the key's last write was refused (said then)
-        for (auto& byKey : seen)
-            for (const std::string& key : names)
-                byKey[key] = other.blockOf(key);
         for (int nStep = 0; nStep < 30; ++nStep) {
             const std::string& key = names[random() % names.size()];
             const int nWho = static_cast<int>(random() % 3); // 2: the other program
@@ -173,15 +172,15 @@ TEST(SqliteStoreRivalsTest, AWriteGoesInOnlyOverTheBlockItsWriterLastSaw)
             const bool bDone = block ? store.put(key, *block) : store.remove(key);
             const std::string said = testing::internal::GetCapturedStderr();
             const Block after = other.blockOf(key);
+            const bool bKnown = seen[nWho].count(key) > 0;
+            EXPECT_EQ(bDone, !bKnown || before == block || before == seen[nWho][key]) << key << "\n" << said;
             if (bDone) {
-                EXPECT_EQ(before, seen[nWho][key]) << key << ": a block its writer never saw was replaced";
                 EXPECT_EQ(after, block) << key;
                 seen[nWho][key] = block;
                 refusing[nWho][key] = false;
-                nReplaced += before.has_value();
+                nReplaced += before.has_value() && before != block;
             } else {
                 EXPECT_EQ(after, before) << key << ": a refused write changed the file";
-                EXPECT_NE(before, seen[nWho][key]) << key << ": a write over what its writer saw was refused";
                 // Said once while the key's writes are refused (and named again as the store closes).
                 EXPECT_TRUE(said.find("\"" + key + "\"") != std::string::npos || refusing[nWho][key]) << said;
                 refusing[nWho][key] = true;
@@ -262,91 +261,204 @@ TEST(SqliteStoreRivalsTest, AReadBegunKeepsTheStoreForItsReadsAndWritesItsSavesA
     other.letGo();
 }
 
-// A key the store never read nor wrote expects what the file held as the store opened: another
-// program's write of it since (over a block, or where there was none) is not written over, and
-// the store says so and names it lost as it closes. A key nobody wrote is written as usual.
-TEST(SqliteStoreRivalsTest, AKeyNeverReadExpectsWhatTheFileHeldAsTheStoreOpened)
+// A key the store never read nor wrote takes a write over whatever another program saved under it
+// before the write was made (the write is the later one), and over a change of any other key; the
+// store says nothing and loses nothing. A key it read is not written over another program's save
+// made since the read: refused, said, and named lost as the store closes.
+TEST(SqliteStoreRivalsTest, AKeyNeverReadTakesAWriteOverWhatWasSavedBeforeIt)
 {
     RivalFolder folder;
     ASSERT_TRUE(openStore(folder)->put("a", std::vector<uint8_t>{1}));
     auto pStore = openStore(folder);
+    bool bFailed = true;
+    EXPECT_EQ(pStore->read("r", bFailed), std::nullopt);
     OtherProgram other(folder.file());
     other.write("a", std::vector<uint8_t>{2});
     other.write("b", std::vector<uint8_t>{3});
+    other.write("r", std::vector<uint8_t>{9});
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(pStore->put("a", std::vector<uint8_t>{4}));
-    EXPECT_FALSE(pStore->remove("b"));
+    EXPECT_TRUE(pStore->put("a", std::vector<uint8_t>{4}));
+    EXPECT_TRUE(pStore->remove("b"));
     EXPECT_TRUE(pStore->put("c", std::vector<uint8_t>{5}));
+    EXPECT_FALSE(pStore->put("r", std::vector<uint8_t>{6}));
     EXPECT_FALSE(pStore->close());
     const std::string said = testing::internal::GetCapturedStderr();
-    for (const char* pKey : {"\"a\"", "\"b\""})
-        EXPECT_NE(said.find(std::string(pKey) + " in " + folder.file() + " is no longer what this program last read or "
-                            "wrote there: another program changed it meanwhile"),
-                  std::string::npos)
-            << said;
-    EXPECT_NE(said.find("2 value(s) were not written over blocks of " + folder.file() + " that another program changed "
-                        "or that could not be read, and are lost: \"a\", \"b\""),
+    EXPECT_NE(said.find("\"r\" in " + folder.file() + " is no longer what this program last read or wrote there: another "
+                        "program changed it meanwhile"),
               std::string::npos)
         << said;
-    EXPECT_EQ(other.blockOf("a"), (std::vector<uint8_t>{2}));
-    EXPECT_EQ(other.blockOf("b"), (std::vector<uint8_t>{3}));
+    EXPECT_NE(said.find("1 value(s) were not written over blocks of " + folder.file() + " that another program changed "
+                        "or that could not be read, and are lost: \"r\""),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("\"a\""), std::string::npos) << said;
+    EXPECT_EQ(other.blockOf("a"), (std::vector<uint8_t>{4}));
+    EXPECT_EQ(other.blockOf("b"), std::nullopt);
     EXPECT_EQ(other.blockOf("c"), (std::vector<uint8_t>{5}));
+    EXPECT_EQ(other.blockOf("r"), (std::vector<uint8_t>{9}));
 }
 
-// A store opened while another program holds the file writes keys it never read: each such write
-// goes in only over what the file held when the write was made. Another program's write of the key
-// during its hold is never replaced, the refusal said and named as lost; a hold that changed
-// nothing leaves the write to go in; a hold that let the store read (the write lock alone) checks
-// each key as usual. Under a hold of every lock the store cannot see what the file held, only
-// that the file changed: then a write goes in only where it finds no block, or its own.
-TEST(SqliteStoreRivalsTest, AKeyWrittenWhileTheFileWasHeldAtTheOpenReplacesNoWriteMadeInTheHold)
+// Another program holds the file as a key the store never read is written (the store opened in the
+// hold, or before it): the write is kept, and goes in once the hold ends unless that same key was
+// changed by the other program after the write was made. A change of any other key in the hold,
+// committed or not, never refuses it (the player's answer is stored though another program changed
+// a count meanwhile); one of that key is kept over it, said, and named lost; one that stores what
+// the write would is no loss. The store learns what the file held under the key as the write was
+// made from the file as last committed, read past the hold (which a hold of every lock lets no
+// read through).
+TEST(SqliteStoreRivalsTest, AKeyWrittenInAHoldIsRefusedOnlyWhereTheHoldChangedThatKey)
 {
     struct Case {
         const char* m_pHold;
-        const char* m_pInTheHold; // what the other program writes while it holds the file
+        const char* m_pInTheHold; // what the other program writes in its hold, after the store's write
+        uint8_t m_nValue;         // the value it writes there
         bool m_bCommitted;        // its hold ends with a commit (else it rolls back)
         bool m_bOursGoesIn;       // the store's write of "a" goes in
     };
     const Case cases[] = {
-        {"EXCLUSIVE", "a", true, false},
-        {"EXCLUSIVE", "a", false, true},
-        {"EXCLUSIVE", "b", true, false}, // changed, and what it held unseen: refused all the same
-        {"EXCLUSIVE", "", true, true},
-        {"IMMEDIATE", "a", true, false},
-        {"IMMEDIATE", "b", true, true},
+        {"EXCLUSIVE", "a", 2, true, false},
+        {"EXCLUSIVE", "a", 2, false, true},
+        {"EXCLUSIVE", "a", 4, true, true}, // what the store writes: nothing to lose
+        {"EXCLUSIVE", "b", 2, true, true}, // another key: no reason to refuse
+        {"EXCLUSIVE", "", 0, true, true},
+        {"IMMEDIATE", "a", 2, true, false},
+        {"IMMEDIATE", "b", 2, true, true},
     };
     // Nothing in the test waits for a hold: the store's waits are those of a frame thread.
     platform::HoldWait::FrameThread frameThread;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.m_pHold) + " writing \"" + c.m_pInTheHold + "\"" +
-                     (c.m_bCommitted ? ", committed" : ", rolled back"));
-        RivalFolder folder;
-        ASSERT_TRUE(openStore(folder)->put("a", std::vector<uint8_t>{1}));
-        OtherProgram other(folder.file());
-        other.hold(c.m_pHold);
-        testing::internal::CaptureStderr();
-        auto pStore = openStore(folder);
-        ASSERT_NE(pStore, nullptr);
-        pStore->put("a", std::vector<uint8_t>{4});
-        pStore->put("n", std::vector<uint8_t>{6}); // a key nobody had
-        if (*c.m_pInTheHold != 0)
-            other.write(c.m_pInTheHold, std::vector<uint8_t>{2});
-        if (c.m_bCommitted)
-            other.commit();
-        else
-            other.letGo();
-        const bool bFlushed = pStore->flush(false);
-        const bool bClosed = pStore->close();
-        const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(bFlushed, c.m_bOursGoesIn) << said;
-        EXPECT_EQ(bClosed, c.m_bOursGoesIn) << said;
-        const bool bTheirsThere = c.m_bCommitted && std::string(c.m_pInTheHold) == "a";
-        EXPECT_EQ(other.blockOf("a"), (std::vector<uint8_t>{uint8_t(c.m_bOursGoesIn ? 4 : bTheirsThere ? 2 : 1)})) << said;
-        EXPECT_EQ(other.blockOf("n"), (std::vector<uint8_t>{6})) << said;
-        if (!c.m_bOursGoesIn) {
-            EXPECT_NE(said.find("are lost: \"a\""), std::string::npos) << said;
+    for (const bool bOpenedInTheHold : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.m_pHold) + " writing \"" + c.m_pInTheHold + "\"" +
+                         (c.m_bCommitted ? ", committed" : ", rolled back") +
+                         (bOpenedInTheHold ? ", the store opened in the hold" : ", the store opened before it"));
+            RivalFolder folder;
+            ASSERT_TRUE(openStore(folder)->put("a", std::vector<uint8_t>{1}));
+            OtherProgram other(folder.file());
+            std::unique_ptr<SqliteKeyValueStore> pStore;
+            if (!bOpenedInTheHold)
+                pStore = openStore(folder);
+            other.hold(c.m_pHold);
+            testing::internal::CaptureStderr();
+            if (bOpenedInTheHold)
+                pStore = openStore(folder);
+            ASSERT_NE(pStore, nullptr);
+            EXPECT_FALSE(pStore->put("a", std::vector<uint8_t>{4})) << "kept";
+            pStore->put("n", std::vector<uint8_t>{6}); // a key nobody had
+            if (*c.m_pInTheHold != 0)
+                other.write(c.m_pInTheHold, std::vector<uint8_t>{c.m_nValue});
+            if (c.m_bCommitted)
+                other.commit();
+            else
+                other.letGo();
+            const bool bFlushed = pStore->flush(false);
+            const bool bClosed = pStore->close();
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(bFlushed, c.m_bOursGoesIn) << said;
+            EXPECT_EQ(bClosed, c.m_bOursGoesIn) << said;
+            const bool bTheirsThere = c.m_bCommitted && std::string(c.m_pInTheHold) == "a";
+            EXPECT_EQ(other.blockOf("a"), (std::vector<uint8_t>{uint8_t(c.m_bOursGoesIn ? 4 : bTheirsThere ? c.m_nValue : 1)}))
+                << said;
+            EXPECT_EQ(other.blockOf("n"), (std::vector<uint8_t>{6})) << said;
+            if (!c.m_bOursGoesIn) {
+                EXPECT_NE(said.find("\"a\" in " + folder.file() + " was changed by another program after this program "
+                                    "saved it"),
+                          std::string::npos)
+                    << said;
+                EXPECT_NE(said.find("are lost: \"a\""), std::string::npos) << said;
+            }
         }
     }
+}
+
+// A key whose last read failed (another program held the file) takes no write until it is read
+// again, though it was read before: what the reader went on with was not read from the file (a
+// counter read as 0 and written back as 1). The refusal is said; the block stays. Read again, the
+// key is written as usual, and that later save is what the key keeps: nothing is lost at the end.
+TEST(SqliteStoreRivalsTest, AKeyWhoseLastReadFailedTakesNoWriteUntilItIsReadAgain)
+{
+    platform::HoldWait::FrameThread frameThread;
+    RivalFolder folder;
+    auto pStore = openStore(folder);
+    ASSERT_TRUE(pStore->put("count", std::vector<uint8_t>{41}));
+    bool bFailed = true;
+    EXPECT_EQ(pStore->read("count", bFailed), (std::vector<uint8_t>{41}));
+    OtherProgram other(folder.file());
+    other.hold("EXCLUSIVE");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(pStore->read("count", bFailed), std::nullopt);
+    EXPECT_TRUE(bFailed);
+    other.letGo();
+    EXPECT_FALSE(pStore->put("count", std::vector<uint8_t>{1}));
+    EXPECT_EQ(other.blockOf("count"), (std::vector<uint8_t>{41}));
+    EXPECT_EQ(pStore->read("count", bFailed), (std::vector<uint8_t>{41}));
+    EXPECT_FALSE(bFailed);
+    EXPECT_TRUE(pStore->put("count", std::vector<uint8_t>{42}));
+    EXPECT_TRUE(pStore->close());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("\"count\" could not be read from " + folder.file() + " before it was saved"), std::string::npos)
+        << said;
+    EXPECT_EQ(other.blockOf("count"), (std::vector<uint8_t>{42}));
+}
+
+// A write of what the file already holds has nothing to lose: it is done, said nowhere, lost
+// nowhere, whatever the store knew of the key (another program wrote those very bytes since the
+// store read it; the key's last read failed; the store's write waited for a hold in which the
+// other program stored them), and the store closes whole.
+TEST(SqliteStoreRivalsTest, AWriteOfWhatTheFileHoldsIsDone)
+{
+    platform::HoldWait::FrameThread frameThread;
+    const std::vector<uint8_t> yes = {'s', 'Y', 'E', 'S'};
+    for (const char* pWhat : {"changed to it", "unread", "kept through a hold that stored it"}) {
+        SCOPED_TRACE(pWhat);
+        const std::string what = pWhat;
+        RivalFolder folder;
+        auto pStore = openStore(folder);
+        ASSERT_TRUE(pStore->put("approval", std::vector<uint8_t>{'s', 'N', 'O'}));
+        OtherProgram other(folder.file());
+        testing::internal::CaptureStderr();
+        bool bDone = false;
+        if (what == "changed to it") {
+            other.write("approval", yes);
+            bDone = pStore->put("approval", yes);
+        } else if (what == "unread") {
+            other.write("approval", yes);
+            other.hold("EXCLUSIVE");
+            bool bFailed = false;
+            EXPECT_EQ(pStore->read("approval", bFailed), std::nullopt);
+            EXPECT_TRUE(bFailed);
+            other.letGo();
+            bDone = pStore->put("approval", yes);
+        } else {
+            other.hold("EXCLUSIVE");
+            EXPECT_FALSE(pStore->put("approval", yes));
+            other.write("approval", yes);
+            other.commit();
+            bDone = pStore->flush(false);
+        }
+        const bool bClosed = pStore->close();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(bDone) << said;
+        EXPECT_TRUE(bClosed) << said;
+        EXPECT_EQ(said.find("\"approval\""), std::string::npos) << said;
+        EXPECT_EQ(other.blockOf("approval"), yes);
+    }
+}
+
+// After close() nothing is read: a read fails, said as the store being closed (not in the words a
+// closed connection would give).
+TEST(SqliteStoreRivalsTest, AReadAfterTheCloseSaysTheStoreIsClosed)
+{
+    RivalFolder folder;
+    auto pStore = openStore(folder);
+    ASSERT_TRUE(pStore->put("a", std::vector<uint8_t>{1}));
+    EXPECT_TRUE(pStore->close());
+    testing::internal::CaptureStderr();
+    bool bFailed = false;
+    EXPECT_EQ(pStore->read("a", bFailed), std::nullopt);
+    EXPECT_TRUE(bFailed);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("saved data: cannot read " + folder.file() + ": the store is closed"), std::string::npos) << said;
+    EXPECT_EQ(said.find("out of memory"), std::string::npos) << said;
 }
 
 // On the frame thread the store's close is the one wait a quit makes for another program's hold:

@@ -1,6 +1,7 @@
 // User defaults: every kind of value survives reopening the SQLite store, registered defaults
 // answer only for keys without a value, conversions between kinds, damaged blocks, the twin.
 #include "defaults/UserDefaults.h"
+#include "kvstore/HoldWait.h"
 #include "kvstore/MemoryKeyValueStore.h"
 #include "kvstore/SqliteKeyValueStore.h"
 
@@ -39,13 +40,13 @@ TEST(UserDefaults, EveryKindOfValueSurvivesReopeningTheStore)
     ASSERT_TRUE(store) << error;
     UserDefaults defaults(*store);
     EXPECT_EQ(defaults.string("text"), "Grüße & <tags>");
-    EXPECT_TRUE(defaults.boolValue("flag"));
+    EXPECT_EQ(defaults.boolValue("flag"), true);
     EXPECT_EQ(defaults.integer("count"), -9'007'199'254'740'993LL);
     EXPECT_EQ(defaults.doubleValue("ratio"), 0.1) << "doubles round-trip exactly";
-    ASSERT_TRUE(defaults.date("ZROAuthAutomaticTokenRefreshLastExpiryDate").has_value());
-    EXPECT_EQ(defaults.date("ZROAuthAutomaticTokenRefreshLastExpiryDate")->m_fSeconds, expiry);
+    ASSERT_TRUE(defaults.date("ZROAuthAutomaticTokenRefreshLastExpiryDate").value().has_value());
+    EXPECT_EQ(defaults.date("ZROAuthAutomaticTokenRefreshLastExpiryDate").value()->m_fSeconds, expiry);
     EXPECT_EQ(defaults.data("bytes"), std::string("\0\xFF\x01", 3));
-    EXPECT_FALSE(defaults.object("gone").has_value());
+    EXPECT_FALSE(defaults.object("gone").value().has_value());
     EXPECT_TRUE(store->contains("userdefault.text")) << "kept in the store beside the game's records";
     std::filesystem::remove_all(folder);
 }
@@ -85,14 +86,14 @@ TEST(UserDefaults, RegisteredDefaultsAnswerOnlyForKeysWithoutAValue)
 {
     UserDefaults defaults;
     defaults.registerDefaults({{"approved", false}, {"limit", int64_t{25}}});
-    EXPECT_FALSE(defaults.boolValue("approved"));
+    EXPECT_EQ(defaults.boolValue("approved"), false);
     EXPECT_EQ(defaults.integer("limit"), 25);
     defaults.setBool("approved", true);
-    EXPECT_TRUE(defaults.boolValue("approved"));
+    EXPECT_EQ(defaults.boolValue("approved"), true);
     defaults.remove("approved");
-    EXPECT_FALSE(defaults.boolValue("approved")) << "the default is back";
+    EXPECT_EQ(defaults.boolValue("approved"), false) << "the default is back";
     EXPECT_EQ(defaults.integer("missing"), 0);
-    EXPECT_FALSE(defaults.string("missing").has_value());
+    EXPECT_FALSE(defaults.string("missing").value().has_value());
 }
 
 TEST(UserDefaults, ReadersConvertBetweenNumbersTextAndTruthValues)
@@ -147,4 +148,73 @@ TEST(UserDefaults, TheStandardSetIsTheInstalledOneElseInMemory)
     EXPECT_TRUE(store.contains("userdefault.x"));
     EXPECT_EQ(UserDefaults::install(nullptr), &mine);
     EXPECT_EQ(&UserDefaults::standard(), &memory);
+}
+
+// A value that could not be read is a failure, never an answer in its place: every typed reader
+// says so, and answers neither the registered default nor its kind's empty value; the fallback a
+// reader that only shows the value asks for is its own.
+TEST(UserDefaults, AValueThatCouldNotBeReadIsAFailureNotItsDefault)
+{
+    platform::MemoryKeyValueStore store;
+    UserDefaults defaults(store);
+    defaults.registerDefaults({{"count", int64_t{25}}});
+    defaults.setInteger("count", 41);
+    store.setFailReads(true);
+    EXPECT_TRUE(defaults.object("count").failed());
+    EXPECT_TRUE(defaults.integer("count").failed());
+    EXPECT_TRUE(defaults.boolValue("count").failed());
+    EXPECT_TRUE(defaults.doubleValue("count").failed());
+    EXPECT_TRUE(defaults.string("count").failed());
+    EXPECT_TRUE(defaults.date("count").failed());
+    EXPECT_TRUE(defaults.data("count").failed());
+    EXPECT_FALSE(defaults.integer("count") == 25);
+    EXPECT_FALSE(defaults.integer("count") == 0);
+    EXPECT_EQ(defaults.integer("count").valueOr(-1), -1);
+    store.setFailReads(false);
+    EXPECT_EQ(defaults.integer("count").valueOr(-1), 41);
+}
+
+// A change is made of what the store holds as it is written: kept through another program's hold
+// of every lock (the integer then unreadable, not 0), and made once the hold ends of the value the
+// other program stored in it; of the registered default where nothing is stored; held at the
+// ends of the range; a change of 0 reads and writes nothing, so it is made even while the store
+// is held.
+TEST(UserDefaults, AChangeIsMadeOfWhatTheStoreHoldsAsItIsWritten)
+{
+    char pattern[] = "/tmp/ravelmoor-defaults-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    {
+        std::string error;
+        auto store = platform::SqliteKeyValueStore::openInDirectory(folder, &error);
+        ASSERT_TRUE(store) << error;
+        UserDefaults defaults(*store);
+        defaults.registerDefaults({{"fresh", int64_t{100}}});
+        defaults.setInteger("count", 5);
+        defaults.setInteger("big", INT64_MAX - 1);
+        sqlite3* pOther = nullptr;
+        ASSERT_EQ(sqlite3_open((folder + "/" + platform::SqliteKeyValueStore::FILE_NAME).c_str(), &pOther), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(pOther, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        testing::internal::CaptureStderr();
+        {
+            platform::HoldWait::FrameThread frameThread; // nothing waits for the hold
+            EXPECT_FALSE(defaults.addToInteger("count", 3));
+            EXPECT_TRUE(defaults.integer("count").failed());
+            EXPECT_TRUE(defaults.addToInteger("count", 0));
+            EXPECT_FALSE(defaults.synchronize());
+        }
+        ASSERT_EQ(sqlite3_exec(pOther, "UPDATE entries SET value = CAST('i10' AS BLOB) WHERE key = 'userdefault.count'",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(pOther, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(pOther);
+        EXPECT_TRUE(defaults.synchronize());
+        EXPECT_EQ(defaults.integer("count"), 13);
+        EXPECT_TRUE(defaults.addToInteger("fresh", 1));
+        EXPECT_EQ(defaults.integer("fresh"), 101);
+        EXPECT_TRUE(defaults.addToInteger("big", 5));
+        EXPECT_EQ(defaults.integer("big"), INT64_MAX);
+        EXPECT_TRUE(store->close());
+        testing::internal::GetCapturedStderr();
+    }
+    std::filesystem::remove_all(folder);
 }

@@ -87,6 +87,8 @@ public:
             say("end " + key + " -");
         return bOk;
     }
+    // A change (the social client's counters) is not one of the records the checker follows.
+    bool change(const std::string& key, Change change) override { return m_pInner->change(key, std::move(change)); }
     std::vector<std::string> keys() override { return m_pInner->keys(); }
 
 private:

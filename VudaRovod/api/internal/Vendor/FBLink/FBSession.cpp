@@ -113,11 +113,19 @@ void FBSession::begin(uint64_t uid, std::optional<std::string> sessionKey, std::
 bool FBSession::resume()
 {
     platform::UserDefaults& defaults = platform::UserDefaults::standard();
-    const uint64_t uid = static_cast<uint64_t>(defaults.integer(kUserIdKey));
+    // The session's record whole, or no session: one resumed from part of it would be saved back
+    // whole (the legacy move below), over what could not be read.
+    const platform::UserDefaults::Read<int64_t> storedUid = defaults.integer(kUserIdKey);
+    const platform::UserDefaults::Read<std::optional<platform::UserDefaults::Date>> storedExpiry = defaults.date(kSessionExpiresKey);
+    const platform::UserDefaults::Read<std::optional<std::string>> storedKey = defaults.string(kSessionKeyKey);
+    const platform::UserDefaults::Read<std::optional<std::string>> storedLegacy = defaults.string(kSessionSecretKey);
+    if (storedUid.failed() || storedExpiry.failed() || storedKey.failed() || storedLegacy.failed())
+        return false;
+    const uint64_t uid = static_cast<uint64_t>(storedUid.value());
     if (uid == 0)
         return false;
     std::optional<double> expires;
-    if (const std::optional<platform::UserDefaults::Date> date = defaults.date(kSessionExpiresKey)) {
+    if (const std::optional<platform::UserDefaults::Date> date = storedExpiry.value()) {
         expires = date->m_fSeconds + kSecondsFrom1970To2001;
         const double now = static_cast<double>(clock().wallMicros()) / 1e6;
         if (!std::isfinite(*expires) || *expires <= now) {
@@ -126,11 +134,11 @@ bool FBSession::resume()
         }
     }
     m_nUid = uid;
-    m_sessionKey = defaults.string(kSessionKeyKey);
+    m_sessionKey = storedKey.value();
     m_sessionSecret = platform::Keychain::shared().find(secretItem());
     if (!m_sessionSecret) {
         // A record saved by an older client kept the secret in the defaults: move it.
-        if (std::optional<std::string> legacy = defaults.string(kSessionSecretKey)) {
+        if (std::optional<std::string> legacy = storedLegacy.value()) {
             m_sessionSecret = std::move(legacy);
             save();
         }

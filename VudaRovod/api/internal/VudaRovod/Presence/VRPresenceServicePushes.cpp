@@ -141,11 +141,11 @@ void VRPresenceService::postForumPost(VRForumPost& post)
             top->perform("reloadDataFromServer");
         } else if (VRByName::isKindOf(top.get(), "VRConversationController")) {
             return;
-        } else if (post.isDiscussionConversation()) {
-            if (VudaRovod::unreadIMCount() == 0)
-                VudaRovod::setUnreadIMCount(1);
-        } else if (VudaRovod::unreadPostCount() == 0) {
-            VudaRovod::setUnreadPostCount(1);
+        } else {
+            // At least one unread, whatever else is counted.
+            VudaRovod::changeCount(post.isDiscussionConversation() ? VudaRovod::kUserOptionUnreadIMCount
+                                                                   : VudaRovod::kUserOptionUnreadPostCount,
+                                   [](uint32_t unread) { return unread == 0 ? 1 : unread; });
         }
         return;
     }

@@ -151,8 +151,9 @@ void VudaRovod::doBootstrap(bool forceCreateAccount, const std::optional<std::st
                 VRDelegate(self, platform::Selector::named("_succeededBootstrapping:")),
                 VRDelegate(self, platform::Selector::named("_failedBootstrapping:")));
         }
-    } else if (bool bFailed = false; !platform::UserDefaults::standard().object(kUserOptionApproval, bFailed)) {
-        if (bFailed) {
+    } else if (const auto answer = platform::UserDefaults::standard().object(kUserOptionApproval);
+               answer.failed() || !answer.value()) {
+        if (answer.failed()) {
             // An answer that could not be read is not a player never asked: nobody is asked, as
             // when declined, and nothing is sent.
             std::fprintf(stderr, "social: the player's answer to the approval could not be read from the saved data; "

@@ -557,10 +557,9 @@ void VudaRovod::storePollingFrequencyDefault(unsigned seconds)
 int64_t VudaRovod::getPollingFrequencyDefault()
 {
     const platform::UserDefaults& defaults = platform::UserDefaults::standard();
-    // Read before the defaults are registered (the poller may be used alone): the default.
-    if (!defaults.object(kSettingPollingFrequencyDefault))
-        return 30;
-    return defaults.integer(kSettingPollingFrequencyDefault);
+    // Read before the defaults are registered (the poller may be used alone), or not read: the default.
+    const std::optional<platform::UserDefaults::Value> value = defaults.object(kSettingPollingFrequencyDefault).valueOr(std::nullopt);
+    return value ? platform::UserDefaults::integerOf(value) : 30;
 }
 
 void VudaRovod::storePollingFrequencyInChat(unsigned seconds)
@@ -571,9 +570,8 @@ void VudaRovod::storePollingFrequencyInChat(unsigned seconds)
 int64_t VudaRovod::getPollingFrequencyInChat()
 {
     const platform::UserDefaults& defaults = platform::UserDefaults::standard();
-    if (!defaults.object(kSettingPollingFrequencyInChat))
-        return 3;
-    return defaults.integer(kSettingPollingFrequencyInChat);
+    const std::optional<platform::UserDefaults::Value> value = defaults.object(kSettingPollingFrequencyInChat).valueOr(std::nullopt);
+    return value ? platform::UserDefaults::integerOf(value) : 3;
 }
 
 void VudaRovod::setPollingFrequency(double seconds)
@@ -648,7 +646,7 @@ bool VudaRovod::applicationDidReceiveRemoteNotification(const platform::Dictiona
     if (notification == nullptr)
         return false;
     if (const std::optional<std::string> challenge = getChallengeIdIfExist(notification)) {
-        setUnviewedChallengesCount(unviewedChallengesCount() + 1);
+        changeCount(kSettingUnviewedChallengesCount, [](uint32_t count) { return count + 1; });
         VRByName::classAction("VRChallengeService", "getChallengeToUserAndShowNotification:",
                               platform::String::make(*challenge).get());
         return true;

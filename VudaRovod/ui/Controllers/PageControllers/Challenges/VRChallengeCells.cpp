@@ -82,8 +82,7 @@ void VRChallengeToUserCell::takeOffUnviewedCount(VRChallengeToUser& record)
     // A record without an id cannot be told from the next one; it counts once as this object.
     if (!record.resourceId().empty() && !countedRecords().insert(record.resourceId()).second)
         return;
-    const uint32_t count = VudaRovod::unviewedChallengesCount();
-    VudaRovod::setUnviewedChallengesCount(count > 0 ? count - 1 : 0);
+    VudaRovod::changeCount(VudaRovod::kSettingUnviewedChallengesCount, [](uint32_t count) { return count > 0 ? count - 1 : 0; });
 }
 
 void VRChallengeToUserCell::forgetCountedRecords()

@@ -103,8 +103,8 @@ void VRInvitationsController::onResourcesDownloaded(VRPaginatedSeries* series)
     for (const Ref<Object>& object : *series)
         if (const auto* invite = dynamic_cast<const VRInvite*>(object.get()); invite != nullptr && invite->m_sState.value_or("") == kUnviewed)
             ++unviewed;
-    const uint32_t unread = VudaRovod::unreadInviteCount();
-    VudaRovod::setUnreadInviteCount(unread > unviewed ? unread - unviewed : 0);
+    VudaRovod::changeCount(VudaRovod::kUserOptionUnreadInviteCount,
+                           [unviewed](uint32_t unread) { return unread > unviewed ? unread - unviewed : 0; });
     if (series->count() > 0)
         updateEditButtonState();
 }

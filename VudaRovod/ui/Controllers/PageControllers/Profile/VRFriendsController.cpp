@@ -250,12 +250,11 @@ void VRFriendsController::onResourceWasDeleted(Object* resource)
 void VRFriendsController::_removedPendingFriend(Object*)
 {
     hideLoadingScreen();
-    const uint32_t pending = VudaRovod::pendingFriendsCount();
-    if (mFriendCount == 0 && pending == 1) {
+    if (mFriendCount == 0 && VudaRovod::pendingFriendsCount() == 1) {
         mCurTabType = kFriendsTab;
         leaveEditing();
     }
-    VudaRovod::setPendingFriendsCount(pending > 0 ? pending - 1 : 0);
+    VudaRovod::changeCount(VudaRovod::kSettingPendingFriendsCount, [](uint32_t pending) { return pending > 0 ? pending - 1 : 0; });
     reloadDataFromServer();
 }
 
@@ -264,7 +263,7 @@ void VRFriendsController::_removedFriend(Object*, Object* removed)
     hideLoadingScreen();
     auto* user = dynamic_cast<VRUser*>(removed);
     if (user != nullptr && user->followsLocalUser())
-        VudaRovod::setPendingFriendsCount(VudaRovod::pendingFriendsCount() + 1);
+        VudaRovod::changeCount(VudaRovod::kSettingPendingFriendsCount, [](uint32_t pending) { return pending + 1; });
     if (user != nullptr)
         VudaRovod::postRemoveFriend(user);
     reloadDataFromServer();

@@ -223,11 +223,9 @@ void VRProfileController::onFollowChangedState(Object*)
         VudaRovod::postRemoveFriend(shown);
     if (shown->followsLocalUser()) {
         // Following someone who follows us accepts his request; unfollowing him makes it pending again.
-        const uint32_t pending = VudaRovod::pendingFriendsCount();
-        if (bFollowed)
-            VudaRovod::setPendingFriendsCount(pending > 0 ? pending - 1 : 0);
-        else
-            VudaRovod::setPendingFriendsCount(pending + 1);
+        VudaRovod::changeCount(VudaRovod::kSettingPendingFriendsCount, [bFollowed](uint32_t pending) {
+            return bFollowed ? (pending > 0 ? pending - 1 : 0) : pending + 1;
+        });
     }
 }
 

@@ -113,8 +113,8 @@ void VRCloudStorageService::populateKnownResources(VRResourceNameMap& map)
 void VRCloudStorageService::applyStartupSettings()
 {
     const platform::UserDefaults& defaults = platform::UserDefaults::standard();
-    const bool disable = defaults.boolValue(kSettingDisableCompression);
-    const bool verbose = defaults.boolValue(kSettingCompressionRatio);
+    const bool disable = defaults.boolValue(kSettingDisableCompression).valueOr(false);
+    const bool verbose = defaults.boolValue(kSettingCompressionRatio).valueOr(false);
     VRCompressableData::setDisableCompression(disable);
     VRCompressableData::setVerbose(verbose);
     VRCloudStorageService& service = sharedInstance();
