@@ -1,4 +1,4 @@
-"""The command lines of scripts/save-kill-check and scripts/offline-kill-check, checked as argparse
+"""The command lines of the kill and hold checks under scripts/, checked as argparse
 reads them: a value that cannot serve is refused in one line with status 2 before anything starts,
 never met later as a traceback or as a check of nothing."""
 import argparse
@@ -33,6 +33,17 @@ def seconds(text):
         raise argparse.ArgumentTypeError("%s: not a number of seconds" % text)
     if not 0 < value < float("inf"):
         raise argparse.ArgumentTypeError("%s: a finite time of more than 0 s is needed" % text)
+    return value
+
+
+def instant(text):
+    """A moment in seconds from a start: 0 or more, and finite."""
+    try:
+        value = float(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError("%s: not a number of seconds" % text)
+    if not 0 <= value < float("inf"):
+        raise argparse.ArgumentTypeError("%s: a finite time of 0 s or more is needed" % text)
     return value
 
 

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""A kill check (scripts/save-kill-check or scripts/offline-kill-check) refuses a command line it
+"""A kill or hold check (scripts/save-kill-check, scripts/offline-kill-check or
+scripts/store-holder-check) refuses a command line it
 cannot serve in one line on standard error with status 2, before it starts anything: no rounds
 (0 or fewer, which would check nothing and pass), a tool that is missing, a folder or not
 executable, and its own options' values that cannot serve.
@@ -53,6 +54,9 @@ class KillCheckArgumentsTest(unittest.TestCase):
         if "--first-write-within" in options:
             cases += [(["--tool", self.tool, "--first-write-within", value], "argument --first-write-within: " + value)
                       for value in ("0", "-1", "nan", "soon")]
+        if "--runs" in options:
+            cases += [(["--tool", self.tool, "--runs", value], "argument --runs: %s: at least 1 is needed" % value)
+                      for value in ("0", "-3")]
         if "--game-every" in options:
             cases += [
                 (["--tool", self.tool, "--game", self.tool, "--game-every", "0"], "argument --game-every: 0: at least 1"),
