@@ -321,7 +321,10 @@ Ref<Image> Image::fromJpeg(std::string_view bytes, int64_t maxPixels, const std:
         jpeg_destroy_decompress(&info);
         return nullptr;
     }
-    info.out_color_space = JCS_EXT_RGBA;
+    // A picture of four inks comes out as its inks, made RGB below (the library converts them to
+    // nothing else).
+    const bool bInks = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = bInks ? JCS_CMYK : JCS_EXT_RGBA;
     // The library decodes at an eighth, a quarter or a half of the size far faster than whole.
     const int factor = reduction(info.image_width, info.image_height, maxPixels);
     for (unsigned denom = 8; denom > 1; denom /= 2)
@@ -342,10 +345,21 @@ Ref<Image> Image::fromJpeg(std::string_view bytes, int64_t maxPixels, const std:
     // A cut-off file has its missing rows filled by the library with a warning; a picture
     // whose data ended early is refused.
     const bool bComplete = info.output_scanline == info.output_height && error.manager.num_warnings == 0;
+    // Inks are stored as they are, or as 255 less them where the file is marked as Adobe's (as
+    // the files of every program that writes four inks are).
+    const bool bInverted = info.saw_Adobe_marker != 0;
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     if (!bComplete)
         return nullptr;
+    if (bInks)
+        for (size_t at = 0; at < rgba.size(); at += 4) {
+            uint8_t* p = &rgba[at];
+            const uint32_t white = bInverted ? p[3] : 255u - p[3];
+            for (int i = 0; i < 3; ++i)
+                p[i] = static_cast<uint8_t>(((bInverted ? p[i] : 255u - p[i]) * white + 127) / 255);
+            p[3] = 255;
+        }
     const int rest = reduction(w, h, maxPixels);
     if (rest == 1)
         return fromRgba(w, h, rgba.data());

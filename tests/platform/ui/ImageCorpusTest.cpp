@@ -336,12 +336,13 @@ std::string photoRgb(int w, int h, uint32_t seed)
     return rgb;
 }
 
-// JPEGs of ImageMagick (baseline at each chroma size, progressive, grey), FFmpeg (its two chroma
-// sizes) and the library (baseline, progressive by its own script and in 100 scans), from one
-// pixel up: each shown exactly as ImageMagick decodes it (through the same library), and as
+// JPEGs of ImageMagick (baseline at each chroma size, progressive, grey, four inks), FFmpeg (its two
+// chroma sizes) and the library (baseline, progressive by its own script and in 100 scans), from
+// one pixel up: each shown exactly as ImageMagick decodes it (through the same library), and as
 // FFmpeg decodes it within what the two decoders round apart: at most 4 a sample where the chroma
 // is whole (their inverse transforms differ), a mean of at most 6 where it is halved (their
-// upsampling filters differ too, by up to 20 a sample at sharp edges).
+// upsampling filters differ too, by up to 20 a sample at sharp edges) or the picture is of inks
+// (FFmpeg makes them RGB another way).
 TEST(JpegCorpus, PicturesOfThreeProducersAreShownAsTheirDecodersShowThem)
 {
     struct Made {
@@ -366,7 +367,8 @@ TEST(JpegCorpus, PicturesOfThreeProducersAreShownAsTheirDecodersShowThem)
                                                        {"-sampling-factor 4:4:4 -quality 100", true},
                                                        {"-sampling-factor 4:2:0 -interlace Plane -quality 85", false},
                                                        {"-sampling-factor 4:4:4 -interlace Plane -quality 60", true},
-                                                       {"-colorspace gray -quality 80", true}};
+                                                       {"-colorspace gray -quality 80", true},
+                                                       {"-colorspace CMYK -quality 90", false}};
         std::string command = "convert -respect-parentheses -size " + size + " -depth 8 rgb:'" + source + "'";
         for (const auto& [options, bWhole] : magick) {
             made.push_back({"magick " + options + " " + size, next(), bWhole});
