@@ -48,9 +48,11 @@ inline void writeFile(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// A path in a folder of this process's own under the test's temporary folder (which goes when the
+// process ends).
 inline std::string tempPath(const std::string& name)
 {
-    const auto dir = std::filesystem::temp_directory_path() / ("ravelmoor-ui-" + std::to_string(getpid()));
+    const auto dir = std::filesystem::path(::testing::TempDir()) / ("ravelmoor-ui-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     return (dir / name).string();
 }
