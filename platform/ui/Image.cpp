@@ -13,10 +13,8 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <memory>
 #include <new>
-#include <optional>
 #include <string>
 
 extern "C" {
@@ -112,70 +110,98 @@ std::vector<uint8_t> reduced(const uint8_t* pRgba, int w, int h, int factor, int
     return out;
 }
 
-bool isTextChunk(std::string_view type)
+// Whether a picture is no longer wanted (its page was left): both decoders look between rows.
+bool noLongerWanted(const std::atomic<bool>* stop)
 {
-    return type == "tEXt" || type == "zTXt" || type == "iTXt";
+    return stop != nullptr && stop->load(std::memory_order_relaxed);
 }
 
-uint32_t bigEndian32(std::string_view bytes, size_t at)
+std::atomic<int64_t> s_nRowsDecoded{0};
+
+// A PNG read by the library's progressive reader, row by row, as the work of a picture is its
+// rows: the pixel data is inflated only as far as the last row (what follows it in the data is
+// skipped uninflated, its checksums still checked: 4 MB after the rows of a megapixel inflated to
+// 4.2 GB, 12 s, when the data was inflated to its end); every chunk but those that make the pixels
+// (header, palette, transparency, data, end) is skipped uninflated, as a picture shows no text nor
+// colour profile (990 compressed texts of 8 MB each in a file of 8 MB took 43 s); and a picture no
+// longer wanted is given up between rows.
+struct PngReading {
+    const std::atomic<bool>* stop = nullptr;  // borrowed; null when the picture is always wanted
+    int width = 0;                            // pixels
+    int height = 0;
+    int lastPass = 0;                         // the pass, and the row of the picture in it, whose
+    int lastRow = 0;                          // arrival completes the picture
+    std::unique_ptr<uint8_t[]> pixels;        // straight RGBA, rows top to bottom
+    bool bRows = false;                       // the last row came
+    bool bEnd = false;                        // the end chunk came
+};
+
+// Errors leave through the jump set in fromPng, unprinted; warnings (data past the last row, a
+// damaged ancillary chunk skipped) are the library's to pass over.
+void pngFail(png_structp png, png_const_charp)
 {
-    return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) << 24 |
-           static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16 |
-           static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8 |
-           static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 3]));
+    png_longjmp(png, 1);
 }
 
-// The most compressed pixel data a PNG of that header (IHDR's 13 bytes) may need: its rows with
-// their filter bytes (and those of each pass, interlaced) stored as they are, with the stored
-// blocks' few bytes and some to spare.
-uint64_t mostPixelData(std::string_view header)
+void pngQuiet(png_structp, png_const_charp)
 {
-    const uint64_t w = bigEndian32(header, 0);
-    const uint64_t h = bigEndian32(header, 4);
-    if (w > static_cast<uint64_t>(Image::MAX_SIDE) || h > static_cast<uint64_t>(Image::MAX_SIDE))
-        return 0;  // refused as too large: none
-    const uint64_t depth = static_cast<unsigned char>(header[8]);
-    const unsigned type = static_cast<unsigned char>(header[9]);
-    const uint64_t channels = type == 2 ? 3 : type == 4 ? 2 : type == 6 ? 4 : 1;
-    const uint64_t rows = h * ((w * channels * depth + 7) / 8 + 8);
-    return rows + rows / 256 + 4096;
 }
 
-// The PNG as the library is to read it, in kept when it differs: without its text chunks (a picture
-// shows none of them, and the library inflates every compressed one, up to megabytes each: a file
-// of 8 MB held 990 of 8 MB each, 43 s to read a picture of one pixel); nullopt when its pixel data
-// is larger than its size can need (the library inflates all of it, past the rows it needs: 3 MB
-// after a picture of one pixel inflated to 3 GB, 8 s). The chunks are walked by their lengths;
-// from one whose length runs past the end, the rest is left as it is, for the library to refuse.
-std::optional<std::string_view> readablePng(std::string_view png, std::string& kept)
+// Once the header is read: every picture becomes 8-bit straight RGBA (a palette and its
+// transparency expanded, 16 bits rounded to 8, grey made RGB, opaque alpha added); no gamma or
+// colour profile is applied, as the pixels are shown as stored.
+void pngHeader(png_structp png, png_infop info)
 {
-    size_t at = 8;
-    bool bText = false;
-    uint64_t most = 0;
-    uint64_t pixelData = 0;
-    while (at + 12 <= png.size()) {
-        const uint32_t length = bigEndian32(png, at);
-        if (length > png.size() - at - 12)
-            break;
-        const size_t next = at + 12 + length;
-        const std::string_view type = png.substr(at + 4, 4);
-        if (type == "IHDR" && length == 13 && most == 0)
-            most = mostPixelData(png.substr(at + 8, 13));
-        if (type == "IDAT" && (pixelData += length) > most)
-            return std::nullopt;
-        if (isTextChunk(type)) {
-            if (!bText)
-                kept.assign(png.substr(0, at));
-            bText = true;
-        } else if (bText) {
-            kept.append(png.substr(at, next - at));
-        }
-        at = next;
-    }
-    if (!bText)
-        return png;
-    kept.append(png.substr(at));
-    return std::string_view(kept);
+    auto* reading = static_cast<PngReading*>(png_get_progressive_ptr(png));
+    const png_uint_32 w = png_get_image_width(png, info);
+    const png_uint_32 h = png_get_image_height(png, info);
+    if (!sizeAllowed(w, h))
+        png_error(png, "too large");
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4)
+        png_error(png, "not RGBA");
+    reading->width = static_cast<int>(w);
+    reading->height = static_cast<int>(h);
+    // The last pass that holds pixels of this picture (a small one leaves the last passes empty).
+    int last = 0;
+    for (int pass = 1; pass < passes; ++pass)
+        if (PNG_PASS_ROWS(h, pass) > 0 && PNG_PASS_COLS(w, pass) > 0)
+            last = pass;
+    reading->lastPass = last;
+    reading->lastRow = static_cast<int>(PNG_ROW_FROM_PASS_ROW(PNG_PASS_ROWS(h, last) - 1, last));
+    // Not cleared first: every byte is written by the time the last row comes (clearing 64 MB
+    // took as long as reading).
+    reading->pixels.reset(new (std::nothrow) uint8_t[static_cast<size_t>(w) * h * 4]);
+    if (reading->pixels == nullptr)
+        png_error(png, "out of memory");
+}
+
+void pngRow(png_structp png, png_bytep row, png_uint_32 number, int pass)
+{
+    auto* reading = static_cast<PngReading*>(png_get_progressive_ptr(png));
+    if (noLongerWanted(reading->stop))
+        png_error(png, "no longer wanted");
+    // Called for every row of every pass of an interlaced picture; rows a pass leaves as they were
+    // come without pixels.
+    if (row == nullptr || number >= static_cast<png_uint_32>(reading->height))
+        return;
+    png_progressive_combine_row(png, reading->pixels.get() + static_cast<size_t>(number) * reading->width * 4, row);
+    s_nRowsDecoded.fetch_add(1, std::memory_order_relaxed);
+    if (pass == reading->lastPass && number == static_cast<png_uint_32>(reading->lastRow))
+        reading->bRows = true;
+}
+
+void pngEnd(png_structp png, png_infop)
+{
+    auto* reading = static_cast<PngReading*>(png_get_progressive_ptr(png));
+    reading->bEnd = true;
+    // Whatever follows the end chunk is not the picture's.
+    png_process_data_pause(png, 0);
 }
 
 struct JpegError {
@@ -199,8 +225,9 @@ void jpegProgress(j_common_ptr info)
 {
     const auto* progress = reinterpret_cast<const JpegProgress*>(info->progress);
     const int scans = reinterpret_cast<j_decompress_ptr>(info)->input_scan_number;
-    if (scans > Image::MAX_JPEG_SCANS || (progress->stop != nullptr && progress->stop->load(std::memory_order_relaxed)))
+    if (scans > Image::MAX_JPEG_SCANS || noLongerWanted(progress->stop))
         std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+    s_nRowsDecoded.fetch_add(1, std::memory_order_relaxed);
 }
 
 // Warnings are counted, not printed: a picture whose data ran out is refused by the count.
@@ -234,38 +261,40 @@ Ref<Image> Image::fromRgba(int nWidth, int nHeight, const uint8_t* pRgba)
     return wrap(surface);
 }
 
-Ref<Image> Image::fromPng(std::string_view bytes, int64_t maxPixels)
+Ref<Image> Image::fromPng(std::string_view bytes, int64_t maxPixels, const std::atomic<bool>* stop)
 {
-    std::string kept;
-    const std::optional<std::string_view> readable = readablePng(bytes, kept);
-    if (!readable)
+    PngReading reading;
+    reading.stop = stop;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngQuiet);
+    if (png == nullptr)
         return nullptr;
-    bytes = *readable;
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
-        return nullptr;
-    if (!sizeAllowed(image.width, image.height)) {
-        png_image_free(&image);
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
         return nullptr;
     }
-    image.format = PNG_FORMAT_RGBA;
-    // Not cleared first: the reader writes every byte (clearing 64 MB took as long as reading).
-    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[PNG_IMAGE_SIZE(image)]);
-    if (pixels == nullptr || !png_image_finish_read(&image, nullptr, pixels.get(), 0, nullptr)) {
-        png_image_free(&image);
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_read_struct(&png, &info, nullptr);
         return nullptr;
     }
-    const int w = static_cast<int>(image.width);
-    const int h = static_cast<int>(image.height);
+    // Every chunk that does not make the pixels is skipped as one the library does not know.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_progressive_read_fn(png, &reading, pngHeader, pngRow, pngEnd);
+    // The reader takes the bytes as they are (it copies what it keeps).
+    png_process_data(png, info, reinterpret_cast<png_bytep>(const_cast<char*>(bytes.data())), bytes.size());
+    png_destroy_read_struct(&png, &info, nullptr);
+    // A picture whose rows or chunks ended early is refused.
+    if (!reading.bRows || !reading.bEnd)
+        return nullptr;
+    const int w = reading.width;
+    const int h = reading.height;
     const int factor = reduction(w, h, maxPixels);
     if (factor == 1)
-        return fromRgba(w, h, pixels.get());
+        return fromRgba(w, h, reading.pixels.get());
     int outW = 0;
     int outH = 0;
-    std::vector<uint8_t> smaller = reduced(pixels.get(), w, h, factor, outW, outH);
-    pixels.reset();  // the whole goes before the smaller is stored
+    std::vector<uint8_t> smaller = reduced(reading.pixels.get(), w, h, factor, outW, outH);
+    reading.pixels.reset();  // the whole goes before the smaller is stored
     return fromRgba(outW, outH, smaller.data());
 }
 
@@ -292,7 +321,10 @@ Ref<Image> Image::fromJpeg(std::string_view bytes, int64_t maxPixels, const std:
         jpeg_destroy_decompress(&info);
         return nullptr;
     }
-    info.out_color_space = JCS_EXT_RGBA;
+    // A picture of four inks comes out as its inks, made RGB below (the library converts them to
+    // nothing else).
+    const bool bInks = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = bInks ? JCS_CMYK : JCS_EXT_RGBA;
     // The library decodes at an eighth, a quarter or a half of the size far faster than whole.
     const int factor = reduction(info.image_width, info.image_height, maxPixels);
     for (unsigned denom = 8; denom > 1; denom /= 2)
@@ -313,10 +345,21 @@ Ref<Image> Image::fromJpeg(std::string_view bytes, int64_t maxPixels, const std:
     // A cut-off file has its missing rows filled by the library with a warning; a picture
     // whose data ended early is refused.
     const bool bComplete = info.output_scanline == info.output_height && error.manager.num_warnings == 0;
+    // Inks are stored as they are, or as 255 less them where the file is marked as Adobe's (as
+    // the files of every program that writes four inks are).
+    const bool bInverted = info.saw_Adobe_marker != 0;
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     if (!bComplete)
         return nullptr;
+    if (bInks)
+        for (size_t at = 0; at < rgba.size(); at += 4) {
+            uint8_t* p = &rgba[at];
+            const uint32_t white = bInverted ? p[3] : 255u - p[3];
+            for (int i = 0; i < 3; ++i)
+                p[i] = static_cast<uint8_t>(((bInverted ? p[i] : 255u - p[i]) * white + 127) / 255);
+            p[3] = 255;
+        }
     const int rest = reduction(w, h, maxPixels);
     if (rest == 1)
         return fromRgba(w, h, rgba.data());
@@ -339,14 +382,19 @@ Ref<Image> Image::fromBytes(std::string_view bytes, int64_t maxPixels)
 Ref<Image> Image::fromBytes(std::string_view bytes, int64_t maxPixels, const std::atomic<bool>* stop)
 {
     static const unsigned char s_png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (stop != nullptr && stop->load(std::memory_order_relaxed))
+    if (noLongerWanted(stop))
         return nullptr;
     if (bytes.size() >= 8 && std::memcmp(bytes.data(), s_png, 8) == 0)
-        return fromPng(bytes, maxPixels);
+        return fromPng(bytes, maxPixels, stop);
     if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xD8 && static_cast<unsigned char>(bytes[2]) == 0xFF)
         return fromJpeg(bytes, maxPixels, stop);
     return nullptr;
+}
+
+int64_t Image::rowsDecoded()
+{
+    return s_nRowsDecoded.load(std::memory_order_relaxed);
 }
 
 Ref<Image> Image::fromFile(const std::string& path)

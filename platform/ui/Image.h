@@ -30,9 +30,13 @@ public:
     // The same, reduced while it is decoded to at most maxPixels pixels when it has more: by the
     // least whole factor in both directions that does it, each pixel the mean of its block.
     static Ref<Image> fromBytes(std::string_view bytes, int64_t maxPixels);
-    // The same, given up (null) once stop, when given, is set: a picture no longer wanted. (A JPEG
-    // looks at it as it goes; a PNG only before it begins.)
+    // The same, given up (null) once stop, when given, is set: a picture no longer wanted. Both
+    // kinds look at it between rows (a PNG's rows of pixels, each pass's; a JPEG's rows of blocks,
+    // each scan's, and its rows out), so a decode ends within a row of the flag being set.
     static Ref<Image> fromBytes(std::string_view bytes, int64_t maxPixels, const std::atomic<bool>* stop);
+    // The rows, counted as above, that the process's decodes have gone through so far: the work
+    // pictures have cost, for tests that count it (one no longer wanted adds nothing once stopped).
+    static int64_t rowsDecoded();
     // A progressive JPEG of more scans than this gives no image: each scan goes over the whole
     // picture, and its header and data may take a few bytes (12,000 scans of a picture of 8
     // megapixels, 285 KB, took a minute to decode). Ordinary files have ten or so.
@@ -63,7 +67,7 @@ public:
 
 private:
     // maxPixels: as fromBytes; 0 for no limit.
-    static Ref<Image> fromPng(std::string_view bytes, int64_t maxPixels);
+    static Ref<Image> fromPng(std::string_view bytes, int64_t maxPixels, const std::atomic<bool>* stop);
     static Ref<Image> fromJpeg(std::string_view bytes, int64_t maxPixels, const std::atomic<bool>* stop);
     static Ref<Image> wrap(cairo_surface_t* surface);
 

@@ -7,6 +7,7 @@
 #include "../../support/ChildStatus.h"
 #include "../../support/CommandOutput.h"
 #include "../gl/PaintedPicture.h"
+#include "PictureFiles.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -29,19 +30,6 @@
 
 namespace platform::ui {
 namespace {
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string tempPath(const std::string& name)
-{
-    const auto dir = std::filesystem::temp_directory_path() / ("ravelmoor-ui-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    return (dir / name).string();
-}
 
 gl::Picture testPicture(int w, int h)
 {
@@ -172,53 +160,6 @@ TEST(Images, TruncatedAndGarbledBytesGiveNoImage)
     EXPECT_FALSE(Image::fromBytes("GIF89a"));
 }
 
-void appendChunk(std::string& out, const char* type, const std::string& data)
-{
-    const uint32_t n = static_cast<uint32_t>(data.size());
-    const char length[4] = {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
-                            static_cast<char>(n)};
-    out.append(length, 4);
-    const std::string body = std::string(type, 4) + data;
-    out += body;
-    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
-    const char c[4] = {static_cast<char>(crc >> 24), static_cast<char>(crc >> 16), static_cast<char>(crc >> 8),
-                       static_cast<char>(crc)};
-    out.append(c, 4);
-}
-
-// The bytes as a zlib stream at that level (0: stored as they are).
-std::string zlibPacked(const std::string& bytes, int level)
-{
-    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
-    std::string packed(size, '\0');
-    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
-                        static_cast<uLong>(bytes.size()), level),
-              Z_OK);
-    packed.resize(size);
-    return packed;
-}
-
-// Processor time this thread has spent, in microseconds.
-int64_t threadMicros()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1'000'000 + now.tv_nsec / 1'000;
-}
-
-// The processor time of the least of three decodes of the bytes, and whether they gave an image.
-std::pair<int64_t, bool> decodeMicros(const std::string& bytes, int64_t maxPixels)
-{
-    int64_t least = INT64_MAX;
-    bool bImage = false;
-    for (int i = 0; i < 3; ++i) {
-        const int64_t start = threadMicros();
-        bImage = Image::fromBytes(bytes, maxPixels) != nullptr;
-        least = std::min(least, threadMicros() - start);
-    }
-    return {least, bImage};
-}
-
 // A progressive JPEG whose last scan is repeated 6,000 times (a scan goes over the whole picture
 // and may take a few bytes: 12,000 of them in 285 KB took a minute of a layout thread to decode)
 // gives no image once it is past the scans a picture may have, having cost the processor time of
@@ -292,50 +233,61 @@ TEST(Images, APngsTextIsNotInflated)
         }
 }
 
-// A PNG of 4 x 4 pixels whose pixel data runs on for 2 GB of zeros past its rows, in 2 MB of blocks
-// (the library inflated all of it looking for the data's end: 3 MB took 8 s), gives no image, at
-// the processor time of a few decodes of a picture; data as large as a picture's size may need
-// (its rows stored as they are) still decodes.
-TEST(Images, APngWhosePixelDataRunsOnGivesNoImageAtOnce)
+// A PNG whose pixel data runs on past its rows, for 2 GB of zeros in 2 MB of blocks (the library
+// inflated all of it looking for the data's end: 4 MB after a megapixel's rows, 4.2 GB, took 12 s),
+// is shown from its rows alone, as the same picture without it: the same rows decoded and at most
+// a few times its processor time. Pictures of one pixel, 4 x 4, a megapixel of noise, and
+// interlaced.
+TEST(Images, APngWhosePixelDataRunsOnIsShownFromItsRowsAlone)
 {
-    constexpr int kSide = 4;
-    const std::string row = std::string(1, '\0') + std::string(kSide * 4, '\x7f');  // unfiltered
-    z_stream stream{};
-    ASSERT_EQ(deflateInit(&stream, 9), Z_OK);
-    std::string out(1 << 20, '\0');
-    const auto deflated = [&](const std::string& in, int flush) {
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-        stream.avail_in = static_cast<uInt>(in.size());
-        stream.next_out = reinterpret_cast<Bytef*>(out.data());
-        stream.avail_out = static_cast<uInt>(out.size());
-        EXPECT_NE(deflate(&stream, flush), Z_STREAM_ERROR);
-        return out.substr(0, out.size() - stream.avail_out);
+    struct Case {
+        int side;
+        bool bInterlaced;
     };
-    std::string rows;
-    for (int y = 0; y < kSide; ++y)
-        rows += row;
-    // Each block stands alone after a full flush, so that it may be repeated.
-    std::string data = deflated(rows, Z_FULL_FLUSH);
-    const std::string block = deflated(std::string(1 << 20, '\0'), Z_FULL_FLUSH);
-    const std::string end = deflated("", Z_FINISH);
-    deflateEnd(&stream);
-    const auto png = [&](const std::string& pixelData) {
-        std::string bytes("\x89PNG\r\n\x1a\n", 8);
-        appendChunk(bytes, "IHDR", std::string("\0\0\0\x04\0\0\0\x04\x08\x06\0\0\0", 13));
-        appendChunk(bytes, "IDAT", pixelData);
-        appendChunk(bytes, "IEND", "");
-        return bytes;
-    };
-    // The rows stored as they are: the most a picture of this size needs.
-    const auto [plainMicros, bPlain] = decodeMicros(png(zlibPacked(rows, 0)), 0);
-    EXPECT_TRUE(bPlain);
-    std::string runOn = data;
-    for (int i = 0; i < 2'000; ++i)
-        runOn += block;
-    runOn += end;
-    const auto [runOnMicros, bRunOn] = decodeMicros(png(runOn), 0);
-    EXPECT_FALSE(bRunOn);
-    EXPECT_LE(runOnMicros, 20 * plainMicros + 20'000) << "decoding " << plainMicros << " us without it";
+    const Case cases[] = {{1, false}, {4, false}, {1024, false}, {64, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.side) + (c.bInterlaced ? " interlaced" : ""));
+        PngLayout layout;
+        layout.width = layout.height = c.side;
+        layout.interlaced = c.bInterlaced;
+        const std::string rows = pngRows(layout, PngContent::Noise, static_cast<uint32_t>(c.side));
+        z_stream stream{};
+        ASSERT_EQ(deflateInit(&stream, 1), Z_OK);
+        std::string out(8 << 20, '\0');
+        const auto deflated = [&](const std::string& in, int flush) {
+            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+            stream.avail_in = static_cast<uInt>(in.size());
+            stream.next_out = reinterpret_cast<Bytef*>(out.data());
+            stream.avail_out = static_cast<uInt>(out.size());
+            EXPECT_NE(deflate(&stream, flush), Z_STREAM_ERROR);
+            return out.substr(0, out.size() - stream.avail_out);
+        };
+        // Each block stands alone after a full flush, so that it may be repeated.
+        const std::string data = deflated(rows, Z_FULL_FLUSH);
+        const std::string block = deflated(std::string(2 << 20, '\0'), Z_FULL_FLUSH);
+        const std::string end = deflated("", Z_FINISH);
+        deflateEnd(&stream);
+        std::string runOn = data;
+        for (int i = 0; i < 1'000; ++i)
+            runOn += block;
+        runOn += end;
+        // The same rows in a stream of their own (the run-on stream's checksum covers its zeros).
+        const std::string plain = pngFile(layout, zlibPacked(rows, 1));
+        const std::string running = pngFile(layout, runOn);
+
+        const int64_t before = Image::rowsDecoded();
+        const auto [plainMicros, bPlain] = decodeMicros(plain, 0);
+        const int64_t plainRows = Image::rowsDecoded() - before;
+        ASSERT_TRUE(bPlain);
+        const auto [runningMicros, bRunning] = decodeMicros(running, 0);
+        EXPECT_EQ(Image::rowsDecoded() - before - plainRows, plainRows);
+        EXPECT_TRUE(bRunning);
+        EXPECT_LE(runningMicros, 3 * plainMicros + 20'000) << "decoding " << plainMicros << " us without it";
+        const Ref<Image> a = Image::fromBytes(plain);
+        const Ref<Image> b = Image::fromBytes(running);
+        ASSERT_TRUE(a && b);
+        EXPECT_TRUE(samePixels(*a, *b));
+    }
 }
 
 TEST(Images, AbsurdlyLargePicturesGiveNoImage)
