@@ -95,7 +95,8 @@ PageTask::PageTask(std::shared_ptr<PageLayoutRunner> runner, Work work) : m_pSha
         std::lock_guard lock(s_countMutex);
         ++s_nRunning;
     }
-    runner->start([shared = m_pShared, work = std::move(work)] {
+    const std::atomic<bool>* stop = &m_pShared->m_bStop;  // lives in the shared state the work holds
+    runner->startStoppable([shared = m_pShared, work = std::move(work)] {
         {
             std::lock_guard lock(shared->m_mutex);
             if (shared->m_bDropped)
@@ -130,7 +131,7 @@ PageTask::PageTask(std::shared_ptr<PageLayoutRunner> runner, Work work) : m_pSha
         }
         shared->uncountLocked();
         // What nobody wants goes here, after the lock, on this thread.
-    });
+    }, stop);
 }
 
 PageTask::~PageTask()
