@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -410,14 +411,27 @@ TEST(PageLayoutRunnerTest, WorkToldToStopHoldsNoThreadFromTheWorkAfterIt)
 {
     FrameLoop frames;
     struct State {
-        std::atomic<bool> bRelease{false};
+        std::mutex mutex;
+        std::condition_variable released;
+        bool bRelease = false;
         std::atomic<int> nRunning{0};
+        void release()
+        {
+            std::lock_guard lock(mutex);
+            bRelease = true;
+            released.notify_all();
+        }
     };
     const auto state = std::make_shared<State>();
+    // Whatever the test's end, the work it left ends.
+    struct Release {
+        std::shared_ptr<State> state;
+        ~Release() { state->release(); }
+    } release{state};
     const auto stubborn = [state] {
         ++state->nRunning;
-        while (!state->bRelease)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::unique_lock lock(state->mutex);
+        state->released.wait(lock, [&] { return state->bRelease; });
         --state->nRunning;
         return platform::ui::PageTask::HandOver();
     };
@@ -434,12 +448,12 @@ TEST(PageLayoutRunnerTest, WorkToldToStopHoldsNoThreadFromTheWorkAfterIt)
         bool bRead = false;
         platform::ui::PageTask next(PageLayoutRunner::shared(),
                                     [&bRead] { return platform::ui::PageTask::HandOver([&bRead] { bRead = true; }); });
-        EXPECT_TRUE(awaitLayouts()) << "the next page's work waits for the work left";
+        ASSERT_TRUE(awaitLayouts()) << "the next page's work waits for the work left";
         frames.frameAsItComes();
         EXPECT_TRUE(bRead);
         EXPECT_EQ(state->nRunning, running) << "the work left still runs";
     }
-    state->bRelease = true;
+    state->release();
     EXPECT_TRUE(testing_support::waitUntil([&] { return state->nRunning == 0; },
                                            [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }));
 }
