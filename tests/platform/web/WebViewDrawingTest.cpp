@@ -43,36 +43,24 @@ platform::ui::View& pageCanvas(HtmlWebView& view)
     return view;
 }
 
-// What the page's surface shows now, drawn afresh, as straight RGBA.
+// What the page's surface shows now, drawn afresh, as RGBA (the page is opaque: its pixels are
+// the same premultiplied or not).
 std::vector<uint8_t> canvasPixels(HtmlWebView& view)
 {
     platform::ui::View& canvas = pageCanvas(view);
     canvas.setNeedsDisplay();
     cairo_surface_t* drawn = canvas.renderContent();
     const int w = cairo_image_surface_get_width(drawn), h = cairo_image_surface_get_height(drawn);
-    const platform::Ref<platform::ui::Image> image = [&] {
-        std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
-        const uint8_t* data = cairo_image_surface_get_data(drawn);
-        const int stride = cairo_image_surface_get_stride(drawn);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const uint32_t v = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride)[x];
-                uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
-                p[0] = static_cast<uint8_t>(v >> 16);
-                p[1] = static_cast<uint8_t>(v >> 8);
-                p[2] = static_cast<uint8_t>(v);
-                p[3] = static_cast<uint8_t>(v >> 24);
-            }
-        return platform::ui::Image::fromRgba(w, h, rgba.data());
-    }();
-    cairo_surface_destroy(drawn);
+    const uint8_t* data = cairo_image_surface_get_data(drawn);
+    const int stride = cairo_image_surface_get_stride(drawn);
     std::vector<uint8_t> pixels;
-    for (int y = 0; y < image->height(); ++y)
-        for (int x = 0; x < image->width(); ++x) {
-            uint8_t p[4];
-            image->pixel(x, y, p);
-            pixels.insert(pixels.end(), p, p + 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t v = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride)[x];
+            pixels.insert(pixels.end(), {static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+                                         static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 24)});
         }
+    cairo_surface_destroy(drawn);
     return pixels;
 }
 
