@@ -207,8 +207,14 @@ public:
             if (m_shown.surface != nullptr)
                 cairo_surface_destroy(m_shown.surface);
             m_owner.m_nDrawFrames = m_drawing.frames;
+            m_owner.m_nDrawFramesOwed = 0;
             m_shown = std::exchange(m_drawing, Drawing{});
         }
+        // A drawing not whole yet counts too: a page that changes every frame would otherwise be
+        // laid out again at each change, each new layout throwing away the drawing under way, and
+        // no drawing of it would ever come whole.
+        if (m_drawing.surface != nullptr)
+            ++m_owner.m_nDrawFramesOwed;
         cairo_t* cr = context.cairo();
         cairo_save(cr);
         cairo_set_source_rgb(cr, 1, 1, 1);
@@ -724,6 +730,7 @@ void HtmlWebView::showPage(std::unique_ptr<PageDocument> document)
     ++m_nPageSerial;
     m_bLeaving = false;
     m_nDrawFrames = 1;
+    m_nDrawFramesOwed = 0;
     RunLoop::current().cancelCalls(this);
     for (auto& [number, field] : m_fields) {
         field->setDelegate(nullptr);
@@ -842,9 +849,11 @@ void HtmlWebView::relayoutWithinBudget()
 
 int64_t HtmlWebView::layoutCredited() const
 {
-    // The page's nodes and words, and the frames its last drawing took beyond the first: a page
-    // that takes several frames to draw is laid out again once they have paid for the drawing.
-    const auto cost = static_cast<int64_t>(m_document->layoutCost()) + (m_nDrawFrames - 1) * m_nLayoutBudget;
+    // The page's nodes and words, and the frames its last drawing took beyond the first (or those
+    // its drawings have taken since the last whole one, when more): a page that takes several
+    // frames to draw is laid out again once they have paid for the drawing.
+    const int64_t drawFrames = std::max(m_nDrawFrames, m_nDrawFramesOwed + 1);
+    const auto cost = static_cast<int64_t>(m_document->layoutCost()) + (drawFrames - 1) * m_nLayoutBudget;
     // A layout that overran spent the bound's processor time, whatever the page's nodes say.
     return m_bRelayoutOverran ? std::max(cost, m_nLayoutBudget * kOverrunFrames) : cost;
 }

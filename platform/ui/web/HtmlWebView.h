@@ -266,6 +266,7 @@ private:
     uint64_t m_nLayoutPage = 0;        // the page m_layout is of
     uint64_t m_nLayoutSerial = 0;      // counts the layouts m_layout has been: tells a drawing's layout
     int64_t m_nDrawFrames = 1;         // the frames the last whole drawing of the page took, 1 at least
+    int64_t m_nDrawFramesOwed = 0;     // the frames that ended with a drawing of the page not whole, since the last whole one
     uint64_t m_nOverrunPage = ~uint64_t{0};  // the page whose first layout overran: not laid out again
     bool m_bRelayoutOverran = false;  // the last layout of the page shown overran; it shows the one before
     std::shared_ptr<PageLayoutRunner> m_pRunner;

@@ -31,7 +31,8 @@
 //                                    drawn, weighed by how it is drawn, plus kDrawOpWork. What a frame cannot draw is left for
 //                                    the next frames (the page drawn before shows until the drawing
 //                                    is whole); a page whose drawing takes n frames pays n frames of
-//                                    layout units for its next layout.
+//                                    layout units for its next layout (while none has come whole,
+//                                    the frames its drawings have taken so far).
 //  leaving    frame thread           at once, whichever way the page is left (a link, its script,
 //                                    history Back, the view gone): its layout and its pictures'
 //                                    fetches and decodes are dropped, those waiting never run and

@@ -79,22 +79,36 @@ std::vector<uint8_t> snapshotPixels(HtmlWebView& view)
 
 // A page of count boxes of 320 x 480 stacked at the top left, each drawn by the HTML given (a
 // box of its own), over a tall page to scroll; its timer, when asked for, changes one word every
-// frame.
+// frame. The timer comes before the boxes: thousands of them make more than a page reads.
 std::string stackedPage(const std::string& box, int count, bool bTimer)
 {
     std::string html = "<title>stack</title><body style=\"margin:0\"><div style=\"height:4000px\">"
                        "<span id=\"word\">0</span></div>";
-    for (int i = 0; i < count; ++i)
-        html += box;
     if (bTimer)
         html += "<script>var n = 0; setInterval(function () { document.getElementById('word').innerHTML = String(++n); },"
                 " 16);</script>";
+    for (int i = 0; i < count; ++i)
+        html += box;
     return html + "</body>";
 }
 
 std::string plainPage(bool bTimer)
 {
     return stackedPage("<p>A plain paragraph of words, as an ordinary page has.</p>", 1, bTimer);
+}
+
+// Frames until the page is in: read, laid out, its pictures come. A page whose timer changes it
+// every frame is laid out again as often as the frames pay for: it is in once its pictures are
+// and a layout has come after them.
+void settle(FrameLoop& loop, HtmlWebView& view, bool bTimer)
+{
+    if (!bTimer) {
+        settlePictures(loop, view);
+        return;
+    }
+    for (int i = 0; i < 100 && (i < 2 || view.pendingImages() > 0); ++i)
+        loop.frame();
+    loop.frame();
 }
 
 struct Drawn {
@@ -106,13 +120,13 @@ struct Drawn {
 // The frame thread's processor time over some frames of a page, once it is in (laid out, its
 // pictures come): each frame the page's work that came, its timers, its surface drawn again when
 // it needs it, and the page scrolled by a few pixels when asked.
-int64_t framesCost(const std::string& html, bool bScroll, int frames)
+int64_t framesCost(const std::string& html, bool bTimer, bool bScroll, int frames)
 {
     FrameLoop loop;
     PictureServer server(platform::RunLoop::current(), 1024, 1024);
     platform::Ref<HtmlWebView> view = screenView();
     view->loadHTMLString(html, "http://127.0.0.1:9/page");
-    settlePictures(loop, *view);
+    settle(loop, *view, bTimer);
     drawViews(*view);
     const int64_t before = frameThreadMicros();
     for (int i = 0; i < frames; ++i) {
@@ -145,10 +159,10 @@ TEST(WebViewDrawingTest, AFramesDrawingCostsThePageNoMoreThanAPlainPagesWithinAM
     for (const bool bTimer : {false, true})
         for (const bool bScroll : {false, true}) {
             SCOPED_TRACE(std::string(bTimer ? "with a timer" : "without a timer") + (bScroll ? ", scrolled" : ""));
-            const int64_t plain = framesCost(plainPage(bTimer), bScroll, kFrames);
+            const int64_t plain = framesCost(plainPage(bTimer), bTimer, bScroll, kFrames);
             for (const Drawn& drawn : kDrawn) {
                 SCOPED_TRACE(drawn.name);
-                const int64_t cost = framesCost(stackedPage(drawn.box, drawn.count, bTimer), bScroll, kFrames);
+                const int64_t cost = framesCost(stackedPage(drawn.box, drawn.count, bTimer), bTimer, bScroll, kFrames);
                 EXPECT_LE(cost, plain + kFrames * kFrameMarginMicros)
                     << "the frame thread spent " << cost / kFrames << " us a frame, a plain page " << plain / kFrames;
             }
@@ -179,6 +193,62 @@ TEST(WebViewDrawingTest, TheFramesSharesOfADrawingComeWholeAsThePageIs)
             ASSERT_FALSE(canvas.needsDisplay()) << "the drawing never came whole";
             EXPECT_EQ(canvasPixels(*view), snapshotPixels(*view));
         }
+    }
+}
+
+// A page whose drawing takes several frames and whose timer changes a word every frame is shown,
+// changing: the drawings come whole, within some times the frames a drawing of it takes, each
+// showing a later word (each change of the page threw away the drawing under way, which never came
+// whole: the view stayed white).
+TEST(WebViewDrawingTest, APageChangingEveryFrameWhoseDrawingTakesSeveralFramesIsShownChanging)
+{
+    for (const Drawn& drawn : kDrawn) {
+        SCOPED_TRACE(drawn.name);
+        // Under the word, so that both show.
+        std::string box = drawn.box;
+        box.replace(box.find("top:0"), 5, "top:40px");
+        FrameLoop loop;
+        PictureServer server(platform::RunLoop::current(), 1024, 1024);
+        // The frames a drawing of the page takes, the page still.
+        int still = 0;
+        {
+            platform::Ref<HtmlWebView> view = screenView();
+            view->loadHTMLString(stackedPage(box, drawn.count, false), "http://127.0.0.1:9/still");
+            settlePictures(loop, *view);
+            platform::ui::View& canvas = pageCanvas(*view);
+            do {
+                loop.frame();
+                drawViews(*view);
+            } while (canvas.needsDisplay() && ++still < 1000);
+            ASSERT_GT(still, 1) << "a drawing of so much takes more than one frame";
+        }
+        platform::Ref<HtmlWebView> view = screenView();
+        view->loadHTMLString(stackedPage(box, drawn.count, true), "http://127.0.0.1:9/changing");
+        settle(loop, *view, true);
+        const auto boxShown = [](const std::vector<uint8_t>& pixels) {
+            const uint8_t* p = &pixels[(200 * 320 + 100) * 4];
+            return !(p[0] == 255 && p[1] == 255 && p[2] == 255);
+        };
+        const auto word = [](const std::vector<uint8_t>& pixels) {
+            return std::vector<uint8_t>(pixels.begin(), pixels.begin() + 30 * 320 * 4);
+        };
+        std::vector<std::vector<uint8_t>> words;
+        int firstShown = -1;
+        const int frames = 4 * still + 8;
+        for (int i = 0; i < frames && words.size() < 2; ++i) {
+            loop.frame();
+            drawViews(*view);
+            const std::vector<uint8_t> shown = canvasPixels(*view);
+                if (!boxShown(shown))
+                continue;
+            if (firstShown < 0)
+                firstShown = i;
+            if (words.empty() || words.back() != word(shown))
+                words.push_back(word(shown));
+        }
+        ASSERT_GE(firstShown, 0) << "no drawing of the page came whole in " << frames << " frames; one takes " << still;
+        EXPECT_LE(firstShown, 2 * still + 2) << "one takes " << still;
+        EXPECT_GE(words.size(), 2u) << "the page's later words were never shown; first shown " << firstShown << " of " << frames << ", one takes " << still;
     }
 }
 
