@@ -383,9 +383,9 @@ void AppDelegate::renderScene()
         const int64_t nFrame = m_nFrame;
         m_pVirtualClock->advanceMicros(nFrame * 1'000'000 / 30 - (nFrame - 1) * 1'000'000 / 30);
     }
-    // On the virtual clock the social client's requests under way, then the web pages' layouts
-    // under way, are waited for (in real time, with a safety net) before the frame, so that a run
-    // against a server repeats frame for frame.
+    // On the virtual clock the social client's requests under way, then the web pages' work under
+    // way (a page left is not waited for), are waited for (in real time, with a safety net, ended
+    // by a quit) before the frame, so that a run against a server repeats frame for frame.
     if (m_pVirtualClock) {
         awaitUnlessQuit([](int nMillis) { return platform::UrlLoader::awaitRunningConnections(int64_t{nMillis} * 1000); });
         awaitUnlessQuit([](int nMillis) { return platform::ui::HtmlWebView::awaitLayouts(int64_t{nMillis} * 1000); });

@@ -115,11 +115,12 @@ private:
     std::string dataDirectory() const;
     // One game per data folder: false, with the reason, when another copy of the game uses it.
     bool lockDataFolder(std::string& error);
-    // On the virtual clock, the frame's wait for saved data another program holds, ended by a quit.
-    // Waits, for REPLY_WAIT_MICROS at most, in calls of awaitFor(milliseconds) that each wait
-    // that long at most and say whether what they wait for came, looking for a quit before each:
-    // a quit ends the wait.
+    // On the virtual clock, a frame's wait (for requests, web pages' work, saved data another
+    // program holds), ended by a quit: for REPLY_WAIT_MICROS at most, in calls of
+    // awaitFor(milliseconds) that each wait that long at most and say whether what they wait for
+    // came, looking for a quit before each.
     void awaitUnlessQuit(const std::function<bool(int)>& awaitFor);
+    // The frame's wait for saved data another program holds, ended by a quit.
     void awaitSavedData(GLSystem& system);
     bool openSavedData();
     // Closes the store (KeyValueStore::close), last of all, and reports what it said.

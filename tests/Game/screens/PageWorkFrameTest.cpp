@@ -6,6 +6,8 @@
 // slow to decode) ends the wait: the frame thread waits in short pieces, each after a look for a
 // quit, and waits no more once the signal came. The waits are counted as the frame thread asked
 // for them (PageTask::awaitTally), never timed.
+#include "../../support/HeldWork.h"
+#include "../../support/PngPictures.h"
 #include "../../support/WaitUntil.h"
 #include "AppDelegate.h"
 #include "Game.h"
@@ -16,17 +18,14 @@
 #include "ui/web/PageTask.h"
 #include "url/FakeUrlLoader.h"
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -34,26 +33,6 @@ namespace {
 
 using platform::ui::HtmlWebView;
 using platform::ui::PageTask;
-
-cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length)
-{
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
-// A PNG of w x h pixels of one red.
-std::string redPng(int w, int h)
-{
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 1, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    std::string bytes;
-    cairo_surface_write_to_png_stream(surface, appendBytes, &bytes);
-    cairo_surface_destroy(surface);
-    return bytes;
-}
 
 class PageWorkFrames : public ::testing::Test {
 protected:
@@ -78,29 +57,6 @@ protected:
     }
 
     std::filesystem::path m_Dir;
-};
-
-// Work of a page that goes on until the test lets it go, whatever tells it to stop (a decoder
-// that does not look at the flag): counted while it runs, let go whatever the test's end.
-struct HeldWork {
-    std::mutex mutex;
-    std::condition_variable released;
-    bool bRelease = false;
-    std::atomic<int> nRunning{0};
-
-    void hold()
-    {
-        ++nRunning;
-        std::unique_lock lock(mutex);
-        released.wait(lock, [this] { return bRelease; });
-        --nRunning;
-    }
-    void release()
-    {
-        std::lock_guard lock(mutex);
-        bRelease = true;
-        released.notify_all();
-    }
 };
 
 enum class Leave { Link, Script, HistoryBack };
@@ -143,7 +99,7 @@ TEST_F(PageWorkFrames, APageLeftWhileItsPicturesComeIsNotWaitedFor)
     } restore{previous};
     platform::FakeUrlLoader::Reply picture;
     picture.m_headers = {{"Content-Type", "image/png"}};
-    picture.m_sBody = redPng(2048, 2048);
+    picture.m_sBody = testing_support::redPng(2048, 2048);
     loader.setDefaultReply(picture);
     for (const auto& [path, html] : {std::pair{"/a", pageA}, std::pair{"/b", pageB}}) {
         platform::FakeUrlLoader::Reply reply;
@@ -225,9 +181,10 @@ TEST_F(PageWorkFrames, AQuitSignalEndsTheVirtualClocksWaitForAPagesWork)
     ASSERT_TRUE(delegate.applicationDidFinishLaunching(error)) << error;
     delegate.renderScene();
 
-    const auto held = std::make_shared<HeldWork>();
+    // Let go whatever the test's end.
+    const auto held = std::make_shared<testing_support::HeldWork>();
     struct Release {
-        std::shared_ptr<HeldWork> held;
+        std::shared_ptr<testing_support::HeldWork> held;
         ~Release()
         {
             held->release();

@@ -2,6 +2,7 @@
 // layout runs, changes made meanwhile are laid out together once it comes, a layout of a page
 // left is never shown, a view may go while its layout runs, and a frame's own work stays a
 // serialisation of the page at most.
+#include "../../support/HeldWork.h"
 #include "AmplifyingPages.h"
 #include "GateRunner.h"
 #include "WebViewTestSupport.h"
@@ -16,7 +17,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -410,29 +410,14 @@ TEST_F(WebViewTest, LargePagesCostTheFramesNoLayout)
 TEST(PageLayoutRunnerTest, WorkToldToStopHoldsNoThreadFromTheWorkAfterIt)
 {
     FrameLoop frames;
-    struct State {
-        std::mutex mutex;
-        std::condition_variable released;
-        bool bRelease = false;
-        std::atomic<int> nRunning{0};
-        void release()
-        {
-            std::lock_guard lock(mutex);
-            bRelease = true;
-            released.notify_all();
-        }
-    };
-    const auto state = std::make_shared<State>();
+    const auto state = std::make_shared<testing_support::HeldWork>();
     // Whatever the test's end, the work it left ends.
     struct Release {
-        std::shared_ptr<State> state;
+        std::shared_ptr<testing_support::HeldWork> state;
         ~Release() { state->release(); }
     } release{state};
     const auto stubborn = [state] {
-        ++state->nRunning;
-        std::unique_lock lock(state->mutex);
-        state->released.wait(lock, [&] { return state->bRelease; });
-        --state->nRunning;
+        state->hold();
         return platform::ui::PageTask::HandOver();
     };
     int running = 0;

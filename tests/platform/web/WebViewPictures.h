@@ -1,8 +1,9 @@
-// Pages of pictures for the web view's tests: pictures made here, a stand-in loader serving them
+// Pages of pictures for the web view's tests: red pictures (PngPictures.h), a stand-in loader serving them
 // (and pages) on the test's run loop, a view of the portrait screen's size, and frames until its
 // pictures are in.
 #pragma once
 
+#include "../../support/PngPictures.h"
 #include "WebViewTestSupport.h"
 
 #include "url/FakeUrlLoader.h"
@@ -14,26 +15,8 @@
 
 namespace webtest {
 
-inline cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length)
-{
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
-// A PNG of w x h pixels of one red (a few tens of kilobytes at 2048 x 2048, 4 x w x h bytes decoded).
-inline std::string redPng(int w, int h)
-{
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 1, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    std::string bytes;
-    cairo_surface_write_to_png_stream(surface, appendBytes, &bytes);
-    cairo_surface_destroy(surface);
-    return bytes;
-}
-
+using testing_support::appendBytes;
+using testing_support::redPng;
 
 // The pictures of a page named prefix: count of them, each its own address, stacked 10 px apart
 // at the left, each drawn 10 x 10.
