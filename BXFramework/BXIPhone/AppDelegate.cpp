@@ -326,20 +326,25 @@ void AppDelegate::accelerometerDidAccelerate(platform::Accelerometer&, const pla
     InterfaceCPP::reportDeviceOrientation(static_cast<int>(std::trunc(std::atan2(m_Filtered[0], m_Filtered[1]) * 100.0)));
 }
 
-void AppDelegate::awaitSavedData(GLSystem& system)
+void AppDelegate::awaitUnlessQuit(const std::function<bool(int)>& awaitFor)
 {
     // In short waits, each after a look for a quit: a quit asked for (a signal, or at this frame)
-    // ends the waiting, and the run ends as it would in real time, not once the other program
-    // lets go or the wait runs out.
+    // ends the waiting, and the run ends as it would in real time, not once what is waited for
+    // comes or the wait runs out.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(REPLY_WAIT_MICROS);
     for (;;) {
         if (m_bQuit || (m_pQuitSignal && m_pQuitSignal->caught()))
             return;
         const auto nLeft =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (nLeft <= 0 || !system.awaitSavedData(static_cast<int>(std::min<int64_t>(nLeft, QUIT_LOOK_MS))))
+        if (nLeft <= 0 || awaitFor(static_cast<int>(std::min<int64_t>(nLeft, QUIT_LOOK_MS))))
             return;
     }
+}
+
+void AppDelegate::awaitSavedData(GLSystem& system)
+{
+    awaitUnlessQuit([&system](int nMillis) { return !system.awaitSavedData(nMillis); });
 }
 
 void AppDelegate::renderScene()
@@ -379,12 +384,12 @@ void AppDelegate::renderScene()
         const int64_t nFrame = m_nFrame;
         m_pVirtualClock->advanceMicros(nFrame * 1'000'000 / 30 - (nFrame - 1) * 1'000'000 / 30);
     }
-    // On the virtual clock the social client's requests under way, then the web pages' layouts
-    // under way, are waited for (in real time, with a safety net) before the frame, so that a run
-    // against a server repeats frame for frame.
+    // On the virtual clock the social client's requests under way, then the web pages' work under
+    // way (a page left is not waited for), are waited for (in real time, with a safety net, ended
+    // by a quit) before the frame, so that a run against a server repeats frame for frame.
     if (m_pVirtualClock) {
-        platform::UrlLoader::awaitRunningConnections(REPLY_WAIT_MICROS);
-        platform::ui::HtmlWebView::awaitLayouts(REPLY_WAIT_MICROS);
+        awaitUnlessQuit([](int nMillis) { return platform::UrlLoader::awaitRunningConnections(int64_t{nMillis} * 1000); });
+        awaitUnlessQuit([](int nMillis) { return platform::ui::HtmlWebView::awaitLayouts(int64_t{nMillis} * 1000); });
         // So is the saved data while the game waits for another program to let go of it, once the
         // first frame is drawn: the window shows the splash's words before anything waits.
         if (GLSystem* pSystem = InterfaceCPP::getSystem(); pSystem != nullptr && m_nFrame > 0)

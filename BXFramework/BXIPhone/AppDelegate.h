@@ -60,8 +60,8 @@ public:
     // On the virtual clock, how long a frame waits at most for requests, and then for web page
     // layouts, under way (real microseconds).
     static constexpr int64_t REPLY_WAIT_MICROS = 10'000'000;
-    // On the virtual clock, the wait for saved data another program holds looks for a quit this
-    // often (real milliseconds).
+    // On the virtual clock, the waits for requests, web pages' work and saved data another
+    // program holds look for a quit this often (real milliseconds).
     static constexpr int QUIT_LOOK_MS = 50;
     // Frames between two tries to write saved data the store could not take (30 frames: a second).
     static constexpr int SAVE_RETRY_FRAMES = 30;
@@ -115,7 +115,12 @@ private:
     std::string dataDirectory() const;
     // One game per data folder: false, with the reason, when another copy of the game uses it.
     bool lockDataFolder(std::string& error);
-    // On the virtual clock, the frame's wait for saved data another program holds, ended by a quit.
+    // On the virtual clock, a frame's wait (for requests, web pages' work, saved data another
+    // program holds), ended by a quit: for REPLY_WAIT_MICROS at most, in calls of
+    // awaitFor(milliseconds) that each wait that long at most and say whether what they wait for
+    // came, looking for a quit before each.
+    void awaitUnlessQuit(const std::function<bool(int)>& awaitFor);
+    // The frame's wait for saved data another program holds, ended by a quit.
     void awaitSavedData(GLSystem& system);
     bool openSavedData();
     // Closes the store (KeyValueStore::close), last of all, and reports what it said.

@@ -31,7 +31,7 @@ namespace platform::ui {
 namespace {
 
 constexpr int kMaxRedirects = 16;
-constexpr size_t kMaxImageBytes = 8u << 20;
+constexpr size_t kMaxImageBytes = PageStages::kMaxPictureBytes;
 constexpr double kDefaultWidth = 320;
 constexpr double kTapSlop = 10;                // points a tap may move
 
@@ -151,14 +151,83 @@ UrlError WebError::frameLoadInterrupted()
 
 // The page's surface: as large as the web view, moved with the scroll offset, drawing the part
 // of the page it covers; its taps go to the web view.
+// A frame draws the page within its share of drawing work (PageStages): into a drawing of the
+// part shown, taken up again by the frames after until it is whole; meanwhile the last whole
+// drawing shows, moved as the page scrolled since.
 class HtmlWebView::Canvas final : public View {
 public:
     explicit Canvas(HtmlWebView& owner) : m_owner(owner) { setOpaque(true); }
+    ~Canvas() override
+    {
+        if (m_shown.surface != nullptr)
+            cairo_surface_destroy(m_shown.surface);
+        if (m_drawing.surface != nullptr)
+            cairo_surface_destroy(m_drawing.surface);
+    }
 
     bool drawsContent() const override { return true; }
     void drawRect(GraphicsContext& context, const Rect&) override
     {
-        m_owner.drawPage(context.cairo(), frame().origin, bounds().size);
+        const Point offset = frame().origin;
+        const int w = std::max(1, static_cast<int>(std::ceil(bounds().size.width)));
+        const int h = std::max(1, static_cast<int>(std::ceil(bounds().size.height)));
+        const Drawing wanted{nullptr, m_owner.m_nLayoutSerial, offset, w, h};
+        if (m_drawing.surface != nullptr && m_drawing.layout != wanted.layout) {
+            // The layout it drew is gone.
+            cairo_surface_destroy(m_drawing.surface);
+            m_drawing = {};
+        }
+        int64_t share = PageStages::kDrawWorkPerFrame;
+        bool bCounted = false;  // this frame counted among those of the drawing under way
+        for (int turn = 0; turn < 3 && share > 0; ++turn) {
+            if (m_drawing.surface == nullptr) {
+                if (m_shown.surface != nullptr && m_shown.sameAs(wanted))
+                    break;
+                begin(wanted);
+                bCounted = false;
+            }
+            if (!bCounted) {
+                ++m_drawing.frames;
+                bCounted = true;
+            }
+            PageDrawShare part;
+            part.skip = m_drawing.done;
+            part.share = share;
+            cairo_t* cr = cairo_create(m_drawing.surface);
+            m_owner.m_layout->draw(cr, {-m_drawing.offset.x, -m_drawing.offset.y},
+                                   {m_drawing.offset, {static_cast<double>(m_drawing.w), static_cast<double>(m_drawing.h)}},
+                                   &part);
+            cairo_destroy(cr);
+            m_drawing.done = part.done;
+            share -= std::max<int64_t>(1, part.work);
+            if (!part.complete)
+                break;
+            // Whole: it shows from now on, and the page pays for the frames it took.
+            cairo_surface_flush(m_drawing.surface);
+            if (m_shown.surface != nullptr)
+                cairo_surface_destroy(m_shown.surface);
+            m_owner.m_nDrawFrames = m_drawing.frames;
+            m_owner.m_nDrawFramesOwed = 0;
+            m_shown = std::exchange(m_drawing, Drawing{});
+        }
+        // A drawing not whole yet counts too: a page that changes every frame would otherwise be
+        // laid out again at each change, each new layout throwing away the drawing under way, and
+        // no drawing of it would ever come whole.
+        if (m_drawing.surface != nullptr)
+            ++m_owner.m_nDrawFramesOwed;
+        cairo_t* cr = context.cairo();
+        cairo_save(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_rectangle(cr, 0, 0, w, h);
+        cairo_fill(cr);
+        if (m_shown.surface != nullptr) {
+            cairo_set_source_surface(cr, m_shown.surface, m_shown.offset.x - offset.x, m_shown.offset.y - offset.y);
+            cairo_paint(cr);
+        }
+        cairo_restore(cr);
+        // What is left is drawn in the next frame.
+        if (m_drawing.surface != nullptr || !m_shown.sameAs(wanted))
+            setNeedsDisplay();
     }
     void touchesBegan(const TouchList& touches) override
     {
@@ -175,8 +244,33 @@ public:
     }
 
 private:
+    struct Drawing {
+        cairo_surface_t* surface = nullptr;  // owned; white where nothing is drawn yet
+        uint64_t layout = 0;                 // the serial of the layout drawn
+        Point offset;                        // the part of the page drawn, in page coordinates
+        int w = 0, h = 0;
+        uint64_t done = 0;                   // its drawing operations done so far
+        int64_t frames = 0;                  // the frames it has taken so far
+        bool sameAs(const Drawing& other) const
+        {
+            return layout == other.layout && offset.x == other.offset.x && offset.y == other.offset.y && w == other.w &&
+                   h == other.h;
+        }
+    };
+    void begin(const Drawing& wanted)
+    {
+        m_drawing = wanted;
+        m_drawing.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, wanted.w, wanted.h);
+        cairo_t* cr = cairo_create(m_drawing.surface);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+    }
+
     HtmlWebView& m_owner;
     Point m_start;
+    Drawing m_shown;    // the last whole drawing
+    Drawing m_drawing;  // the drawing under way; no surface when none
 };
 
 // What the page's scripts reach of the web view.
@@ -362,17 +456,46 @@ bool HtmlWebView::navigate(Entry entry, WebNavigationType type, const std::strin
         failLoad(UrlError::make(UrlErrorCode::Cancelled), false);
     m_load = Load{std::move(entry), type, nHistoryIndex, 0};
     const uint64_t serial = ++m_nLoadSerial;
-    // The page shown is being left: its layout under way ends here (Back ends every stage of the
-    // page left), and it is laid out again should it stay, its load failing.
-    if (m_layoutTask != nullptr) {
-        m_layoutTask.reset();
-        m_bLayoutWanted = true;
-    }
+    leavePage();
     if (delegate() != nullptr)
         delegate()->webViewDidStartLoad(*this);
     if (m_load && m_nLoadSerial == serial)
         begin();
     return true;
+}
+
+void HtmlWebView::leavePage()
+{
+    // Every stage of the page shown that runs or waits off this thread ends here, whichever way it
+    // is left: its layout, and its pictures' fetches and decodes (a decode running is told to
+    // stop; one waiting never starts), so that the next page's reading waits for none of them.
+    // Until the next page shows, the page shown starts no more (it is still drawn and its
+    // scripts still run); should it stay, its load failing, it is laid out again, its layout
+    // asking again for the pictures dropped.
+    m_bLeaving = true;
+    if (m_layoutTask != nullptr) {
+        m_layoutTask.reset();
+        m_bLayoutWanted = true;
+    }
+    for (auto it = m_images.begin(); it != m_images.end();) {
+        ImageEntry& entry = it->second;
+        if (entry.fetch == nullptr && entry.decode == nullptr) {
+            ++it;
+            continue;
+        }
+        m_nPictureBytes -= std::exchange(entry.nReserved, 0);
+        if (entry.fetch != nullptr) {
+            // May be inside its own callback (a picture's reply ending in a navigation): it goes later.
+            std::shared_ptr<ImageFetch> dropped(std::move(entry.fetch));
+            post([dropped] {});
+        }
+        entry.decode.reset();
+        m_bLayoutWanted = true;
+        if (entry.image == nullptr)
+            it = m_images.erase(it);
+        else
+            ++it;
+    }
 }
 
 void HtmlWebView::begin()
@@ -419,6 +542,8 @@ void HtmlWebView::failLoad(const UrlError& error, bool bPageStays)
     m_load.reset();
     ++m_nLoadSerial;
     m_parseTask.reset();
+    if (bPageStays)
+        m_bLeaving = false;
     if (bPageStays && m_bLayoutWanted && !layoutUnderWay())
         startLayout();
     if (m_connection) {
@@ -570,6 +695,7 @@ void HtmlWebView::showDocument(std::unique_ptr<PageDocument> document, const std
         m_load->entry = Entry{next, std::nullopt, {}};
         m_load->type = WebNavigationType::Other;
         m_load->nHistoryIndex = -1;
+        leavePage();
         begin();
         return;
     }
@@ -602,6 +728,9 @@ void HtmlWebView::scriptNavigation(const std::string& url)
 void HtmlWebView::showPage(std::unique_ptr<PageDocument> document)
 {
     ++m_nPageSerial;
+    m_bLeaving = false;
+    m_nDrawFrames = 1;
+    m_nDrawFramesOwed = 0;
     RunLoop::current().cancelCalls(this);
     for (auto& [number, field] : m_fields) {
         field->setDelegate(nullptr);
@@ -690,6 +819,11 @@ bool HtmlWebView::isLayingOut() const
 
 void HtmlWebView::relayoutWithinBudget()
 {
+    // A page being left is laid out again only should it stay.
+    if (m_bLeaving) {
+        m_bLayoutWanted = true;
+        return;
+    }
     // A change made while a layout is under way is looked at when that one comes.
     if ((m_document->generation() == m_nRequestedGeneration && !m_bLayoutWanted && layoutWidth() == m_nRequestedWidth) ||
         layoutUnderWay())
@@ -715,7 +849,11 @@ void HtmlWebView::relayoutWithinBudget()
 
 int64_t HtmlWebView::layoutCredited() const
 {
-    const auto cost = static_cast<int64_t>(m_document->layoutCost());
+    // The page's nodes and words, and the frames its last drawing took beyond the first (or those
+    // its drawings have taken since the last whole one, when more): a page that takes several
+    // frames to draw is laid out again once they have paid for the drawing.
+    const int64_t drawFrames = std::max(m_nDrawFrames, m_nDrawFramesOwed + 1);
+    const auto cost = static_cast<int64_t>(m_document->layoutCost()) + (drawFrames - 1) * m_nLayoutBudget;
     // A layout that overran spent the bound's processor time, whatever the page's nodes say.
     return m_bRelayoutOverran ? std::max(cost, m_nLayoutBudget * kOverrunFrames) : cost;
 }
@@ -733,7 +871,7 @@ void HtmlWebView::earnLayoutCredit(int64_t cost)
 
 void HtmlWebView::requestLayout()
 {
-    if (layoutUnderWay()) {
+    if (layoutUnderWay() || m_bLeaving) {
         m_bLayoutWanted = true;
     } else if (m_bRelayoutOverran) {
         // Once the frames have paid for the layout that overran.
@@ -810,6 +948,7 @@ void HtmlWebView::layoutArrived(PageLayoutResult result, uint64_t page, uint64_t
         // nothing, is not laid out again, and its load is told failed, as it cannot be shown.
         m_nOverrunPage = page;
         m_layout = std::make_unique<PageLayout>([](const std::string&) { return Ref<Image>(); });
+        ++m_nLayoutSerial;
         m_nLayoutPage = page;
         m_pScroll->setContentSize({static_cast<double>(width), 0});
         syncControls();
@@ -820,6 +959,7 @@ void HtmlWebView::layoutArrived(PageLayoutResult result, uint64_t page, uint64_t
     }
     m_bRelayoutOverran = false;
     m_layout = std::move(result.layout);
+    ++m_nLayoutSerial;
     m_nLayoutPage = page;
     // Pictures met for the first time are asked for now; each one that comes lays the page out again.
     for (const std::string& url : result.missingImages)
@@ -1191,6 +1331,8 @@ Ref<Image> HtmlWebView::image(const std::string& url)
 {
     if (const auto it = m_images.find(url); it != m_images.end())
         return it->second.image;
+    if (m_bLeaving)
+        return nullptr;  // asked again by its layout, should the page stay
     if (m_images.size() >= kMaxPagePictures)
         return nullptr;
     ImageEntry& entry = m_images[url];

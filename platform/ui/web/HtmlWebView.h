@@ -9,6 +9,7 @@
 #include "ui/ScrollView.h"
 #include "ui/TextField.h"
 #include "ui/web/PageLayoutBudget.h"
+#include "ui/web/PageStages.h"
 #include "ui/web/WebView.h"
 #include "url/UrlLoader.h"
 
@@ -61,7 +62,7 @@ public:
     // next page.
     void setScriptClock(Clock& clock) { m_pClock = &clock; }
     void setScriptBudget(int64_t microsPerFrame) { m_nScriptBudgetMicros = microsPerFrame; }
-    static constexpr int64_t kDefaultScriptBudget = 30'000;
+    static constexpr int64_t kDefaultScriptBudget = PageStages::kScriptMicrosPerFrame;
 
     // The page is laid out off this thread, by the layout runner (the process's layout threads
     // unless a test gives its own): the view goes on drawing, and answering taps from, the last
@@ -100,7 +101,7 @@ public:
     // kOverrunFrames frames' budget (at 30 frames a second, twice the processor time the bound
     // gives every page): a page that stays past the bound is tried once in so many frames.
     void setLayoutBudget(int64_t nodesPerFrame) { m_nLayoutBudget = std::max<int64_t>(1, nodesPerFrame); }
-    static constexpr int64_t kDefaultLayoutBudget = 4'000;
+    static constexpr int64_t kDefaultLayoutBudget = PageStages::kLayoutUnitsPerFrame;
     static constexpr int64_t kOverrunFrames = 2 * PageLayoutLimits::kDefaultMaxMicros * 30 / 1'000'000;
     // The layout cost of the pages handed to layouts so far, all layouts counted.
     uint64_t layoutWork() const { return m_nLayoutWork; }
@@ -110,7 +111,7 @@ public:
     // More of a page is not read: its layout takes about a hundred times its bytes of memory
     // and, on a layout thread, up to a millisecond for each kilobyte (some seconds for a page
     // nested hundreds deep), so a page at this size is laid out in some 40 MB.
-    static constexpr size_t kMaxPageBytes = 256u << 10;
+    static constexpr size_t kMaxPageBytes = PageStages::kPageBytes;
 
     // The page's address ("about:blank" for an HTML string without a base), its title.
     const std::string& pageUrl() const { return m_sPageUrl; }
@@ -128,19 +129,19 @@ public:
     // (the page lays it out at the smaller size unless it sizes it itself); a picture that would
     // take the page's decoded pictures past kMaxPagePictureBytes (told from its header before it
     // is decoded) is refused, shown as one that failed.
-    static constexpr int64_t kMaxPicturePixels = 1 << 20;
-    static constexpr size_t kMaxPagePictureBytes = 32u << 20;
+    static constexpr int64_t kMaxPicturePixels = PageStages::kMaxPicturePixels;
+    static constexpr size_t kMaxPagePictureBytes = PageStages::kMaxPagePictureBytes;
     // A page fetches its first kMaxPagePictures distinct pictures; one past them is not fetched
     // and shows as one that failed (each fetch is the frame thread's work, and the loader's
     // work for each grows with those under way).
-    static constexpr size_t kMaxPagePictures = 256;
+    static constexpr size_t kMaxPagePictures = PageStages::kMaxPagePictures;
     // The pixels a page's pictures may have decoded, as their headers state them (decoding takes
     // time with the pixels a picture has, not those it keeps: a picture of 8192 x 2048 takes half
     // a second of a layout thread and is kept as a megapixel, so the page's total of bytes let
     // eight of them, four seconds, be decoded). A picture that would take the page past it is
     // refused before it is decoded, as one past the total of bytes is: eight pictures of four
     // megapixels fit, as they fit in that total.
-    static constexpr uint64_t kMaxPageDecodedPixels = 32u << 20;
+    static constexpr uint64_t kMaxPageDecodedPixels = PageStages::kMaxPageDecodedPixels;
     // The pixels, as their headers state them, of the pictures handed to decoders so far by the
     // process's web views, for tests counting the decoders' work.
     static uint64_t decodedPixels();
@@ -173,6 +174,9 @@ private:
     // sourceUrl: who asks (WebViewDelegate::webViewShouldStartLoad).
     bool navigate(Entry entry, WebNavigationType type, const std::string& sourceUrl, int nHistoryIndex = -1);
     void begin();
+    // The page shown is being left: its work off this thread is dropped, and none is started
+    // for it until the next page shows or it stays.
+    void leavePage();
     void startConnection();
     // The page came: it is read (here, or on the layout runner for a large page) and shown.
     void finishDocument(const std::string& html, const std::string& url);
@@ -260,6 +264,9 @@ private:
     std::unique_ptr<PageLayout> m_layout;  // the last layout that came: drawn, tapped
     uint64_t m_nPageSerial = 0;        // a new page makes calls for the old one stale
     uint64_t m_nLayoutPage = 0;        // the page m_layout is of
+    uint64_t m_nLayoutSerial = 0;      // counts the layouts m_layout has been: tells a drawing's layout
+    int64_t m_nDrawFrames = 1;         // the frames the last whole drawing of the page took, 1 at least
+    int64_t m_nDrawFramesOwed = 0;     // the frames that ended with a drawing of the page not whole, since the last whole one
     uint64_t m_nOverrunPage = ~uint64_t{0};  // the page whose first layout overran: not laid out again
     bool m_bRelayoutOverran = false;  // the last layout of the page shown overran; it shows the one before
     std::shared_ptr<PageLayoutRunner> m_pRunner;
@@ -269,6 +276,7 @@ private:
     uint64_t m_nRequestedGeneration = 0;  // the document's generation handed to the last layout
     int m_nRequestedWidth = 0;            // points, the width of the last layout asked for
     bool m_bLayoutWanted = false;         // a layout to start once the one under way came
+    bool m_bLeaving = false;              // a load under way leaves the page shown
     bool m_bInPageLoad = false;
     std::optional<std::string> m_pendingNavigation;  // set by a script while its page loads
     std::deque<std::string> m_loadScripts;           // the page's inline scripts not run yet

@@ -9,6 +9,7 @@
 #include "ui/web/HtmlParse.h"
 #include "ui/web/PageDocument.h"
 #include "ui/web/PageLayoutBudget.h"
+#include "ui/web/PageStages.h"
 #include "ui/web/PageTask.h"
 #include "ui/web/WebUrl.h"
 
@@ -34,6 +35,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <tuple>
 #include <type_traits>
 
 namespace litehtml {
@@ -234,10 +236,23 @@ public:
         return {static_cast<double>(std::max(m_document->width(), m_nWidth)), static_cast<double>(m_document->height())};
     }
 
-    void draw(cairo_t* cr, Point origin, const Rect& clip)
+    ~Container()
+    {
+        for (auto& [key, surface] : m_scaled)
+            cairo_surface_destroy(surface);
+    }
+
+    void draw(cairo_t* cr, Point origin, const Rect& clip, PageDrawShare* share = nullptr)
     {
         if (m_document == nullptr)
             return;
+        m_pShare = share;
+        m_nOp = 0;
+        if (share != nullptr) {
+            share->work = 0;
+            share->complete = true;
+            share->done = share->skip;
+        }
         m_pCairo = cr;
         m_area = Rect{{clip.origin.x + origin.x, clip.origin.y + origin.y}, clip.size};
         const litehtml::position area(static_cast<int>(std::floor(clip.origin.x + origin.x)),
@@ -251,6 +266,82 @@ public:
             del_clip();
         cairo_restore(cr);
         m_pCairo = nullptr;
+        m_pShare = nullptr;
+    }
+
+    // Scales, once, each picture drawn smaller than it is to the size it is drawn at (the
+    // drawing then copies it as it is, in time with the pixels it covers, where scaling it as it
+    // draws reads every pixel of the picture), within the layout's budget: each copy is a step,
+    // its bytes held by the layout, the pictures read for all the copies PageStages'
+    // kMaxScaledSourcePixels at most (a picture past it is drawn with a filter whose time goes
+    // with the pixels it covers). Run once the page is laid out, on the layout's thread.
+    void scalePictures()
+    {
+        if (m_document == nullptr)
+            return;
+        m_bCollecting = true;
+        struct Collecting {
+            Container& c;
+            ~Collecting() { c.m_bCollecting = false; }
+        } collecting{*this};
+        const litehtml::position all(0, 0, std::max(m_document->width(), m_nWidth) + 1, m_document->height() + 1);
+        m_area = Rect{{0, 0}, {static_cast<double>(all.width), static_cast<double>(all.height)}};
+        m_document->draw(0, 0, 0, &all);
+        int64_t sourcePixels = 0;
+        for (const auto& [url, w, h] : m_drawnPictures) {
+            PageLayoutBudget::step();
+            const Ref<Image> image = m_images(url);
+            if (image == nullptr || m_scaled.count({url, w, h}) != 0 || w > image->width() || h > image->height() ||
+                (w == image->width() && h == image->height()))
+                continue;
+            const int64_t pixels = static_cast<int64_t>(image->width()) * image->height();
+            const int64_t bytes = static_cast<int64_t>(w) * h * 4;
+            if (sourcePixels + pixels > PageStages::kMaxScaledSourcePixels || m_nScaledBytes + bytes > PageStages::kMaxScaledBytes)
+                continue;
+            if (PageLayoutBudget* budget = PageLayoutBudget::current()) {
+                budget->charge(bytes);
+                budget->add(bytes);
+            }
+            sourcePixels += pixels;
+            cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+            m_scaled.emplace(std::make_tuple(url, w, h), surface);
+            m_nScaledBytes += bytes;
+            cairo_t* cr = cairo_create(surface);
+            cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image->surface());
+            cairo_matrix_t matrix;
+            cairo_matrix_init_scale(&matrix, static_cast<double>(image->width()) / w, static_cast<double>(image->height()) / h);
+            cairo_pattern_set_matrix(pattern, &matrix);
+            cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+            cairo_set_source(cr, pattern);
+            cairo_paint(cr);
+            cairo_pattern_destroy(pattern);
+            cairo_destroy(cr);
+            cairo_surface_flush(surface);
+        }
+        m_drawnPictures.clear();
+    }
+    size_t scaledPictures() const { return m_scaled.size(); }
+    size_t scaledBytes() const { return static_cast<size_t>(m_nScaledBytes); }
+
+    // Whether the drawing operation that covers those pixels is drawn now: not while pictures
+    // are collected, nor when an earlier frame drew it, nor once this frame's share is spent (it
+    // and all after it are left for the next frame).
+    bool drawsOp(double pixels)
+    {
+        if (m_bCollecting)
+            return false;
+        if (m_pShare == nullptr)
+            return true;
+        const uint64_t op = m_nOp++;
+        if (op < m_pShare->skip)
+            return false;
+        if (m_pShare->share > 0 && m_pShare->work >= m_pShare->share) {
+            m_pShare->complete = false;
+            return false;
+        }
+        m_pShare->work += PageStages::kDrawOpWork + static_cast<int64_t>(std::max(0.0, pixels) / PageStages::kWorkPerPixel);
+        m_pShare->done = op + 1;
+        return true;
     }
 
     std::optional<Rect> boxOf(int number) const
@@ -372,7 +463,9 @@ public:
                    litehtml::web_color colour, const litehtml::position& pos) override
     {
         const PageFont* f = font(handle);
-        if (f == nullptr || text == nullptr || !inArea(pos))
+        double shownX = pos.x, shownY = pos.y, shownW = pos.width, shownH = pos.height;
+        if (f == nullptr || text == nullptr || !inArea(shownX, shownY, shownW, shownH) ||
+            !drawsOp(shownW * shownH * PageStages::kTextPixelWork))
             return;
         auto* cr = reinterpret_cast<cairo_t*>(hdc);
         const std::string clean = sanitizeUtf8(text);
@@ -404,7 +497,8 @@ public:
     {
         auto* cr = reinterpret_cast<cairo_t*>(hdc);
         const litehtml::position& pos = marker.pos;
-        if (!inArea(pos))
+        double x = pos.x, y = pos.y, w = pos.width, h = pos.height;
+        if (!inArea(x, y, w, h) || !drawsOp(w * h * PageStages::kFilledPixelWork))
             return;
         cairo_save(cr);
         setColour(cr, marker.color);
@@ -448,6 +542,21 @@ public:
         double clipX = bg.clip_box.x, clipY = bg.clip_box.y, clipW = bg.clip_box.width, clipH = bg.clip_box.height;
         if (!inArea(clipX, clipY, clipW, clipH))
             return;
+        if (m_bCollecting) {
+            if (!bg.image.empty() && bg.image_size.width > 0 && bg.image_size.height > 0)
+                m_drawnPictures.emplace(absolute(bg.image.c_str(), bg.baseurl.c_str()), bg.image_size.width,
+                                        bg.image_size.height);
+            return;
+        }
+        // A colour and a picture each cover the part drawn: a colour filled, a picture copied
+        // (scaled to its size by the layout) or sampled as it is drawn.
+        const bool bPicture = !bg.image.empty() && bg.image_size.width > 0 && bg.image_size.height > 0;
+        const bool bCopied = !bPicture || m_scaled.count({absolute(bg.image.c_str(), bg.baseurl.c_str()),
+                                                           bg.image_size.width, bg.image_size.height}) != 0;
+        const int64_t pictureWork = !bPicture ? 0 : bCopied ? PageStages::kCopiedPixelWork : PageStages::kSampledPixelWork;
+        const int64_t colourWork = bg.color.alpha > 0 ? PageStages::kFilledPixelWork : 0;
+        if (!drawsOp(clipW * clipH * static_cast<double>(colourWork + pictureWork)))
+            return;
         cairo_save(cr);
         cairo_rectangle(cr, clipX, clipY, clipW, clipH);
         cairo_clip(cr);
@@ -472,11 +581,21 @@ public:
                     x = nearClip(x, bg.image_size.width, clipX);
                 if (bg.repeat == litehtml::background_repeat_repeat || bg.repeat == litehtml::background_repeat_repeat_y)
                     y = nearClip(y, bg.image_size.height, clipY);
-                cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image->surface());
+                // The copy scaled to this size by the layout, drawn as it is; without one, a
+                // picture drawn smaller is sampled, not averaged (averaging reads all of it).
+                const auto scaled = m_scaled.find({absolute(bg.image.c_str(), bg.baseurl.c_str()), bg.image_size.width,
+                                                   bg.image_size.height});
+                const bool bScaled = scaled != m_scaled.end();
+                cairo_pattern_t* pattern = cairo_pattern_create_for_surface(bScaled ? scaled->second : image->surface());
                 cairo_matrix_t matrix;
-                cairo_matrix_init_scale(&matrix, 1 / sx, 1 / sy);
+                if (bScaled)
+                    cairo_matrix_init_identity(&matrix);
+                else
+                    cairo_matrix_init_scale(&matrix, 1 / sx, 1 / sy);
                 cairo_matrix_translate(&matrix, -x, -y);
                 cairo_pattern_set_matrix(pattern, &matrix);
+                if (!bScaled && (sx < 1 || sy < 1))
+                    cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
                 switch (bg.repeat) {
                 case litehtml::background_repeat_no_repeat:
                     // Scaled pictures keep their edge pixels up to the edge, not faded out.
@@ -510,6 +629,14 @@ public:
         auto visible = [](const litehtml::border& b) {
             return b.width > 0 && b.style != litehtml::border_style_none && b.style != litehtml::border_style_hidden;
         };
+        {
+            double x = box.x, y = box.y, w = box.width, h = box.height;
+            if (!inArea(x, y, w, h))
+                return;
+            const double widths = borders.top.width + borders.bottom.width + borders.left.width + borders.right.width;
+            if (!drawsOp(std::min(w * h, (w + h) * widths) * PageStages::kFilledPixelWork))
+                return;
+        }
         auto fill = [&](const litehtml::border& b, double x, double y, double w, double h) {
             if (!visible(b) || w <= 0 || h <= 0 || !inArea(x, y, w, h))
                 return;
@@ -548,7 +675,7 @@ public:
     void import_css(litehtml::tstring& text, const litehtml::tstring&, litehtml::tstring&) override { text.clear(); }
     void set_clip(const litehtml::position& pos, const litehtml::border_radiuses&, bool, bool) override
     {
-        if (m_pCairo == nullptr)
+        if (m_pCairo == nullptr || m_bCollecting)
             return;
         double x = pos.x, y = pos.y, w = pos.width, h = pos.height;
         if (!inArea(x, y, w, h))
@@ -608,6 +735,12 @@ private:
     cairo_t* m_pCairo = nullptr;  // while drawing
     Rect m_area;                  // the part being drawn, in the drawing's coordinates (page plus origin)
     int m_nClips = 0;
+    PageDrawShare* m_pShare = nullptr;  // borrowed while drawing within a share
+    uint64_t m_nOp = 0;                 // drawing operations met so far in this drawing
+    bool m_bCollecting = false;         // the drawing only collects the sizes pictures are drawn at
+    std::set<std::tuple<std::string, int, int>> m_drawnPictures;  // (URL, width, height) while collected
+    std::map<std::tuple<std::string, int, int>, cairo_surface_t*> m_scaled;  // owned copies at those sizes
+    int64_t m_nScaledBytes = 0;
 };
 
 PageLayout::PageLayout(ImageSource images) : m_container(std::make_unique<Container>(std::move(images))) {}
@@ -639,7 +772,10 @@ PageLayoutResult PageLayout::make(PageLayoutRequest request)
     });
     result.end = PageLayoutBudget::within(
         request.limits, PageTask::currentStop(),
-        [&] { result.layout->layout(request.html, request.baseUrl, request.width, request.viewportHeight); },
+        [&] {
+            result.layout->layout(request.html, request.baseUrl, request.width, request.viewportHeight);
+            result.layout->m_container->scalePictures();
+        },
         &result.peakBytes);
     if (result.end != PageLayoutEnd::Finished) {
         // What the engine had made is gone with the unwinding; its container goes here.
@@ -665,9 +801,19 @@ Size PageLayout::contentSize() const
     return m_container->contentSize();
 }
 
-void PageLayout::draw(cairo_t* cr, Point origin, const Rect& clip)
+void PageLayout::draw(cairo_t* cr, Point origin, const Rect& clip, PageDrawShare* share)
 {
-    m_container->draw(cr, origin, clip);
+    m_container->draw(cr, origin, clip, share);
+}
+
+size_t PageLayout::scaledPictures() const
+{
+    return m_container->scaledPictures();
+}
+
+size_t PageLayout::scaledBytes() const
+{
+    return m_container->scaledBytes();
 }
 
 std::optional<Rect> PageLayout::boxOf(int number) const

@@ -46,6 +46,18 @@ struct PageLayoutResult {
     std::vector<std::string> missingImages;
 };
 
+// A drawing of a page that may take several frames: each frame draws its share of the work, in
+// the page's order, and the next takes up where it stopped. Work is counted in pixels: each box,
+// text, border or picture drawn costs the pixels it covers within the area drawn, and a fixed
+// cost besides (PageStages: the drawing stage).
+struct PageDrawShare {
+    uint64_t skip = 0;   // the drawing operations done by earlier frames, passed over
+    int64_t share = 0;   // the work this frame may do; 0 for all of it
+    uint64_t done = 0;   // out: the operations done so far, these frames' and the earlier
+    int64_t work = 0;    // out: the work this frame did
+    bool complete = true;  // out: whether nothing was left for a later frame
+};
+
 class PageLayout {
 public:
     // The picture at an absolute URL: null while it is not there (asked for once, then the
@@ -72,8 +84,12 @@ public:
     void relayout(int width, int viewportHeight);
     Size contentSize() const;
 
-    // Draws the part of the page in clip (page coordinates) with the page's origin at origin.
-    void draw(cairo_t* cr, Point origin, const Rect& clip);
+    // Draws the part of the page in clip (page coordinates) with the page's origin at origin;
+    // within share, when given, going on from where it says.
+    void draw(cairo_t* cr, Point origin, const Rect& clip, PageDrawShare* share = nullptr);
+    // The copies of its pictures the layout scaled, at the sizes it draws them, and their bytes.
+    size_t scaledPictures() const;
+    size_t scaledBytes() const;
 
     // The border box of the element with that number, page coordinates; null when it has none.
     std::optional<Rect> boxOf(int number) const;

@@ -1,5 +1,5 @@
 // The shared layout threads: a queue and up to two detached threads that take from it and end
-// when it is empty. At the process's end the queue is dropped and the layouts running are asked to
+// when it is empty (more while some finish work told to stop). At the process's end the queue is dropped and the layouts running are asked to
 // stop (their budgets are spent); they are waited for a second at most, before the statics they
 // touch (the fonts', the layout engine's) are destroyed.
 #include "ui/web/PageLayoutRunner.h"
@@ -13,11 +13,13 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <list>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -32,7 +34,9 @@ constexpr auto kExitWait = std::chrono::seconds(1);
 
 class ThreadLayoutRunner final : public PageLayoutRunner {
 public:
-    void start(std::function<void()> work) override
+    void start(std::function<void()> work) override { startStoppable(std::move(work), nullptr); }
+
+    void startStoppable(std::function<void()> work, const std::atomic<bool>* stop) override
     {
         std::call_once(m_exitHook, [] {
             // The statics the work touches are made before the hook is set, so that they are
@@ -45,8 +49,12 @@ public:
             lock.unlock();
             return;  // the work goes here, unrun
         }
-        m_queue.push_back(std::move(work));
-        if (m_nThreads >= kThreads || m_nThreads >= static_cast<int>(m_queue.size()) + m_nBusy)
+        m_queue.push_back({std::move(work), stop});
+        // Threads running work told to stop serve the queue no more once it ends, and hold no place.
+        const int abandoned = abandonedLocked();
+        const int serving = m_nThreads - abandoned;
+        if (serving >= kThreads || serving >= static_cast<int>(m_queue.size()) + m_nBusy - abandoned ||
+            m_nThreads >= kThreads + kSpareThreads)
             return;
         try {
             std::thread([this] { serve(); }).detach();
@@ -69,17 +77,31 @@ private:
         pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
         std::unique_lock lock(m_mutex);
         while (!m_queue.empty()) {
-            std::function<void()> work = std::move(m_queue.front());
+            Item item = std::move(m_queue.front());
             m_queue.pop_front();
             ++m_nBusy;
+            const auto running = m_running.insert(m_running.end(), item.stop);
             lock.unlock();
-            work();
-            work = nullptr;  // what it held goes here, off the frame's thread
+            item.work();
+            item.work = nullptr;  // what it held goes here, off the frame's thread
             lock.lock();
+            m_running.erase(running);
             --m_nBusy;
+            // A thread started beside one whose work was told to stop: of those serving once
+            // that work ends, one too many.
+            if (m_nThreads - abandonedLocked() > kThreads)
+                break;
         }
         --m_nThreads;
         m_idle.notify_all();
+    }
+
+    // The threads whose work was told to stop while it runs.
+    int abandonedLocked() const
+    {
+        return static_cast<int>(std::count_if(m_running.begin(), m_running.end(), [](const std::atomic<bool>* stop) {
+            return stop != nullptr && stop->load(std::memory_order_relaxed);
+        }));
     }
 
     // The process ends with that status: nothing more runs, the work running is asked to stop
@@ -90,7 +112,7 @@ private:
     void close(int status)
     {
         PageLayoutBudget::stopAll();
-        std::deque<std::function<void()>> dropped;
+        std::deque<Item> dropped;
         std::unique_lock lock(m_mutex);
         m_bClosed = true;
         dropped.swap(m_queue);
@@ -104,7 +126,12 @@ private:
     std::mutex m_mutex;  // guards everything below
     std::condition_variable m_idle;  // a thread ended
     bool m_bClosed = false;
-    std::deque<std::function<void()>> m_queue;
+    struct Item {
+        std::function<void()> work;
+        const std::atomic<bool>* stop;  // null for work that cannot be told to stop
+    };
+    std::deque<Item> m_queue;
+    std::list<const std::atomic<bool>*> m_running;  // the stop flags of the work running, one a busy thread
     int m_nThreads = 0;  // threads started and not ended
     int m_nBusy = 0;     // of them, those running a work
 };

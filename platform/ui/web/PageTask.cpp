@@ -64,6 +64,7 @@ std::shared_ptr<TaskMailbox> mailboxOf(RunLoop& loop)
 std::mutex s_countMutex;
 std::condition_variable s_countChanged;
 int s_nRunning = 0;
+PageTask::AwaitTally s_awaitTally;  // guarded by s_countMutex
 
 thread_local const std::atomic<bool>* t_pStop = nullptr;
 
@@ -95,7 +96,8 @@ PageTask::PageTask(std::shared_ptr<PageLayoutRunner> runner, Work work) : m_pSha
         std::lock_guard lock(s_countMutex);
         ++s_nRunning;
     }
-    runner->start([shared = m_pShared, work = std::move(work)] {
+    const std::atomic<bool>* stop = &m_pShared->m_bStop;  // lives in the shared state the work holds
+    runner->startStoppable([shared = m_pShared, work = std::move(work)] {
         {
             std::lock_guard lock(shared->m_mutex);
             if (shared->m_bDropped)
@@ -130,7 +132,7 @@ PageTask::PageTask(std::shared_ptr<PageLayoutRunner> runner, Work work) : m_pSha
         }
         shared->uncountLocked();
         // What nobody wants goes here, after the lock, on this thread.
-    });
+    }, stop);
 }
 
 PageTask::~PageTask()
@@ -162,8 +164,16 @@ const std::atomic<bool>* PageTask::currentStop()
 bool PageTask::awaitAll(int64_t maxMicros)
 {
     std::unique_lock lock(s_countMutex);
-    return s_countChanged.wait_for(lock, std::chrono::microseconds(std::max<int64_t>(0, maxMicros)),
-                                   [] { return s_nRunning == 0; });
+    const int64_t asked = std::max<int64_t>(0, maxMicros);
+    ++s_awaitTally.calls;
+    s_awaitTally.askedMicros += static_cast<uint64_t>(asked);
+    return s_countChanged.wait_for(lock, std::chrono::microseconds(asked), [] { return s_nRunning == 0; });
+}
+
+PageTask::AwaitTally PageTask::awaitTally()
+{
+    std::lock_guard lock(s_countMutex);
+    return s_awaitTally;
 }
 
 } // namespace platform::ui

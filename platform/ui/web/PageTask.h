@@ -42,6 +42,13 @@ public:
     // left. For a host whose clock stands still between frames: a page is then drawn at the same
     // frame whatever the machine's speed.
     static bool awaitAll(int64_t maxMicros);
+    // The calls of awaitAll so far and the real microseconds they asked to wait at most, the
+    // process's threads together: for tests counting a host's waits (not the time they took).
+    struct AwaitTally {
+        uint64_t calls = 0;
+        uint64_t askedMicros = 0;
+    };
+    static AwaitTally awaitTally();
 
     // Destroys an object on the process's layout threads (a large page's document or layout
     // takes a while to go).

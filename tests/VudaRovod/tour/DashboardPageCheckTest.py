@@ -44,7 +44,9 @@ class DashboardPageCheckTest(unittest.TestCase):
             return f.read().split()
 
     def check(self, *args):
-        return subprocess.run(["/usr/bin/python3", CHECK] + list(args), capture_output=True, text=True, timeout=120)
+        # The runs the check keeps for a person go with the test's folder.
+        return subprocess.run(["/usr/bin/python3", CHECK] + list(args), capture_output=True, text=True, timeout=120,
+                              env=dict(os.environ, TMPDIR=self.build))
 
     def test_bad_command_lines_are_refused_in_a_line(self):
         self.stand_in("")

@@ -2,13 +2,16 @@
 // layout runs, changes made meanwhile are laid out together once it comes, a layout of a page
 // left is never shown, a view may go while its layout runs, and a frame's own work stays a
 // serialisation of the page at most.
+#include "../../support/HeldWork.h"
 #include "AmplifyingPages.h"
+#include "GateRunner.h"
 #include "WebViewTestSupport.h"
 
 #include "ui/web/PageDocument.h"
 #include "ui/web/PageLayout.h"
 #include "ui/web/PageLayoutBudget.h"
 #include "ui/web/PageLayoutRunner.h"
+#include "ui/web/PageTask.h"
 
 #include <unistd.h>
 
@@ -19,6 +22,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace webtest {
 namespace {
@@ -26,68 +30,6 @@ namespace {
 using platform::ui::PageDocument;
 using platform::ui::PageLayout;
 using platform::ui::PageLayoutRunner;
-
-// A layout runner the test holds: the work waits until the test runs it, on a thread of the
-// runner's own, in the order the test picks.
-class GateRunner final : public PageLayoutRunner {
-public:
-    ~GateRunner() override { join(); }
-    void start(std::function<void()> work) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_held.push_back(std::move(work));
-        ++m_nStarted;
-    }
-    size_t held() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_held.size();
-    }
-    int started() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_nStarted;
-    }
-    // Runs the held work at that place (0 the oldest) on the runner's thread and waits for it.
-    void runOne(size_t index)
-    {
-        release(index);
-        join();
-    }
-    // Runs all that is held, oldest first, and waits for it.
-    void runAll()
-    {
-        while (held() > 0)
-            runOne(0);
-    }
-    // Starts the held work at that place on the runner's thread without waiting for it.
-    void release(size_t index)
-    {
-        std::function<void()> work;
-        {
-            std::lock_guard lock(m_mutex);
-            ASSERT_LT(index, m_held.size());
-            work = std::move(m_held[index]);
-            m_held.erase(m_held.begin() + static_cast<std::ptrdiff_t>(index));
-        }
-        join();
-        m_thread = std::thread([work = std::move(work)]() mutable {
-            work();
-            work = nullptr;
-        });
-    }
-    void join()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::deque<std::function<void()>> m_held;
-    int m_nStarted = 0;
-    std::thread m_thread;
-};
 
 std::string boxPage(const char* title, const char* colour)
 {
@@ -459,6 +401,46 @@ TEST_F(WebViewTest, LargePagesCostTheFramesNoLayout)
             EXPECT_GE(std::stoi(m_view->stringByEvaluatingJavaScript("k")), 12) << "and the page went on changing";
         }
     }
+}
+
+// Work of a page left, told to stop while it runs but going on (a decoder that looks at the flag
+// only between its rows, or not at all), holds none of the process's layout threads: with both
+// running such work, the next page's reading comes back while they still run, and so it does for
+// each page left so, up to the spare threads (the reading waited for them to end).
+TEST(PageLayoutRunnerTest, WorkToldToStopHoldsNoThreadFromTheWorkAfterIt)
+{
+    FrameLoop frames;
+    const auto state = std::make_shared<testing_support::HeldWork>();
+    // Whatever the test's end, the work it left ends.
+    struct Release {
+        std::shared_ptr<testing_support::HeldWork> state;
+        ~Release() { state->release(); }
+    } release{state};
+    const auto stubborn = [state] {
+        state->hold();
+        return platform::ui::PageTask::HandOver();
+    };
+    int running = 0;
+    for (int page = 0; page < PageLayoutRunner::kSpareThreads / PageLayoutRunner::kThreads; ++page) {
+        SCOPED_TRACE(page);
+        std::vector<std::unique_ptr<platform::ui::PageTask>> left;
+        for (int i = 0; i < PageLayoutRunner::kThreads; ++i)
+            left.push_back(std::make_unique<platform::ui::PageTask>(PageLayoutRunner::shared(), stubborn));
+        running += PageLayoutRunner::kThreads;
+        ASSERT_TRUE(testing_support::waitUntil([&] { return state->nRunning == running; },
+                                               [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }));
+        left.clear();  // the page is left: its work is told to stop, and goes on
+        bool bRead = false;
+        platform::ui::PageTask next(PageLayoutRunner::shared(),
+                                    [&bRead] { return platform::ui::PageTask::HandOver([&bRead] { bRead = true; }); });
+        ASSERT_TRUE(awaitLayouts()) << "the next page's work waits for the work left";
+        frames.frameAsItComes();
+        EXPECT_TRUE(bRead);
+        EXPECT_EQ(state->nRunning, running) << "the work left still runs";
+    }
+    state->release();
+    EXPECT_TRUE(testing_support::waitUntil([&] { return state->nRunning == 0; },
+                                           [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }));
 }
 
 } // namespace

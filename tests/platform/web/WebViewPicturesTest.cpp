@@ -1,87 +1,13 @@
 // A page's pictures as the web view holds them: decoded off the frame's thread, scaled down when
 // huge, held to a total per page, and let go when the page is left.
-#include "WebViewTestSupport.h"
-
-#include "url/FakeUrlLoader.h"
+#include "GateRunner.h"
+#include "WebViewPictures.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
 
 namespace webtest {
 namespace {
-
-cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length)
-{
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
-// A PNG of w x h pixels of one red (a few tens of kilobytes at 2048 x 2048, 4 x w x h bytes decoded).
-std::string redPng(int w, int h)
-{
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 1, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    std::string bytes;
-    cairo_surface_write_to_png_stream(surface, appendBytes, &bytes);
-    cairo_surface_destroy(surface);
-    return bytes;
-}
-
-
-// The pictures of a page named prefix: count of them, each its own address, stacked 10 px apart
-// at the left, each drawn 10 x 10.
-std::string picturesPage(const std::string& prefix, int count)
-{
-    std::string html = "<title>" + prefix + "</title><body style=\"margin:0\">";
-    for (int i = 0; i < count; ++i)
-        html += "<img src=\"/" + prefix + "/" + std::to_string(i) +
-                ".png\" style=\"display:block;width:10px;height:10px\">";
-    return html + "</body>";
-}
-
-// The loader installed for one test: every picture of the pages is a red PNG of 2048 x 2048 (16 MB
-// decoded, four times a reduced picture's bytes: past the pixels a picture keeps, so each is reduced,
-// and at a quarter of the decoding of a larger one).
-class PictureServer {
-public:
-    explicit PictureServer(platform::RunLoop& loop, int w = 2048, int h = 2048)
-        : m_loader(loop), m_pPrevious(platform::UrlLoader::install(&m_loader))
-    {
-        platform::FakeUrlLoader::Reply reply;
-        reply.m_headers = {{"Content-Type", "image/png"}};
-        reply.m_sBody = redPng(w, h);
-        m_loader.setDefaultReply(reply);
-    }
-    ~PictureServer() { platform::UrlLoader::install(m_pPrevious); }
-    PictureServer(const PictureServer&) = delete;
-    PictureServer& operator=(const PictureServer&) = delete;
-    // The pictures asked for so far.
-    size_t fetches() const { return m_loader.requests().size(); }
-
-private:
-    platform::FakeUrlLoader m_loader;
-    platform::UrlLoader* m_pPrevious;
-};
-
-// A web view of the portrait screen's size, laid out.
-platform::Ref<HtmlWebView> screenView()
-{
-    platform::Ref<HtmlWebView> view = platform::makeRef<HtmlWebView>();
-    view->setFrame({{0, 0}, {320, 480}});
-    view->layoutIfNeeded();
-    return view;
-}
-
-// Frames until the view has laid its page out and has its pictures (100 at most; two at least,
-// the page read in the first).
-void settlePictures(FrameLoop& frames, HtmlWebView& view)
-{
-    for (int i = 0; i < 100 && (i < 2 || view.isLayingOut() || view.pendingImages() > 0); ++i)
-        frames.frame();
-}
 
 // The pictures drawn red, of count stacked as picturesPage puts them.
 int redPictures(HtmlWebView& view, int count)
@@ -273,6 +199,117 @@ TEST(WebViewPicturesTest, APictureDecodedWithinSomePixelsIsReducedToItsBlocksMea
                     << x << "," << y << ": " << got.r << " " << got.g << " " << got.b << " " << got.a;
             }
     }
+}
+
+// The ways a page is left.
+enum class Leave { Link, Script, HistoryBack, ViewGone };
+
+// A page left, whichever way, while its pictures wait to be decoded behind the layout threads and
+// a layout of it waits too, drops all of that work at once: none of its pictures is decoded from
+// then on and none is waited for, so the next page's reading and layout are the only work run
+// until it shows (the reading waited behind every picture of the page left, which decoded to the
+// end before it: seconds for pictures that are slow to decode). The layout threads run the work
+// in the order it came, the test holding it.
+TEST(WebViewPicturesTest, APageLeftLeavesItsPicturesAndLayoutsBehind)
+{
+    const struct {
+        const char* name;
+        Leave way;
+    } ways[] = {{"a link", Leave::Link},
+                {"its script", Leave::Script},
+                {"history Back", Leave::HistoryBack},
+                {"the view gone", Leave::ViewGone}};
+    constexpr int kPictures = 8;
+    const std::string next = "<title>B</title><body style=\"margin:0\"><div style=\"width:100px;height:100px;"
+                             "background:#0000ff\"></div></body>";
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        FrameLoop frames;
+        PictureServer server(platform::RunLoop::current(), 256, 256);
+        server.page("http://127.0.0.1:9/b", next);
+        const auto gate = std::make_shared<GateRunner>();
+        platform::Ref<HtmlWebView> view = screenView();
+        view->setLayoutRunner(gate);
+        const auto runHeld = [&] {
+            gate->runAll();
+            frames.frameAsItComes();
+        };
+        if (way.way == Leave::HistoryBack) {
+            view->loadHTMLString(next, "http://127.0.0.1:9/b");
+            runHeld();
+            runHeld();
+            ASSERT_EQ(view->title(), "B");
+        }
+        // A link over the pictures.
+        view->loadHTMLString("<title>A</title><body style=\"margin:0\"><a id=\"go\" href=\"/b\" style=\"display:block;"
+                             "width:100px;height:40px\">B</a>" +
+                                 picturesPage("a", kPictures).substr(std::string("<title>a</title><body style=\"margin:0\">").size()),
+                             "http://127.0.0.1:9/a");
+        runHeld();  // read: shown, its layout held
+        runHeld();  // laid out: its pictures asked for
+        for (int i = 0; i < 10 && gate->held() < static_cast<size_t>(kPictures); ++i)
+            frames.frameAsItComes();  // fetched: each decode held
+        ASSERT_EQ(view->title(), "A");
+        ASSERT_EQ(gate->held(), static_cast<size_t>(kPictures));
+        ASSERT_EQ(view->pendingImages(), static_cast<size_t>(kPictures));
+        // It changes: a layout of it waits behind the decodes.
+        view->stringByEvaluatingJavaScript("document.body.appendChild(document.createElement('p'))");
+        ASSERT_EQ(gate->held(), static_cast<size_t>(kPictures) + 1);
+        const uint64_t decoded = HtmlWebView::decodedPixels();
+
+        platform::Ref<HtmlWebView> shown = view;
+        switch (way.way) {
+        case Leave::Link:
+            view->tap({20, 20});
+            break;
+        case Leave::Script:
+            view->stringByEvaluatingJavaScript("location.href = '/b'");
+            frames.frameAsItComes();  // the navigation it asked for
+            break;
+        case Leave::HistoryBack:
+            view->goBack();
+            break;
+        case Leave::ViewGone:
+            view = nullptr;
+            shown = screenView();
+            shown->setLayoutRunner(gate);
+            shown->loadHTMLString(next, "http://127.0.0.1:9/b");
+            break;
+        }
+        if (view != nullptr) {
+            EXPECT_EQ(view->pendingImages(), 0u) << "its pictures are dropped as it is left";
+        }
+        for (int i = 0; i < 10 && (shown->title() != "B" || shown->isLayingOut()); ++i)
+            runHeld();
+        ASSERT_EQ(shown->title(), "B");
+        EXPECT_FALSE(shown->isLayingOut());
+        EXPECT_EQ(HtmlWebView::decodedPixels(), decoded) << "a picture of the page left was decoded after it was left";
+        EXPECT_TRUE(near(pixel(*shown->snapshot(), 50, 50), {0, 0, 255, 255}));
+    }
+}
+
+// A page whose next page's load is given up after its pictures were dropped stays,
+// and its layout asks for them again: they are shown.
+TEST(WebViewPicturesTest, APageThatStaysGetsBackThePicturesItDropped)
+{
+    FrameLoop frames;
+    PictureServer server(platform::RunLoop::current(), 64, 64);
+    platform::Ref<HtmlWebView> view = screenView();
+    Recorder recorder;
+    view->setDelegate(&recorder);
+    view->loadHTMLString(picturesPage("stay", 4), "http://127.0.0.1:9/stay");
+    frames.frame();
+    frames.frame();
+    ASSERT_GT(view->pendingImages(), 0u);
+    UrlRequest request;
+    request.m_sUrl = "http://127.0.0.1:9/next";
+    view->loadRequest(request);
+    EXPECT_EQ(view->pendingImages(), 0u);
+    view->stopLoading();  // the load fails; the page stays
+    settlePictures(frames, *view);
+    EXPECT_EQ(view->title(), "stay");
+    EXPECT_EQ(redPictures(*view, 4), 4);
+    view->setDelegate(nullptr);
 }
 
 } // namespace

@@ -1,0 +1,85 @@
+// Every stage a web page goes through, from its bytes to its pixels and its leaving, with the
+// bound that holds it and how that bound is counted. Each bound counts work (bytes, nodes, pixels,
+// the processor time of the thread doing it), never the time on the wall: a loaded machine shows
+// a page later, never refuses it. A stage added to the page takes its place here, bounded by the
+// same rule: what outside bytes make it do is counted as it is done, on the thread that does it.
+//
+//  stage      where                  bound and how it is counted
+//  fetch      frame thread           kPageBytes of the reply; more is not read.
+//  read       layout thread          PageLayoutLimits (bytes its thread holds, its processor time),
+//                                    shared with the page's first layout; the HTML parser's tree
+//                                    HtmlParse::kTreeBytesPerByte a byte + kTreeBaseBytes.
+//  document   frame thread           PageDocument::kMaxNodes nodes, kMaxBytes of text; a string
+//                                    given to innerHTML counted node by node as it is read.
+//  scripts    frame thread           kScriptMicrosPerFrame of the thread's processor time a frame;
+//                                    PageScript's heap; overrunning PageScript::kOverrunFrames
+//                                    frames in a row stops them for good.
+//  layout     layout thread          PageLayoutLimits again, each layout; laid out again as often
+//                                    as the frames pay for: kLayoutUnitsPerFrame a frame, a node
+//                                    costing one unit, each word of a long text one, and the
+//                                    drawing of the page the frames it took (see drawing).
+//  pictures   layout thread          kMaxPagePictures fetched, kMaxPictureBytes each; decoded from
+//                                    kMaxPageDecodedPixels as their headers state them, kept as
+//                                    kMaxPicturePixels each and kMaxPagePictureBytes a page; the
+//                                    decoder told to stop when the page no longer wants it.
+//  scaling    layout thread          each picture drawn smaller than it is scaled once, to the size
+//                                    it is drawn at, within the layout's limits: a step a copy, its
+//                                    bytes held by the layout, kMaxScaledSourcePixels read for all
+//                                    its copies and kMaxScaledBytes kept.
+//  drawing    frame thread           kDrawWorkPerFrame a frame, counted in pixels: each box, text,
+//                                    border or picture costs the pixels it covers within the part
+//                                    drawn, weighed by how it is drawn, plus kDrawOpWork. What a frame cannot draw is left for
+//                                    the next frames (the page drawn before shows until the drawing
+//                                    is whole); a page whose drawing takes n frames pays n frames of
+//                                    layout units for its next layout (while none has come whole,
+//                                    the frames its drawings have taken so far).
+//  leaving    frame thread           at once, whichever way the page is left (a link, its script,
+//                                    history Back, the view gone): its layout and its pictures'
+//                                    fetches and decodes are dropped, those waiting never run and
+//                                    those running are told to stop; a thread still finishing
+//                                    such work holds no place among the layout threads
+//                                    (PageLayoutRunner::kSpareThreads), so the next page's read
+//                                    waits for none of it.
+//  virtual clock                     a host whose clock stands still between frames waits for the
+//                                    page's work before each frame (HtmlWebView::awaitLayouts), in
+//                                    real time at most its reply wait and in short pieces, each after
+//                                    a look for a quit; a page left is no longer waited for.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform::ui {
+
+struct PageStages {
+    // fetch
+    static constexpr size_t kPageBytes = 256u << 10;
+    // scripts
+    static constexpr int64_t kScriptMicrosPerFrame = 30'000;
+    // layout: units a frame
+    static constexpr int64_t kLayoutUnitsPerFrame = 4'000;
+    // pictures
+    static constexpr size_t kMaxPagePictures = 256;
+    static constexpr size_t kMaxPictureBytes = 8u << 20;
+    static constexpr int64_t kMaxPicturePixels = 1 << 20;
+    static constexpr size_t kMaxPagePictureBytes = 32u << 20;
+    static constexpr uint64_t kMaxPageDecodedPixels = 32u << 20;
+    // scaling: a layout's copies. Scaling a picture down reads each of its pixels (some 5 ms a
+    // megapixel), so a layout reads 64 megapixels at most for them, some tenths of a second.
+    static constexpr int64_t kMaxScaledSourcePixels = 64ll << 20;
+    static constexpr int64_t kMaxScaledBytes = 32ll << 20;
+    // drawing: what a pixel covered costs, by how it is drawn, in kWorkPerPixel-ths of a pixel
+    // copied as it is (a colour filled a quarter of it, a text twice, a picture sampled as it is
+    // scaled four times); what each operation costs besides, in pixels; and a frame's share, in
+    // pixels, sixteen screens of 320 x 480 copied (a few milliseconds of the frame thread, a plain
+    // page's whole screen a fraction of it).
+    static constexpr int64_t kWorkPerPixel = 4;
+    static constexpr int64_t kFilledPixelWork = 1;
+    static constexpr int64_t kCopiedPixelWork = 4;
+    static constexpr int64_t kTextPixelWork = 8;
+    static constexpr int64_t kSampledPixelWork = 16;
+    static constexpr int64_t kDrawOpWork = 64;
+    static constexpr int64_t kDrawWorkPerFrame = 16 * 320 * 480;
+};
+
+} // namespace platform::ui
