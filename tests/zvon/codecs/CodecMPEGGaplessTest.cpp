@@ -197,10 +197,11 @@ TEST_F(MpegGaplessTest, VariableBitrateSeeksLandOnTheirSampleAsCodecAndStream)
     }
 }
 
-// A variable-bitrate file without a "Xing" frame: no frame's size tells its length, so its frames
-// are counted as it opens. Streamed and looped, each pass plays the whole data as FFmpeg decodes
-// it: the loops and the end once followed an estimate from the first frame, and a pass lost the
-// frames past it (517,120 frames of two passes of 266,112).
+// A variable-bitrate file without a "Xing" frame: no frame's size tells its length, so the length
+// a stream opens with is only an estimate, and accurate time counts the frames. Streamed and
+// looped, each pass plays the whole data as FFmpeg decodes it: the loops and the end once
+// followed the estimate, and a pass lost the frames past it (517,120 frames of two passes of
+// 266,112).
 TEST_F(MpegGaplessTest, StreamedLoopsOfAnUntaggedVariableBitrateFilePlayEveryFrameOfEachPass)
 {
     const std::string file = encoded(
@@ -208,10 +209,11 @@ TEST_F(MpegGaplessTest, StreamedLoopsOfAnUntaggedVariableBitrateFilePlayEveryFra
     const Pcm reference = ffmpegDecode(file);
     ASSERT_GT(reference.frames(), 44100u * 5);
     {
-        // The length as the stream opens is the data's.
+        // The length as the stream opens in accurate time is the data's.
         OpeningSystem system;
         ZVON::Sound* sound = nullptr;
-        ASSERT_EQ(system->createSound(file.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_STREAM, nullptr, &sound),
+        ASSERT_EQ(system->createSound(file.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_STREAM | ZVON_MODE_ACCURATE_TIME,
+                                      nullptr, &sound),
                   ZVON_OK);
         unsigned int length = 0;
         EXPECT_EQ(sound->getLength(&length, ZVON_TIMEUNIT_PCM), ZVON_OK);

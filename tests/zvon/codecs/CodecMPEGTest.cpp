@@ -352,9 +352,9 @@ TEST_F(MpegTest, WithoutXingTheLengthIsAnEstimateAndTheSampleHoldsTheData)
 
 TEST_F(MpegTest, VariableBitrateWithoutXingPlaysToTheEndOfItsDataAsSampleAndStream)
 {
-    // A loud first second and a quiet rest: the first frame is large, so an estimate from its
-    // size is far below the real length (under three quarters of it). A bitrate that varies from
-    // the first frames on has its frames counted instead: the length told is the data's.
+    // A loud first second and a quiet rest: the first frame is large, so the estimate from its
+    // size is far below the real length (under three quarters of it). It is told as an estimate,
+    // and accurate time counts the frames; the sample and the stream hold and play the data.
     const std::string loud = mpegTemp("vbr_loud.wav");
     const std::string quiet = mpegTemp("vbr_quiet.wav");
     const std::string source = mpegTemp("vbr_source.wav");
@@ -367,10 +367,14 @@ TEST_F(MpegTest, VariableBitrateWithoutXingPlaysToTheEndOfItsDataAsSampleAndStre
     ASSERT_GT(reference.frames(), 44100u * 5);
     MpegCodec codec(ZVON::CodecMPEG::getDescriptionEx(), readFile(file), 0);
     ASSERT_EQ(codec.result(), ZVON_OK);
-    EXPECT_EQ(codec.format().lengthpcm, reference.frames());
-    EXPECT_TRUE(codec->m_nFlags & ZVON::Codec::kFlagLengthKnown);
+    EXPECT_LT(codec.format().lengthpcm, reference.frames() * 3 / 4);
+    EXPECT_FALSE(codec->m_nFlags & ZVON::Codec::kFlagLengthKnown);
     const Pcm read = codec.read();
     EXPECT_EQ(read.frames(), reference.frames());
+    MpegCodec counted(ZVON::CodecMPEG::getDescriptionEx(), readFile(file), ZVON_MODE_ACCURATE_TIME);
+    ASSERT_EQ(counted.result(), ZVON_OK);
+    EXPECT_EQ(counted.format().lengthpcm, reference.frames());
+    EXPECT_TRUE(counted->m_nFlags & ZVON::Codec::kFlagLengthKnown);
 
     {
         OpeningSystem system;

@@ -50,6 +50,7 @@ public:
         unsigned int nPcmFrameBytes;   // 16-bit PCM bytes one frame decodes to, all channels
         unsigned int nEstimateFrameBytes;  // the first frame's body, rounded up to even
         double fFrameBytesExact;       // average bytes per frame at the first frame's bitrate
+        unsigned int nSmallestFrameBytes;  // the smallest frame of the stream's kind (lowest bitrate), >= 1
         uint32_t* pFrameOffsets;       // owned: offset of each frame scanned so far, from the data's start
         unsigned int nFrames;          // entries in pFrameOffsets
         unsigned int nFrameCapacity;
@@ -61,6 +62,7 @@ public:
         bool bEncoderTag;              // an encoder's tag followed with its delay and padding
         bool bXingBytes;               // the "Xing" frame gave its byte count
         bool bXingTagAltered;          // the encoder's tag's checksum does not match its frame
+        bool bJoined;                  // the data runs on past the byte count: files joined
         uint32_t nXingFrameCount;
         uint32_t nXingByteCount;       // bytes from the "Xing" frame's start to the data's end
         uint8_t aToc[100];
@@ -117,15 +119,18 @@ private:
     // was, when there was nothing to scan).
     static ZVON_RESULT scanFrames(Codec* codec, Fields& fields, uint64_t frames);
     // The sound's length in samples from `decoded` decoded samples (kUnknownSamples, or an
-    // estimate unless `exact`), after the encoder's delay and padding are taken off; sets up the
-    // gapless reading.
-    static unsigned int trimmedLength(Codec* codec, Fields& fields, uint64_t decoded, bool exact);
+    // estimate), after the encoder's delay and padding are taken off; sets up the gapless
+    // reading.
+    static unsigned int trimmedLength(Codec* codec, Fields& fields, uint64_t decoded);
     // Whether the data bears out the "Xing" frame count, as far as the open can see without
     // reading the frames (the byte count against the data, the encoder's checksum, a constant
     // bitrate's frame size); xingStart is the file offset of the "Xing" frame.
     enum class CountCheck { kBorneOut, kDataShorter, kContradicted };
     static CountCheck checkXingCount(Codec* codec, Fields& fields, const MpegDecoder::Header& header,
                                      unsigned int xingStart, unsigned int frameBytes, uint64_t dataEnd);
+    // The most frames the bytes from file offset `from` to `to` can hold: whole frames of the
+    // smallest size, and one more.
+    static uint64_t framesHeld(const Fields& fields, uint64_t from, uint64_t to);
     // The reading has reached the end of what the count names (dataEnded: the data ended first):
     // a count the frames read contradict gives way.
     static void judgeCount(Codec* codec, Fields& fields, bool dataEnded);
