@@ -1,0 +1,160 @@
+// What an MP3's first frame claims (its "Xing" or "Info" frame count and byte count, the encoder's
+// tag's checksum made to match, as when the encoder wrote them) sizes no memory: a file whose
+// claims are too small, too large or far too large (a quarter of a million frames over a few
+// hundred kilobytes) peaks, opened (zvon-info) and loaded whole (zvon-render), within a fixed
+// margin of the honest file's peak, measured by the operating system for the tool's process, and
+// plays what FFmpeg plays of it, loaded and streamed. In CI the far too large claims and the
+// counts of a variable bitrate (which nothing at the open can check but the bytes' bound);
+// RAVELMOOR_CODECS_EXHAUSTIVE=1 runs every claim of both kinds.
+#include "MpegTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace mpegtest;
+
+// Far above what a decoded sample of these files (a megabyte) or a heap's growth steps add, far
+// below what one sized by a claim takes (over a gigabyte for the counts here).
+constexpr long kMarginKb = 6 * 1024;
+
+// A tool's run in a process of its own: whether it exited 0, and its peak resident memory.
+struct ToolPeak {
+    bool bExited0 = false;
+    long nPeakKb = 0;
+};
+
+// Runs `program` with `args` (its output to /dev/null) and takes its peak resident set from the
+// operating system's account of the ended child.
+ToolPeak peakOf(const std::string& program, const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ToolPeak peak;
+    if (child < 0) {
+        return peak;
+    }
+    int status = 0;
+    rusage usage{};
+    if (::wait4(child, &status, 0, &usage) == child) {
+        peak.bExited0 = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        peak.nPeakKb = usage.ru_maxrss;
+    }
+    return peak;
+}
+
+// What the file claims, and how.
+enum class Claim { kCount, kBytes };
+enum class Amount { kTooSmall, kTooLarge, kFarTooLarge };
+
+struct ClaimCase {
+    const char* sName;
+    Claim eClaim;
+    Amount eAmount;
+};
+
+uint32_t claimed(uint32_t honest, Amount amount, Claim claim)
+{
+    switch (amount) {
+    case Amount::kTooSmall: return honest / 2;
+    case Amount::kTooLarge: return honest * 2;
+    case Amount::kFarTooLarge: return claim == Claim::kCount ? 262144u : 1u << 30;
+    }
+    return honest;
+}
+
+const ClaimCase kClaims[] = {
+    {"count_too_small", Claim::kCount, Amount::kTooSmall},
+    {"count_too_large", Claim::kCount, Amount::kTooLarge},
+    {"count_far_too_large", Claim::kCount, Amount::kFarTooLarge},
+    {"bytes_too_small", Claim::kBytes, Amount::kTooSmall},
+    {"bytes_too_large", Claim::kBytes, Amount::kTooLarge},
+    {"bytes_far_too_large", Claim::kBytes, Amount::kFarTooLarge},
+};
+
+class MpegClaimTest : public filetest::ToolTest<> {
+protected:
+    MpegClaimTest() : ToolTest({"sox", "lame", "ffmpeg", "ffprobe"}) {}
+};
+
+TEST_F(MpegClaimTest, ClaimsThatLieSizeNoMemoryAndPlayAsFfmpegPlaysThem)
+{
+    const char* every = std::getenv("RAVELMOOR_CODECS_EXHAUSTIVE");
+    const bool all = every && *every && std::string(every) != "0";
+    // A "Xing" frame (a variable bitrate) and an "Info" frame (a constant one), both with the
+    // encoder's tag.
+    const struct {
+        const char* sName;
+        const char* sEncoder;
+        bool bEveryCount;  // every count in CI
+    } encodings[] = {{"xing", "lame -S -V 2", true}, {"info", "lame -S -b 128", false}};
+    for (const auto& e : encodings) {
+        SCOPED_TRACE(e.sName);
+        const std::string honest = encoded(std::string("claims_") + e.sName, e.sEncoder, 2, 4);
+        const Bytes bytes = readFile(honest);
+        const XingPlaces places = findXing(bytes);
+        ASSERT_NE(places.nCountAt, 0u);
+        ASSERT_NE(places.nBytesAt, 0u);
+        ASSERT_NE(places.nTagAt, 0u);
+        const ToolPeak openedHonest = peakOf(filetest::kInfo, {honest});
+        const ToolPeak loadedHonest = peakOf(filetest::kRender, {"-o", honest + ".wav", honest});
+        ASSERT_TRUE(openedHonest.bExited0);
+        ASSERT_TRUE(loadedHonest.bExited0);
+        std::remove((honest + ".wav").c_str());
+
+        for (const ClaimCase& c : kClaims) {
+            if (!all && c.eAmount != Amount::kFarTooLarge && !(e.bEveryCount && c.eClaim == Claim::kCount)) {
+                continue;
+            }
+            SCOPED_TRACE(c.sName);
+            Bytes lying = bytes;
+            const size_t at = c.eClaim == Claim::kCount ? places.nCountAt : places.nBytesAt;
+            setXingWord(lying, places, at, claimed(xingWord(bytes, at), c.eAmount, c.eClaim), true);
+            const std::string file = mpegTemp(std::string(e.sName) + "_" + c.sName + ".mp3");
+            writeFile(file, lying);
+
+            const ToolPeak opened = peakOf(filetest::kInfo, {file});
+            EXPECT_TRUE(opened.bExited0);
+            EXPECT_LE(opened.nPeakKb, openedHonest.nPeakKb + kMarginKb);
+            const ToolPeak loaded = peakOf(filetest::kRender, {"-o", file + ".wav", file});
+            EXPECT_TRUE(loaded.bExited0);
+            EXPECT_LE(loaded.nPeakKb, loadedHonest.nPeakKb + kMarginKb);
+
+            const Pcm reference = ffmpegDecode(file, true);
+            ASSERT_GT(reference.frames(), 0u);
+            const std::vector<int16_t> plays[] = {takeRenderedWav(file + ".wav"), rendered(file, "--stream")};
+            for (const std::vector<int16_t>& played : plays) {
+                SCOPED_TRACE(&played == &plays[0] ? "loaded" : "streamed");
+                ASSERT_EQ(played.size(), reference.aSamples.size());
+                const Difference d = compare(played, reference.aSamples);
+                EXPECT_LE(d.nMax, kMaxLsb);
+                EXPECT_LE(d.fRms, kMaxRmsLsb);
+            }
+            std::remove(file.c_str());
+        }
+    }
+}
+
+} // namespace
