@@ -1,10 +1,11 @@
 // What an MP3's first frame claims (its "Xing" or "Info" frame count and byte count, the encoder's
 // tag's checksum made to match, as when the encoder wrote them) sizes no memory: a file whose
-// claims are too small, too large or far too large (a quarter of a million frames over a few
-// hundred kilobytes) peaks, opened (zvon-info) and loaded whole (zvon-render), within a fixed
-// margin of the honest file's peak, measured by the operating system for the tool's process, and
-// plays what FFmpeg plays of it, loaded and streamed. In CI the far too large claims and the
-// counts of a variable bitrate (which nothing at the open can check but the bytes' bound);
+// claims are far too small (one frame, one byte), too small, too large or far too large (a
+// quarter of a million frames over a hundred kilobytes) peaks, opened (zvon-info) and loaded
+// whole (zvon-render), within a fixed margin of the honest file's peak, measured by the operating
+// system for the tool's process, and plays what FFmpeg plays of it, loaded and streamed (a count
+// of one frame once made it fail to play at all). In CI every claim of a variable bitrate (whose
+// count nothing at the open checks but the bytes) and a constant bitrate's far too large count;
 // RAVELMOOR_CODECS_EXHAUSTIVE=1 runs every claim of both kinds.
 #include "MpegTestSupport.h"
 
@@ -67,7 +68,7 @@ ToolPeak peakOf(const std::string& program, const std::vector<std::string>& args
 
 // What the file claims, and how.
 enum class Claim { kCount, kBytes };
-enum class Amount { kTooSmall, kTooLarge, kFarTooLarge };
+enum class Amount { kFarTooSmall, kTooSmall, kTooLarge, kFarTooLarge };
 
 struct ClaimCase {
     const char* sName;
@@ -78,6 +79,7 @@ struct ClaimCase {
 uint32_t claimed(uint32_t honest, Amount amount, Claim claim)
 {
     switch (amount) {
+    case Amount::kFarTooSmall: return 1;
     case Amount::kTooSmall: return honest / 2;
     case Amount::kTooLarge: return honest * 2;
     case Amount::kFarTooLarge: return claim == Claim::kCount ? 262144u : 1u << 30;
@@ -86,9 +88,11 @@ uint32_t claimed(uint32_t honest, Amount amount, Claim claim)
 }
 
 const ClaimCase kClaims[] = {
+    {"count_far_too_small", Claim::kCount, Amount::kFarTooSmall},
     {"count_too_small", Claim::kCount, Amount::kTooSmall},
     {"count_too_large", Claim::kCount, Amount::kTooLarge},
     {"count_far_too_large", Claim::kCount, Amount::kFarTooLarge},
+    {"bytes_far_too_small", Claim::kBytes, Amount::kFarTooSmall},
     {"bytes_too_small", Claim::kBytes, Amount::kTooSmall},
     {"bytes_too_large", Claim::kBytes, Amount::kTooLarge},
     {"bytes_far_too_large", Claim::kBytes, Amount::kFarTooLarge},
@@ -108,7 +112,7 @@ TEST_F(MpegClaimTest, ClaimsThatLieSizeNoMemoryAndPlayAsFfmpegPlaysThem)
     const struct {
         const char* sName;
         const char* sEncoder;
-        bool bEveryCount;  // every count in CI
+        bool bEveryClaim;  // every claim in CI, else only the far too large count
     } encodings[] = {{"xing", "lame -S -V 2", true}, {"info", "lame -S -b 128", false}};
     for (const auto& e : encodings) {
         SCOPED_TRACE(e.sName);
@@ -125,7 +129,7 @@ TEST_F(MpegClaimTest, ClaimsThatLieSizeNoMemoryAndPlayAsFfmpegPlaysThem)
         std::remove((honest + ".wav").c_str());
 
         for (const ClaimCase& c : kClaims) {
-            if (!all && c.eAmount != Amount::kFarTooLarge && !(e.bEveryCount && c.eClaim == Claim::kCount)) {
+            if (!all && !e.bEveryClaim && !(c.eClaim == Claim::kCount && c.eAmount == Amount::kFarTooLarge)) {
                 continue;
             }
             SCOPED_TRACE(c.sName);

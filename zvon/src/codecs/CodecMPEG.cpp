@@ -315,8 +315,10 @@ ZVON_RESULT CodecMPEG::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode
     fields.nEstimateFrameBytes = (unsigned(header.nFrameSize) + 1) & ~1u;
     {
         fields.fFrameBytesExact = decoder.frameBytesAt(header, header.nBitrateIndex);
-        // No frame of this stream is smaller than one at the lowest bitrate without padding.
+        // No frame of this stream is smaller than one at the lowest bitrate without padding, nor
+        // larger than one at the highest with it.
         fields.nSmallestFrameBytes = std::max(unsigned(decoder.frameBytesAt(header, 1)), 1u);
+        fields.nLargestFrameBytes = unsigned(std::ceil(decoder.frameBytesAt(header, 14))) + 1;
         // That average holds for an encoder that pads frames to keep the bitrate exact; one that
         // never pads (a two-layer encoder's default) writes every frame at the first frame's size.
         if (fields.fFrameBytesExact != std::floor(fields.fFrameBytesExact) && codecFile(codec)->isSeekable() &&
@@ -443,10 +445,12 @@ CodecMPEG::CountCheck CodecMPEG::checkXingCount(Codec* codec, Fields& fields, co
         return CountCheck::kContradicted;
     }
     // More frames than the bytes after the "Xing" frame can hold, to the end of its byte count
-    // or else of the data, is no count (a header made to match itself says nothing of them).
+    // or else of the data, is no count, nor are fewer than would fill them (a header made to
+    // match itself says nothing of them): a count of none would make the sound empty.
     const uint64_t audioStart = uint64_t(xingStart) + frameBytes;
     const uint64_t described = fields.bXingBytes ? uint64_t(xingStart) + fields.nXingByteCount : dataEnd;
-    if (fields.nXingFrameCount > framesHeld(fields, audioStart, described)) {
+    const uint64_t filled = described > audioStart ? (described - audioStart) / fields.nLargestFrameBytes : 0;
+    if (fields.nXingFrameCount > framesHeld(fields, audioStart, described) || uint64_t(fields.nXingFrameCount) + 1 < filled) {
         return CountCheck::kContradicted;
     }
     if (!fields.bXingBytes) {
@@ -572,12 +576,34 @@ unsigned int CodecMPEG::trimmedLength(Codec* codec, Fields& fields, uint64_t dec
     if (decoded == kUnknownSamples) {
         return 0xFFFFFFFFu;
     }
-    // The data plays to its end, less the padding where it lies within the data.
-    uint64_t end = decoded;
+    // The data plays to its end after the delay, less what the reader cuts of the frames the
+    // padding lies in, where they lie within the data.
+    uint64_t length = decoded > fields.nLeadIn ? decoded - fields.nLeadIn : 0;
     if (fields.nAudioEnd != kUnknownSamples) {
-        end -= std::min(fields.nCountEnd, decoded) - std::min(fields.nAudioEnd, decoded);
+        const uint64_t last = std::min(fields.nCountEnd, decoded);
+        for (uint64_t at = fields.nAudioEnd / frameSamples * frameSamples; at < last; at += frameSamples) {
+            const uint64_t end = std::min(at + frameSamples, decoded);
+            uint64_t from = 0;
+            uint64_t to = 0;
+            playedPart(fields, at, end, &from, &to);
+            length -= std::min(length, end - to);
+        }
     }
-    return unsigned(std::min<uint64_t>(end > fields.nLeadIn ? end - fields.nLeadIn : 0, 0xFFFFFFFEu));
+    return unsigned(std::min<uint64_t>(length, 0xFFFFFFFEu));
+}
+
+void CodecMPEG::playedPart(const Fields& fields, uint64_t start, uint64_t end, uint64_t* from, uint64_t* to)
+{
+    *from = std::clamp<uint64_t>(fields.nLeadIn, start, end);
+    *to = end;
+    if (fields.nAudioEnd != kUnknownSamples && end > fields.nAudioEnd && start < fields.nCountEnd) {
+        // The padding is cut from the frame's end, and only where what the delay left of the
+        // frame holds it all: a frame the delay and the padding share keeps what the delay left.
+        const uint64_t padding = std::min(end - fields.nAudioEnd, end - start);
+        if (padding <= end - *from) {
+            *to = end - padding;
+        }
+    }
 }
 
 ZVON_RESULT CodecMPEG::getPCMLength(Codec* codec, Fields& fields, unsigned int* pcmBytes)
@@ -722,21 +748,14 @@ ZVON_RESULT CodecMPEG::readInternal(Codec* codec, Fields& fields, void* buffer, 
             return ZVON_OK;
         }
         // Only the samples outside the encoder's delay and its padding are audio; they move to
-        // the buffer's start in order.
+        // the buffer's start.
         uint8_t* out = static_cast<uint8_t*>(buffer);
-        const uint64_t end = start + samples;
-        uint64_t kept = 0;
-        const auto keep = [&](uint64_t from, uint64_t to) {
-            from = std::max(from, start);
-            to = std::min(to, end);
-            if (to > from) {
-                std::memmove(out + kept * sampleBytes, out + (from - start) * sampleBytes, size_t(to - from) * sampleBytes);
-                kept += to - from;
-            }
-        };
-        keep(fields.nLeadIn, fields.nAudioEnd);
-        if (fields.nCountEnd != kUnknownSamples) {
-            keep(std::max<uint64_t>(fields.nLeadIn, fields.nCountEnd), end);
+        uint64_t from = 0;
+        uint64_t to = 0;
+        playedPart(fields, start, start + samples, &from, &to);
+        const uint64_t kept = to - from;
+        if (kept && from > start) {
+            std::memmove(out, out + (from - start) * sampleBytes, size_t(kept) * sampleBytes);
         }
         *bytesRead = unsigned(kept) * sampleBytes;
         if (countEnds) {
@@ -840,21 +859,40 @@ ZVON_RESULT CodecMPEG::setPositionInternal(Codec* codec, Fields& fields, unsigne
         return ZVON_ERR_FORMAT;
     }
     // In decoded samples, counted from the first frame: the encoder's delay comes first, and
-    // the padding where the frame count places it, when the data goes on past it.
+    // the padding where the frame count places it, when the data goes on past it: each frame
+    // the padding lies in loses its part [to, end) of it (playedPart), and a position at or past
+    // such a cut lies past it.
     uint64_t target = uint64_t(position) + (fields.bGapless ? fields.nLeadIn : 0);
-    const bool window = fields.bGapless && fields.nCountEnd != kUnknownSamples;
-    if (window && target >= fields.nAudioEnd) {
-        target += fields.nCountEnd - fields.nAudioEnd;
-    }
+    const auto forEachCut = [&](auto visit) {
+        if (!fields.bGapless || fields.nAudioEnd == kUnknownSamples) {
+            return;
+        }
+        for (uint64_t at = fields.nAudioEnd / frameSamples * frameSamples; at < fields.nCountEnd; at += frameSamples) {
+            uint64_t from = 0;
+            uint64_t to = 0;
+            playedPart(fields, at, at + frameSamples, &from, &to);
+            if (to < at + frameSamples) {
+                visit(to, at + frameSamples);
+            }
+        }
+    };
+    forEachCut([&](uint64_t cutFrom, uint64_t cutTo) {
+        if (target >= cutFrom) {
+            target += cutTo - cutFrom;
+        }
+    });
     uint64_t frame = target / frameSamples;
     frame -= std::min<uint64_t>((codec->m_nFlags & kFlagBank) ? kBankPreRollFrames : kPreRollFrames, frame);
     const uint64_t landed = frame * frameSamples;
-    // The reading drops the encoder's delay itself.
+    // The reading drops the encoder's delay itself, and the cuts between where it lands and the
+    // target.
     const uint64_t firstDelivered = fields.bGapless ? std::max<uint64_t>(landed, fields.nLeadIn) : landed;
     uint64_t dropped = 0;
-    if (window && target > fields.nAudioEnd) {
-        dropped = std::min(target, fields.nCountEnd) - std::clamp(firstDelivered, fields.nAudioEnd, fields.nCountEnd);
-    }
+    forEachCut([&](uint64_t cutFrom, uint64_t cutTo) {
+        const uint64_t from = std::max(cutFrom, firstDelivered);
+        const uint64_t to = std::min(cutTo, target);
+        dropped += to > from ? to - from : 0;
+    });
     uint64_t discard = (target - firstDelivered - dropped) * unsigned(wf.channels) * 2;
     uint64_t offset = 0;
     ZVON_RESULT result = ZVON_OK;
