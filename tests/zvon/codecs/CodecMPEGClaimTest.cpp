@@ -3,7 +3,7 @@
 // claims are far too small (one frame, one byte), too small, too large or far too large (a
 // quarter of a million frames over a hundred kilobytes) peaks, opened (zvon-info) and loaded
 // whole (zvon-render), within a fixed margin of the honest file's peak, measured by the operating
-// system for the tool's process, and plays what FFmpeg plays of it, loaded and streamed (a count
+// system for the tool's process (started from a small one, zvon_peak_memory), and plays what FFmpeg plays of it, loaded and streamed (a count
 // of one frame once made it fail to play at all). In CI every claim of a variable bitrate (whose
 // count nothing at the open checks but the bytes) and a constant bitrate's far too large count;
 // RAVELMOOR_CODECS_EXHAUSTIVE=1 runs every claim of both kinds.
@@ -12,11 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -29,39 +24,27 @@ using namespace mpegtest;
 // below what one sized by a claim takes (over a gigabyte for the counts here).
 constexpr long kMarginKb = 6 * 1024;
 
-// A tool's run in a process of its own: whether it exited 0, and its peak resident memory.
+// A tool's run: whether it exited 0, and its peak resident memory.
 struct ToolPeak {
     bool bExited0 = false;
     long nPeakKb = 0;
 };
 
-// Runs `program` with `args` (its output to /dev/null) and takes its peak resident set from the
-// operating system's account of the ended child.
+// Runs `program` with `args` through the small measuring program beside the tests, which takes
+// the tool's peak resident set from the operating system's account of its ended process.
 ToolPeak peakOf(const std::string& program, const std::vector<std::string>& args)
 {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
+    std::string command = "'" + std::string(RAVELMOOR_BINARY_DIR) + "/tests/zvon_peak_memory' '" + program + "'";
     for (const std::string& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
+        command += " '" + a + "'";
     }
-    argv.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
+    const std::string out = capture(command + "; echo \"exit: $?\"");
     ToolPeak peak;
-    if (child < 0) {
-        return peak;
-    }
-    int status = 0;
-    rusage usage{};
-    if (::wait4(child, &status, 0, &usage) == child) {
-        peak.bExited0 = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        peak.nPeakKb = usage.ru_maxrss;
+    const size_t kb = out.find("peak_kb: ");
+    const size_t status = out.find("exit: ");
+    if (kb != std::string::npos && status != std::string::npos) {
+        peak.nPeakKb = std::stol(out.substr(kb + 9));
+        peak.bExited0 = std::stoi(out.substr(status + 6)) == 0;
     }
     return peak;
 }
