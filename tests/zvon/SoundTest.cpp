@@ -907,6 +907,113 @@ TEST_F(SoundCreationTest, RawAndUserSoundsNeedAFormat)
     EXPECT_EQ(sound, nullptr);
 }
 
+// A memory source whose blocks land 16 bytes into their allocation, and a block moved by a
+// realloc 24 bytes in where it was 16 and 16 where it was 24: what a sample grown as it loads
+// keeps must not depend on where its memory lands.
+struct ShiftingAllocator {
+    static void* place(unsigned int size, size_t offset)
+    {
+        auto* raw = static_cast<unsigned char*>(std::malloc(size_t(size) + 32));
+        if (!raw) {
+            return nullptr;
+        }
+        unsigned char* block = raw + offset;
+        std::memcpy(block - 16, &raw, sizeof raw);
+        std::memcpy(block - 8, &size, sizeof size);
+        return block;
+    }
+    static unsigned char* rawOf(void* block)
+    {
+        unsigned char* raw = nullptr;
+        std::memcpy(&raw, static_cast<unsigned char*>(block) - 16, sizeof raw);
+        return raw;
+    }
+    static void* alloc(unsigned int size, unsigned int) { return place(size, 16); }
+    static void free(void* block, unsigned int)
+    {
+        if (block) {
+            std::free(rawOf(block));
+        }
+    }
+    static void* realloc(void* block, unsigned int size, unsigned int type)
+    {
+        if (!block) {
+            return alloc(size, type);
+        }
+        const size_t offset = static_cast<unsigned char*>(block) - rawOf(block);
+        void* moved = place(size, offset == 16 ? 24 : 16);
+        if (moved) {
+            unsigned int old = 0;
+            std::memcpy(&old, static_cast<unsigned char*>(block) - 8, sizeof old);
+            std::memcpy(moved, block, std::min(old, size));
+            free(block, type);
+        }
+        return moved;
+    }
+};
+
+TEST_F(SoundCreationTest, ASampleGrownAsItLoadsKeepsEveryFrameWhereverItsMemoryLands)
+{
+    // Longer than a sample starts: it grows, moved by every growth, by 8 bytes against the
+    // 16-byte alignment of its first frame.
+    std::mt19937 rng(7);
+    std::vector<unsigned char> data(2 * 300000);
+    for (auto& b : data) {
+        b = static_cast<unsigned char>(rng());
+    }
+    const std::string path = m_sPath + ".long";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(data.data(), 1, data.size(), f);
+    std::fclose(f);
+    ASSERT_EQ(ZVON_Memory_Initialize(nullptr, 0, &ShiftingAllocator::alloc, &ShiftingAllocator::realloc,
+                                     &ShiftingAllocator::free, 0xFFFFFFFF),
+              ZVON_OK);
+    for (const ZVON_MODE loop : {ZVON_MODE(ZVON_MODE_LOOP_OFF), ZVON_MODE(ZVON_MODE_LOOP_NORMAL)}) {
+        SCOPED_TRACE(loop);
+        ZVON_CREATESOUNDEXINFO info = rawInfo();
+        SoundI* sound = nullptr;
+        ASSERT_EQ(SoundCreator::createSound(m_oSettings, path.c_str(), ZVON_MODE_OPEN_RAW | loop, &info, &sound), ZVON_OK);
+        EXPECT_EQ(sound->m_nLength, 300000u);
+        EXPECT_EQ(sound->m_nLoopLength, 300000u);
+        auto* sample = static_cast<SampleSoftware*>(sound);
+        EXPECT_EQ(uintptr_t(sample->getBuffer()) % 16, 0u);
+        EXPECT_EQ(sample->getByteLength(), data.size());
+        EXPECT_EQ(std::memcmp(sample->getBuffer(), data.data(), data.size()), 0);
+        sound->release(true);
+    }
+    File::shutDown();
+    ASSERT_EQ(ZVON_Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, 0xFFFFFFFF), ZVON_OK);
+    std::remove(path.c_str());
+}
+
+TEST_F(SoundCreationTest, ASampleOnlyOpenedIsDescribedAndHoldsNoData)
+{
+    // Opened only, a sample tells its format and length and reads its data on demand, but holds
+    // no memory for it: nothing to lock, nothing a voice could play.
+    ZVON_CREATESOUNDEXINFO info = rawInfo();
+    SoundI* sound = nullptr;
+    ASSERT_EQ(SoundCreator::createSound(m_oSettings, m_sPath.c_str(), ZVON_MODE_OPEN_RAW | ZVON_MODE_OPEN_ONLY, &info,
+                                        &sound),
+              ZVON_OK);
+    EXPECT_EQ(sound->m_nLength, 10000u);
+    auto* sample = static_cast<SampleSoftware*>(sound);
+    EXPECT_EQ(sample->getBuffer(), nullptr);
+    EXPECT_EQ(sample->getByteLength(), 0u);
+    void* p1 = nullptr;
+    void* p2 = nullptr;
+    unsigned int l1 = 0;
+    unsigned int l2 = 0;
+    EXPECT_NE(sound->lock(0, 100, &p1, &p2, &l1, &l2), ZVON_OK);
+    EXPECT_EQ(p1, nullptr);
+    std::vector<unsigned char> read(m_aData.size());
+    unsigned int got = 0;
+    EXPECT_EQ(sound->readData(read.data(), unsigned(read.size()), &got), ZVON_OK);
+    EXPECT_EQ(got, read.size());
+    EXPECT_EQ(read, m_aData);
+    sound->release(true);
+}
+
 TEST_F(SoundCreationTest, FileThatEndsEarlyLoadsWhatIsThere)
 {
     // The caller claims more bytes than the file holds: the sample ends where the data does and

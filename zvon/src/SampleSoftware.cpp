@@ -41,6 +41,16 @@ ZVON_RESULT SampleSoftware::create(SystemI* system, ZVON_MODE mode, const ZVON_C
     return ZVON_OK;
 }
 
+void SampleSoftware::describe(SystemI* system, ZVON_MODE mode, const ZVON_CODEC_WAVEFORMAT& wf)
+{
+    m_pSystem = system;
+    setFromWaveFormat(wf);
+    m_nLoopStart = 0;
+    m_nLoopLength = wf.lengthpcm;
+    ZVON_MODE loop = mode & ZVON_MODE_LOOP_MASK;
+    m_nMode = (mode & ~ZVON_MODE_LOOP_MASK) | (loop ? loop : ZVON_MODE_LOOP_OFF);
+}
+
 ZVON_RESULT SampleSoftware::allocate(SystemI* system, ZVON_MODE mode, const ZVON_CODEC_WAVEFORMAT& wf)
 {
     if (m_pAllocation) {
@@ -86,18 +96,15 @@ ZVON_RESULT SampleSoftware::allocate(SystemI* system, ZVON_MODE mode, const ZVON
     } else if (edge) {
         m_pSave = m_anSaveInline;
     }
-    m_pSystem = system;
-    setFromWaveFormat(wf);
-    m_nLoopStart = 0;
-    m_nLoopLength = wf.lengthpcm;
-    ZVON_MODE loop = mode & ZVON_MODE_LOOP_MASK;
-    m_nMode = (mode & ~ZVON_MODE_LOOP_MASK) | (loop ? loop : ZVON_MODE_LOOP_OFF);
+    describe(system, mode, wf);
     return ZVON_OK;
 }
 
 ZVON_RESULT SampleSoftware::resize(unsigned int frames)
 {
-    if (!m_pAllocation || m_pStage || (m_nMode & ZVON_MODE_CREATE_COMPRESSED) || !isPlainFormat(m_eFormat)) {
+    unsigned char* const allocated = static_cast<unsigned char*>(m_pAllocation);
+    const bool own = allocated && m_pBuffer >= allocated && size_t(m_pBuffer - allocated) <= m_nEdgeBytes + 15u;
+    if (!own || m_pStage || (m_nMode & ZVON_MODE_CREATE_COMPRESSED) || !isPlainFormat(m_eFormat)) {
         return ZVON_ERR_UNSUPPORTED;
     }
     if (m_nSavedAt) {
@@ -112,16 +119,23 @@ ZVON_RESULT SampleSoftware::resize(unsigned int frames)
     if (total > 0x7FFFFFFFull) {
         return ZVON_ERR_MEMORY;
     }
-    void* allocation = ZVON_Memory_Calloc(int(total));
+    // Grown in place where the allocator can (a large block is remapped, not copied), so that a
+    // sample growing to its data never holds its frames twice; the frames move only when the
+    // new block's alignment puts frame 0 elsewhere.
+    const size_t oldStart = size_t(m_pBuffer - allocated);
+    auto* allocation = static_cast<unsigned char*>(ZVON_Memory_ReAlloc(m_pAllocation, int(total)));
     if (!allocation) {
         return ZVON_ERR_MEMORY;
     }
     uintptr_t base = reinterpret_cast<uintptr_t>(allocation) + m_nEdgeBytes;
     base = (base + 15) & ~uintptr_t(15);
     unsigned char* buffer = reinterpret_cast<unsigned char*>(base);
-    std::memcpy(buffer, m_pBuffer, std::min(bytes, m_nBytes));
+    if (buffer != allocation + oldStart) {
+        std::memmove(buffer, allocation + oldStart, std::min(bytes, m_nBytes));
+    }
+    // The room after the data (the loop edge) starts silent, as after a fresh allocation.
+    std::memset(buffer + bytes, 0, size_t(allocation + total - (buffer + bytes)));
     const bool wholeLoop = m_nLoopStart == 0 && m_nLoopLength >= m_nLength;
-    ZVON_Memory_Free(m_pAllocation);
     m_pAllocation = allocation;
     m_pBuffer = buffer;
     m_nBytes = bytes;

@@ -21,6 +21,10 @@ public:
                               SampleSoftware** out);
     // The same for an existing sample without memory (a non-blocking open's placeholder).
     ZVON_RESULT allocate(SystemI* system, ZVON_MODE mode, const ZVON_CODEC_WAVEFORMAT& waveformat);
+    // Describes the sound (format, channels, rate, length, loop, mode) without any memory for its
+    // data: a sample only opened, whose data is never read into it. It holds no frames (a lock
+    // fails, a voice refuses to play it).
+    void describe(SystemI* system, ZVON_MODE mode, const ZVON_CODEC_WAVEFORMAT& waveformat);
 
     ZVON_RESULT lockInternal(unsigned int offset, unsigned int length, void** ptr1, void** ptr2,
                              unsigned int* len1, unsigned int* len2) override;
@@ -31,9 +35,10 @@ public:
                               ZVON_TIMEUNIT endUnit) override;
 
     // Changes the length of a sample that owns its data and does not loop yet, keeping the frames
-    // that fit; frames added are silent. Used while loading a file whose length was only an
-    // estimate. ZVON_ERR_MEMORY (the sample is unchanged), ZVON_ERR_UNSUPPORTED for a compressed
-    // or borrowed buffer.
+    // that fit. Frames added are not cleared: the loader that grows a sample as it reads writes
+    // them (untouched memory costs nothing until then), and cuts the sample to what it read.
+    // ZVON_ERR_MEMORY (the sample is unchanged), ZVON_ERR_UNSUPPORTED for a compressed or
+    // borrowed buffer.
     ZVON_RESULT resize(unsigned int frames);
 
     // Frame 0 of the data (what the mixer reads); the bytes of the data.

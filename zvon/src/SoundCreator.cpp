@@ -202,11 +202,18 @@ ZVON_MODE sampleMode(ZVON_MODE mode, const ZVON_CODEC_WAVEFORMAT& wf)
     return m;
 }
 
-// Gives an empty sample object its memory, name buffer and the wave format's description.
-ZVON_RESULT fillSample(SystemI* system, SampleSoftware* sample, ZVON_MODE mode, const ZVON_CODEC_WAVEFORMAT& wf)
+// Gives an empty sample object its name buffer, the wave format's description and, unless it is
+// only described (`memory` false: a sound only opened), its memory.
+ZVON_RESULT fillSample(SystemI* system, SampleSoftware* sample, ZVON_MODE mode, const ZVON_CODEC_WAVEFORMAT& wf,
+                       bool memory = true)
 {
     ZVON_MODE m = sampleMode(mode, wf);
-    ZVON_RESULT result = sample->allocate(system, m, wf);
+    ZVON_RESULT result = ZVON_OK;
+    if (memory) {
+        result = sample->allocate(system, m, wf);
+    } else {
+        sample->describe(system, m, wf);
+    }
     if (result == ZVON_OK) {
         result = allocName(sample, m);
     }
@@ -218,38 +225,86 @@ ZVON_RESULT fillSample(SystemI* system, SampleSoftware* sample, ZVON_MODE mode, 
     return result;
 }
 
-// Frames a sample of unmeasured length starts with (a few seconds of audio).
+// Frames a decoded sample starts with before its data has shown how long it is (a few seconds
+// of audio).
 constexpr unsigned int kFirstSampleFrames = 1u << 18;
 
-// Reads on past a full sample, growing it, until the data ends; then fits the sample to the
-// frames read. `got` holds the frames already read and becomes the new length.
-ZVON_RESULT readToTheEnd(SampleSoftware* sample, unsigned int* got)
+// Reads a decoded sample's frames into it from frame 0, growing it as they come: up to `length`
+// frames while the codec holds that length final (a song reads no further than its end), and to
+// the data's end where the length is an estimate or unknown, or once the data read contradicts
+// it (the codec clears kFlagLengthKnown as it reads, as an MP3 whose frames outnumber their
+// count does, or run out before it). `got` gets the frames read. The sample ends as long as
+// what was read, or, where the data ended short of a length its codec still holds final, as
+// long as that length, silent after the data. So memory follows the data decoded, never a
+// length the codec does not vouch for: an MP3 header that names a billion frames over a few
+// kilobytes costs the kilobytes' frames.
+ZVON_RESULT readGrowing(SampleSoftware* sample, const Codec* codec, unsigned int length, unsigned int* got)
 {
+    *got = 0;
+    const auto bounded = [&] {
+        return (codec->m_nFlags & Codec::kFlagLengthKnown) && length != SoundI::kUnknownLength;
+    };
     ZVON_RESULT result = ZVON_OK;
-    while (*got >= sample->m_nLength) {
-        const unsigned int more = std::max(sample->m_nLength / 2, 65536u);
-        if (uint64_t(*got) + more > 0x7FFFFFFFull) {
-            return ZVON_ERR_MEMORY;
+    while (!bounded() || *got < length) {
+        if (*got >= sample->m_nLength) {
+            unsigned int more = std::max(sample->m_nLength / 2, 65536u);
+            if (bounded()) {
+                more = std::min(more, length - *got);
+            }
+            if (uint64_t(*got) + more > 0x7FFFFFFFull) {
+                return ZVON_ERR_MEMORY;
+            }
+            result = sample->resize(*got + more);
+            if (result != ZVON_OK) {
+                return result;
+            }
         }
-        result = sample->resize(*got + more);
-        if (result != ZVON_OK) {
-            return result;
+        unsigned int want = sample->m_nLength - *got;
+        if (bounded()) {
+            want = std::min(want, length - *got);
         }
         unsigned int n = 0;
-        result = sample->read(*got, more, &n);
+        result = sample->read(*got, want, &n);
         *got += n;
         if (result == ZVON_ERR_FILE_END) {
-            result = ZVON_OK;
             break;
         }
         if (result != ZVON_OK) {
             return result;
         }
-        if (n < more) {
+        if (n < want) {
             break;
         }
     }
-    return *got != sample->m_nLength ? sample->resize(*got) : ZVON_OK;
+    const unsigned int frames = bounded() ? length : *got;
+    if (frames != sample->m_nLength) {
+        result = sample->resize(frames);
+        if (result != ZVON_OK) {
+            return result;
+        }
+    }
+    return frames > *got ? sample->clear(*got, frames - *got) : ZVON_OK;
+}
+
+// A software sample of the wave format, with memory for its frames or (a sound only opened)
+// none.
+ZVON_RESULT newSample(const SoundCreator::Settings& settings, ZVON_MODE mode, const ZVON_CODEC_WAVEFORMAT& wf,
+                      bool memory, SoundI** out)
+{
+    if (wf.channels > settings.nMaxInputChannels && wf.channels > 16) {
+        return ZVON_ERR_TOO_MANY_CHANNELS;
+    }
+    SampleSoftware* sample = ZVON_Object_Alloc(SampleSoftware);
+    if (!sample) {
+        return ZVON_ERR_MEMORY;
+    }
+    const ZVON_RESULT result = fillSample(settings.pSystem, sample, mode, wf, memory);
+    if (result != ZVON_OK) {
+        sample->release(true);
+        return result;
+    }
+    *out = sample;
+    return ZVON_OK;
 }
 
 } // namespace
@@ -264,20 +319,7 @@ ZVON_RESULT SoundCreator::createSample(const Settings& settings, ZVON_MODE mode,
     if (wf.lengthpcm == SoundI::kUnknownLength) {
         return ZVON_ERR_MEMORY;
     }
-    if (wf.channels > settings.nMaxInputChannels && wf.channels > 16) {
-        return ZVON_ERR_TOO_MANY_CHANNELS;
-    }
-    SampleSoftware* sample = ZVON_Object_Alloc(SampleSoftware);
-    if (!sample) {
-        return ZVON_ERR_MEMORY;
-    }
-    ZVON_RESULT result = fillSample(settings.pSystem, sample, mode, wf);
-    if (result != ZVON_OK) {
-        sample->release(true);
-        return result;
-    }
-    *out = sample;
-    return ZVON_OK;
+    return newSample(settings, mode, wf, true, out);
 }
 
 ZVON_RESULT SoundCreator::createSound(const Settings& settings, const char* nameOrData, ZVON_MODE mode,
@@ -485,26 +527,22 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
                     break;
                 }
             }
-            // A length that is only an estimate, or unknown, is no size for the sample: it starts
-            // small and grows to what the data holds. A sample only opened reads nothing: it is
-            // described by the codec's estimate (never by the size it would start with), and one
-            // of unknown length holds no data and tells no length.
+            // A decoded sample is sized by the data it reads, never by the length told (see
+            // readGrowing): it starts at most kFirstSampleFrames long. A sample only opened reads
+            // nothing and holds no memory: the codec's length (unknown included) describes it.
             ZVON_CODEC_WAVEFORMAT sized = wf;
-            const bool unknown = wf.lengthpcm == SoundI::kUnknownLength;
             const bool decoded = !(m & (ZVON_MODE_CREATE_COMPRESSED | ZVON_MODE_OPEN_MEMORY_POINT));
-            const bool described = decoded && unknown && (m & ZVON_MODE_OPEN_ONLY);
-            const bool grows = decoded && !(m & ZVON_MODE_OPEN_ONLY) &&
-                               (!(codec->m_nFlags & Codec::kFlagLengthKnown) || unknown);
-            if (grows) {
+            const bool onlyOpened = (m & ZVON_MODE_OPEN_ONLY) && !(m & ZVON_MODE_OPEN_MEMORY_POINT);
+            if (decoded && !onlyOpened) {
                 sized.lengthpcm = std::min(wf.lengthpcm, kFirstSampleFrames);
-            } else if (described) {
-                sized.lengthpcm = 0;
             }
             SoundI* sample = nullptr;
             if (!parent && placeholder) {
                 // The non-blocking placeholder becomes the sample itself.
-                result = fillSample(settings.pSystem, static_cast<SampleSoftware*>(placeholder), m, sized);
+                result = fillSample(settings.pSystem, static_cast<SampleSoftware*>(placeholder), m, sized, !onlyOpened);
                 sample = placeholder;
+            } else if (onlyOpened) {
+                result = newSample(settings, m, sized, false, &sample);
             } else {
                 result = createSample(settings, m, sized, &sample);
             }
@@ -513,9 +551,6 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
             }
             if (!parent) {
                 sound = sample;
-            }
-            if (described) {
-                sample->m_nLength = SoundI::kUnknownLength;
             }
             sample->m_nSubSoundIndex = i;
             sample->m_eType = codec->m_oDescription.type;
@@ -558,20 +593,19 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
                 static_cast<SampleSoftware*>(sample)->setBufferData(
                     const_cast<char*>(nameOrData) + start + codec->m_nSrcDataOffset);
             } else if (!(m & ZVON_MODE_OPEN_ONLY)) {
-                // Compressed: the whole buffer's bytes (a codec that reports its file's size
-                // rather than its data's ends the read early, which is fine; taking the data
-                // offset off would cut the end of the data).
-                unsigned int frames = compressed ? wf.lengthbytes : sized.lengthpcm;
                 unsigned int got = 0;
-                result = sample->read(0, frames, &got);
-                if (result == ZVON_ERR_FILE_END) {
-                    result = ZVON_OK;
-                }
-                if (result == ZVON_OK && (grows || !(codec->m_nFlags & Codec::kFlagLengthKnown))) {
-                    // The length was only an estimate, or the data read contradicted it (the
-                    // codec said so as it read): the sample holds what the data holds.
-                    result = readToTheEnd(static_cast<SampleSoftware*>(sample), &got);
-                    frames = got;
+                unsigned int frames = wf.lengthbytes;
+                if (decoded) {
+                    result = readGrowing(static_cast<SampleSoftware*>(sample), codec, wf.lengthpcm, &got);
+                    frames = sample->m_nLength;
+                } else {
+                    // Compressed: the whole buffer's bytes (a codec that reports its file's size
+                    // rather than its data's ends the read early, which is fine; taking the data
+                    // offset off would cut the end of the data).
+                    result = sample->read(0, frames, &got);
+                    if (result == ZVON_ERR_FILE_END) {
+                        result = ZVON_OK;
+                    }
                 }
                 if (codec->getFile() && codec->getFile()->getTransferFailure() != ZVON_OK) {
                     // Data that ended because its transfer was cut short is not the whole sound,
@@ -586,7 +620,7 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
                     break;
                 }
                 // A file that ends early shortens a loop that ran to the end.
-                if (got < frames && !compressed && sample->m_nLoopStart + sample->m_nLoopLength >= frames) {
+                if (got < frames && decoded && sample->m_nLoopStart + sample->m_nLoopLength >= frames) {
                     sample->m_nLoopLength = got > sample->m_nLoopStart ? got - sample->m_nLoopStart : 0;
                 }
                 sample->m_nPosition = 0;

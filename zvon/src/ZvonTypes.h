@@ -33,7 +33,7 @@ enum : ZVON_MODE {
     ZVON_MODE_OPEN_USER = 0x400,           // data comes from the PCM read callback
     ZVON_MODE_OPEN_MEMORY = 0x800,         // the name is a memory block
     ZVON_MODE_OPEN_RAW = 0x1000,
-    ZVON_MODE_OPEN_ONLY = 0x2000,
+    ZVON_MODE_OPEN_ONLY = 0x2000,          // described, not read: a sample holds no data (readData reads it)
     ZVON_MODE_ACCURATE_TIME = 0x4000,      // scan compressed files for an exact length and seek table
     ZVON_MODE_MPEG_SEARCH = 0x8000,        // look for the first MPEG frame through the whole file
     ZVON_MODE_NONBLOCKING = 0x10000,

@@ -276,4 +276,52 @@ TEST_F(FlacTest, StreamedLoopsOfAFileWithoutATotalAreThatManyCopies)
     }
 }
 
+// A total in the stream information that the frames contradict (far above the data, or below it)
+// gives way to the data, as `flac -d` decodes it: a sample holds every frame and no more (it was
+// padded with silence up to a total 1,000 times the data, 50 MB for 13,230 frames, or cut at a
+// total too small), a stream and a render play them all.
+TEST_F(FlacTest, ATotalTheFramesContradictGivesWayToTheData)
+{
+    const std::string file = flacFile("lying_total", 16, 2, 44100, "", 0.3);
+    const Bytes bytes = readFile(file);
+    const Bytes reference = flacDecode(file);
+    ASSERT_EQ(reference.size(), size_t(13230) * 4);
+    ZVON::System* system = nullptr;
+    ASSERT_NO_FATAL_FAILURE(createSilentSystem(&system));
+    for (const uint64_t total : {uint64_t(13230) * 1000, uint64_t(13230) / 2}) {
+        SCOPED_TRACE(total);
+        Bytes lying = bytes;
+        // The total's 36 bits end the stream information's 18th byte (the block begins at 8).
+        lying[21] = uint8_t((lying[21] & 0xF0) | ((total >> 32) & 0x0F));
+        for (int k = 0; k < 4; ++k) {
+            lying[size_t(22 + k)] = uint8_t(total >> (24 - 8 * k));
+        }
+        const std::string path = file + "." + std::to_string(total) + ".flac";
+        writeFile(path, lying);
+        ZVON::Sound* sound = nullptr;
+        ASSERT_EQ(system->createSound(path.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_OK);
+        unsigned int length = 0;
+        sound->getLength(&length, ZVON_TIMEUNIT_PCM);
+        EXPECT_EQ(length, 13230u);
+        void* p1 = nullptr;
+        void* p2 = nullptr;
+        unsigned int l1 = 0;
+        unsigned int l2 = 0;
+        ASSERT_EQ(sound->lock(0, length * 4, &p1, &p2, &l1, &l2), ZVON_OK);
+        ASSERT_EQ(l1, reference.size());
+        EXPECT_EQ(std::memcmp(p1, reference.data(), l1), 0);
+        sound->unlock(p1, p2, l1, l2);
+        sound->release();
+        for (const std::string options : {"", "--stream"}) {
+            SCOPED_TRACE(options);
+            const std::string wav = path + ".render.wav";
+            const std::string raw = wav + ".raw";
+            ASSERT_TRUE(run("'" + kRender + "' " + options + " -o '" + wav + "' '" + path + "'"));
+            ASSERT_TRUE(run("sox '" + wav + "' -t raw -e signed-integer -b 16 '" + raw + "'"));
+            EXPECT_EQ(readFile(raw), reference);
+        }
+    }
+    system->release();
+}
+
 } // namespace

@@ -8,10 +8,10 @@
 // encoder's tag plays every decoded frame, one with it the encoded audio alone (without the
 // encoder's delay and padding); a frame the file's end cuts short is left out, where FFmpeg
 // decodes what there is of it. The one length that may differ is a stream's before it plays:
-// where nothing tells the length but the first frame's size (no frame count, one bitrate), it is
-// an estimate, never shorter than the sound; where a count lies and nothing at the open gainsays
-// it (the byte count is the file's, the checksum matches), it is the count's. Either way the
-// stream plays the data's.
+// where nothing tells the length but the first frame's size (no frame count), it is an estimate,
+// flagged as one, never shorter than the sound at one bitrate (at a variable one it may be
+// either); where a count lies and nothing at the open gainsays it (the byte count is the file's,
+// the checksum matches), it is the count's. Either way the stream plays the data's.
 // In CI a small corpus (3 to 7 s files); RAVELMOOR_CODECS_EXHAUSTIVE=1 runs 1 s to 10 min files
 // of every encoder.
 #include "MpegTestSupport.h"
@@ -67,13 +67,17 @@ const char* lieName(Lie lie)
     return "";
 }
 
+bool variableBitrate(const LengthFile& f)
+{
+    return f.sMaker.find(" -V ") != std::string::npos || f.sMaker.find("--abr") != std::string::npos;
+}
+
 // A lie nothing at the open can see: the count is all the open has to go by.
 bool hiddenAtOpen(const LengthFile& f)
 {
     // At a variable bitrate no frame size checks the count either.
-    const bool variable = f.sMaker.find(" -V ") != std::string::npos || f.sMaker.find("--abr") != std::string::npos;
     return f.eLie == Lie::kCountLessVouched || f.eLie == Lie::kCountMoreVouched ||
-           (f.eLie == Lie::kUntaggedCountMore && variable);
+           (f.eLie == Lie::kUntaggedCountMore && variableBitrate(f));
 }
 
 struct LengthMaker {
@@ -264,8 +268,10 @@ TEST_P(CodecLengthTest, IsTheLengthFfmpegDecodes)
     const unsigned int frames = unsigned(reference.frames());
     const bool mp3 = f.sExtension == ".mp3";
 
-    // What the codec plays, and the length it tells where it calls the length final.
+    // What the codec plays, and the length it tells where it calls the length final. An
+    // estimate is no shorter than the sound where the first frame's size is every frame's.
     bool estimated = false;
+    const bool bounding = !variableBitrate(f);
     if (mp3) {
         for (const ZVON_MODE mode : {ZVON_MODE(0), ZVON_MODE(ZVON_MODE_ACCURATE_TIME)}) {
             SCOPED_TRACE(mode);
@@ -274,7 +280,7 @@ TEST_P(CodecLengthTest, IsTheLengthFfmpegDecodes)
             const bool final = (codec->m_nFlags & ZVON::Codec::kFlagLengthKnown) != 0;
             if (final && !hiddenAtOpen(f)) {
                 EXPECT_EQ(codec.format().lengthpcm, frames);
-            } else if (!final) {
+            } else if (!final && bounding) {
                 EXPECT_GE(codec.format().lengthpcm, frames);
             }
             estimated = estimated || !final;
@@ -304,7 +310,7 @@ TEST_P(CodecLengthTest, IsTheLengthFfmpegDecodes)
         const bool onlyOpened = mode == ZVON_MODE_CREATE_STREAM || mode == ZVON_MODE_OPEN_ONLY;
         if (!onlyOpened || (!hiddenAtOpen(f) && !estimated)) {
             EXPECT_EQ(length, frames);
-        } else if (estimated) {
+        } else if (estimated && bounding) {
             EXPECT_GE(length, frames);
         }
         sound->release();
@@ -317,7 +323,7 @@ TEST_P(CodecLengthTest, IsTheLengthFfmpegDecodes)
     const unsigned long printed = std::stoul(info.substr(at + 12));
     if (!hiddenAtOpen(f) && !estimated) {
         EXPECT_EQ(printed, frames);
-    } else if (estimated) {
+    } else if (estimated && bounding) {
         EXPECT_GE(printed, frames);
     }
 

@@ -197,10 +197,11 @@ TEST_F(MpegGaplessTest, VariableBitrateSeeksLandOnTheirSampleAsCodecAndStream)
     }
 }
 
-// A variable-bitrate file without a "Xing" frame: no frame's size tells its length, so its frames
-// are counted as it opens. Streamed and looped, each pass plays the whole data as FFmpeg decodes
-// it: the loops and the end once followed an estimate from the first frame, and a pass lost the
-// frames past it (517,120 frames of two passes of 266,112).
+// A variable-bitrate file without a "Xing" frame: no frame's size tells its length, so the length
+// a stream opens with is only an estimate, and accurate time counts the frames. Streamed and
+// looped, each pass plays the whole data as FFmpeg decodes it: the loops and the end once
+// followed the estimate, and a pass lost the frames past it (517,120 frames of two passes of
+// 266,112).
 TEST_F(MpegGaplessTest, StreamedLoopsOfAnUntaggedVariableBitrateFilePlayEveryFrameOfEachPass)
 {
     const std::string file = encoded(
@@ -208,10 +209,11 @@ TEST_F(MpegGaplessTest, StreamedLoopsOfAnUntaggedVariableBitrateFilePlayEveryFra
     const Pcm reference = ffmpegDecode(file);
     ASSERT_GT(reference.frames(), 44100u * 5);
     {
-        // The length as the stream opens is the data's.
+        // The length as the stream opens in accurate time is the data's.
         OpeningSystem system;
         ZVON::Sound* sound = nullptr;
-        ASSERT_EQ(system->createSound(file.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_STREAM, nullptr, &sound),
+        ASSERT_EQ(system->createSound(file.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_STREAM | ZVON_MODE_ACCURATE_TIME,
+                                      nullptr, &sound),
                   ZVON_OK);
         unsigned int length = 0;
         EXPECT_EQ(sound->getLength(&length, ZVON_TIMEUNIT_PCM), ZVON_OK);
@@ -342,6 +344,91 @@ TEST_F(MpegGaplessTest, ACountTheFramesReadContradictGivesWayToTheData)
         expectLike(rendered(file, ""), reference);
         expectLike(rendered(file, "--stream"), reference);
         expectLike(rendered(file, "--stream --loop 2"), twice);
+    }
+}
+
+// The first file's "Xing" frame without its frame count (the flag cleared, the fields after it
+// moved up, the encoder's checksum made to match): a tag that gives the delay and padding but
+// places no padding.
+Bytes withoutTheCount(const Bytes& bytes)
+{
+    const XingPlaces places = findXing(bytes);
+    Bytes out = bytes;
+    if (places.nCountAt == 0 || places.nTagAt == 0) {
+        return {};
+    }
+    const size_t flagsAt = places.nCountAt - 1;
+    out[flagsAt] = uint8_t(out[flagsAt] & ~1u);
+    size_t frameEnd = 0;
+    forEachFrame(bytes, [&](size_t at, const ZVON::MpegDecoder::Header& h) {
+        if (frameEnd == 0) {
+            frameEnd = at + size_t(h.nFrameSize) + 4;
+        }
+    });
+    std::copy(bytes.begin() + long(places.nCountAt) + 4, bytes.begin() + long(frameEnd), out.begin() + long(places.nCountAt));
+    std::fill(out.begin() + long(frameEnd) - 4, out.begin() + long(frameEnd), uint8_t(0));
+    XingPlaces moved = places;
+    moved.nTagAt -= 4;
+    moved.nCountAt = 0;
+    // The checksum alone is rewritten: the word written is the one already there.
+    setXingWord(out, moved, moved.nTagAt, xingWord(out, moved.nTagAt), true);
+    return out;
+}
+
+// Files joined one after another (a tagged file, then another tagged or bare one) play every
+// frame after the first file's delay, as FFmpeg plays them: the first file's count describes only
+// its own bytes, so nothing places its padding, which once was cut where its count ended (227 to
+// 479 samples lost at the join). Where the data runs on only a little past the byte count (within
+// a sixteenth of it), the count still places the padding; and a tag without a count places none.
+TEST_F(MpegGaplessTest, JoinedFilesPlayEveryFrameAfterTheFirstFilesDelayAsFfmpegDoes)
+{
+    const Bytes first = readFile(encoded("joined_first", "lame -S -V 2", 2, 3));
+    const Bytes firstCbr = readFile(encoded("joined_first_cbr", "lame -S -b 128", 2, 3));
+    const Bytes second = readFile(encoded("joined_second", "lame -S -V 2", 2, 2));
+    const Bytes bare = readFile(encoded("joined_bare", "lame -S -t -b 128", 2, 2));
+    Bytes shortTail;  // the bare file's first frames, within a sixteenth of the first file's bytes
+    forEachFrame(bare, [&](size_t at, const ZVON::MpegDecoder::Header& h) {
+        if (shortTail.size() + size_t(h.nFrameSize) + 4 < first.size() / 16) {
+            shortTail.insert(shortTail.end(), bare.begin() + long(at), bare.begin() + long(at) + h.nFrameSize + 4);
+        }
+    });
+    ASSERT_FALSE(shortTail.empty());
+    const auto joined = [](const Bytes& a, const Bytes& b) {
+        Bytes out = a;
+        out.insert(out.end(), b.begin(), b.end());
+        return out;
+    };
+    const struct {
+        const char* sName;
+        Bytes aBytes;
+    } cases[] = {
+        {"two_tagged", joined(first, second)},
+        {"tagged_one_bitrate_then_bare", joined(firstCbr, bare)},
+        {"a_few_frames_past_the_byte_count", joined(first, shortTail)},
+        {"tag_without_count", withoutTheCount(first)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sName);
+        ASSERT_FALSE(c.aBytes.empty());
+        const std::string file = mpegTemp(std::string(c.sName) + ".mp3");
+        writeFile(file, c.aBytes);
+        const Pcm reference = ffmpegDecode(file, true);
+        ASSERT_GT(reference.frames(), 44100u);
+        for (const ZVON_MODE mode : {ZVON_MODE(0), ZVON_MODE(ZVON_MODE_ACCURATE_TIME)}) {
+            SCOPED_TRACE(mode);
+            MpegCodec codec(ZVON::CodecMPEG::getDescriptionEx(), c.aBytes, mode);
+            ASSERT_EQ(codec.result(), ZVON_OK);
+            if (codec->m_nFlags & ZVON::Codec::kFlagLengthKnown) {
+                EXPECT_EQ(codec.format().lengthpcm, reference.frames());
+            }
+            expectLike(codec.read(0).aSamples, reference);
+        }
+        const std::string info = capture("'" + filetest::kInfo + "' --accurate '" + file + "'");
+        EXPECT_NE(info.find("length_pcm: " + std::to_string(reference.frames()) + "\n"), std::string::npos) << info;
+        for (const std::string options : {"", "--stream"}) {
+            SCOPED_TRACE(options);
+            expectLike(rendered(file, options), reference);
+        }
     }
 }
 

@@ -318,43 +318,85 @@ TEST_F(MpegTest, XingFrameGivesTheLengthAndIsNoAudio)
     }
 }
 
+// Without a frame count, only counting the frames (which reads the whole file) tells the length,
+// and only accurate time counts them: otherwise the length is the estimate the first frame's size
+// gives, one frame more than the data's bytes hold at that size (rounded up to even), and it is
+// told as an estimate, whatever the bitrate does. The loaded sample holds the data, a stream plays
+// it to its end, and accurate time tells FFmpeg's count. Files of several producers: one bitrate,
+// a variable one from the first frames on, and a variable one whose first 45 frames (two seconds
+// of silence) share one bitrate.
 TEST_F(MpegTest, WithoutXingTheLengthIsAnEstimateAndTheSampleHoldsTheData)
 {
-    const std::string file = lameFile("estimate", "-t -b 128");
-    const Bytes bytes = readFile(file);
-    const Pcm reference = ffmpegDecode(file);
-    MpegCodec codec(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
-    ASSERT_EQ(codec.result(), ZVON_OK);
-    ZVON::MpegDecoder decoder;
-    ZVON::MpegDecoder::Header h;
-    ASSERT_EQ(decoder.decodeHeader(bytes.data(), &h), ZVON_OK);
-    const unsigned int even = (unsigned(h.nFrameSize) + 1) & ~1u;
-    const unsigned int frames = (unsigned(bytes.size()) + even - 1) / even;
-    EXPECT_EQ(codec.format().lengthpcm, (frames + 1) * 1152u);
-    EXPECT_GT(codec.format().lengthpcm, reference.frames());
-    EXPECT_FALSE(codec->m_nFlags & ZVON::Codec::kFlagLengthKnown);
+    const std::string silence = mpegTemp("silence.wav");
+    const std::string music = makeSignal("after_silence", 2, 3);
+    const std::string quietFirst = mpegTemp("silence_then_music.wav");
+    ASSERT_TRUE(run("sox -R -n -r 44100 -c 2 '" + silence + "' trim 0 2"));
+    ASSERT_TRUE(run("sox -R '" + silence + "' '" + music + "' '" + quietFirst + "'"));
+    const struct {
+        const char* sName;
+        std::string sFile;
+    } files[] = {
+        {"one_bitrate", lameFile("estimate", "-t -b 128")},
+        {"variable", lameFile("estimate_vbr", "-t -V 2")},
+        {"variable_ffmpeg",
+         encoded("estimate_ffmpeg",
+                 "sh -c 'ffmpeg -v error -y -i \"$0\" -c:a libmp3lame -q:a 2 -write_xing 0 -id3v2_version 0 \"$1\"'")},
+        {"variable_after_silence", mpegTemp("silence_then_music.mp3")},
+    };
+    ASSERT_TRUE(run("lame -S -t -V 2 '" + quietFirst + "' '" + files[3].sFile + "'"));
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.sName);
+        const Bytes bytes = readFile(f.sFile);
+        const Pcm reference = ffmpegDecode(f.sFile);
+        ASSERT_GT(reference.frames(), 0u);
+        MpegCodec codec(ZVON::CodecMPEG::getDescriptionEx(), bytes, 0);
+        ASSERT_EQ(codec.result(), ZVON_OK);
+        ZVON::MpegDecoder decoder;
+        ZVON::MpegDecoder::Header h;
+        ASSERT_EQ(decoder.decodeHeader(bytes.data(), &h), ZVON_OK);
+        const unsigned int even = (unsigned(h.nFrameSize) + 1) & ~1u;
+        const unsigned int frames = (unsigned(bytes.size()) + even - 1) / even;
+        const unsigned int estimate = (frames + 1) * 1152u;
+        EXPECT_EQ(codec.format().lengthpcm, estimate);
+        EXPECT_FALSE(codec->m_nFlags & ZVON::Codec::kFlagLengthKnown);
+        MpegCodec counted(ZVON::CodecMPEG::getDescriptionEx(), bytes, ZVON_MODE_ACCURATE_TIME);
+        ASSERT_EQ(counted.result(), ZVON_OK);
+        EXPECT_EQ(counted.format().lengthpcm, reference.frames());
+        EXPECT_TRUE(counted->m_nFlags & ZVON::Codec::kFlagLengthKnown);
 
-    // As a sample through the public interface: the estimate is no length; the sample holds
-    // the decoded audio to the end of the data.
-    OpeningSystem system;
-    ZVON::Sound* sound = nullptr;
-    ASSERT_EQ(system->createSound(file.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_OK);
-    unsigned int length = 0;
-    ASSERT_EQ(sound->getLength(&length, ZVON_TIMEUNIT_PCM), ZVON_OK);
-    EXPECT_EQ(length, reference.frames());
-    const std::vector<int16_t> data = soundSamples(sound);
-    ASSERT_EQ(data.size(), reference.aSamples.size());
-    const Difference d = compare(data, reference.aSamples);
-    EXPECT_LE(d.nMax, kMaxLsb);
-    EXPECT_LE(d.fRms, kMaxRmsLsb);
-    sound->release();
+        // Through the public interface: opened only or as a stream the estimate is told; the
+        // estimate is no size for the sample, which holds the decoded audio to the end of the data.
+        OpeningSystem system;
+        for (const ZVON_MODE mode : {ZVON_MODE(ZVON_MODE_OPEN_ONLY), ZVON_MODE(ZVON_MODE_CREATE_STREAM)}) {
+            SCOPED_TRACE(mode);
+            ZVON::Sound* sound = nullptr;
+            ASSERT_EQ(system->createSound(f.sFile.c_str(), ZVON_MODE_SOFTWARE | mode, nullptr, &sound), ZVON_OK);
+            unsigned int length = 0;
+            ASSERT_EQ(sound->getLength(&length, ZVON_TIMEUNIT_PCM), ZVON_OK);
+            EXPECT_EQ(length, estimate);
+            sound->release();
+        }
+        ZVON::Sound* sound = nullptr;
+        ASSERT_EQ(system->createSound(f.sFile.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_OK);
+        unsigned int length = 0;
+        ASSERT_EQ(sound->getLength(&length, ZVON_TIMEUNIT_PCM), ZVON_OK);
+        EXPECT_EQ(length, reference.frames());
+        const std::vector<int16_t> data = soundSamples(sound);
+        ASSERT_EQ(data.size(), reference.aSamples.size());
+        const Difference d = compare(data, reference.aSamples);
+        EXPECT_LE(d.nMax, kMaxLsb);
+        EXPECT_LE(d.fRms, kMaxRmsLsb);
+        sound->release();
+        const std::vector<int16_t> streamed = rendered(f.sFile, "--stream");
+        EXPECT_EQ(streamed.size(), reference.aSamples.size());
+    }
 }
 
 TEST_F(MpegTest, VariableBitrateWithoutXingPlaysToTheEndOfItsDataAsSampleAndStream)
 {
-    // A loud first second and a quiet rest: the first frame is large, so an estimate from its
-    // size is far below the real length (under three quarters of it). A bitrate that varies from
-    // the first frames on has its frames counted instead: the length told is the data's.
+    // A loud first second and a quiet rest: the first frame is large, so the estimate from its
+    // size is far below the real length (under three quarters of it). It is told as an estimate,
+    // and accurate time counts the frames; the sample and the stream hold and play the data.
     const std::string loud = mpegTemp("vbr_loud.wav");
     const std::string quiet = mpegTemp("vbr_quiet.wav");
     const std::string source = mpegTemp("vbr_source.wav");
@@ -367,10 +409,14 @@ TEST_F(MpegTest, VariableBitrateWithoutXingPlaysToTheEndOfItsDataAsSampleAndStre
     ASSERT_GT(reference.frames(), 44100u * 5);
     MpegCodec codec(ZVON::CodecMPEG::getDescriptionEx(), readFile(file), 0);
     ASSERT_EQ(codec.result(), ZVON_OK);
-    EXPECT_EQ(codec.format().lengthpcm, reference.frames());
-    EXPECT_TRUE(codec->m_nFlags & ZVON::Codec::kFlagLengthKnown);
+    EXPECT_LT(codec.format().lengthpcm, reference.frames() * 3 / 4);
+    EXPECT_FALSE(codec->m_nFlags & ZVON::Codec::kFlagLengthKnown);
     const Pcm read = codec.read();
     EXPECT_EQ(read.frames(), reference.frames());
+    MpegCodec counted(ZVON::CodecMPEG::getDescriptionEx(), readFile(file), ZVON_MODE_ACCURATE_TIME);
+    ASSERT_EQ(counted.result(), ZVON_OK);
+    EXPECT_EQ(counted.format().lengthpcm, reference.frames());
+    EXPECT_TRUE(counted->m_nFlags & ZVON::Codec::kFlagLengthKnown);
 
     {
         OpeningSystem system;

@@ -165,6 +165,22 @@ struct OpeningSystem {
     ZVON::System* operator->() const { return pSystem; }
 };
 
+// The 16-bit samples of a WAV the render tool wrote, interleaved; the WAV is removed (a render
+// of a long file is tens of megabytes twice over: only what was read is kept).
+inline std::vector<int16_t> takeRenderedWav(const std::string& wav)
+{
+    const std::string raw = wav + ".raw";
+    run("sox '" + wav + "' -t raw -e signed-integer -b 16 '" + raw + "'");
+    const Bytes bytes = readFile(raw);
+    std::remove(wav.c_str());
+    std::remove(raw.c_str());
+    std::vector<int16_t> out(bytes.size() / 2);
+    for (size_t i = 0; i < out.size(); ++i) {
+        out[i] = int16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    }
+    return out;
+}
+
 // Renders a file with zvon-render at its own rate and channels; the samples, empty on failure.
 inline std::vector<int16_t> rendered(const std::string& file, const std::string& options)
 {
@@ -175,17 +191,7 @@ inline std::vector<int16_t> rendered(const std::string& file, const std::string&
     if (!run("'" + render + "' " + options + " -o '" + wav + "' '" + file + "'")) {
         return {};
     }
-    const std::string raw = wav + ".raw";
-    run("sox '" + wav + "' -t raw -e signed-integer -b 16 '" + raw + "'");
-    const Bytes bytes = readFile(raw);
-    // A render of a long file is tens of megabytes twice over: keep only what was read.
-    std::remove(wav.c_str());
-    std::remove(raw.c_str());
-    std::vector<int16_t> out(bytes.size() / 2);
-    for (size_t i = 0; i < out.size(); ++i) {
-        out[i] = int16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    }
-    return out;
+    return takeRenderedWav(wav);
 }
 
 struct Difference {
@@ -258,6 +264,7 @@ void forEachFrame(const Bytes& bytes, Visit visit)
 // Where a file's "Xing" frame holds its frame count and its encoder's tag.
 struct XingPlaces {
     size_t nCountAt = 0;  // offset of the frame count; 0: none
+    size_t nBytesAt = 0;  // offset of the byte count; 0: none
     size_t nTagAt = 0;    // offset of the encoder's tag; 0: none
 };
 
@@ -270,6 +277,7 @@ inline XingPlaces findXing(const Bytes& bytes)
             size_t p = i + 8;
             places.nCountAt = (flags & 1) ? p : 0;
             p += (flags & 1) ? 4 : 0;
+            places.nBytesAt = (flags & 2) ? p : 0;
             p += (flags & 2) ? 4 : 0;
             p += (flags & 4) ? 100 : 0;
             p += (flags & 8) ? 4 : 0;
@@ -280,18 +288,23 @@ inline XingPlaces findXing(const Bytes& bytes)
     return places;
 }
 
-inline uint32_t xingCount(const Bytes& bytes, const XingPlaces& places)
+inline uint32_t xingWord(const Bytes& bytes, size_t at)
 {
-    const size_t at = places.nCountAt;
     return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
 }
 
-// Writes `count` as the frame count. With `vouched`, the encoder's tag's checksum (CRC-16 of the
-// frame up to it, the file's first frame) is made to match, as when the encoder wrote the count.
-inline void setXingCount(Bytes& bytes, const XingPlaces& places, uint32_t count, bool vouched)
+inline uint32_t xingCount(const Bytes& bytes, const XingPlaces& places)
+{
+    return xingWord(bytes, places.nCountAt);
+}
+
+// Writes `value` as the word of the "Xing" frame at `at` (its frame count or byte count). With
+// `vouched`, the encoder's tag's checksum (CRC-16 of the frame up to it, the file's first frame)
+// is made to match, as when the encoder wrote the word.
+inline void setXingWord(Bytes& bytes, const XingPlaces& places, size_t at, uint32_t value, bool vouched)
 {
     for (int k = 0; k < 4; ++k) {
-        bytes[places.nCountAt + size_t(k)] = uint8_t(count >> (24 - 8 * k));
+        bytes[at + size_t(k)] = uint8_t(value >> (24 - 8 * k));
     }
     if (vouched && places.nTagAt) {
         uint16_t crc = 0;
@@ -304,6 +317,11 @@ inline void setXingCount(Bytes& bytes, const XingPlaces& places, uint32_t count,
         bytes[places.nTagAt + 34] = uint8_t(crc >> 8);
         bytes[places.nTagAt + 35] = uint8_t(crc);
     }
+}
+
+inline void setXingCount(Bytes& bytes, const XingPlaces& places, uint32_t count, bool vouched)
+{
+    setXingWord(bytes, places, places.nCountAt, count, vouched);
 }
 
 } // namespace mpegtest

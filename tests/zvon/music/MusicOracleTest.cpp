@@ -1,5 +1,6 @@
 // The tracker players against libopenmpt's (openmpt123, and zvon_openmpt_render beside these
-// tests, used only as the oracle): song length within one tick, note onsets within 2 ms plus the
+// tests, used only as the oracle): song length one tick longer than libopenmpt's duration (the
+// ending tick, below) to the millisecond it prints, note onsets within 2 ms plus the
 // drift of our whole-frame ticks (at most a frame a tick, at tempos that do not divide the rate;
 // libopenmpt cuts its ticks to whole frames too, so the onsets in fact agree), and the rendered
 // output as a mono sum with a normalised correlation of at least 0.99, under linear
@@ -7,9 +8,11 @@
 // column at a time. One test per fixture family; each skips when openmpt123 is not installed.
 //
 // Where the player's rules differ from libopenmpt's on purpose, the comparison allows for it:
-// - the measured length counts the tick on which the repeated row is found (one tick more than
-//   libopenmpt's duration), and MOD songs here never stop by themselves, so only the measured
-//   length is rendered (CodecMODTest.ASongPlaysOnPastItsEnd checks how a MOD plays on);
+// - the measured length counts every tick the player runs until it has finished, the tick on
+//   which the repeated row is found included (it plays: the sounding notes go on through it),
+//   where libopenmpt's duration ends before that tick; so ours is libopenmpt's plus that
+//   "ending tick", and MOD songs here never stop by themselves, so only the measured length is
+//   rendered (CodecMODTest.ASongPlaysOnPastItsEnd checks how a MOD plays on);
 // - waveform 3 of the vibrato and tremolo draws from the engine's shared generator (a sine for
 //   MOD's tremolo), where libopenmpt has a generator of its own: no fixture here uses it, and
 //   CodecMODTest and CodecS3MTest check the draws seed by seed;
@@ -266,6 +269,35 @@ std::vector<double> openmptColumn(const std::string& path, int column)
                              std::to_string(column) + " 2>/dev/null"));
 }
 
+// A song's length as its accurate open measures it, in frames at the system's rate, and the last
+// tick it counts: the tick on which the repeated row is found. The length is every tick the
+// player runs from its start until it has finished, that one included.
+struct SongLength {
+    unsigned int nFrames = 0;
+    unsigned int nEndingTick = 0;
+};
+
+SongLength measuredLength(ZVON::SystemI* system, const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, const Bytes& bytes)
+{
+    OpenSong measured(system, description, bytes, ZVON_MODE_ACCURATE_TIME);
+    EXPECT_EQ(measured.result(), ZVON_OK);
+    if (measured.result() != ZVON_OK) {
+        return {};
+    }
+    ZVON::MusicSong& s = *measured.song();
+    s.play(false);
+    SongLength length;
+    uint64_t frames = 0;
+    while (!s.m_bFinished && frames < measured.format().lengthpcm) {
+        EXPECT_EQ(s.update(false), ZVON_OK);
+        length.nEndingTick = unsigned(s.m_nSamplesPerTick);
+        frames += length.nEndingTick;
+    }
+    EXPECT_EQ(frames, measured.format().lengthpcm);
+    length.nFrames = unsigned(frames);
+    return length;
+}
+
 void compareWithOpenmpt(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, const Bytes& bytes, const char* extension,
                         const Allowance& allowance = Allowance())
 {
@@ -273,7 +305,8 @@ void compareWithOpenmpt(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, cons
     OpenSong song(system.impl(), description, bytes, ZVON_MODE_ACCURATE_TIME);
     ASSERT_EQ(song.result(), ZVON_OK);
     const unsigned int length = song.format().lengthpcm;
-    const unsigned int tick = unsigned(song.song()->m_nSamplesPerTick);
+    const SongLength measured = measuredLength(system.impl(), description, bytes);
+    EXPECT_EQ(measured.nFrames, length);
     const std::string path = writeTemp(bytes, extension);
     struct RemoveOnExit {
         std::string sPath;
@@ -281,8 +314,8 @@ void compareWithOpenmpt(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, cons
     } const removeOnExit{path};
     const double seconds = openmptSeconds(path);
     ASSERT_GT(seconds, 0.0);
-    // The tick that finds the repeated row, and libopenmpt's printed milliseconds.
-    EXPECT_NEAR(double(length) / kOracleRate, seconds, double(tick) / kOracleRate + 0.001);
+    // Libopenmpt's duration and the ending tick, to the millisecond it prints.
+    EXPECT_NEAR(double(length - measured.nEndingTick) / kOracleRate, seconds, 0.0015);
     const TickDrift drift(system.impl(), description, bytes);
     ASSERT_GT(drift.ticks(), 0u);
 
@@ -339,16 +372,20 @@ std::string toolsDir()
     return std::string(RAVELMOOR_BINARY_DIR) + "/tools/";
 }
 
-// The length `zvon-info --accurate` gives the song at `path`, in ms, checked against openmpt123's
-// duration: within 20 ms, and the millisecond it prints.
-void expectInfoLengthAsOpenmpt(const std::string& path, double* ms)
+// The length `zvon-info --accurate` gives the song at `path` (of the codec `description`), in ms,
+// checked against openmpt123's duration: one ending tick longer (at zvon-info's rate, 24 kHz),
+// to the millisecond each prints.
+void expectInfoLengthAsOpenmpt(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, const std::string& path, double* ms)
 {
     const double seconds = openmptSeconds(path);
     const std::string info = capture(toolsDir() + "zvon-info --accurate '" + path + "'");
     const size_t at = info.find("length_ms: ");
     ASSERT_NE(at, std::string::npos) << info;
     *ms = std::atof(info.c_str() + at + 11);
-    EXPECT_NEAR(*ms / 1000.0, seconds, 0.020 + 0.001);
+    constexpr int kInfoRate = 24000;
+    MusicSystem system(kInfoRate);
+    const SongLength measured = measuredLength(system.impl(), description, readSongFile(path));
+    EXPECT_NEAR(*ms / 1000.0 - double(measured.nEndingTick) / kInfoRate, seconds, 0.002);
 }
 
 // The seconds a WAV written by the render tool holds, at its default rate (24 kHz, 16-bit stereo).
@@ -570,7 +607,7 @@ TEST_F(MusicOracleTest, ZvonInfoAndRenderGiveTheLengthLibopenmptGives)
     s3m.aOrders = {0, 0};
     const std::string path = writeTemp(s3m.write(), ".s3m");
     double ms = 0.0;
-    ASSERT_NO_FATAL_FAILURE(expectInfoLengthAsOpenmpt(path, &ms));
+    ASSERT_NO_FATAL_FAILURE(expectInfoLengthAsOpenmpt(ZVON::CodecS3M::getDescriptionEx(), path, &ms));
     EXPECT_NE(capture(toolsDir() + "zvon-info '" + path + "'").find("length_ms: unknown"), std::string::npos);
     const std::string wav = path + ".wav";
     ASSERT_NO_FATAL_FAILURE(renderAccurate(path, wav));
@@ -713,7 +750,7 @@ TEST_F(MusicOracleTest, ZvonInfoMeasuresAnXmAsLibopenmptDoes)
     xm.aOrders = {0, 0};
     const std::string path = writeTemp(xm.write(), ".xm");
     double ms = 0.0;
-    ASSERT_NO_FATAL_FAILURE(expectInfoLengthAsOpenmpt(path, &ms));
+    ASSERT_NO_FATAL_FAILURE(expectInfoLengthAsOpenmpt(ZVON::CodecXM::getDescriptionEx(), path, &ms));
     std::remove(path.c_str());
 }
 
@@ -963,7 +1000,7 @@ TEST_F(MusicOracleTest, ZvonInfoAndRenderTakeAnIt)
     it.aOrders = {0, 0};
     const std::string path = writeTemp(it.write(), ".it");
     double ms = 0.0;
-    ASSERT_NO_FATAL_FAILURE(expectInfoLengthAsOpenmpt(path, &ms));
+    ASSERT_NO_FATAL_FAILURE(expectInfoLengthAsOpenmpt(ZVON::CodecIT::getDescriptionEx(), path, &ms));
     const std::string wav = path + ".wav";
     ASSERT_NO_FATAL_FAILURE(renderAccurate(path, wav));
     EXPECT_NEAR(renderedSeconds(wav), ms / 1000.0, 0.05);
@@ -1127,35 +1164,9 @@ TEST_F(MusicOracleTest, XmMixesKeepTheHeadroomOfLibopenmpt)
     }
 }
 
-namespace {
-
-// Our length of a song at 48 kHz, in seconds, without the tick that finds the repeated row (on
-// which libopenmpt's duration ends): the ticks the player runs from its start until it is
-// finished, which add up to the length its accurate open measured.
-double lengthWithoutTheEndingTick(ZVON::SystemI* system, const RealSong& song)
-{
-    OpenSong measured(system, song.describe(), song.aBytes, ZVON_MODE_ACCURATE_TIME);
-    EXPECT_EQ(measured.result(), ZVON_OK);
-    if (measured.result() != ZVON_OK) {
-        return -1.0;
-    }
-    ZVON::MusicSong& s = *measured.song();
-    s.play(false);
-    uint64_t frames = 0;
-    int lastTick = 0;
-    while (!s.m_bFinished && frames < measured.format().lengthpcm) {
-        EXPECT_EQ(s.update(false), ZVON_OK);
-        lastTick = s.m_nSamplesPerTick;
-        frames += unsigned(lastTick);
-    }
-    EXPECT_EQ(frames, measured.format().lengthpcm);
-    return double(frames - unsigned(lastTick)) / 48000.0;
-}
-
-} // namespace
-
 // The length of every game-data song (where fetched, scripts/fetch-modules) against openmpt123's,
-// as a table, by hand only (RAVELMOOR_MUSIC_EXHAUSTIVE=1): within 50 ms at 48 kHz. Each tick
+// as a table, by hand only (RAVELMOOR_MUSIC_EXHAUSTIVE=1): one ending tick longer, to the
+// millisecond openmpt123 prints, at 48 kHz. Each tick
 // lasts a whole number of frames of the output rate, as in libopenmpt at 48 kHz, so a song measured
 // at another rate (zvon-info's 24 kHz) differs from it by up to a frame a tick: pingus-2.it, 4,000
 // ticks of tempo 145 (413.79 frames at 24 kHz, 413 played) ends 0.09 s sooner there.
@@ -1169,14 +1180,16 @@ TEST_F(MusicOracleTest, GameDataSongLengthsAreLibopenmpts)
     if (songs.empty()) {
         GTEST_SKIP() << "no game-data songs under " << modulesRoot() << " (scripts/fetch-modules)";
     }
-    MusicSystem system(48000);
-    std::printf("%-36s %12s %12s %9s\n", "song", "openmpt123 s", "ours s", "ours - it");
+    MusicSystem system(kOracleRate);
+    std::printf("%-36s %12s %12s %9s %16s\n", "song", "openmpt123 s", "ours s", "tick s", "ours - tick - it");
     for (const RealSong& song : songs) {
         SCOPED_TRACE(song.sName);
         const double theirs = openmptSeconds(song.sPath);
-        const double ours = lengthWithoutTheEndingTick(system.impl(), song);
-        std::printf("%-36s %12.3f %12.3f %+9.3f\n", song.sName.c_str(), theirs, ours, ours - theirs);
+        const SongLength measured = measuredLength(system.impl(), song.describe(), song.aBytes);
+        const double ours = double(measured.nFrames) / kOracleRate;
+        const double tick = double(measured.nEndingTick) / kOracleRate;
+        std::printf("%-36s %12.3f %12.3f %9.3f %+16.3f\n", song.sName.c_str(), theirs, ours, tick, ours - tick - theirs);
         EXPECT_GT(theirs, 0.0);
-        EXPECT_NEAR(ours, theirs, 0.05);
+        EXPECT_NEAR(ours - tick, theirs, 0.002);
     }
 }

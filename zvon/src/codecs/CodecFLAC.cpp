@@ -107,9 +107,19 @@ void ZVON_FLAC_ErrorCallback(const FLAC__StreamDecoder*, FLAC__StreamDecoderErro
 FLAC__StreamDecoderWriteStatus ZVON_FLAC_WriteCallback(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
                                                        const FLAC__int32* const channels[], void* client)
 {
-    CodecFLAC::Fields& fields = flacFieldsOf(codecOf(client));
+    Codec* codec = codecOf(client);
+    CodecFLAC::Fields& fields = flacFieldsOf(codec);
     fields.nWritten = 0;
     const ZVON_CODEC_WAVEFORMAT& wf = fields.oWaveFormat;
+    // Where this frame ends in the stream: frames past the total the stream information gave
+    // contradict it, and the length is only an estimate from here (the data plays to its end).
+    const uint64_t first = frame->header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER
+        ? frame->header.number.sample_number
+        : uint64_t(frame->header.number.frame_number) * frame->header.blocksize;
+    fields.nReached = first + frame->header.blocksize;
+    if (wf.lengthpcm != 0xFFFFFFFFu && fields.nReached > wf.lengthpcm) {
+        codec->m_nFlags &= ~Codec::kFlagLengthKnown;
+    }
     if (!fields.pTarget || wf.channels <= 0 || int(frame->header.channels) != wf.channels) {
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     }
@@ -312,6 +322,12 @@ ZVON_RESULT CodecFLAC::readCallback(ZVON_CODEC_STATE* state, void* buffer, unsig
         const FLAC__StreamDecoderState decoderState = FLAC__stream_decoder_get_state(fields.pDecoder);
         if (decoderState == FLAC__STREAM_DECODER_END_OF_STREAM || decoderState == FLAC__STREAM_DECODER_ABORTED) {
             result = fields.nReadFailure != ZVON_OK ? fields.nReadFailure : ZVON_ERR_FILE_END;
+            // Data that ends before the total it gave contradicts it too: a sample holds what
+            // there is, not silence up to a length the file only claimed.
+            if (decoderState == FLAC__STREAM_DECODER_END_OF_STREAM && fields.oWaveFormat.lengthpcm != 0xFFFFFFFFu &&
+                fields.nReached < fields.oWaveFormat.lengthpcm) {
+                codec->m_nFlags &= ~Codec::kFlagLengthKnown;
+            }
             break;
         }
         if (!ok) {

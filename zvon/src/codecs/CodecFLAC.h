@@ -33,6 +33,7 @@ public:
         unsigned int nWritten;  // bytes the last write callback delivered
         uint8_t* pSeekFrame;    // owned (pool memory): the frame a seek decoded, nMaxBlock frames
         ZVON_RESULT nReadFailure;  // the file's failure that made the read callback abort the decoder
+        uint64_t nReached;      // frames of the stream up to the end of the last frame decoded
     };
 
 private:

@@ -241,15 +241,6 @@ bool framesArePadded(Codec* codec, MpegDecoder& decoder, const MpegDecoder::Head
            anyOfFirstFrames(codec, decoder, 16, [](const MpegDecoder::Header& h) { return h.nPadding != 0; });
 }
 
-// Whether the first frames change bitrate (a variable bitrate, which no first frame's size
-// describes).
-bool bitrateVaries(Codec* codec, MpegDecoder& decoder, const MpegDecoder::Header& first)
-{
-    return anyOfFirstFrames(codec, decoder, 32, [&](const MpegDecoder::Header& h) {
-        return h.nBitrateIndex != first.nBitrateIndex;
-    });
-}
-
 } // namespace
 
 ZVON_RESULT CodecMPEG::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode)
@@ -323,14 +314,11 @@ ZVON_RESULT CodecMPEG::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode
     fields.nPcmFrameBytes = unsigned(samples) * unsigned(wf.channels) * 2;
     fields.nEstimateFrameBytes = (unsigned(header.nFrameSize) + 1) & ~1u;
     {
-        static const int kRates[2][4][16] = {
-            {{0}, {0}, {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
-             {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}},
-            {{0}, {0}, {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
-             {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}}};
-        const double kbps = kRates[header.nLsf][header.nLayer][header.nBitrateIndex];
-        const double perFrame = header.nLayer == 3 && header.nLsf ? 72000.0 : 144000.0;
-        fields.fFrameBytesExact = kbps * perFrame / double(wf.frequency);
+        fields.fFrameBytesExact = decoder.frameBytesAt(header, header.nBitrateIndex);
+        // No frame of this stream is smaller than one at the lowest bitrate without padding, nor
+        // larger than one at the highest with it.
+        fields.nSmallestFrameBytes = std::max(unsigned(decoder.frameBytesAt(header, 1)), 1u);
+        fields.nLargestFrameBytes = unsigned(std::ceil(decoder.frameBytesAt(header, 14))) + 1;
         // That average holds for an encoder that pads frames to keep the bitrate exact; one that
         // never pads (a two-layer encoder's default) writes every frame at the first frame's size.
         if (fields.fFrameBytesExact != std::floor(fields.fFrameBytesExact) && codecFile(codec)->isSeekable() &&
@@ -345,10 +333,9 @@ ZVON_RESULT CodecMPEG::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode
     }
 
     // Decoded samples in the file: counted frame by frame where accurate time asks for it, where
-    // a compressed sample needs the table of its frames anyway, or where nothing else tells them
-    // (a "Xing" frame count the data contradicts; no count, and a bitrate that varies, which no
-    // frame's size describes: a guess from the first could be a third of the sound); else from a
-    // "Xing" frame count; else estimated from the first frame's size.
+    // a compressed sample needs the table of its frames anyway, or where a "Xing" frame count is
+    // contradicted by the data; else from a "Xing" frame count; else estimated from the first
+    // frame's size (codec flag kFlagLengthKnown cleared).
     const bool seekable = codecFile(codec)->isSeekable();
     const bool compressed = (mode & ZVON_MODE_CREATE_COMPRESSED) && !(mode & ZVON_MODE_CREATE_STREAM);
     const bool byteLengthKnown = fields.nByteLength != File::kUnknownLength;
@@ -359,6 +346,13 @@ ZVON_RESULT CodecMPEG::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode
     }
     uint64_t decoded = kUnknownSamples;
     bool exact = true;
+    // The data's end, from where the file's visible bytes begin (past an ID3v2 tag).
+    const uint64_t dataEnd = uint64_t(fields.nByteLength) + (lengthFromFile ? 0 : dataOrigin);
+    if (byteLengthKnown && fields.bXingBytes && dataEnd > fields.nXingByteCount) {
+        // Bytes past the byte count by more than a sixteenth of it: another file joined on. Its
+        // count places no padding, as the reference decoder reads such a file.
+        fields.bJoined = dataEnd - fields.nXingByteCount > fields.nXingByteCount / 16;
+    }
     bool count = (mode & ZVON_MODE_ACCURATE_TIME || compressed) && seekable && byteLengthKnown;
     if (count) {
         // Counted below.
@@ -371,7 +365,6 @@ ZVON_RESULT CodecMPEG::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode
         // where they cannot be (a file that cannot go back), the length is one no shorter than
         // the sound, or unknown.
         const uint64_t counted = uint64_t(fields.nXingFrameCount) * unsigned(samplesPerFrame(header));
-        const uint64_t dataEnd = uint64_t(fields.nByteLength) + (lengthFromFile ? 0 : dataOrigin);
         const CountCheck check = checkXingCount(codec, fields, header, first, frameBytes, dataEnd);
         if (check == CountCheck::kBorneOut) {
             decoded = counted;
@@ -379,15 +372,18 @@ ZVON_RESULT CodecMPEG::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode
         } else if (seekable) {
             count = true;
         } else {
-            // Data cut short of the byte count holds no more frames than the count.
-            decoded = check == CountCheck::kDataShorter ? counted : kUnknownSamples;
+            // Data cut short of the byte count holds no more frames than the count, nor than
+            // its bytes can hold.
+            const uint64_t held = framesHeld(fields, first + frameBytes, dataEnd) * unsigned(samplesPerFrame(header));
+            decoded = check == CountCheck::kDataShorter ? std::min(counted, held) : kUnknownSamples;
             exact = false;
             codec->m_nFlags &= ~Codec::kFlagLengthKnown;
         }
-    } else if (seekable && bitrateVaries(codec, decoder, header)) {
-        count = true;
     } else {
-        // An estimate: a few frames more than the audio, whose reading ends at the data's end.
+        // An estimate from the first frame's size: at one bitrate a few frames more than the
+        // audio, at a variable one anything (a quiet start makes it long, a loud one short).
+        // Only the frames tell, and counting them reads the whole file: accurate time asks for
+        // that. The reading ends at the data's end either way.
         const uint64_t frames = (uint64_t(fields.nByteLength) + fields.nEstimateFrameBytes - 1) /
             fields.nEstimateFrameBytes;
         decoded = (frames + 1) * fields.nPcmFrameBytes / 2 / unsigned(wf.channels);
@@ -415,7 +411,7 @@ ZVON_RESULT CodecMPEG::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode
         fields.bLengthFromFile = false;  // from here on it counts from the data's start
     }
     fields.nDecodedTotal = exact ? decoded : 0;
-    const unsigned int length = trimmedLength(codec, fields, decoded, exact);
+    const unsigned int length = trimmedLength(codec, fields, decoded);
     wf.lengthpcm = length;
     wf.lengthbytes = fields.nByteLength;
     if (!(wf.mode & ZVON_MODE_LOOP_NORMAL)) {
@@ -448,13 +444,22 @@ CodecMPEG::CountCheck CodecMPEG::checkXingCount(Codec* codec, Fields& fields, co
     if (fields.bXingTagAltered) {
         return CountCheck::kContradicted;
     }
+    // More frames than the bytes after the "Xing" frame can hold, to the end of its byte count
+    // or else of the data, is no count, nor are fewer than would fill them (a header made to
+    // match itself says nothing of them): a count of none would make the sound empty.
+    const uint64_t audioStart = uint64_t(xingStart) + frameBytes;
+    const uint64_t described = fields.bXingBytes ? uint64_t(xingStart) + fields.nXingByteCount : dataEnd;
+    const uint64_t filled = described > audioStart ? (described - audioStart) / fields.nLargestFrameBytes : 0;
+    if (fields.nXingFrameCount > framesHeld(fields, audioStart, described) || uint64_t(fields.nXingFrameCount) + 1 < filled) {
+        return CountCheck::kContradicted;
+    }
     if (!fields.bXingBytes) {
-        return CountCheck::kBorneOut;  // nothing to hold it against until the frames are read
+        return CountCheck::kBorneOut;  // nothing closer to hold it against until the frames are read
     }
     if (fields.nXingByteCount < frameBytes) {
         return CountCheck::kContradicted;
     }
-    const uint64_t xingEnd = uint64_t(xingStart) + fields.nXingByteCount;
+    const uint64_t xingEnd = described;
     fields.nXingEnd = xingEnd;
     // One bitrate throughout: the count times the frame's size is the byte count, to within the
     // padding's byte here and there.
@@ -486,6 +491,12 @@ CodecMPEG::CountCheck CodecMPEG::checkXingCount(Codec* codec, Fields& fields, co
     decoder.clearLayerLock();
     codecSeek(codec, codec->m_nSrcDataOffset);
     return frame ? CountCheck::kContradicted : CountCheck::kBorneOut;
+}
+
+uint64_t CodecMPEG::framesHeld(const Fields& fields, uint64_t from, uint64_t to)
+{
+    // One more than whole smallest frames fit: the count may include the "Xing" frame itself.
+    return (to > from ? (to - from) / fields.nSmallestFrameBytes : 0) + 1;
 }
 
 uint64_t CodecMPEG::countedSoundEnd(const Fields& fields)
@@ -539,7 +550,7 @@ void CodecMPEG::judgeCount(Codec* codec, Fields& fields, bool dataEnded)
     }
 }
 
-unsigned int CodecMPEG::trimmedLength(Codec* codec, Fields& fields, uint64_t decoded, bool exact)
+unsigned int CodecMPEG::trimmedLength(Codec* codec, Fields& fields, uint64_t decoded)
 {
     fields.nDecoded = 0;
     fields.bFramesCounted = true;
@@ -549,14 +560,15 @@ unsigned int CodecMPEG::trimmedLength(Codec* codec, Fields& fields, uint64_t dec
         return decoded == kUnknownSamples ? 0xFFFFFFFFu : unsigned(std::min<uint64_t>(decoded, 0xFFFFFFFEu));
     }
     // The audio ends where the encoder's padding begins, as the frame count places it; padding
-    // shorter than the decoder's delay leaves the last frame whole.
+    // shorter than the decoder's delay leaves the last frame whole. Without a count (or with
+    // that of a file others were joined to) nothing places the padding, and every frame after
+    // the delay plays, as the reference decoder plays it.
     fields.nLeadIn = fields.nEncoderDelay + kDecoderDelay;
     fields.nAudioEnd = kUnknownSamples;
     fields.nCountEnd = kUnknownSamples;
     const uint64_t frameSamples = fields.nPcmFrameBytes / 2 / unsigned(fields.oWaveFormat.channels);
-    const uint64_t counted = fields.bXingFrames ? uint64_t(fields.nXingFrameCount) * frameSamples
-                                                : (exact ? decoded : kUnknownSamples);
-    if (counted != kUnknownSamples) {
+    if (fields.bXingFrames && !fields.bJoined) {
+        const uint64_t counted = uint64_t(fields.nXingFrameCount) * frameSamples;
         const uint64_t tail = fields.nEncoderPadding > kDecoderDelay ? fields.nEncoderPadding - kDecoderDelay : 0;
         fields.nAudioEnd = counted > tail ? counted - tail : 0;
         fields.nCountEnd = counted;
@@ -564,12 +576,34 @@ unsigned int CodecMPEG::trimmedLength(Codec* codec, Fields& fields, uint64_t dec
     if (decoded == kUnknownSamples) {
         return 0xFFFFFFFFu;
     }
-    // The data plays to its end, less the padding where it lies within the data.
-    uint64_t end = decoded;
+    // The data plays to its end after the delay, less what the reader cuts of the frames the
+    // padding lies in, where they lie within the data.
+    uint64_t length = decoded > fields.nLeadIn ? decoded - fields.nLeadIn : 0;
     if (fields.nAudioEnd != kUnknownSamples) {
-        end -= std::min(fields.nCountEnd, decoded) - std::min(fields.nAudioEnd, decoded);
+        const uint64_t last = std::min(fields.nCountEnd, decoded);
+        for (uint64_t at = fields.nAudioEnd / frameSamples * frameSamples; at < last; at += frameSamples) {
+            const uint64_t end = std::min(at + frameSamples, decoded);
+            uint64_t from = 0;
+            uint64_t to = 0;
+            playedPart(fields, at, end, &from, &to);
+            length -= std::min(length, end - to);
+        }
     }
-    return unsigned(std::min<uint64_t>(end > fields.nLeadIn ? end - fields.nLeadIn : 0, 0xFFFFFFFEu));
+    return unsigned(std::min<uint64_t>(length, 0xFFFFFFFEu));
+}
+
+void CodecMPEG::playedPart(const Fields& fields, uint64_t start, uint64_t end, uint64_t* from, uint64_t* to)
+{
+    *from = std::clamp<uint64_t>(fields.nLeadIn, start, end);
+    *to = end;
+    if (fields.nAudioEnd != kUnknownSamples && end > fields.nAudioEnd && start < fields.nCountEnd) {
+        // The padding is cut from the frame's end, and only where what the delay left of the
+        // frame holds it all: a frame the delay and the padding share keeps what the delay left.
+        const uint64_t padding = std::min(end - fields.nAudioEnd, end - start);
+        if (padding <= end - *from) {
+            *to = end - padding;
+        }
+    }
 }
 
 ZVON_RESULT CodecMPEG::getPCMLength(Codec* codec, Fields& fields, unsigned int* pcmBytes)
@@ -714,21 +748,14 @@ ZVON_RESULT CodecMPEG::readInternal(Codec* codec, Fields& fields, void* buffer, 
             return ZVON_OK;
         }
         // Only the samples outside the encoder's delay and its padding are audio; they move to
-        // the buffer's start in order.
+        // the buffer's start.
         uint8_t* out = static_cast<uint8_t*>(buffer);
-        const uint64_t end = start + samples;
-        uint64_t kept = 0;
-        const auto keep = [&](uint64_t from, uint64_t to) {
-            from = std::max(from, start);
-            to = std::min(to, end);
-            if (to > from) {
-                std::memmove(out + kept * sampleBytes, out + (from - start) * sampleBytes, size_t(to - from) * sampleBytes);
-                kept += to - from;
-            }
-        };
-        keep(fields.nLeadIn, fields.nAudioEnd);
-        if (fields.nCountEnd != kUnknownSamples) {
-            keep(std::max<uint64_t>(fields.nLeadIn, fields.nCountEnd), end);
+        uint64_t from = 0;
+        uint64_t to = 0;
+        playedPart(fields, start, start + samples, &from, &to);
+        const uint64_t kept = to - from;
+        if (kept && from > start) {
+            std::memmove(out, out + (from - start) * sampleBytes, size_t(kept) * sampleBytes);
         }
         *bytesRead = unsigned(kept) * sampleBytes;
         if (countEnds) {
@@ -832,21 +859,40 @@ ZVON_RESULT CodecMPEG::setPositionInternal(Codec* codec, Fields& fields, unsigne
         return ZVON_ERR_FORMAT;
     }
     // In decoded samples, counted from the first frame: the encoder's delay comes first, and
-    // the padding where the frame count places it, when the data goes on past it.
+    // the padding where the frame count places it, when the data goes on past it: each frame
+    // the padding lies in loses its part [to, end) of it (playedPart), and a position at or past
+    // such a cut lies past it.
     uint64_t target = uint64_t(position) + (fields.bGapless ? fields.nLeadIn : 0);
-    const bool window = fields.bGapless && fields.nCountEnd != kUnknownSamples;
-    if (window && target >= fields.nAudioEnd) {
-        target += fields.nCountEnd - fields.nAudioEnd;
-    }
+    const auto forEachCut = [&](auto visit) {
+        if (!fields.bGapless || fields.nAudioEnd == kUnknownSamples) {
+            return;
+        }
+        for (uint64_t at = fields.nAudioEnd / frameSamples * frameSamples; at < fields.nCountEnd; at += frameSamples) {
+            uint64_t from = 0;
+            uint64_t to = 0;
+            playedPart(fields, at, at + frameSamples, &from, &to);
+            if (to < at + frameSamples) {
+                visit(to, at + frameSamples);
+            }
+        }
+    };
+    forEachCut([&](uint64_t cutFrom, uint64_t cutTo) {
+        if (target >= cutFrom) {
+            target += cutTo - cutFrom;
+        }
+    });
     uint64_t frame = target / frameSamples;
     frame -= std::min<uint64_t>((codec->m_nFlags & kFlagBank) ? kBankPreRollFrames : kPreRollFrames, frame);
     const uint64_t landed = frame * frameSamples;
-    // The reading drops the encoder's delay itself.
+    // The reading drops the encoder's delay itself, and the cuts between where it lands and the
+    // target.
     const uint64_t firstDelivered = fields.bGapless ? std::max<uint64_t>(landed, fields.nLeadIn) : landed;
     uint64_t dropped = 0;
-    if (window && target > fields.nAudioEnd) {
-        dropped = std::min(target, fields.nCountEnd) - std::clamp(firstDelivered, fields.nAudioEnd, fields.nCountEnd);
-    }
+    forEachCut([&](uint64_t cutFrom, uint64_t cutTo) {
+        const uint64_t from = std::max(cutFrom, firstDelivered);
+        const uint64_t to = std::min(cutTo, target);
+        dropped += to > from ? to - from : 0;
+    });
     uint64_t discard = (target - firstDelivered - dropped) * unsigned(wf.channels) * 2;
     uint64_t offset = 0;
     ZVON_RESULT result = ZVON_OK;

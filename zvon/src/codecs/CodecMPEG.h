@@ -50,6 +50,8 @@ public:
         unsigned int nPcmFrameBytes;   // 16-bit PCM bytes one frame decodes to, all channels
         unsigned int nEstimateFrameBytes;  // the first frame's body, rounded up to even
         double fFrameBytesExact;       // average bytes per frame at the first frame's bitrate
+        unsigned int nSmallestFrameBytes;  // the smallest frame of the stream's kind (lowest bitrate), >= 1
+        unsigned int nLargestFrameBytes;   // the largest (highest bitrate, padded)
         uint32_t* pFrameOffsets;       // owned: offset of each frame scanned so far, from the data's start
         unsigned int nFrames;          // entries in pFrameOffsets
         unsigned int nFrameCapacity;
@@ -61,6 +63,7 @@ public:
         bool bEncoderTag;              // an encoder's tag followed with its delay and padding
         bool bXingBytes;               // the "Xing" frame gave its byte count
         bool bXingTagAltered;          // the encoder's tag's checksum does not match its frame
+        bool bJoined;                  // the data runs on past the byte count by over a 16th of it: files joined
         uint32_t nXingFrameCount;
         uint32_t nXingByteCount;       // bytes from the "Xing" frame's start to the data's end
         uint8_t aToc[100];
@@ -68,7 +71,7 @@ public:
         unsigned int nEncoderPadding;  // samples it put after the audio (tag), 0..4095
         // Gapless reading, where the tag gave the delay and padding: decoded samples are counted
         // from the first frame on; those before nLeadIn and those from nAudioEnd to nCountEnd
-        // (the padding, where the frame count places it) are dropped. The data plays to its own
+        // (the padding, where the frame count places it) are dropped (playedPart). The data plays to its own
         // end: a count too large drops nothing at the end, one too small the samples at the
         // place it names, as the reference decoder does.
         bool bGapless;
@@ -117,15 +120,21 @@ private:
     // was, when there was nothing to scan).
     static ZVON_RESULT scanFrames(Codec* codec, Fields& fields, uint64_t frames);
     // The sound's length in samples from `decoded` decoded samples (kUnknownSamples, or an
-    // estimate unless `exact`), after the encoder's delay and padding are taken off; sets up the
-    // gapless reading.
-    static unsigned int trimmedLength(Codec* codec, Fields& fields, uint64_t decoded, bool exact);
+    // estimate), after the encoder's delay and padding are taken off; sets up the gapless
+    // reading.
+    static unsigned int trimmedLength(Codec* codec, Fields& fields, uint64_t decoded);
+    // The part [from, to) of the frame of decoded samples [start, end) that plays: after the
+    // encoder's delay and without its padding, cut as the reference decoder cuts them.
+    static void playedPart(const Fields& fields, uint64_t start, uint64_t end, uint64_t* from, uint64_t* to);
     // Whether the data bears out the "Xing" frame count, as far as the open can see without
     // reading the frames (the byte count against the data, the encoder's checksum, a constant
     // bitrate's frame size); xingStart is the file offset of the "Xing" frame.
     enum class CountCheck { kBorneOut, kDataShorter, kContradicted };
     static CountCheck checkXingCount(Codec* codec, Fields& fields, const MpegDecoder::Header& header,
                                      unsigned int xingStart, unsigned int frameBytes, uint64_t dataEnd);
+    // The most frames the bytes from file offset `from` to `to` can hold: whole frames of the
+    // smallest size, and one more.
+    static uint64_t framesHeld(const Fields& fields, uint64_t from, uint64_t to);
     // The reading has reached the end of what the count names (dataEnded: the data ended first):
     // a count the frames read contradict gives way.
     static void judgeCount(Codec* codec, Fields& fields, bool dataEnded);

@@ -124,6 +124,18 @@ ZVON_RESULT MpegDecoder::decodeHeader(const uint8_t* bytes, Header* header, bool
     return ZVON_OK;
 }
 
+double MpegDecoder::frameBytesAt(const Header& shape, int bitrateIndex) const
+{
+    if (bitrateIndex < 1 || bitrateIndex > 14) {
+        return 0.0;
+    }
+    const MpegTables& t = *m_pTables;
+    const double kbps = t.aBitrate[shape.nLsf][shape.nLayer][bitrateIndex];
+    const int freq = t.aFreqs[shape.nFreqIndex];
+    // As decodeHeader sizes them: a layer III frame of the low rates holds half the samples.
+    return kbps * 144000.0 / double(shape.nLayer == 2 ? freq : freq << shape.nLsf);
+}
+
 ZVON_RESULT MpegDecoder::decodeFrame(const uint8_t* frame, int frameBytes, int16_t* out, int outChannels, int* samples)
 {
     *samples = 0;

@@ -62,6 +62,12 @@ public:
 
     const Header& lastHeader() const { return m_oHeader; }
 
+    // Bytes of a frame of `shape`'s version, layer and rate at bitrate `bitrateIndex` (1..14),
+    // header included, without the padding byte and before the rounding down to whole bytes
+    // that gives each frame its size: the average size of such frames where padding keeps the
+    // bitrate exact. 0 for an index outside 1..14.
+    double frameBytesAt(const Header& shape, int bitrateIndex) const;
+
 private:
     struct Granule {
         int nPart23 = 0;
