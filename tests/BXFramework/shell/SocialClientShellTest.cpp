@@ -10,6 +10,7 @@
 #include "Poller/VRPoller.h"
 
 #include "launcher/RecordingLauncher.h"
+#include "objects/ClassDefinition.h"
 #include "objects/ClassRegistry.h"
 #include "store/PurchaseStore.h"
 
@@ -124,15 +125,30 @@ TEST_F(SocialClientShellTest, AchievementsAndScoresReachTheirServices)
     m_controller.performCommand(GLSystem::CMD_SOCIAL_STOP);
 }
 
+// A service class that answers none of the game's calls, as the client's services are before the
+// client has registered them: what the names find for the test below, whichever tests ran before.
+class AbsentService final : public platform::Object {
+    PLATFORM_OBJECT_CLASS()
+};
+
+const platform::ClassInfo& AbsentService::staticClass()
+{
+    return platform::defineClassOnce<AbsentService, platform::Object>("SocialClientShellTestAbsentService");
+}
+
 TEST_F(SocialClientShellTest, BeforeTheClientStartsAchievementsAndScoresAreDroppedWithOneLine)
 {
-    if (platform::ClassRegistry::instance().find("VRAchievementService") != nullptr)
-        GTEST_SKIP() << "an earlier test started the client, which registers its services";
+    const platform::ClassRegistry::Substitution achievements{AbsentService::staticClass(), "VRAchievementService"};
+    const platform::ClassRegistry::Substitution scores{AbsentService::staticClass(), "VRHighScoreService"};
     ::testing::internal::CaptureStderr();
     m_pFacade->unlockAchievement("12");
     m_pFacade->unlockAchievement("13");
+    m_pFacade->setHighScore(900, nullptr, "7", true);
+    m_pFacade->setHighScore(901, "Nine hundred and one", "7", true);
     const std::string errors = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(errors, "social: VRAchievementService is not available; its calls are dropped\n");
+    EXPECT_EQ(errors, "social: VRAchievementService is not available; its calls are dropped\n"
+                      "social: VRHighScoreService is not available; its calls are dropped\n");
+    EXPECT_TRUE(m_server.requests().empty());
 }
 
 } // namespace
