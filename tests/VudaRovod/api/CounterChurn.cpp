@@ -22,6 +22,8 @@
 #include "kvstore/HoldWait.h"
 #include "kvstore/SqliteKeyValueStore.h"
 
+#include "../../support/SayLine.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,18 +39,7 @@
 
 namespace {
 
-// Written straight to the descriptor: the line is out before the next raise starts.
-void say(const std::string& line)
-{
-    const std::string text = line + "\n";
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(1, text.data() + done, text.size() - done);
-        if (n <= 0)
-            return;
-        done += static_cast<size_t>(n);
-    }
-}
+using testing_support::sayLine;
 
 struct Raise {
     const char* m_pKey;
@@ -100,7 +91,7 @@ int main(int argc, char** argv)
                     ++it;
                     continue;
                 }
-                say("written " + it->first + " " + std::to_string(it->second));
+                sayLine("written " + it->first + " " + std::to_string(it->second));
                 it = waiting.erase(it);
             }
         };
@@ -112,7 +103,7 @@ int main(int argc, char** argv)
                 sayWritten();
             }
             const std::string key = std::string(platform::UserDefaults::kKeyPrefix) + raise.m_pKey;
-            say("raise " + key + " " + std::to_string(raise.m_nAmount));
+            sayLine("raise " + key + " " + std::to_string(raise.m_nAmount));
             raise.m_Raise(raise.m_nAmount);
             waiting[key] += raise.m_nAmount;
             sayWritten();
@@ -120,7 +111,7 @@ int main(int argc, char** argv)
         defaults.synchronize();
         sayWritten();
         for (const auto& [key, nKept] : waiting)
-            say("kept " + key + " " + std::to_string(nKept));
+            sayLine("kept " + key + " " + std::to_string(nKept));
         platform::UserDefaults::install(pPrevious);
         bWhole = pStore->close();
     }

@@ -15,10 +15,33 @@
 
 using platform::UserDefaults;
 
+namespace {
+
+// A folder of the test's own for an SQLite store, gone with the test whether it passed or not.
+struct StoreFolder {
+    StoreFolder()
+    {
+        char pattern[] = "/tmp/ravelmoor-defaults-XXXXXX";
+        const char* pPath = mkdtemp(pattern);
+        m_sPath = pPath != nullptr ? pPath : "";
+    }
+    ~StoreFolder()
+    {
+        if (!m_sPath.empty())
+            std::filesystem::remove_all(m_sPath);
+    }
+    StoreFolder(const StoreFolder&) = delete;
+    StoreFolder& operator=(const StoreFolder&) = delete;
+    std::string m_sPath;  // empty when the folder could not be made
+};
+
+} // namespace
+
 TEST(UserDefaults, EveryKindOfValueSurvivesReopeningTheStore)
 {
-    char pattern[] = "/tmp/ravelmoor-defaults-XXXXXX";
-    const std::string folder = mkdtemp(pattern);
+    const StoreFolder made;
+    ASSERT_FALSE(made.m_sPath.empty()) << "no folder for the store";
+    const std::string& folder = made.m_sPath;
     const double expiry = 787'654'321.125;  // seconds since 2001
     {
         std::string error;
@@ -48,15 +71,15 @@ TEST(UserDefaults, EveryKindOfValueSurvivesReopeningTheStore)
     EXPECT_EQ(defaults.data("bytes"), std::string("\0\xFF\x01", 3));
     EXPECT_FALSE(defaults.object("gone").value().has_value());
     EXPECT_TRUE(store->contains("userdefault.text")) << "kept in the store beside the game's records";
-    std::filesystem::remove_all(folder);
 }
 
 // A value set while another program holds the store is not lost: it reads back at once, the
 // store keeps it, and synchronize() writes it once the store is free (false while it is not).
 TEST(UserDefaults, AValueSetWhileAnotherProgramHoldsTheStoreReadsBackAndIsWrittenLater)
 {
-    char pattern[] = "/tmp/ravelmoor-defaults-XXXXXX";
-    const std::string folder = mkdtemp(pattern);
+    const StoreFolder made;
+    ASSERT_FALSE(made.m_sPath.empty()) << "no folder for the store";
+    const std::string& folder = made.m_sPath;
     {
         std::string error;
         auto store = platform::SqliteKeyValueStore::openInDirectory(folder, &error);
@@ -79,7 +102,6 @@ TEST(UserDefaults, AValueSetWhileAnotherProgramHoldsTheStoreReadsBackAndIsWritte
     auto store = platform::SqliteKeyValueStore::openInDirectory(folder, &error);
     ASSERT_TRUE(store) << error;
     EXPECT_EQ(UserDefaults(*store).string("VudaRovodUserOptionLocalUser"), "42");
-    std::filesystem::remove_all(folder);
 }
 
 TEST(UserDefaults, RegisteredDefaultsAnswerOnlyForKeysWithoutAValue)
@@ -181,8 +203,9 @@ TEST(UserDefaults, AValueThatCouldNotBeReadIsAFailureNotItsDefault)
 // is held.
 TEST(UserDefaults, AChangeIsMadeOfWhatTheStoreHoldsAsItIsWritten)
 {
-    char pattern[] = "/tmp/ravelmoor-defaults-XXXXXX";
-    const std::string folder = mkdtemp(pattern);
+    const StoreFolder made;
+    ASSERT_FALSE(made.m_sPath.empty()) << "no folder for the store";
+    const std::string& folder = made.m_sPath;
     {
         std::string error;
         auto store = platform::SqliteKeyValueStore::openInDirectory(folder, &error);
@@ -216,5 +239,4 @@ TEST(UserDefaults, AChangeIsMadeOfWhatTheStoreHoldsAsItIsWritten)
         EXPECT_TRUE(store->close());
         testing::internal::GetCapturedStderr();
     }
-    std::filesystem::remove_all(folder);
 }

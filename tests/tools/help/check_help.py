@@ -13,6 +13,9 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from program_environment import with_own_home  # noqa: E402
+
 PROGRAMS = [os.path.abspath(program) for program in sys.argv[1:]]
 UNKNOWN_OPTION = "--no-such-option"
 
@@ -24,9 +27,7 @@ def run(program, argument):
         home = os.path.join(folder, "home")
         os.mkdir(work)
         os.mkdir(home)
-        environment = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
-                           XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_CACHE_HOME=os.path.join(home, "cache"),
-                           SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy")
+        environment = with_own_home(home)
         result = subprocess.run([program, argument], cwd=work, env=environment, capture_output=True, text=True,
                                 timeout=60)
         written = set()

@@ -22,6 +22,9 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from program_environment import with_own_home  # noqa: E402
+
 BUNDLE = os.path.abspath(sys.argv[1])
 PROGRAMS = [os.path.abspath(program) for program in sys.argv[2:]]
 LIMIT = 1024  # bytes: what bash's `ulimit -f 1` allows
@@ -52,10 +55,7 @@ class Run:
             data = os.path.join(folder, "data")
             os.mkdir(home)
             os.mkdir(data)
-            environment = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
-                               XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_CACHE_HOME=os.path.join(home, "cache"),
-                               SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy")
-            environment.pop("RAVELMOOR_AUDIO_OUTPUT", None)
+            environment = with_own_home(home)
             command = [program] + [word.replace("{data}", data) for word in arguments]
             self.path = None
             self.written = b""

@@ -25,6 +25,8 @@
 #include "screens/FormGame.h"
 #include "screens/FormGameLoader.h"
 
+#include "../../../support/SayLine.h"
+
 #include <unistd.h>
 
 #include <cinttypes>
@@ -46,18 +48,7 @@ uint64_t hashOf(const uint8_t* pBytes, size_t nSize)
     return h;
 }
 
-// Written straight to the file descriptor: a line is out before the write it announces starts.
-void say(const std::string& line)
-{
-    const std::string text = line + "\n";
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(1, text.data() + done, text.size() - done);
-        if (n <= 0)
-            return;
-        done += static_cast<size_t>(n);
-    }
-}
+using testing_support::sayLine;
 
 // The game's store with every change announced.
 class AnnouncingStore : public platform::KeyValueStore {
@@ -73,18 +64,18 @@ public:
     {
         char hash[24];
         std::snprintf(hash, sizeof hash, "%016" PRIx64, hashOf(pBytes, nSize));
-        say("begin " + key + " " + hash);
+        sayLine("begin " + key + " " + hash);
         const bool bOk = m_pInner->put(key, pBytes, nSize);
         if (bOk)
-            say("end " + key + " " + hash);
+            sayLine("end " + key + " " + hash);
         return bOk;
     }
     bool remove(const std::string& key) override
     {
-        say("begin " + key + " -");
+        sayLine("begin " + key + " -");
         const bool bOk = m_pInner->remove(key);
         if (bOk)
-            say("end " + key + " -");
+            sayLine("end " + key + " -");
         return bOk;
     }
     // A change (the social client's counters) is not one of the records the checker follows.
@@ -190,25 +181,25 @@ int check(const std::string& directory)
     bool bOk = true;
     for (const std::string& key : pStore->keys()) {
         if (key.find(".damaged") != std::string::npos) {
-            say("damaged " + key);
+            sayLine("damaged " + key);
             bOk = false;
         }
     }
-    say("profile tokens " + std::to_string(data.m_Profile.m_nTokens));
+    sayLine("profile tokens " + std::to_string(data.m_Profile.m_nTokens));
     for (const bool bCampaign : {true, false}) {
         const std::string key = bCampaign ? Data::KEY_CAMPAIGN : Data::KEY_CUSTOM;
         if (!data.gameExists(bCampaign)) {
-            say(key + " none");
+            sayLine(key + " none");
             continue;
         }
         if (!data.loadGame(bCampaign)) {
-            say(key + " unreadable");
+            sayLine(key + " unreadable");
             bOk = false;
             continue;
         }
-        say(key + " turn " + std::to_string(data.m_Game.m_nTurnCounter));
+        sayLine(key + " turn " + std::to_string(data.m_Game.m_nTurnCounter));
     }
-    say(bOk ? "check ok" : "check failed");
+    sayLine(bOk ? "check ok" : "check failed");
     return bOk ? 0 : 1;
 }
 
