@@ -318,11 +318,12 @@ void Game::onSuspend()
 
 void Game::onDestroy()
 {
+    // Saved first: before the sound engine goes (taking the sound system down may wait on the
+    // sound server, and a player who ends a run that seems to hang must not lose the battle), and
+    // before the battle is described (whatever becomes of that print, the battle is kept).
+    saveBattleInProgress();
     if (m_BattleStart.bReport && m_pData != nullptr && getCurrentForm() == getForm(FORM_GAME))
         std::printf("%s\n", describeBattle().c_str());
-    // Saved before the sound engine goes: taking the sound system down may wait on the sound
-    // server, and a player who ends a run that seems to hang must not lose the battle.
-    saveBattleInProgress();
     install(std::unique_ptr<BXSoundEngine>());
     if (m_pData != nullptr)
         m_pData->destroy();

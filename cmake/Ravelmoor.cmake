@@ -160,6 +160,7 @@ function(ravelmoor_test_main_objects result)
   # RavelmoorTestBatches.cmake).
   if(NOT TARGET ravelmoor_test_main)
     add_library(ravelmoor_test_main OBJECT ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp
+      ${CMAKE_SOURCE_DIR}/tests/support/RunSupervisor.cpp
       ${CMAKE_SOURCE_DIR}/tests/support/EnvironmentReads.cpp)
     target_link_libraries(ravelmoor_test_main PRIVATE GTest::gtest GTest::gmock)
     ravelmoor_warnings(ravelmoor_test_main)
@@ -237,6 +238,7 @@ function(ravelmoor_test_program)
   file(GENERATE OUTPUT ${include_file} CONTENT
 "if(EXISTS [==[${A_PROGRAM}]==])
   include([==[${CMAKE_CURRENT_FUNCTION_LIST_DIR}/RavelmoorTestBatches.cmake]==])
+  set(RAVELMOOR_CMAKE_COMMAND [==[${CMAKE_COMMAND}]==])
   ravelmoor_add_test_batches(NAME [==[${name}]==] PROGRAM [==[${A_PROGRAM}]==]
     WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==] LIST_FILE [==[${CMAKE_CURRENT_BINARY_DIR}/${name}.cases]==]
     TIMEOUT ${A_TIMEOUT} ENVIRONMENT${environment} PROPERTIES${quoted})
@@ -291,6 +293,7 @@ function(ravelmoor_fuzzer name)
     # The replay driver is compiled once and linked into every fuzz target.
     if(NOT TARGET ravelmoor_fuzz_replay)
       add_library(ravelmoor_fuzz_replay STATIC ${CMAKE_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
+      target_link_libraries(ravelmoor_fuzz_replay PRIVATE tools_help)
       ravelmoor_warnings(ravelmoor_fuzz_replay)
     endif()
     target_link_libraries(${name} PRIVATE ravelmoor_fuzz_replay)
@@ -339,13 +342,17 @@ function(ravelmoor_add_subfolders)
 endfunction()
 
 # ravelmoor_program(TARGET...)
-# Programs a user runs (the game, the tools): each links the start that meets a file-size limit as
-# a full disk and finishes standard output at every exit (platform/files/ProgramStart.cpp), and is
-# listed in the global property RAVELMOOR_PROGRAMS, which the tests of every program's exits read.
+# A program: it links the start that holds a standard descriptor it was started without, meets a
+# file-size limit as a full disk and finishes standard output at every exit
+# (platform/files/ProgramStart.cpp), once, and is listed in the global property RAVELMOOR_PROGRAMS.
 function(ravelmoor_program)
   foreach(target ${ARGN})
-    target_link_libraries(${target} PRIVATE platform_program_start)
-    set_property(GLOBAL APPEND PROPERTY RAVELMOOR_PROGRAMS ${target})
+    get_target_property(started ${target} RAVELMOOR_PROGRAM)
+    if(NOT started)
+      target_link_libraries(${target} PRIVATE platform_program_start)
+      set_target_properties(${target} PROPERTIES RAVELMOOR_PROGRAM ON)
+      set_property(GLOBAL APPEND PROPERTY RAVELMOOR_PROGRAMS ${target})
+    endif()
   endforeach()
 endfunction()
 
@@ -365,4 +372,30 @@ function(ravelmoor_programs_below)
       ravelmoor_programs_below(${subfolders})
     endif()
   endforeach()
+endfunction()
+
+# ravelmoor_every_program(LIST_FILE)
+# Called once, at the end of the top folder, when every folder has been added: every executable
+# the build makes, whatever folder or function made it (the game, the tools, the test programs
+# and their helpers, the fuzz targets, the benchmarks), is a program (ravelmoor_program), and
+# LIST_FILE gets, when the build is generated, a line "KIND PATH" for each: KIND is "test" for
+# those made under tests/, "benchmark" under bench/, "program" for the others. The tests of every
+# program's exits read it.
+function(ravelmoor_every_program list_file)
+  ravelmoor_programs_below(${CMAKE_SOURCE_DIR})
+  get_property(programs GLOBAL PROPERTY RAVELMOOR_PROGRAMS)
+  set(content "")
+  foreach(program IN LISTS programs)
+    get_target_property(folder ${program} SOURCE_DIR)
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${folder})
+    if(folder MATCHES "^tests(/|$)")
+      set(kind test)
+    elseif(folder MATCHES "^bench(/|$)")
+      set(kind benchmark)
+    else()
+      set(kind program)
+    endif()
+    string(APPEND content "${kind} $<TARGET_FILE:${program}>\n")
+  endforeach()
+  file(GENERATE OUTPUT ${list_file} CONTENT "${content}")
 endfunction()

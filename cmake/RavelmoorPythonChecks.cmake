@@ -5,10 +5,12 @@
 # written is a check run. Included by Ravelmoor.cmake.
 
 get_filename_component(RAVELMOOR_CHECK_RUNNER ${CMAKE_CURRENT_LIST_DIR}/../tests/support/check_runner.py ABSOLUTE)
-set(_RAVELMOOR_PYTHON_FIELDS PREFIX LABEL SCRIPT PYTHON TIMEOUT COST ARGS ENVIRONMENT CHECKS SOURCE_DIR BINARY_DIR)
+set(_RAVELMOOR_PYTHON_FIELDS PREFIX LABEL SCRIPT PYTHON TIMEOUT COST PROCESSORS ARGS ENVIRONMENT CHECKS SOURCE_DIR
+  BINARY_DIR)
 
 # ravelmoor_python_tests(PREFIX LABEL label SCRIPT file.py [PYTHON interpreter] [TIMEOUT seconds]
-#                        [COST cost] [ARGS word...] [ENVIRONMENT name=value...] [CHECKS check...])
+#                        [COST cost] [PROCESSORS n] [ARGS word...] [ENVIRONMENT name=value...]
+#                        [CHECKS check...])
 # The checks of a Python unittest script (in the current folder) that drives one of our programs:
 # every check its unittest.main() would run, each class's checks one CTest test run in one process
 # (`PYTHON check_runner.py run --limit TIMEOUT SCRIPT ARGS... -- CLASS.check...`), so that the
@@ -16,7 +18,14 @@ set(_RAVELMOOR_PYTHON_FIELDS PREFIX LABEL SCRIPT PYTHON TIMEOUT COST ARGS ENVIRO
 # like the script (or the script's only class) and PREFIX.CLASS for the others. TIMEOUT is each check's own limit (300 s unless
 # given): the runner stops a check that overruns it and names it. PYTHON is RAVELMOOR_PYTHON
 # (Debian's) unless given; COST is CTest's cost of a check (5 unless given); ENVIRONMENT goes to
-# each test. A test is reported skipped only when every check in it skipped.
+# each test. PROCESSORS, for a check that runs programs side by side, is how many processors CTest
+# keeps for each test (its PROCESSORS), told to the checks as RAVELMOOR_TEST_PROCESSORS. A test is
+# reported skipped only when every check in it skipped.
+#
+# A script that cannot be listed when CMake configures (one that reads at import a file the build
+# makes) is listed again each time CTest starts, after the build, and its checks registered then;
+# where it still cannot be listed, its test PREFIX.list fails, saying why and what to do
+# (cmake/RavelmoorTestBatches.cmake): a listing that failed never passes as a test.
 #
 # With CHECKS, the call takes only the checks named (`check` of the class named like the script, or
 # `CLASS.check`), as tests PREFIX.LABEL (PREFIX.CLASS.LABEL): for the few checks of a script that
@@ -27,7 +36,7 @@ set(_RAVELMOOR_PYTHON_FIELDS PREFIX LABEL SCRIPT PYTHON TIMEOUT COST ARGS ENVIRO
 # PREFIX.check or PREFIX.CLASS.check (cmake/RavelmoorTestBatches.cmake).
 function(ravelmoor_python_tests prefix)
   # (CLASS, which once picked the class to run, is taken and left unused: every class is found.)
-  cmake_parse_arguments(A "" "LABEL;SCRIPT;PYTHON;TIMEOUT;COST;CLASS" "ARGS;ENVIRONMENT;CHECKS" ${ARGN})
+  cmake_parse_arguments(A "" "LABEL;SCRIPT;PYTHON;TIMEOUT;COST;PROCESSORS;CLASS" "ARGS;ENVIRONMENT;CHECKS" ${ARGN})
   _ravelmoor_test_area()
   set(A_PREFIX ${prefix})
   set(A_SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/${A_SCRIPT})
@@ -36,6 +45,9 @@ function(ravelmoor_python_tests prefix)
   endif()
   if(NOT A_COST)
     set(A_COST 5)
+  endif()
+  if(NOT A_PROCESSORS)
+    set(A_PROCESSORS 1)
   endif()
   set(A_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   set(A_BINARY_DIR ${CMAKE_CURRENT_BINARY_DIR})
@@ -110,18 +122,6 @@ function(_ravelmoor_list_python_checks folder keys)
       endif()
     endforeach()
   endforeach()
-endfunction()
-
-# _ravelmoor_check_test_name(RESULT PREFIX CLASS DEFAULT_CLASS [SUFFIX])
-function(_ravelmoor_check_test_name result prefix class default_class)
-  set(name ${prefix})
-  if(NOT class STREQUAL default_class)
-    string(APPEND name ".${class}")
-  endif()
-  if(ARGN)
-    string(APPEND name ".${ARGN}")
-  endif()
-  set(${result} ${name} PARENT_SCOPE)
 endfunction()
 
 function(_ravelmoor_register_python_checks)
@@ -231,6 +231,11 @@ function(_ravelmoor_register_python_checks)
     endif()
     list(APPEND taken_${rest_call} ${left})
 
+    # Every check a call of PREFIX names, as written (for a listing made when CTest starts).
+    set(named "")
+    foreach(i IN LISTS calls_${prefix})
+      list(APPEND named ${c${i}_CHECKS})
+    endforeach()
     foreach(i IN LISTS calls_${prefix})
       set(command "")
       foreach(word ${c${i}_PYTHON})
@@ -244,38 +249,37 @@ function(_ravelmoor_register_python_checks)
       foreach(word IN LISTS c${i}_ENVIRONMENT)
         string(APPEND environment " [==[${word}]==]")
       endforeach()
-      set(content "include([==[${CMAKE_CURRENT_FUNCTION_LIST_DIR}/RavelmoorTestBatches.cmake]==])\n")
+      string(CONCAT content "include([==[${CMAKE_CURRENT_FUNCTION_LIST_DIR}/RavelmoorTestBatches.cmake]==])\n"
+        "set(RAVELMOOR_CMAKE_COMMAND [==[${CMAKE_COMMAND}]==])\n")
+      string(CONCAT common "TIMEOUT ${c${i}_TIMEOUT} COST ${c${i}_COST} PROCESSORS ${c${i}_PROCESSORS} LABEL [==[${c${i}_LABEL}]==] "
+        "WORKING_DIRECTORY [==[${CMAKE_BINARY_DIR}]==]\n"
+        "  RUNNER${command} [==[${RAVELMOOR_CHECK_RUNNER}]==] SCRIPT [==[${c${i}_SCRIPT}]==]\n"
+        "  ARGS${arguments}\n  ENVIRONMENT${environment}\n")
       if(EXISTS ${folder}/${key}.failed)
-        # A script that cannot be listed fails as a test of its own, saying why when it runs.
+        # A script that cannot be listed now (one that reads at import a file the build makes, say)
+        # is listed again when CTest starts, after the build; where it still cannot be, its test
+        # PREFIX.list fails, saying why.
         file(READ ${folder}/${key}.failed reason)
-        message(WARNING "ravelmoor_python_tests(${prefix}): cannot list the checks of ${c${i}_SCRIPT}: ${reason}")
-        string(APPEND content "add_test([==[${prefix}.list]==]${command} [==[${RAVELMOOR_CHECK_RUNNER}]==] list "
-          "[==[${c${i}_SCRIPT}]==]${arguments})\n"
-          "set_tests_properties([==[${prefix}.list]==] PROPERTIES LABELS [==[${c${i}_LABEL}]==])\n")
+        message(WARNING "ravelmoor_python_tests(${prefix}): cannot list the checks of ${c${i}_SCRIPT}: ${reason}; "
+          "CTest lists them again when it starts")
+        set(flags "")
+        if(i EQUAL rest_call)
+          string(APPEND flags " REST")
+        endif()
+        if(carving)
+          string(APPEND flags " CARVING")
+        endif()
+        string(APPEND content "ravelmoor_add_unlisted_checks(PREFIX [==[${prefix}]==] "
+          "SCRIPT_CLASS [==[${default_class}]==] REASON [==[${reason}]==]${flags}\n"
+          "  OWN ${c${i}_CHECKS}\n  NAMED ${named}\n  ${common})\n")
       else()
-        # One test per class, in the order the script's listing gives.
-        set(classes "")
-        foreach(check IN LISTS taken_${i})
-          string(REGEX REPLACE "\\..*" "" class "${check}")
-          if(NOT class IN_LIST classes)
-            list(APPEND classes ${class})
-            set(of_${class} "")
-          endif()
-          list(APPEND of_${class} "${check}")
-        endforeach()
         set(suffix "")
         if(carving AND c${i}_CHECKS)
           set(suffix ${c${i}_LABEL})
         endif()
-        foreach(class IN LISTS classes)
-          _ravelmoor_check_test_name(name ${prefix} ${class} ${default_class} ${suffix})
-          string(APPEND content "ravelmoor_add_check_batch(NAME [==[${name}]==] PREFIX [==[${prefix}]==] "
-            "DEFAULT_CLASS [==[${default_class}]==]\n"
-            "  TIMEOUT ${c${i}_TIMEOUT} COST ${c${i}_COST} LABEL [==[${c${i}_LABEL}]==] "
-            "WORKING_DIRECTORY [==[${CMAKE_BINARY_DIR}]==]\n"
-            "  RUNNER${command} [==[${RAVELMOOR_CHECK_RUNNER}]==] SCRIPT [==[${c${i}_SCRIPT}]==]\n"
-            "  ARGS${arguments}\n  ENVIRONMENT${environment}\n  CHECKS ${of_${class}})\n")
-        endforeach()
+        # One test per class, in the order the script's listing gives.
+        string(APPEND content "ravelmoor_add_class_batches(PREFIX [==[${prefix}]==] "
+          "DEFAULT_CLASS [==[${default_class}]==] SUFFIX [==[${suffix}]==]\n  ${common}  CHECKS ${taken_${i}})\n")
       endif()
       set(include_file ${c${i}_BINARY_DIR}/${prefix}_${i}_checks.cmake)
       file(GENERATE OUTPUT ${include_file} CONTENT "${content}")

@@ -167,12 +167,14 @@ bool AppDelegate::applicationDidFinishLaunching(std::string& error)
         }
         m_AudioOut = ZvonOutput::toWavDescriptor(m_pAudioOutFile->descriptor(), m_Options.m_sAudioOut);
     }
+    // A signal to end (SIGTERM, SIGINT, SIGHUP) is taken as the window's close, with a window or
+    // without one: left to their defaults they would end the run unsaved. Caught before the
+    // window starts SDL, which then leaves them to us (it would turn SIGTERM and SIGINT alone
+    // into its close, and leave SIGHUP, a closed terminal, to end the run unsaved).
+    m_pQuitSignal = std::make_unique<platform::QuitSignal>();
     if (m_Options.m_bHeadless) {
         m_pSurface = platform::gl::createHeadlessSurface(SCREEN_HEIGHT, SCREEN_WIDTH, platform::gl::ColourFormat::Rgba8888,
                                                          &error);
-        // A window's event source turns SIGTERM and SIGINT into its close; without one they
-        // would end the run unsaved.
-        m_pQuitSignal = std::make_unique<platform::QuitSignal>();
     } else {
         m_pSurface = platform::gl::createWindowSurface(SCREEN_WIDTH, SCREEN_HEIGHT, m_Options.m_nScale, "Ravelmoor", &error);
         if (m_pSurface) {
@@ -507,10 +509,13 @@ bool AppDelegate::isDisplayLost() const
 
 void AppDelegate::endHeldByLostDisplay()
 {
+    // Saved before anything is said: the words go to an output that may fail or hold.
+    InterfaceCPP::suspendApp();
+    GLSystem* pSystem = InterfaceCPP::getSystem();
+    const bool bSaved = pSystem == nullptr || pSystem->flushSavedData(true);
     std::fprintf(stderr, "ravelmoor: the display went away during frame %d, whose drawing does not come back; the "
                          "battle in progress is saved and the run ends\n", m_nFrame);
-    InterfaceCPP::suspendApp();
-    if (GLSystem* pSystem = InterfaceCPP::getSystem(); pSystem != nullptr && !pSystem->flushSavedData(true))
+    if (!bSaved)
         std::fprintf(stderr, "ravelmoor: the saved data could not all be written\n");
     platform::endProcessAtOnce(1);
 }
@@ -550,13 +555,8 @@ int AppDelegate::finishRun()
     std::string error;
     m_bDisplayLost = m_bDisplayLost || (m_pSurface && m_pSurface->isDisplayLost());
     int nStatus = m_bScreenshotFailed || m_bDisplayLost ? 1 : 0;
-    for (const auto& [nAt, file] : m_Options.m_ScreenshotsAt) {
-        if (m_Written.count(file) == 0 && nAt >= m_nFrame) {
-            std::fprintf(stderr, "ravelmoor: the run ended at frame %d before frame %d: %s was not written\n",
-                         m_nFrame, nAt, file.c_str());
-            nStatus = 1;
-        }
-    }
+    // The game's own end first, which saves the battle in progress: nothing printed before it may
+    // cost the player's game (a write to an output nobody reads any more, or one that blocks).
     applicationWillTerminate();
     // The last saves, and whatever the store kept for later, are tried once more; on the frame
     // thread nothing waits here for another program's hold (HoldWait): the store's close waits
@@ -569,6 +569,13 @@ int AppDelegate::finishRun()
             std::fprintf(stderr, "ravelmoor: the saved data is not all written yet; it is tried once more as the run ends\n");
         } else {
             std::fprintf(stderr, "ravelmoor: the saved data could not all be written\n");
+            nStatus = 1;
+        }
+    }
+    for (const auto& [nAt, file] : m_Options.m_ScreenshotsAt) {
+        if (m_Written.count(file) == 0 && nAt >= m_nFrame) {
+            std::fprintf(stderr, "ravelmoor: the run ended at frame %d before frame %d: %s was not written\n",
+                         m_nFrame, nAt, file.c_str());
             nStatus = 1;
         }
     }

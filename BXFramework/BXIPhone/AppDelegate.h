@@ -164,7 +164,7 @@ private:
     platform::MoviePlayer::Factory m_PreviousMovieFactory;
     bool m_bMovieFactoryInstalled = false;
     std::unique_ptr<platform::SdlEventSource> m_pEvents;   // windowed runs only
-    std::unique_ptr<platform::QuitSignal> m_pQuitSignal;   // headless runs only: the window's events catch signals
+    std::unique_ptr<platform::QuitSignal> m_pQuitSignal;   // SIGTERM, SIGINT and SIGHUP as the request to quit
     // SDL's sensor in windowed runs, the scripted twin headless; installed as the shared one for
     // the delegate's life, the previous one restored after.
     std::unique_ptr<platform::Accelerometer> m_pAccelerometer;

@@ -1,7 +1,9 @@
-// SIGTERM and SIGINT as the request to quit, for a host whose window system does not turn them
-// into one (the window's event source does): after a signal the next poll hands the host QUIT,
-// as closing the window does, so the game ends as it would there (the battle in progress saved).
-// A second signal, while the host is still ending, ends the process at once.
+// SIGTERM, SIGINT and SIGHUP (the terminal closed, the ssh connection dropped) as the request to
+// quit, with a window or without one: after a signal the next poll hands the host QUIT, as closing
+// the window does, so the game ends as it would there (the battle in progress saved). A second
+// signal, while the host is still ending, ends the process at once. Installed before SDL starts,
+// it is what SDL finds and leaves in place (SDL catches only SIGTERM and SIGINT, and only where
+// nothing else does).
 #pragma once
 
 #include "events/HostEvent.h"
@@ -13,8 +15,8 @@ namespace platform {
 
 class QuitSignal {
 public:
-    // Catches SIGTERM and SIGINT until destroyed, which puts back what was there before. One
-    // at a time in a process.
+    // Catches SIGTERM, SIGINT and SIGHUP until destroyed, which puts back what was there before;
+    // one the process ignores stays ignored. One at a time in a process.
     QuitSignal();
     ~QuitSignal();
     QuitSignal(const QuitSignal&) = delete;
@@ -28,6 +30,7 @@ public:
 private:
     struct sigaction m_Term {};      // the dispositions before
     struct sigaction m_Interrupt {};
+    struct sigaction m_HangUp {};
     bool m_bReported = false;
 };
 

@@ -9,9 +9,16 @@
 
 namespace platform {
 
+// The signal is caught by a handler that does nothing rather than ignored: a write past the limit
+// fails all the same, while a program this one starts meets the limit as its own start decides
+// (a handler goes at exec, an ignored signal would stay ignored).
 inline void meetFileSizeLimitAsFullDisk()
 {
-    std::signal(SIGXFSZ, SIG_IGN);
+    struct sigaction action{};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGXFSZ, &action, nullptr);
 }
 
 } // namespace platform

@@ -1,7 +1,9 @@
 // Standard output finished at every exit: flushed, and judged by the C library's error indicator.
 #include "files/StandardOutput.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,9 +19,22 @@ namespace platform {
 
 namespace {
 
+// Whether the program started with standard output closed (holdClosedStandardDescriptors).
+std::atomic<bool> g_bOutputClosedAtStart{false};
+volatile std::sig_atomic_t g_nReaderLeft = 0; // a write met a pipe or socket whose reader left
+
+// Whether standard output is a pipe or a socket.
+bool outputIsPipe()
+{
+    struct stat status{};
+    return ::fstat(1, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
+}
+
 // Where standard output goes, as the run names it: the file's path, or what it is.
 std::string outputPlace()
 {
+    if (g_bOutputClosedAtStart)
+        return "closed when the program started";
     char path[4096];
     const ssize_t nLength = ::readlink("/proc/self/fd/1", path, sizeof path - 1);
     if (nLength > 0 && path[0] == '/')
@@ -31,10 +47,29 @@ std::string outputPlace()
     return "its file";
 }
 
+// Why the output refuses every write, asked of it with a write of nothing: /dev/full answers
+// ENOSPC to any write, so a failed flush whose error went unread (a line-buffered stream flushes
+// each line as it is printed, and nobody looks at that flush) is still named. A write of nothing
+// writes nothing anywhere, and succeeds where only some writes fail (a file's full disk, its size
+// limit): 0 then, the reason not known any more.
+int refusalOfEveryWrite()
+{
+    const ssize_t nWritten = ::write(1, "", 0);
+    return nWritten < 0 && errno != EINTR ? errno : 0;
+}
+
 // The one line saying so; nError 0 when the failed write is not known any more.
 void sayCutShort(int nError)
 {
     const std::string place = outputPlace();
+    // A write that failed before, its error gone with the data it held: into a pipe its reader
+    // left, or into the descriptor held for a closed one.
+    if (nError == 0 && g_nReaderLeft != 0 && outputIsPipe())
+        nError = EPIPE;
+    else if (nError == 0 && g_bOutputClosedAtStart)
+        nError = EBADF;
+    else if (nError == 0)
+        nError = refusalOfEveryWrite();
     if (nError != 0)
         std::fprintf(stderr, "%s: cannot write all of standard output (%s): %s\n", program_invocation_short_name,
                      place.c_str(), std::strerror(nError));
@@ -63,6 +98,13 @@ bool finishedWhole()
         return true;
     sayCutShort(nError);
     return false;
+}
+
+// Only notes it: a caught signal, unlike an ignored one, gets its default back in a program the
+// process starts (exec), which may count on it.
+extern "C" void noteLeavingReader(int)
+{
+    g_nReaderLeft = 1;
 }
 
 void finishAtExit(int nStatus, void*)
@@ -100,6 +142,35 @@ void endProcessAtOnce(int nStatus)
     // for (a library's, written by a driver that stopped answering).
     std::fflush(stderr);
     _exit(nStatus);
+}
+
+void endAtUnwritableOutput(int nError)
+{
+    sayCutShort(nError);
+    _exit(1);
+}
+
+void holdClosedStandardDescriptors()
+{
+    for (const int fd : {0, 1, 2}) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free number is this one: every lower one is open by now.
+        const int held = ::open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+        if (held != fd && held >= 0)
+            ::close(held);
+        if (fd == 1)
+            g_bOutputClosedAtStart = true;
+    }
+}
+
+void meetLeavingReaderAsFailedWrite()
+{
+    struct sigaction action {};
+    action.sa_handler = noteLeavingReader;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &action, nullptr);
 }
 
 void finishStandardOutputAtExit()

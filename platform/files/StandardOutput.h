@@ -4,8 +4,12 @@
 // what the buffer still holds is written out, and the library's error indicator (and the
 // standard streams' state) says whether all of it arrived. A run whose output did not arrive
 // whole says so on standard error, in one line naming where it went, and ends with status 1.
-// A reader that left a pipe ends the process by SIGPIPE at the write, as ever, where the
-// signal is not ignored.
+// A reader that leaves a pipe early (`| head -1`) is met the same way: its signal, which would end
+// the process at the write and lose what the program has not saved yet, is caught and only
+// noted; the write fails, the program goes on to its end, saves, and says that its output was
+// cut short. A standard descriptor closed as the program starts (`>&-`) is held by /dev/null,
+// opened for reading: otherwise the next file the program opens would take its number, and what
+// the program prints would be written into that file.
 #pragma once
 
 namespace platform {
@@ -19,6 +23,24 @@ int finishStandardOutput(int nStatus);
 // library that they would wait for), with standard output finished as above and standard error
 // written out; other streams are left as they are (the thread held may hold one of them).
 [[noreturn]] void endProcessAtOnce(int nStatus);
+
+// Ends the process at once with status 1 after saying, in the one line standard output's end
+// says, that a write of the program's own straight to standard output's descriptor failed with
+// nError (a reader that left: EPIPE). For a program whose output is all it is for (a line for the
+// check that watches it), which must not go on writing into nothing.
+[[noreturn]] void endAtUnwritableOutput(int nError);
+
+// Once, as the program starts, before it opens anything: each standard descriptor (input,
+// output, error) the program was started without is taken by /dev/null, opened the other way
+// round, so that using it still fails as on a closed descriptor while no file the program opens
+// later takes its number (and receives what is printed). Standard output closed so is named so
+// where its output is judged, not as the /dev/null that holds its number.
+void holdClosedStandardDescriptors();
+
+// From now on a reader that leaves a pipe or socket the process writes to does not end the
+// process: the write fails (EPIPE) as a write to a full disk fails, and standard output's end says
+// so. Programs the process starts get the signal's default back as they start.
+void meetLeavingReaderAsFailedWrite();
 
 // From now on every exit (a return from main, exit()) finishes standard output as above, after
 // the exit handlers and destructors installed later, which may still print. Once a process.

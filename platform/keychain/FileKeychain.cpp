@@ -101,7 +101,8 @@ SetUp setUpFile(sqlite3*& db, const std::string& file, const std::string& path, 
         return SetUp::FAILED;
     };
     // Open while another program held it: the names are looked at again, as they may have changed.
-    if (std::string reason; db != nullptr && (!OwnFile::check(file, &reason) || !OwnDatabase::checkJournals(file, &reason))) {
+    if (std::string reason; db != nullptr && (!OwnFile::check(file, &reason) ||
+                                              !OwnDatabase::checkJournals(file, &reason, OwnDatabase::Journals::WHILE_OPEN))) {
         std::fprintf(stderr, "Keychain: not kept in a file: %s\n", reason.c_str());
         return fail();
     }
@@ -114,7 +115,10 @@ SetUp setUpFile(sqlite3*& db, const std::string& file, const std::string& path, 
                 return SetUp::FAILED;
             }
         }
-        const OwnDatabase::Judgement judgement = OwnDatabase::judge(db, {"items"});
+        // A table of items of other columns is another program's: every find would fail.
+        const OwnDatabase::Judgement judgement = OwnDatabase::judge(
+            db, {"items"},
+            OwnDatabase::hasColumns("items", {{"security_domain", 1}, {"server", 2}, {"account", 3}, {"item_type", 0}, {"value", 0}}));
         if (judgement.isHeld())
             return SetUp::HELD;
         if (judgement.m_nKind == OwnDatabase::Judgement::NOT_JUDGED) {

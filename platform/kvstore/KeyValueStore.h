@@ -85,7 +85,8 @@ public:
     // The store's end: writes what it keeps (waiting for the store as a write does; on the frame
     // thread, where a quit must not be held up by another program, a short bounded wait), names on
     // stderr what is lost (kept writes it still cannot make, writes it refused) and closes; true
-    // when none is. Nothing is read or written after it; the destructor closes a store not closed.
+    // when none is. A kept write the store finds the file holds already, byte for byte, is no
+    // loss. Nothing is read or written after it; the destructor closes a store not closed.
     virtual bool close() { return m_NotMade.empty(); }
 
     bool put(const std::string& key, const std::vector<uint8_t>& bytes) { return put(key, bytes.data(), bytes.size()); }

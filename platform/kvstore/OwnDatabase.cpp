@@ -1,5 +1,6 @@
 // OwnDatabase: the names checked, then opened without following links; the file judged by its
-// table names, the store's own look and its integrity check, reading only.
+// table names, the store's own look and its integrity check, reading only. Every file is judged
+// through SQLite: none of its bytes is looked at here.
 #include "kvstore/OwnDatabase.h"
 
 #include "files/OwnFile.h"
@@ -9,53 +10,59 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cstdint>
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace platform::OwnDatabase {
 
 namespace {
 
-uint32_t bigEndianAt(const unsigned char* pBytes)
+// The path as an SQLite URI ("file:" and the path, every byte but letters, digits and "/-._~"
+// written as %XX), so that the file can be opened with URI parameters whatever its name holds.
+std::string uriOf(const std::string& path)
 {
-    return (uint32_t{pBytes[0]} << 24) | (uint32_t{pBytes[1]} << 16) | (uint32_t{pBytes[2]} << 8) | pBytes[3];
-}
-
-bool isPowerOfTwoWithin(uint32_t nValue, uint32_t nLow, uint32_t nHigh)
-{
-    return nValue >= nLow && nValue <= nHigh && (nValue & (nValue - 1)) == 0;
-}
-
-// Bytes of a file beside the database that are looked at: a rollback journal's header.
-constexpr size_t kHeadBytes = 28;
-
-// How SQLite begins each kind of file it keeps beside a database. A rollback journal begins with
-// its eight magic bytes once its pages are on disk; while a writer fills it (and in a journal a
-// crash left before any page of the database was written) those bytes and the record count are
-// still 0, followed by the journal's sector and page sizes, powers of two. A write-ahead log
-// begins with one of two big-endian words; the log's index with its version, 3007000, in the
-// machine's byte order, or 0 before it is first filled in.
-bool beginsAsSqliteDoes(const char* pSuffix, const unsigned char* pHead, size_t nHead)
-{
-    if (std::strcmp(pSuffix, "-journal") == 0) {
-        static const unsigned char kMagic[] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
-        if (nHead >= sizeof kMagic && std::memcmp(pHead, kMagic, sizeof kMagic) == 0)
-            return true;
-        static const unsigned char kUnsynced[12] = {};
-        return nHead >= kHeadBytes && std::memcmp(pHead, kUnsynced, sizeof kUnsynced) == 0 &&
-               isPowerOfTwoWithin(bigEndianAt(pHead + 20), 32, 65536) &&
-               isPowerOfTwoWithin(bigEndianAt(pHead + 24), 512, 65536);
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const char c : path) {
+        const auto nByte = static_cast<unsigned char>(c);
+        if (std::isalnum(nByte) != 0 || std::strchr("/-._~", c) != nullptr) {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += kHex[nByte >> 4];
+            uri += kHex[nByte & 0xF];
+        }
     }
-    if (nHead < 4)
-        return false;
-    if (std::strcmp(pSuffix, "-wal") == 0)
-        return bigEndianAt(pHead) == 0x377f0682 || bigEndianAt(pHead) == 0x377f0683;
-    uint32_t nVersion = 0;
-    std::memcpy(&nVersion, pHead, sizeof nVersion);
-    return nVersion == 3007000 || nVersion == 0;
+    return uri;
+}
+
+// Pages SQLite reads in the file as a database: 0 for an empty file, nothing (the failure in
+// nResult, SQLITE_NOTADB for anything that is no database) when it reads none. Opened read-only as
+// a file that cannot change: no lock taken, no journal of its own looked for, nothing written.
+std::optional<int64_t> pagesAsDatabase(const std::string& path, int& nResult)
+{
+    sqlite3* pProbe = nullptr;
+    nResult = sqlite3_open_v2((uriOf(path) + "?immutable=1").c_str(), &pProbe,
+                              SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr);
+    std::optional<int64_t> nPages;
+    if (nResult == SQLITE_OK) {
+        sqlite3_stmt* pStatement = nullptr;
+        // Reading the schema makes SQLite judge the file's first page.
+        nResult = sqlite3_prepare_v2(pProbe, "SELECT (SELECT count(*) FROM sqlite_master), (SELECT page_count FROM pragma_page_count)",
+                                     -1, &pStatement, nullptr);
+        if (nResult == SQLITE_OK)
+            nResult = sqlite3_step(pStatement);
+        if (nResult == SQLITE_ROW) {
+            nPages = sqlite3_column_int64(pStatement, 1);
+            nResult = SQLITE_OK;
+        }
+        sqlite3_finalize(pStatement);
+    }
+    sqlite3_close(pProbe);
+    return nPages;
 }
 
 bool refuse(std::string* pError, const std::string& text)
@@ -89,33 +96,26 @@ bool Judgement::isHeld() const
     return m_nKind == NOT_JUDGED && isHeldCode(m_nResult);
 }
 
-bool checkJournals(const std::string& path, std::string* pError)
+bool checkJournals(const std::string& path, std::string* pError, Journals when)
 {
     for (const char* pSuffix : kJournalSuffixes) {
         const std::string journal = path + pSuffix;
         if (!OwnFile::check(journal, pError))
             return false;
-        // Read without following a link put there since, and without waiting for a writer.
-        const int fd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0) {
-            if (errno == ENOENT)
-                continue;
-            return refuse(pError, "cannot read " + journal + ": " + std::strerror(errno));
-        }
-        unsigned char head[kHeadBytes] = {};
-        ssize_t nRead = 0;
-        size_t nHead = 0;
-        do {
-            nRead = ::read(fd, head + nHead, sizeof head - nHead);
-            nHead += nRead > 0 ? static_cast<size_t>(nRead) : 0;
-        } while ((nRead < 0 && errno == EINTR) || (nRead > 0 && nHead < sizeof head));
-        const int nErrno = errno;
-        ::close(fd);
-        if (nRead < 0)
-            return refuse(pError, "cannot read " + journal + ": " + std::strerror(nErrno));
-        if (nHead > 0 && !beginsAsSqliteDoes(pSuffix, head, nHead))
-            return refuse(pError, journal + " holds something other than SQLite's " + pSuffix + " file of " + path +
-                                      ", not a file of this program's own");
+        if (when == Journals::WHILE_OPEN && std::strcmp(pSuffix, "-shm") == 0)
+            continue;
+        int nResult = SQLITE_OK;
+        const std::optional<int64_t> nPages = pagesAsDatabase(journal, nResult);
+        if ((nResult & 0xFF) == SQLITE_CANTOPEN && access(journal.c_str(), F_OK) != 0 && errno == ENOENT)
+            continue; // nothing there
+        if (nPages && *nPages == 0)
+            continue; // an empty file
+        if (!nPages && (nResult & 0xFF) == SQLITE_NOTADB)
+            continue; // SQLite's own kind of file, or nothing SQLite would take for a database
+        if (!nPages && !DamagedDatabase::isDamageCode(nResult))
+            return refuse(pError, "cannot read " + journal + ": " + sqlite3_errstr(nResult));
+        return refuse(pError, journal + " holds a database, not SQLite's " + pSuffix + " file of " + path +
+                                  ": another program's file, not one of this program's own");
     }
     return true;
 }
@@ -124,7 +124,7 @@ int open(const std::string& path, int nFlags, sqlite3*& pDatabase, std::string* 
 {
     pDatabase = nullptr;
     std::string resolved;
-    if (!OwnFile::resolve(path, resolved, pError) || !checkJournals(path, pError))
+    if (!OwnFile::resolve(path, resolved, pError) || !checkJournals(path, pError, Journals::BEFORE_OPEN))
         return SQLITE_CANTOPEN;
     const int nResult = sqlite3_open_v2(resolved.c_str(), &pDatabase, nFlags | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (nResult != SQLITE_OK) {
@@ -136,6 +136,41 @@ int open(const std::string& path, int nFlags, sqlite3*& pDatabase, std::string* 
     }
     HoldWait::set(pDatabase, nWaitMillis);
     return nResult;
+}
+
+TableCheck hasColumns(const std::string& table, std::vector<Column> columns)
+{
+    return [table, columns = std::move(columns)](sqlite3* pDatabase) {
+        Judgement judgement;
+        sqlite3_stmt* pStatement = nullptr;
+        int nResult = sqlite3_prepare_v2(pDatabase, "SELECT name, pk FROM pragma_table_info(?1)", -1, &pStatement, nullptr);
+        if (nResult == SQLITE_OK)
+            nResult = sqlite3_bind_text(pStatement, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+        size_t nFound = 0;
+        size_t nMatching = 0;
+        while (nResult == SQLITE_OK || nResult == SQLITE_ROW) {
+            nResult = sqlite3_step(pStatement);
+            if (nResult != SQLITE_ROW)
+                break;
+            const auto* pName = reinterpret_cast<const char*>(sqlite3_column_text(pStatement, 0));
+            const std::string name = pName != nullptr ? pName : "";
+            const int nPrimaryKey = sqlite3_column_int(pStatement, 1);
+            nFound++;
+            nMatching += static_cast<size_t>(std::count_if(columns.begin(), columns.end(), [&](const Column& column) {
+                return name == column.m_pName && nPrimaryKey == column.m_nPrimaryKey;
+            }));
+        }
+        sqlite3_finalize(pStatement);
+        if (nResult != SQLITE_DONE)
+            return failedRead(nResult);
+        if (nFound > 0 && !(nFound == columns.size() && nMatching == columns.size())) {
+            judgement.m_nKind = Judgement::FOREIGN;
+            judgement.m_sWhy = "holds another program's table \"" + table + "\" (its columns are not this program's)";
+            return judgement;
+        }
+        judgement.m_nKind = Judgement::OURS;
+        return judgement;
+    };
 }
 
 Judgement judge(sqlite3* pDatabase, const std::vector<std::string>& own, const TableCheck& tableCheck)

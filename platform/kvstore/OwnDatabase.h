@@ -20,18 +20,28 @@ inline constexpr const char* kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
 
 // Opens (nFlags, SQLITE_OPEN_CREATE among them to make a new one) the database file at the path.
 // A name that OwnFile::check refuses, at the file or at one of its journals ("-journal", "-wal",
-// "-shm"), is refused with its reason, and so is a journal that holds anything but what SQLite
-// writes there (another program's database, say): SQLite would play it back into the database or
-// delete it. The file is opened with SQLite's NOFOLLOW in its resolved folder, so that a link put
-// at the name after the check is refused too, and waits for another program's hold as HoldWait
-// says (nWaitMillis off the frame thread). SQLITE_OK and the database; else the failure, the
-// reason in *pError and no database. Nothing is written by the open but a new, empty file.
+// "-shm"), is refused with its reason, and so is a journal's name where SQLite reads a database
+// (another program's, say): SQLite would play it back into the database or delete it. The file is
+// opened with SQLite's NOFOLLOW in its resolved folder, so that a link put at the name after the
+// check is refused too, and waits for another program's hold as HoldWait says (nWaitMillis off the
+// frame thread). SQLITE_OK and the database; else the failure, the reason in *pError and no
+// database. Nothing is written by the open but a new, empty file.
 int open(const std::string& path, int nFlags, sqlite3*& pDatabase, std::string* pError, int nWaitMillis = 2000);
 
-// Whether the journals beside the database may be SQLite's own: each name holds nothing, or a
-// regular file of one name that is empty or begins as SQLite begins that kind of file. False with
-// the reason naming the file otherwise.
-bool checkJournals(const std::string& path, std::string* pError);
+// When the journals are looked at: before this program's connection to the database is open, or
+// while it is. Then "-shm" is judged by its name alone: SQLite keeps its locks in that file, and a
+// descriptor of our own on it, once closed, would let go of every lock this process holds there.
+enum class Journals {
+    BEFORE_OPEN,
+    WHILE_OPEN,
+};
+
+// Whether the files at the journals' names may be SQLite's own, as SQLite itself judges them:
+// each name holds nothing, or a regular file of one name (OwnFile::check) that SQLite does not
+// read as a database of a page or more. Its journals, logs and index are no database to it (it
+// answers "not a database"), and an empty file is one of its own left empty. False with the reason
+// naming the file otherwise, or when SQLite cannot read it. Nothing is written, no lock is taken.
+bool checkJournals(const std::string& path, std::string* pError, Journals when = Journals::BEFORE_OPEN);
 
 // Whether an SQLite result says another program holds the file (busy or locked): a store to
 // wait for, not a failure.
@@ -55,6 +65,19 @@ struct Judgement {
 // The store's own look at the tables it knows, after their names passed (the columns it needs):
 // OURS, or FOREIGN with the reason; NOT_JUDGED when it cannot be read now.
 using TableCheck = std::function<Judgement(sqlite3*)>;
+
+// A column of a table of ours: its name, and its place in the table's primary key (1 the first; 0
+// for a column outside it).
+struct Column {
+    const char* m_pName;
+    int m_nPrimaryKey;
+};
+
+// The TableCheck of a table of ours that holds exactly these columns: FOREIGN when the table has
+// any other set of columns, names or primary key (another program's table of that name: every read
+// and write of ours would fail, or keep several rows under one key); OURS when it has these, or
+// does not exist yet (a new file: it is made next); NOT_JUDGED when it cannot be read now.
+TableCheck hasColumns(const std::string& table, std::vector<Column> columns);
 
 // Judges the file: FOREIGN when it holds a table that is not among `own` (SQLite's own "sqlite_"
 // tables aside) or fails tableCheck; DAMAGED when it is no database or fails its integrity check;

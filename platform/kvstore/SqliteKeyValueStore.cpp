@@ -34,43 +34,6 @@ struct Statement {
     explicit operator bool() const { return m_pStatement != nullptr; }
 };
 
-// The store's look at its table, once the file holds no table but "entries": another program's
-// when "entries" has other columns than exactly the text primary key "key" and the value "value"
-// this store makes (every read and write would fail, or, with a key that is not unique, keep
-// several blocks under one key). No "entries" yet (a new file): ours, the table is made next.
-OwnDatabase::Judgement judgeEntries(sqlite3* pDatabase)
-{
-    OwnDatabase::Judgement judgement;
-    Statement statement(pDatabase, "PRAGMA table_info(entries)");
-    if (!statement) {
-        judgement.m_nResult = sqlite3_errcode(pDatabase);
-        return judgement;
-    }
-    bool bKey = false;
-    bool bValue = false;
-    int nColumns = 0;
-    int nResult = SQLITE_ROW;
-    while ((nResult = sqlite3_step(statement.m_pStatement)) == SQLITE_ROW) {
-        const auto* pName = reinterpret_cast<const char*>(sqlite3_column_text(statement.m_pStatement, 1));
-        const std::string name = pName != nullptr ? pName : "";
-        const int nPrimaryKey = sqlite3_column_int(statement.m_pStatement, 5);
-        bKey = bKey || (name == "key" && nPrimaryKey == 1);
-        bValue = bValue || (name == "value" && nPrimaryKey == 0);
-        nColumns++;
-    }
-    if (nResult != SQLITE_DONE) {
-        judgement.m_nResult = nResult;
-        return judgement;
-    }
-    if (nColumns > 0 && !(bKey && bValue && nColumns == 2)) {
-        judgement.m_nKind = OwnDatabase::Judgement::FOREIGN;
-        judgement.m_sWhy = "holds another program's table \"entries\" (its columns are not this store's)";
-        return judgement;
-    }
-    judgement.m_nKind = OwnDatabase::Judgement::OURS;
-    return judgement;
-}
-
 // SQLite's words for the last failure; but a file deleted or renamed over while the store has it
 // open, which SQLite answers "attempt to write a readonly database", is said as what happened.
 std::string failureOf(sqlite3* pDatabase)
@@ -87,7 +50,10 @@ std::string failureOf(sqlite3* pDatabase)
 int setUpDatabase(sqlite3* pDatabase, std::string& damage)
 {
     damage.clear();
-    const OwnDatabase::Judgement judgement = OwnDatabase::judge(pDatabase, {"entries"}, judgeEntries);
+    // A table of entries of other columns is another program's (a key that is not unique would keep
+    // several blocks under one key).
+    const OwnDatabase::Judgement judgement =
+        OwnDatabase::judge(pDatabase, {"entries"}, OwnDatabase::hasColumns("entries", {{"key", 1}, {"value", 0}}));
     switch (judgement.m_nKind) {
     case OwnDatabase::Judgement::FOREIGN:
     case OwnDatabase::Judgement::DAMAGED:
@@ -98,9 +64,12 @@ int setUpDatabase(sqlite3* pDatabase, std::string& damage)
     case OwnDatabase::Judgement::OURS:
         break;
     }
-    // Stated rather than left to SQLite's defaults: a rollback journal deleted at each commit and
-    // a full sync, so a saved record survives a kill or a power cut whole.
-    int nResult = sqlite3_exec(pDatabase, "PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    // A full sync at each commit, so that a saved record survives a kill or a power cut whole. The
+    // journal mode is the file's: SQLite's rollback journal, deleted at each commit, for a file
+    // this store makes, and whatever another program chose for one it uses too (a write-ahead log
+    // it turned the file to stays one: changing it back would wait for every other connection to
+    // close, and would undo that program's choice). Nothing here takes a lock.
+    int nResult = sqlite3_exec(pDatabase, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
     if (nResult == SQLITE_OK) {
         // The table is made on first use; a folder we may not write fails here.
         nResult = sqlite3_exec(pDatabase, "CREATE TABLE IF NOT EXISTS entries (key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL)",
@@ -165,7 +134,9 @@ std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::string
         sqlite3_close(pDatabase);
         return nullptr;
     }
-    return std::unique_ptr<SqliteKeyValueStore>(new SqliteKeyValueStore(pDatabase, path));
+    auto pStore = std::unique_ptr<SqliteKeyValueStore>(new SqliteKeyValueStore(pDatabase, path));
+    pStore->look();
+    return pStore;
 }
 
 bool SqliteKeyValueStore::finishSetUp(int nWaitMillis, HoldWait::Where where)
@@ -179,7 +150,8 @@ bool SqliteKeyValueStore::finishSetUp(int nWaitMillis, HoldWait::Where where)
                           BUSY_TIMEOUT_MS) != SQLITE_OK)
         return false;
     // The names are looked at again: they may have changed while another program held the file.
-    if (std::string refusal; !OwnFile::check(m_sPath, &refusal) || !OwnDatabase::checkJournals(m_sPath, &refusal)) {
+    if (std::string refusal; !OwnFile::check(m_sPath, &refusal) ||
+                             !OwnDatabase::checkJournals(m_sPath, &refusal, OwnDatabase::Journals::WHILE_OPEN)) {
         m_sWriteFailure = refusal;
         return false;
     }
@@ -194,6 +166,8 @@ bool SqliteKeyValueStore::finishSetUp(int nWaitMillis, HoldWait::Where where)
     m_bSetUp = nResult == SQLITE_OK;
     if (!m_bSetUp)
         m_sWriteFailure = sqlite3_errstr(nResult);
+    else
+        look();
     return m_bSetUp;
 }
 
@@ -252,6 +226,8 @@ bool SqliteKeyValueStore::close()
         writeUnwritten(FINAL_WAIT_MS, HoldWait::Where::EVEN_ON_THE_FRAME_THREAD);
     else
         writeUnwritten(patience());
+    // What the file holds already is not lost, though the hold outlasts the end.
+    dropWritesTheFileHolds();
     m_bClosed = true;
     if (!m_Unwritten.empty()) {
         std::string keys;
@@ -318,6 +294,7 @@ bool SqliteKeyValueStore::beginReading(int nWaitMillis)
                 sqlite3_exec(m_pDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
             HoldWait::set(m_pDatabase, BUSY_TIMEOUT_MS);
             if (m_bReading) {
+                look();
                 m_Patience.note(false);
                 return true;
             }
@@ -347,117 +324,56 @@ void SqliteKeyValueStore::endReading()
     writeUnwritten(patience());
 }
 
-namespace {
-
-// The first 8 bytes of a rollback journal's header once it is written out, which comes before its
-// transaction writes into the database file (a journal whose header is still blank has not let
-// its transaction write there yet).
-constexpr uint8_t kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
-
-// Whether a journal beside the file lets its transaction write into the file: one with the magic
-// (synced before the file is written into, or written without syncs, or left hot by a program that
-// died). None, one shorter than its magic, or one whose header is still blank lets it not.
-bool journalSealed(const std::string& path)
+bool SqliteKeyValueStore::look()
 {
-    std::FILE* pJournal = std::fopen((path + "-journal").c_str(), "rb");
-    if (pJournal == nullptr)
-        return errno != ENOENT; // one that cannot be looked at may be anything
-    uint8_t magic[sizeof kJournalMagic] = {};
-    const size_t nRead = std::fread(magic, 1, sizeof magic, pJournal);
-    std::fclose(pJournal);
-    return nRead == sizeof magic && std::memcmp(magic, kJournalMagic, sizeof magic) == 0;
-}
-
-uint32_t bigEndian32(const uint8_t* pBytes)
-{
-    return static_cast<uint32_t>(pBytes[0]) << 24 | static_cast<uint32_t>(pBytes[1]) << 16 |
-           static_cast<uint32_t>(pBytes[2]) << 8 | pBytes[3];
-}
-
-// The key's block in a copy of the file's bytes (no block where the copy holds no table of entries:
-// a new file, or another program's, which is set aside before anything is written); nothing when
-// it cannot be read there.
-std::optional<WriteGuard::Block> blockInCopy(std::vector<uint8_t>& bytes, const std::string& key)
-{
-    sqlite3* pCopy = nullptr;
-    if (sqlite3_open_v2(":memory:", &pCopy, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close(pCopy);
-        return std::nullopt;
+    if (!m_bSetUp || m_pDatabase == nullptr)
+        return false;
+    const bool bOwn = sqlite3_get_autocommit(m_pDatabase) != 0;
+    if (bOwn && sqlite3_exec(m_pDatabase, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    // The first statement of a transaction takes the file's shared lock, which it keeps: the
+    // version and the blocks are those of one moment.
+    bool bLooked = false;
+    std::optional<int64_t> nVersion;
+    if (Statement version(m_pDatabase, "PRAGMA data_version"); version && sqlite3_step(version.m_pStatement) == SQLITE_ROW)
+        nVersion = sqlite3_column_int64(version.m_pStatement, 0);
+    if (nVersion && m_LastLook && m_LastLook->m_nVersion == *nVersion) {
+        bLooked = true; // nobody else committed anything since
+    } else if (Statement blocks(m_pDatabase, "SELECT key, value FROM entries"); nVersion && blocks) {
+        Look seen;
+        seen.m_nVersion = *nVersion;
+        int nResult = SQLITE_ROW;
+        while ((nResult = sqlite3_step(blocks.m_pStatement)) == SQLITE_ROW) {
+            const auto* pKey = static_cast<const char*>(sqlite3_column_blob(blocks.m_pStatement, 0));
+            const auto nKey = static_cast<size_t>(sqlite3_column_bytes(blocks.m_pStatement, 0));
+            const auto* pBytes = static_cast<const uint8_t*>(sqlite3_column_blob(blocks.m_pStatement, 1));
+            const auto nBytes = static_cast<size_t>(sqlite3_column_bytes(blocks.m_pStatement, 1));
+            seen.m_Blocks.emplace(pKey != nullptr ? std::string(pKey, nKey) : std::string(),
+                                  pBytes != nullptr ? std::vector<uint8_t>(pBytes, pBytes + nBytes) : std::vector<uint8_t>());
+        }
+        bLooked = nResult == SQLITE_DONE;
+        if (bLooked)
+            m_LastLook = std::move(seen);
     }
-    std::optional<WriteGuard::Block> result;
-    const auto nSize = static_cast<sqlite3_int64>(bytes.size());
-    if (sqlite3_deserialize(pCopy, "main", bytes.data(), nSize, nSize, SQLITE_DESERIALIZE_READONLY) == SQLITE_OK) {
-        int nTables = -1; // tables named "entries"; -1: the copy's schema could not be read
-        if (Statement tables(pCopy, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'entries'");
-            tables && sqlite3_step(tables.m_pStatement) == SQLITE_ROW)
-            nTables = sqlite3_column_int(tables.m_pStatement, 0);
-        Statement statement(pCopy, "SELECT value FROM entries WHERE key = ?1");
-        if (nTables == 0) {
-            result.emplace();
-        } else if (nTables > 0 && statement) {
-            sqlite3_bind_text(statement.m_pStatement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-            const int nResult = sqlite3_step(statement.m_pStatement);
-            if (nResult == SQLITE_DONE) {
-                result.emplace();
-            } else if (nResult == SQLITE_ROW) {
-                const auto* pBytes = static_cast<const uint8_t*>(sqlite3_column_blob(statement.m_pStatement, 0));
-                const int nBytes = sqlite3_column_bytes(statement.m_pStatement, 0);
-                result.emplace(std::vector<uint8_t>());
-                if (pBytes != nullptr && nBytes > 0)
-                    (*result)->assign(pBytes, pBytes + nBytes);
-            }
+    if (bLooked) {
+        // A write made before the store could read the file at all was made before this look: it
+        // may replace what the key holds here, and nothing another program commits after it.
+        for (auto& [key, kept] : m_Unwritten) {
+            if (!kept.m_bBlind)
+                continue;
+            const auto seen = m_LastLook->m_Blocks.find(key);
+            kept.m_Expected.m_Known = seen != m_LastLook->m_Blocks.end() ? WriteGuard::Block(seen->second) : WriteGuard::Block();
+            kept.m_Expected.m_bLearned = true;
+            kept.m_bBlind = false;
+            kept.m_bFirstFound = true;
         }
     }
-    sqlite3_close(pCopy);
-    return result;
-}
-
-} // namespace
-
-std::optional<WriteGuard::Block> SqliteKeyValueStore::committedBlock(const std::string& key,
-                                                                     std::optional<uint32_t> nCounter) const
-{
-    sqlite3_file* pFile = nullptr;
-    if (m_pDatabase == nullptr || sqlite3_file_control(m_pDatabase, "main", SQLITE_FCNTL_FILE_POINTER, &pFile) != SQLITE_OK ||
-        pFile == nullptr || pFile->pMethods == nullptr)
-        return std::nullopt;
-    // Bytes taken while no transaction could write into the file: the counter before and after
-    // the same (a commit between moves it on) and no sealed journal before or after (one writing
-    // into the file all the while has one), and the copy's own counter that one too.
-    const std::optional<uint32_t> nBefore = changeCounter();
-    if (nBefore != nCounter || journalSealed(m_sPath))
-        return std::nullopt;
-    sqlite3_int64 nSize = 0;
-    if (pFile->pMethods->xFileSize(pFile, &nSize) != SQLITE_OK || nSize < 0 || nSize > MAX_COMMITTED_READ)
-        return std::nullopt;
-    std::vector<uint8_t> bytes(static_cast<size_t>(nSize));
-    if (nSize > 0 && pFile->pMethods->xRead(pFile, bytes.data(), static_cast<int>(nSize), 0) != SQLITE_OK)
-        return std::nullopt;
-    if (journalSealed(m_sPath) || changeCounter() != nBefore)
-        return std::nullopt;
-    if (bytes.empty())
-        return WriteGuard::Block(); // nothing was ever committed: no block
-    // The file's header: a database of the rollback journal (a write-ahead log's file is not all
-    // it holds), its counter the one read before.
-    static const char kHeader[] = "SQLite format 3";
-    if (bytes.size() < 100 || std::memcmp(bytes.data(), kHeader, sizeof kHeader) != 0 || bytes[18] != 1 ||
-        bytes[19] != 1 || bigEndian32(bytes.data() + 24) != nBefore)
-        return std::nullopt;
-    return blockInCopy(bytes, key);
-}
-
-std::optional<uint32_t> SqliteKeyValueStore::changeCounter() const
-{
-    // Through the connection's own descriptor: a second descriptor of the file, closed, would let
-    // go of the locks the connection holds on it.
-    sqlite3_file* pFile = nullptr;
-    if (m_pDatabase == nullptr || sqlite3_file_control(m_pDatabase, "main", SQLITE_FCNTL_FILE_POINTER, &pFile) != SQLITE_OK ||
-        pFile == nullptr || pFile->pMethods == nullptr)
-        return std::nullopt;
-    uint8_t bytes[4] = {};
-    if (pFile->pMethods->xRead(pFile, bytes, sizeof bytes, 24) != SQLITE_OK)
-        return std::nullopt; // a file shorter than its header: nothing was ever committed there
-    return bigEndian32(bytes);
+    if (bOwn) {
+        sqlite3_exec(m_pDatabase, "COMMIT", nullptr, nullptr, nullptr);
+        if (!sqlite3_get_autocommit(m_pDatabase))
+            sqlite3_exec(m_pDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    return bLooked;
 }
 
 int SqliteKeyValueStore::patience() const
@@ -519,12 +435,14 @@ std::optional<std::vector<uint8_t>> SqliteKeyValueStore::read(const std::string&
     return block;
 }
 
-int SqliteKeyValueStore::readOne(const std::string& key, WriteGuard::Block& block)
+namespace {
+// The key's block as the connection reads it: SQLITE_DONE with it (or nothing), or the failure.
+int readBlock(sqlite3* pDatabase, const std::string& key, WriteGuard::Block& block)
 {
     block.reset();
-    Statement statement(m_pDatabase, "SELECT value FROM entries WHERE key = ?1");
+    Statement statement(pDatabase, "SELECT value FROM entries WHERE key = ?1");
     if (!statement)
-        return sqlite3_errcode(m_pDatabase);
+        return sqlite3_errcode(pDatabase);
     sqlite3_bind_text(statement.m_pStatement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     const int nResult = sqlite3_step(statement.m_pStatement);
     if (nResult != SQLITE_ROW)
@@ -535,6 +453,30 @@ int SqliteKeyValueStore::readOne(const std::string& key, WriteGuard::Block& bloc
     if (pBytes != nullptr && nSize > 0)
         block->assign(pBytes, pBytes + nSize);
     return SQLITE_DONE;
+}
+} // namespace
+
+int SqliteKeyValueStore::readOne(const std::string& key, WriteGuard::Block& block)
+{
+    return readBlock(m_pDatabase, key, block);
+}
+
+int SqliteKeyValueStore::readNow(const std::string& key, WriteGuard::Block& block)
+{
+    block.reset();
+    // The name as the store's own connection was opened, a link put there since refused. Opened
+    // read-only: it takes no lock but a reader's, for the one statement, and writes nothing.
+    std::string resolved;
+    if (!OwnFile::resolve(m_sPath, resolved, nullptr))
+        return SQLITE_CANTOPEN;
+    sqlite3* pNow = nullptr;
+    int nResult = sqlite3_open_v2(resolved.c_str(), &pNow, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (nResult == SQLITE_OK) {
+        HoldWait::set(pNow, 0);
+        nResult = readBlock(pNow, key, block);
+    }
+    sqlite3_close(pNow);
+    return nResult;
 }
 
 bool SqliteKeyValueStore::put(const std::string& key, const uint8_t* pBytes, size_t nSize)
@@ -566,7 +508,6 @@ bool SqliteKeyValueStore::keep(const std::string& key, WriteGuard::Block block)
         kept.m_Expected = m_Guard.expectationOf(key);
         if (kept.m_Expected.m_nKind == WriteGuard::Expectation::Kind::AS_MADE) {
             kept.m_bNow = true;
-            kept.m_nCounterAtWrite = changeCounter();
         }
         m_Unwritten.insert_or_assign(key, std::move(kept));
     }
@@ -599,23 +540,78 @@ bool SqliteKeyValueStore::writeKept(const std::string& key)
     // Within a read begun by beginReading it waits for the read's end.
     if (!m_bReading)
         writeUnwritten(patience());
-    // A write of a key never read, still kept: what the file held as it was made is learned now,
-    // before another program can change it. In a read begun by beginReading the file is read
-    // (nothing can be committed meanwhile); else it is read past the other program's hold.
-    if (auto kept = m_Unwritten.find(key); kept != m_Unwritten.end() && kept->second.m_bNow) {
-        Kept& waiting = kept->second;
-        waiting.m_bNow = false;
-        std::optional<WriteGuard::Block> held;
-        if (WriteGuard::Block block; m_bReading && readOne(key, block) == SQLITE_DONE)
-            held = std::move(block);
-        else if (!m_bReading)
-            held = committedBlock(key, waiting.m_nCounterAtWrite);
-        if (held) {
-            waiting.m_Expected.m_Known = std::move(*held);
-            waiting.m_Expected.m_bLearned = true;
-        }
+    // A put or remove still kept: what the file holds under the key is read now, as the write is
+    // made (in a read begun by beginReading, through a connection of its own: that read sees the
+    // file as it began, and in write-ahead mode another program may have committed since).
+    // Another program holding the write lock lets this read through (SQLite's readers go on
+    // beside a writer in every journal mode); one holding every lock, or committing this moment,
+    // does not, and nothing is learned.
+    auto kept = m_Unwritten.find(key);
+    if (kept == m_Unwritten.end())
+        return m_Dropped.count(key) == 0 && m_Refused.count(key) == 0;
+    Kept& waiting = kept->second;
+    const bool bNow = std::exchange(waiting.m_bNow, false); // its moment has passed
+    if (waiting.m_Change || m_bClosed)
+        return false;
+    WriteGuard::Block held;
+    int nResult = SQLITE_ERROR;
+    if (m_bSetUp && m_bReading) {
+        nResult = readNow(key, held);
+    } else if (m_bSetUp) {
+        HoldWait::set(m_pDatabase, patience());
+        // Not noted as the file found free: a read that goes on beside another program's write
+        // lock says nothing of when a write may go in.
+        nResult = readOne(key, held);
+        HoldWait::set(m_pDatabase, BUSY_TIMEOUT_MS);
     }
-    return m_Unwritten.count(key) == 0 && m_Dropped.count(key) == 0 && m_Refused.count(key) == 0;
+    if (nResult == SQLITE_DONE && held == waiting.m_Block) {
+        // The file holds this very block: the write has nothing left to do, and nothing to lose.
+        m_Guard.read(key, held);
+        m_Refused.erase(key);
+        m_Unwritten.erase(kept);
+        return m_Dropped.count(key) == 0;
+    }
+    if (!bNow)
+        return false;
+    // A key never read: what the file held as the write was made, which the write may replace.
+    if (nResult == SQLITE_DONE) {
+        waiting.m_Expected.m_Known = std::move(held);
+        waiting.m_Expected.m_bLearned = true;
+    } else if (m_LastLook) {
+        // Not to be read now: what the key held at the store's last look, before the write. A
+        // change another program made since to any other key is no reason to refuse the write,
+        // nor one of this key that leaves it as it was then.
+        const auto seen = m_LastLook->m_Blocks.find(key);
+        waiting.m_Expected.m_Known = seen != m_LastLook->m_Blocks.end() ? WriteGuard::Block(seen->second) : WriteGuard::Block();
+        waiting.m_Expected.m_bLearned = true;
+        waiting.m_bAsLastSeen = true;
+    } else {
+        // The store never read the file: nothing tells what it held as the write was made. Its
+        // first look tells what the write may replace (look).
+        waiting.m_bBlind = true;
+    }
+    return false;
+}
+
+void SqliteKeyValueStore::dropWritesTheFileHolds()
+{
+    if (m_Unwritten.empty() || !m_bSetUp || m_pDatabase == nullptr || m_bReading)
+        return;
+    // A look, not a wait: the end has had its wait already.
+    HoldWait::set(m_pDatabase, 0);
+    for (auto it = m_Unwritten.begin(); it != m_Unwritten.end();) {
+        WriteGuard::Block held;
+        if (readOne(it->first, held) != SQLITE_DONE)
+            break;
+        const bool bHeld = it->second.m_Change ? it->second.m_Change(held) == held : it->second.m_Block == held;
+        if (!bHeld) {
+            ++it;
+            continue;
+        }
+        m_Guard.read(it->first, held);
+        it = m_Unwritten.erase(it);
+    }
+    HoldWait::set(m_pDatabase, BUSY_TIMEOUT_MS);
 }
 
 bool SqliteKeyValueStore::flush(bool bWait)
@@ -651,7 +647,7 @@ int SqliteKeyValueStore::writeOne(const std::string& key, const WriteGuard::Bloc
     return sqlite3_step(statement.m_pStatement);
 }
 
-int SqliteKeyValueStore::checkWrite(const std::string& key, const Kept& kept, bool& bAllowed, WriteGuard::Block& stored)
+int SqliteKeyValueStore::checkWrite(const std::string& key, Kept& kept, bool& bAllowed, WriteGuard::Block& stored)
 {
     bAllowed = true;
     const int nResult = readOne(key, stored);
@@ -662,10 +658,13 @@ int SqliteKeyValueStore::checkWrite(const std::string& key, const Kept& kept, bo
     const WriteGuard::Expectation& expected = kept.m_Expected;
     bAllowed = expected.allows(stored, kept.m_Block);
     if (!bAllowed && expected.m_nKind == WriteGuard::Expectation::Kind::AS_MADE && !expected.m_bLearned) {
-        // What the file held as the write was made is not known: it still holds it when the write
-        // is under way as it is made, or when nothing was committed since (its change counter).
-        bAllowed = kept.m_bNow || (kept.m_nCounterAtWrite && changeCounter() == kept.m_nCounterAtWrite);
+        // What the file held as the write was made is not known: it holds it still when the write
+        // is under way as it is made. (A blind write is never judged before a look gave it a block.)
+        bAllowed = kept.m_bNow && !kept.m_bBlind;
     }
+    // A write made before the store could read the file, going in over the block its first look
+    // found: said once it is committed.
+    kept.m_bOverUnseen = bAllowed && kept.m_bFirstFound && stored && stored != kept.m_Block;
     if (bAllowed || !m_Refused.insert(key).second)
         return SQLITE_OK;
     switch (expected.m_nKind) {
@@ -675,15 +674,15 @@ int SqliteKeyValueStore::checkWrite(const std::string& key, const Kept& kept, bo
                      key.c_str(), m_sPath.c_str());
         break;
     case WriteGuard::Expectation::Kind::AS_MADE:
-        if (expected.m_bLearned) {
+        if (kept.m_bAsLastSeen) {
+            std::fprintf(stderr, "saved data: \"%s\" in %s was changed by another program since this program last read "
+                         "the file, and this program saved it while another program held every lock on the file, so "
+                         "the change may have come after the save; the other program's value stays, and this save is "
+                         "not written\n", key.c_str(), m_sPath.c_str());
+        } else {
             std::fprintf(stderr, "saved data: \"%s\" in %s was changed by another program after this program saved it, "
                          "while the save waited for the file; the other program's value stays, and this save is not "
                          "written\n", key.c_str(), m_sPath.c_str());
-        } else {
-            std::fprintf(stderr, "saved data: \"%s\" was saved while another program held %s, which changed the file "
-                         "before the save could be written, and what it held under the key then could not be seen; "
-                         "this save is not written over the block stored there, which stays as it was\n",
-                         key.c_str(), m_sPath.c_str());
         }
         break;
     case WriteGuard::Expectation::Kind::READ_FAILED:
@@ -718,6 +717,14 @@ bool SqliteKeyValueStore::writeUnwritten(int nWaitMillis, HoldWait::Where where)
     if (bSetUp || m_pDatabase != nullptr)
         noteWait(bSetUp ? nResult : sqlite3_errcode(m_pDatabase), nWaitMillis);
     bool bBegun = nResult == SQLITE_OK;
+    // A look at the file in this transaction: nobody else commits until it ends, and what it
+    // commits is noted in the look below.
+    const bool bLooked = bBegun && look();
+    if (bBegun && !bLooked) {
+        // The file cannot be read in the write's own transaction: nothing can be judged.
+        const int nCode = sqlite3_errcode(m_pDatabase);
+        nResult = nCode != SQLITE_OK ? nCode : SQLITE_ERROR;
+    }
     for (auto it = m_Unwritten.begin(); nResult == SQLITE_OK && it != m_Unwritten.end();) {
         bool bAllowed = true;
         WriteGuard::Block stored;
@@ -757,8 +764,16 @@ bool SqliteKeyValueStore::writeUnwritten(int nWaitMillis, HoldWait::Where where)
     if (nResult == SQLITE_OK) {
         bBegun = false;
         for (const auto& [key, kept] : m_Unwritten) {
+            if (kept.m_bOverUnseen)
+                std::fprintf(stderr, "saved data: \"%s\" was saved while another program held %s, before this program "
+                             "could read it; it is written over the block the file held under that key when this "
+                             "program first read it, which may have come after the save\n", key.c_str(), m_sPath.c_str());
             m_Guard.wrote(key, kept.m_Block);
             m_Refused.erase(key); // the key's last save is in the file
+            if (bLooked && kept.m_Block)
+                m_LastLook->m_Blocks.insert_or_assign(key, *kept.m_Block);
+            else if (bLooked)
+                m_LastLook->m_Blocks.erase(key);
         }
         m_Unwritten.clear();
     } else if (bSetUp) {

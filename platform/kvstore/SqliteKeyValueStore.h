@@ -2,13 +2,19 @@
 // (blob). Every write is one transaction, so a block is either wholly stored or not at all. A
 // write the file does not take (another program holds it longer than the store waits, a full
 // disk) is kept in memory, seen by reads, and written with the next write or flush; whatever is
-// still kept when the store closes is said on stderr, naming the keys lost. Every write is checked
-// against the file inside its transaction (WriteGuard): it goes in only where the file holds what
-// it would put there, or the block this process last read or wrote under the key, or, under a key
-// it never read nor wrote, what the file held as the write was made (learned, for a write the file
-// did not take at once, from the file as last committed, read past the other program's hold). A
-// change (a counter raised) is made inside its write, of what the file holds then. A store is used
-// from one thread at a time (the game's main thread).
+// still kept when the store closes, and the file does not hold already, is said on stderr, naming
+// the keys lost. Every write is checked against the file inside its transaction (WriteGuard): it
+// goes in only where the file holds what it would put there, or the block this process last read
+// or wrote under the key, or, under a key it never read nor wrote, what the file held as the write
+// was made (read as it was made, when the write could not go in at once, and within a read begun by
+// beginReading through a connection of its own, since that read still sees the file as it began;
+// where another program's hold of every lock keeps even that read out, what the key held at the
+// store's last look at the file; a write made before the store could read the file at all, what
+// the key holds at the store's first look after it, said where the write goes in over a block). A change (a counter raised) is made inside its
+// write, of what the file holds then. The store works in whatever journal mode the file is in, and
+// asks SQLite alone what the file holds and whether it changed (its transactions, its data
+// version): no byte of SQLite's files is read here. A store is used from one thread at a time (the
+// game's main thread).
 #pragma once
 
 #include "kvstore/HoldWait.h"
@@ -78,10 +84,6 @@ public:
     static constexpr int FINAL_WAIT_MS = 250;
     // How often beginReading looks again while another program holds the file.
     static constexpr int READ_POLL_MS = 5;
-    // The largest file read past another program's hold to learn what a key held as a write was
-    // made, in bytes (a larger one is not read: its writes of keys never read are judged by its
-    // change counter alone).
-    static constexpr int64_t MAX_COMMITTED_READ = int64_t{256} << 20;
 
 private:
     SqliteKeyValueStore(sqlite3* pDatabase, std::string path) : m_pDatabase(pDatabase), m_sPath(std::move(path)) {}
@@ -92,11 +94,22 @@ private:
         WriteGuard::Block m_Block;
         Change m_Change;
         WriteGuard::Expectation m_Expected;
-        // A put or remove of a key never read nor written (AS_MADE): the file's change counter as
-        // it was made, when it could be looked at; while the counter is the same, the file holds
-        // under the key what it held then.
-        std::optional<uint32_t> m_nCounterAtWrite;
-        bool m_bNow = false; // such a write, made in the put or remove under way: its write is its moment
+        // A put or remove of a key never read nor written (AS_MADE), made in the put or remove
+        // under way: its write is its moment.
+        bool m_bNow = false;
+        // Such a write whose moment's block could not be read (another program held every lock):
+        // m_Expected holds the key's block at the store's last look at the file, before the write.
+        bool m_bAsLastSeen = false;
+        // Such a write made before the store could read the file at all: nothing tells what the
+        // file held as it was made. The store's first look at the file, after it, gives it the
+        // block it may replace (m_bFirstFound), and it is blind no more: a change another program
+        // makes after that look is refused as any later change is.
+        bool m_bBlind = false;
+        // A blind write given the key's block at the store's first look: where it goes in over a
+        // block, that is said once, as it is committed.
+        bool m_bFirstFound = false;
+        // The write under way (checkWrite) replaces a block the store first found after it was made.
+        bool m_bOverUnseen = false;
     };
 
     // Judges the file and makes the table, once, when the open could not (another program held
@@ -104,20 +117,22 @@ private:
     bool finishSetUp(int nWaitMillis, HoldWait::Where where = HoldWait::Where::OFF_THE_FRAME_THREAD);
     // Keeps the write and writes what is kept; true when this one is in the file.
     bool keep(const std::string& key, WriteGuard::Block block);
-    // Writes what is kept, and learns what the file held as the key's write was made when it is
-    // still kept; true when the key's write is in the file.
+    // Writes what is kept; when the key's put or remove is still kept, reads what the file holds
+    // under the key as it is made: a write of what the file holds already is done, and one of a
+    // key never read learns what it may replace. True when the key's write is in the file.
     bool writeKept(const std::string& key);
     // In the open transaction: whether the write may go in, with what the file holds under the
     // key; a refusal is said and noted. SQLITE_OK, or the failure of the read it takes.
-    int checkWrite(const std::string& key, const Kept& kept, bool& bAllowed, WriteGuard::Block& stored);
-    // What the file held under the key as last committed while its change counter was nCounter,
-    // read past any lock another program holds (the bytes through the connection's own
-    // descriptor, taken while no transaction could write into the file, read from a copy in
-    // memory); nothing when that cannot be known.
-    std::optional<WriteGuard::Block> committedBlock(const std::string& key, std::optional<uint32_t> nCounter) const;
-    // The file's change counter (its header's, which every transaction that changes the file
-    // moves on), read from the file as it is, without a lock; nothing when it cannot be read.
-    std::optional<uint32_t> changeCounter() const;
+    int checkWrite(const std::string& key, Kept& kept, bool& bAllowed, WriteGuard::Block& stored);
+    // Takes a new look at the whole file (m_LastLook) when another program committed anything
+    // since the last one, or there is none: in the transaction open on the connection, else in one
+    // of its own. SQLite's data version says whether anything was committed. False when the file
+    // could not be read now (the last look stays as it was). Each blind write learns from it what
+    // it may replace.
+    bool look();
+    // Drops the kept writes the file holds already, as read now (a change that would leave its
+    // block as it is too): nothing of theirs is lost. Stops at the first read that fails.
+    void dropWritesTheFileHolds();
     // How long the next read or waiting write may wait for another program: BUSY_TIMEOUT_MS, or 0
     // while a hold was met less than that long ago and nothing found the file free since.
     int patience() const;
@@ -134,6 +149,11 @@ private:
     int writeOne(const std::string& key, const WriteGuard::Block& block);
     // Reads the key's block from the file: SQLITE_DONE with it (or nothing), or the failure.
     int readOne(const std::string& key, WriteGuard::Block& block);
+    // The same through a connection of its own, opened for this read alone and waiting for
+    // nothing: what the file holds at this moment, while the store's read begun by beginReading
+    // still sees the file as it was when that read began (in write-ahead mode another program
+    // commits meanwhile).
+    int readNow(const std::string& key, WriteGuard::Block& block);
 
     sqlite3* m_pDatabase; // owned; closed by close() (the destructor closes a store not closed)
     bool m_bSetUp = true; // the table is made and the file checked (false: another program held it)
@@ -145,6 +165,16 @@ private:
     std::set<std::string> m_Refused; // keys whose write found a block it may not replace
     WriteGuard m_Guard;
     bool m_bReading = false; // a read transaction begun by beginReading is open
+    // The store's last look at the file: every block of the table as one transaction read it,
+    // with SQLite's data version then, and this store's own commits since (which do not move the
+    // version). None before the file was first read. A write of a key never read, made while
+    // another program holds every lock, may replace the block the key held here: a change that
+    // other program made to any other key is no reason to refuse it.
+    struct Look {
+        int64_t m_nVersion = 0;
+        std::map<std::string, std::vector<uint8_t>> m_Blocks;
+    };
+    std::optional<Look> m_LastLook;
     HoldWait::Patience m_Patience{BUSY_TIMEOUT_MS};
     int m_nWaitsGivenUp = 0;
     bool m_bClosed = false; // close() ran: nothing is read or written any more

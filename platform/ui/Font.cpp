@@ -21,6 +21,9 @@ namespace platform::ui {
 
 namespace {
 
+// The characters a piece of a line holds at most when the line is measured or drawn whole.
+constexpr size_t kMeasuredChars = 256;
+
 const char* faceFile(Font::Face face)
 {
     switch (face) {
@@ -94,17 +97,42 @@ const std::vector<cairo_font_face_t*>& fallbackFontFaces()
     return s_faces;
 }
 
-// Whether the scaled font's face has a glyph for each character (the face is locked meanwhile).
-std::vector<bool> coverage(cairo_scaled_font_t* font, const std::u32string& chars)
+} // namespace
+
+// The faces of a font locked for lookups of their glyphs, for as long as this lives.
+class Font::LockedFaces {
+public:
+    explicit LockedFaces(const std::vector<cairo_scaled_font_t*>& fonts)
+    {
+        for (cairo_scaled_font_t* font : fonts)
+            m_faces.push_back({font, cairo_ft_scaled_font_lock_face(font)});
+    }
+    ~LockedFaces()
+    {
+        for (auto [font, face] : m_faces)
+            if (face != nullptr)
+                cairo_ft_scaled_font_unlock_face(font);
+    }
+    LockedFaces(const LockedFaces&) = delete;
+    LockedFaces& operator=(const LockedFaces&) = delete;
+    // Whether the face at that place has a glyph for the character.
+    bool has(size_t index, char32_t ch) const
+    {
+        const FT_Face face = m_faces[index].second;
+        return face != nullptr && FT_Get_Char_Index(face, ch) != 0;
+    }
+
+private:
+    std::vector<std::pair<cairo_scaled_font_t*, FT_Face>> m_faces;
+};
+
+namespace {
+
+// The selectors of text or emoji presentation and the joiner of emoji sequences: no glyph of
+// their own here (a face would draw its box).
+bool isSelectorOrJoiner(char32_t ch)
 {
-    std::vector<bool> covered(chars.size(), false);
-    FT_Face face = cairo_ft_scaled_font_lock_face(font);
-    if (face == nullptr)
-        return covered;
-    for (size_t i = 0; i < chars.size(); ++i)
-        covered[i] = FT_Get_Char_Index(face, chars[i]) != 0;
-    cairo_ft_scaled_font_unlock_face(font);
-    return covered;
+    return ch == 0xFE0E || ch == 0xFE0F || ch == 0x200D;
 }
 
 // Whether the scaled font's face draws in colour (the emoji face).
@@ -194,8 +222,10 @@ void Font::load() const
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
     m_pScaled = cairo_scaled_font_create(fontFace(m_face), &size, &ctm, options);
-    for (cairo_font_face_t* fallback : fallbackFontFaces())
+    for (cairo_font_face_t* fallback : fallbackFontFaces()) {
         m_fallbacks.push_back(cairo_scaled_font_create(fallback, &size, &ctm, options));
+        m_fallbackColour.push_back(hasColour(m_fallbacks.back()));
+    }
     cairo_font_options_destroy(options);
     cairo_font_extents_t extents;
     cairo_scaled_font_extents(m_pScaled, &extents);
@@ -221,68 +251,139 @@ double Font::lineHeight() const
     return m_dAscent + m_dDescent;
 }
 
+Font::Piece Font::piece(std::string_view text, size_t from, size_t maxChars) const
+{
+    load();
+    std::vector<cairo_scaled_font_t*> fonts{m_pScaled};
+    fonts.insert(fonts.end(), m_fallbacks.begin(), m_fallbacks.end());
+    const LockedFaces faces(fonts);
+    return pieceOf(faces, text, from, maxChars);
+}
+
+Font::Piece Font::pieceOf(const LockedFaces& faces, std::string_view text, size_t from, size_t maxChars) const
+{
+    // The selectors and the joiner are left out. A character asked to show as an emoji (a
+    // selector follows it), and every one of the pictographs' planes from U+1F000 on (DejaVu has
+    // a few of them in black), takes a colour face that has it first; any other character its own
+    // face where it has the glyph, else the first fallback that has it, else its own face (its
+    // missing-glyph box). A character's face depends on it alone, so a piece ends where the face
+    // changes.
+    const auto faceOf = [&](char32_t ch, bool bEmoji) -> size_t {
+        if (bEmoji)
+            for (size_t i = 0; i < m_fallbacks.size(); ++i)
+                if (m_fallbackColour[i] && faces.has(i + 1, ch))
+                    return i + 1;
+        if (faces.has(0, ch))
+            return 0;
+        for (size_t i = 0; i < m_fallbacks.size(); ++i)
+            if (faces.has(i + 1, ch))
+                return i + 1;
+        return 0;
+    };
+    size_t face = 0;
+    std::u32string chars;
+    size_t at = std::min(from, text.size());
+    while (at < text.size()) {
+        char32_t ch;
+        size_t next = decodeUtf8At(text, at, ch);
+        if (ch == kNoCharacter || isSelectorOrJoiner(ch)) {
+            at = next;  // before the piece's first character: it follows nothing here
+            continue;
+        }
+        if (chars.size() >= std::max<size_t>(1, maxChars))
+            break;
+        // What follows it up to the next character: a selector of emoji presentation makes it one.
+        bool bEmoji = ch >= 0x1F000 && ch <= 0x1FAFF;
+        while (next < text.size()) {
+            char32_t after;
+            const size_t past = decodeUtf8At(text, next, after);
+            if (after != kNoCharacter && !isSelectorOrJoiner(after))
+                break;
+            bEmoji = bEmoji || after == 0xFE0F;
+            next = past;
+        }
+        const size_t chFace = faceOf(ch, bEmoji);
+        if (!chars.empty() && chFace != face)
+            break;
+        face = chFace;
+        chars.push_back(ch);
+        at = next;
+    }
+    Piece piece;
+    piece.text = encodeUtf8(chars);
+    piece.font = face == 0 ? m_pScaled : m_fallbacks[face - 1];
+    piece.chars = chars.size();
+    piece.next = at;
+    piece.colour = face > 0 && m_fallbackColour[face - 1];
+    return piece;
+}
+
 std::vector<Font::Run> Font::runs(std::string_view text) const
 {
     load();
-    // The selectors of text or emoji presentation and the joiner of emoji sequences have no
-    // glyph of their own here (a face would draw its box): they are left out. A character asked
-    // to show as an emoji, and every one of the pictographs' planes from U+1F000 on (DejaVu has a
-    // few of them in black), takes a colour face that has it first.
-    std::u32string chars;
-    std::vector<bool> asEmoji;
-    for (const char32_t ch : decodeUtf8(text)) {
-        if (ch == 0xFE0F && !asEmoji.empty())
-            asEmoji.back() = true;
-        if (ch == 0xFE0E || ch == 0xFE0F || ch == 0x200D)
-            continue;
-        chars.push_back(ch);
-        asEmoji.push_back(ch >= 0x1F000 && ch <= 0x1FAFF);
-    }
+    std::vector<cairo_scaled_font_t*> fonts{m_pScaled};
+    fonts.insert(fonts.end(), m_fallbacks.begin(), m_fallbacks.end());
+    const LockedFaces faces(fonts);
+    // The pieces, joined where the face goes on.
     std::vector<Run> out;
-    if (chars.empty())
-        return out;
-    // Each character's face: a colour face that has it for one asked to show as an emoji, else
-    // the own face where it has the glyph, else the first fallback that has it, else the own
-    // face (its missing-glyph box).
-    std::vector<cairo_scaled_font_t*> faceOf(chars.size(), nullptr);
-    const std::vector<bool> own = coverage(m_pScaled, chars);
-    const bool bAnyEmoji = std::find(asEmoji.begin(), asEmoji.end(), true) != asEmoji.end();
-    for (const bool bColourPass : {true, false}) {
-        if (bColourPass && !bAnyEmoji)
-            continue;
-        for (cairo_scaled_font_t* fallback : m_fallbacks) {
-            if (bColourPass && !hasColour(fallback))
-                continue;
-            std::vector<bool> has;
-            for (size_t i = 0; i < chars.size(); ++i) {
-                if (faceOf[i] != nullptr || (bColourPass ? !asEmoji[i] : own[i]))
-                    continue;
-                if (has.empty())
-                    has = coverage(fallback, chars);
-                if (has[i])
-                    faceOf[i] = fallback;
-            }
-        }
-    }
-    for (cairo_scaled_font_t*& face : faceOf)
-        if (face == nullptr)
-            face = m_pScaled;
-    size_t start = 0;
-    for (size_t i = 1; i <= chars.size(); ++i) {
-        if (i == chars.size() || faceOf[i] != faceOf[start]) {
-            out.push_back({encodeUtf8(std::u32string_view(chars).substr(start, i - start)), faceOf[start]});
-            start = i;
-        }
+    for (size_t at = 0; at < text.size();) {
+        Piece part = pieceOf(faces, text, at, kMeasuredChars);
+        at = part.next;
+        if (part.chars == 0)
+            break;
+        if (!out.empty() && out.back().font == part.font)
+            out.back().text += part.text;
+        else
+            out.push_back({std::move(part.text), part.font});
     }
     return out;
 }
 
+void Font::showPiece(cairo_t* cr, const Piece& piece, Pen& pen)
+{
+    if (piece.chars == 0)
+        return;
+    const bool bNewRun = pen.font != piece.font;
+    const double x = bNewRun ? pen.endX : pen.x;
+    const double y = bNewRun ? pen.endY : pen.y;
+    // As Cairo draws text: the glyphs laid from the point, each its advance past the one before.
+    cairo_glyph_t* glyphs = nullptr;
+    int nGlyphs = 0;
+    if (cairo_scaled_font_text_to_glyphs(piece.font, x, y, piece.text.data(), static_cast<int>(piece.text.size()), &glyphs,
+                                         &nGlyphs, nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS ||
+        nGlyphs == 0) {
+        cairo_glyph_free(glyphs);
+        return;
+    }
+    cairo_set_scaled_font(cr, piece.font);
+    cairo_show_glyphs(cr, glyphs, nGlyphs);
+    const cairo_glyph_t last = glyphs[nGlyphs - 1];
+    cairo_glyph_free(glyphs);
+    // The last glyph's advance: where the run's next glyph would be laid. And where Cairo's call
+    // leaves its point: the glyph's extents past it, kept at the precision of Cairo's points.
+    cairo_glyph_t atOrigin = last;
+    atOrigin.x = atOrigin.y = 0;
+    cairo_text_extents_t advance;
+    cairo_scaled_font_glyph_extents(piece.font, &atOrigin, 1, &advance);
+    cairo_text_extents_t extents;
+    cairo_scaled_font_glyph_extents(piece.font, &last, 1, &extents);
+    pen.x = last.x + advance.x_advance;
+    pen.y = last.y + advance.y_advance;
+    cairo_move_to(cr, last.x + extents.x_advance, last.y + extents.y_advance);
+    cairo_get_current_point(cr, &pen.endX, &pen.endY);
+    pen.font = piece.font;
+}
+
 void Font::showText(cairo_t* cr, std::string_view text) const
 {
-    // Drawing a run moves the pen by its advance.
-    for (const Run& run : runs(text)) {
-        cairo_set_scaled_font(cr, run.font);
-        cairo_show_text(cr, run.text.c_str());
+    load();
+    double x = 0, y = 0;
+    cairo_get_current_point(cr, &x, &y);
+    Pen pen = Pen::at(x, y);
+    for (size_t at = 0; at < text.size();) {
+        const Piece part = piece(text, at, kMeasuredChars);
+        at = part.next;
+        showPiece(cr, part, pen);
     }
 }
 

@@ -62,6 +62,31 @@ public:
         cairo_scaled_font_t* font = nullptr;
     };
     std::vector<Run> runs(std::string_view text) const;
+    // The same line taken a piece at a time, for whoever draws it in parts: from byte from of the
+    // text, its characters up to the next change of face and maxChars of them at most (1 at
+    // least), with the face that draws them. Taking pieces costs what they hold, however long the
+    // text: the pieces of a line, drawn one after another, draw what showText draws.
+    struct Piece {
+        std::string text;                     // UTF-8, without the selectors and joiners
+        cairo_scaled_font_t* font = nullptr;  // borrowed, lives as long as the font
+        size_t chars = 0;                     // the characters in text, each a glyph; 0 at the end
+        size_t next = 0;                      // the byte of the line the next piece starts at
+        bool colour = false;                  // drawn from a colour face (the emoji)
+    };
+    Piece piece(std::string_view text, size_t from, size_t maxChars) const;
+    // Where the next piece of a line is drawn (user coordinates), as a line drawn whole leaves
+    // it: within a run of one face the glyphs go on where they would in one call of Cairo, and
+    // where the face changes the line goes on from the point Cairo's call leaves. Start it at the
+    // line's start (Cairo's current point, when the line is drawn from there).
+    struct Pen {
+        double x = 0, y = 0;        // where the run drawn last would go on
+        double endX = 0, endY = 0;  // where a new run goes on: Cairo's point after the last
+        cairo_scaled_font_t* font = nullptr;  // of the piece drawn last, null before the first
+        static Pen at(double x, double y) { return {x, y, x, y, nullptr}; }
+    };
+    // Draws the piece at the pen, in the context's source colour (an emoji in its own), and moves
+    // the pen past it. Drawn one after another, the pieces of a line draw what showText draws.
+    static void showPiece(cairo_t* cr, const Piece& piece, Pen& pen);
     // Draws a line of text at the context's current point, in the context's source colour (the
     // emoji in their own), each run in its face; the pen ends past the line's advance.
     void showText(cairo_t* cr, std::string_view text) const;
@@ -72,12 +97,16 @@ public:
     std::string description() const override;
 
 private:
+    class LockedFaces;
     void load() const;
+    // A piece, the faces locked meanwhile.
+    Piece pieceOf(const LockedFaces& faces, std::string_view text, size_t from, size_t maxChars) const;
 
     Face m_face = Face::System;
     double m_dSize = 17.0;                             // points
     mutable cairo_scaled_font_t* m_pScaled = nullptr;  // owned, made on first use
     mutable std::vector<cairo_scaled_font_t*> m_fallbacks;  // owned, made on first use, in the faces' order
+    mutable std::vector<bool> m_fallbackColour;  // of each fallback, whether it draws in colour
     mutable double m_dAscent = 0.0;
     mutable double m_dDescent = 0.0;
 };

@@ -75,6 +75,7 @@ std::unique_ptr<UrlConnection> FakeUrlLoader::start(const UrlRequest& request, U
         if (*cancelled)
             return;
         if (!reply.m_sBody.empty()) {
+            m_nDeliveredBytes += reply.m_sBody.size();
             delegate.didReceiveData(*handle, reply.m_sBody);
             if (*cancelled)
                 return;

@@ -3,6 +3,7 @@
 
 #include "url/UrlLoader.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,6 +34,8 @@ public:
     // Requests as they were started or sent, in order.
     const std::vector<UrlRequest>& requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
+    // The bytes of bodies handed to delegates so far (the work a reply's receiver does with them).
+    uint64_t deliveredBytes() const { return m_nDeliveredBytes; }
 
     std::unique_ptr<UrlConnection> start(const UrlRequest& request, UrlConnectionDelegate& delegate) override;
     UrlResult sendSynchronous(const UrlRequest& request) override;
@@ -45,6 +48,7 @@ private:
     std::map<std::string, Reply> m_replies;
     std::optional<Reply> m_defaultReply;
     std::vector<UrlRequest> m_requests;
+    uint64_t m_nDeliveredBytes = 0;
 };
 
 } // namespace platform

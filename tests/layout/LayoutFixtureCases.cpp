@@ -1,11 +1,19 @@
 // A small GoogleTest program for the test of the test layout (TestLayoutTest.py), built with the
 // shared test main but registered by no test of its own: cases that pass, skip, hang, end the
-// program, and a suite whose number of cases the environment sets. Each misbehaves only when the
-// layout's test asks it to, through its environment.
+// program, a suite whose number of cases the environment sets, and a suite for each way a run can
+// hang or end outside a case's body or around it. Each misbehaves only when the layout's test asks
+// it to, through its environment.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <thread>
 
 namespace {
@@ -68,5 +76,235 @@ int caseCount()
 }
 
 INSTANTIATE_TEST_SUITE_P(Listed, ByEnvironment, ::testing::Range(0, caseCount()));
+
+// The ways a run can hang or end, with LAYOUT_FIXTURE_FAULTS set: each in a suite of its own, with
+// a case after the fault where one can follow, so that one run of CTest shows every way side by
+// side, as a suite of its own (PROGRAM.Suite) or a case of its own (RAVELMOOR_TEST_CASES).
+bool faults()
+{
+    return asked("LAYOUT_FIXTURE_FAULTS");
+}
+
+[[noreturn]] void hang()
+{
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+// Whether this run was given a case of SUITE.
+bool runs(const char* suite)
+{
+    const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+    for (int i = 0; i < unit.total_test_suite_count(); ++i) {
+        if (std::strcmp(unit.GetTestSuite(i)->name(), suite) == 0)
+            return unit.GetTestSuite(i)->should_run();
+    }
+    return false;
+}
+
+// A static constructor that hangs (told by the filter, since nothing else is set up yet).
+[[gnu::constructor]] void hangAtStartWhenAsked(int argc, char** argv, char**)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--gtest_filter=HangAtStart.", 27) == 0 && faults())
+            hang();
+    }
+}
+
+TEST(HangAtStart, NeverRuns)
+{
+    SUCCEED();
+}
+
+class FaultyEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (faults() && runs("HangInEnvironmentSetUp"))
+            hang();
+    }
+    void TearDown() override
+    {
+        if (faults() && runs("HangInEnvironmentTearDown"))
+            hang();
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const s_pFaultyEnvironment =
+    ::testing::AddGlobalTestEnvironment(new FaultyEnvironment);
+
+TEST(HangInEnvironmentSetUp, NeverRuns)
+{
+    SUCCEED();
+}
+
+TEST(HangInEnvironmentTearDown, Runs)
+{
+    SUCCEED();
+}
+
+class HangInSuiteSetUp : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (faults())
+            hang();
+    }
+};
+
+TEST_F(HangInSuiteSetUp, NeverRuns)
+{
+    SUCCEED();
+}
+
+class HangInSuiteTearDown : public ::testing::Test {
+protected:
+    static void TearDownTestSuite()
+    {
+        if (faults())
+            hang();
+    }
+};
+
+TEST_F(HangInSuiteTearDown, Runs)
+{
+    SUCCEED();
+}
+
+// At exit, once main() has returned: a static's destructor that hangs, and a thread joined by one.
+struct HangsWhenDestroyed {
+    ~HangsWhenDestroyed()
+    {
+        if (asked)
+            hang();
+    }
+    bool asked = false;
+};
+
+HangsWhenDestroyed g_hangsWhenDestroyed;
+
+TEST(HangInAStaticsDestructor, AsksForIt)
+{
+    g_hangsWhenDestroyed.asked = faults();
+}
+
+struct JoinedWhenDestroyed {
+    ~JoinedWhenDestroyed()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+    std::thread thread;
+};
+
+JoinedWhenDestroyed g_joinedWhenDestroyed;
+
+TEST(HangInAThreadJoinedAtExit, StartsIt)
+{
+    if (faults())
+        g_joinedWhenDestroyed.thread = std::thread(hang);
+}
+
+// A case that starts a helper holding the output open, then hangs. The helper's process number is
+// added to the file LAYOUT_FIXTURE_HELPERS names, for the test to see that it went with the case.
+TEST(HangWithAHelper, StartsOneAndHangs)
+{
+    if (!faults())
+        return;
+    const pid_t helper = ::fork();
+    ASSERT_GE(helper, 0) << std::strerror(errno);
+    if (helper == 0) {
+        ::execl("/bin/sleep", "sleep", "3600", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    if (const char* file = std::getenv("LAYOUT_FIXTURE_HELPERS")) {
+        if (std::FILE* helpers = std::fopen(file, "a")) {
+            std::fprintf(helpers, "%d\n", static_cast<int>(helper));
+            std::fclose(helpers);
+        }
+    }
+    hang();
+}
+
+TEST(HangWithAHelper, AfterTheHang)
+{
+    SUCCEED();
+}
+
+// Ends of the program in a case, other than std::exit (Exits above): a suite for each, whose first
+// case ends the program with END, and a case after it.
+#define LAYOUT_FIXTURE_ENDS_THE_PROGRAM(Suite, END) \
+    TEST(Suite, Ends)                               \
+    {                                               \
+        if (faults())                               \
+            END;                                    \
+    }                                               \
+    TEST(Suite, AfterTheEnd)                        \
+    {                                               \
+        SUCCEED();                                  \
+    }
+
+LAYOUT_FIXTURE_ENDS_THE_PROGRAM(EndByQuickExit, std::quick_exit(0))
+LAYOUT_FIXTURE_ENDS_THE_PROGRAM(EndByPosixExit, ::_exit(0))
+LAYOUT_FIXTURE_ENDS_THE_PROGRAM(EndByImmediateExit, std::_Exit(0))
+LAYOUT_FIXTURE_ENDS_THE_PROGRAM(EndByExec, ::execl("/bin/true", "true", static_cast<char*>(nullptr)))
+LAYOUT_FIXTURE_ENDS_THE_PROGRAM(EndByASignal, ::raise(SIGKILL))
+
+// A case that closes every descriptor from 3 up (as a program about to start another may), the
+// watch's events pipe among them: what ran after it cannot be told.
+TEST(ClosesEveryDescriptor, ClosesThem)
+{
+    if (faults())
+        ::close_range(3, ~0U, 0);
+}
+
+TEST(ClosesEveryDescriptor, AfterTheClose)
+{
+    SUCCEED();
+}
+
+class EndInSuiteSetUp : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (faults())
+            ::_exit(0);
+    }
+};
+
+TEST_F(EndInSuiteSetUp, NeverRuns)
+{
+    SUCCEED();
+}
+
+// A failed case whose program then exits with 0 from a static's destructor.
+struct ExitsWhenDestroyed {
+    ~ExitsWhenDestroyed()
+    {
+        if (asked)
+            ::_exit(0);
+    }
+    bool asked = false;
+};
+
+ExitsWhenDestroyed g_exitsWhenDestroyed;
+
+TEST(EndAtExitWithAnotherStatus, FailsAndAsksForIt)
+{
+    if (faults()) {
+        g_exitsWhenDestroyed.asked = true;
+        ADD_FAILURE() << "failed on purpose";
+    }
+}
+
+// A copy of this program with "unlistable" in its file name cannot even list its cases: a program
+// the layout's audit finds registered but cannot ask.
+[[gnu::constructor]] void refuseToStartWhenNamedSo()
+{
+    if (std::strstr(program_invocation_short_name, "unlistable") != nullptr) {
+        std::fprintf(stderr, "%s: refusing to start, as its name asks\n", program_invocation_short_name);
+        ::_exit(3);
+    }
+}
 
 } // namespace

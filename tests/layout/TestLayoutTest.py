@@ -1,21 +1,27 @@
 #!/usr/bin/python3
 """The test layout: this build's default layout runs every Python check and every GoogleTest case
-that exists, each under a limit of its own (layout_audit.py); and the build's own functions, on a
-small project of fixtures (fixture/: a script of checks, and the program layout_fixture_cases),
-register a check added to a script at the next build (the audit naming it until then), cut a hang at
-its own limit and name it, fail a case that ends the program early naming it, name every skipped
-case before CTest's closing lines (scripts/name-skipped-cases), make a list of cases again when a
-variable that shapes it changes, run the checks a list leaves out, and refuse a check named that
-the script does not define.
+that exists, each under a limit of its own (layout_audit.py), and the audit names each way one is
+not, made on purpose; and the build's own functions, on a small project of fixtures (fixture/: a
+script of checks, and the program layout_fixture_cases), register a check added to a script at the
+next build (the audit naming it until then), cut a hang at its own limit and name it wherever it
+comes (a case, a set-up or tear-down, the program's start or exit, a helper holding the output),
+fail a run that ends early however it ends (exit, quick_exit, _exit, _Exit, exec, a signal, a status
+changed at exit) naming where and the cases left unrun, in a suite's run and a case's alike, name
+every skipped case before CTest's closing lines (scripts/name-skipped-cases), make a list of cases
+again when a variable that shapes it changes, run the checks a list leaves out, and refuse a check
+named that the script does not define.
 
 Usage: TestLayoutTest.py SOURCE BUILD FIXTURE_PROGRAM [unittest arguments]"""
+import collections
 import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 SOURCE = sys.argv.pop(1)
@@ -40,6 +46,64 @@ def audit(source, build):
                           env=environment(), timeout=900)
 
 
+def unittest_script(name, before=""):
+    """A Python script of one unittest class NAME with one check; BEFORE runs first."""
+    return ("import unittest\n%s\n\nclass %s(unittest.TestCase):\n    def test_something(self):\n        pass\n\n\n"
+            "if __name__ == \"__main__\":\n    unittest.main()\n" % (before, name))
+
+
+# A way a run of a test program can hang or end, shown by a suite of the fixture program
+# (LayoutFixtureCases.cpp) when the test asks for it: the suite, its cases, where the fault comes
+# ("case" in the case AT, "before" the cases run, "start" before the cases are known, "after" the
+# last one), and what the program's watch says of it, without the cases left unrun.
+Way = collections.namedtuple("Way", "suite cases where at said")
+PROGRAM = "layout_fixture_cases"
+AT_EXIT = PROGRAM + ": its exit after the run (a static's destructor, an atexit handler, a thread joined at exit)"
+WAYS = [
+    Way("Hangs", ["WhenAsked", "AfterTheHang"], "case", "WhenAsked",
+        "[ TIMEOUT  ] Hangs.WhenAsked ran past its limit of 3 s"),
+    Way("HangAtStart", ["NeverRuns"], "start", None,
+        "[ TIMEOUT  ] %s: its start (static constructors, main, the test framework's set-up) ran past the limit of 3 s"
+        % PROGRAM),
+    Way("HangInEnvironmentSetUp", ["NeverRuns"], "before", None,
+        "[ TIMEOUT  ] %s: the set-up of the global test environments (Environment::SetUp) ran past the limit of 3 s"
+        % PROGRAM),
+    Way("HangInSuiteSetUp", ["NeverRuns"], "before", None,
+        "[ TIMEOUT  ] %s: the set-up of HangInSuiteSetUp (SetUpTestSuite) ran past the limit of 3 s" % PROGRAM),
+    Way("HangInSuiteTearDown", ["Runs"], "after", None,
+        "[ TIMEOUT  ] %s: the tear-down of HangInSuiteTearDown (TearDownTestSuite) after its last case ran past the "
+        "limit of 3 s" % PROGRAM),
+    Way("HangInEnvironmentTearDown", ["Runs"], "after", None,
+        "[ TIMEOUT  ] %s: the tear-down of the global test environments (Environment::TearDown) ran past the limit of "
+        "3 s" % PROGRAM),
+    Way("HangInAStaticsDestructor", ["AsksForIt"], "after", None,
+        "[ TIMEOUT  ] %s ran past the limit of 3 s" % AT_EXIT),
+    Way("HangInAThreadJoinedAtExit", ["StartsIt"], "after", None,
+        "[ TIMEOUT  ] %s ran past the limit of 3 s" % AT_EXIT),
+    Way("HangWithAHelper", ["StartsOneAndHangs", "AfterTheHang"], "case", "StartsOneAndHangs",
+        "[ TIMEOUT  ] HangWithAHelper.StartsOneAndHangs ran past its limit of 3 s"),
+    Way("Exits", ["WhenAsked", "AfterTheExit"], "case", "WhenAsked",
+        "[  FAILED  ] Exits.WhenAsked: the program exited before the run's end (status 0)"),
+    Way("EndByQuickExit", ["Ends", "AfterTheEnd"], "case", "Ends",
+        "[  FAILED  ] EndByQuickExit.Ends: the program exited before the run's end (status 0)"),
+    Way("EndByPosixExit", ["Ends", "AfterTheEnd"], "case", "Ends",
+        "[  FAILED  ] EndByPosixExit.Ends: the program exited before the run's end (status 0)"),
+    Way("EndByImmediateExit", ["Ends", "AfterTheEnd"], "case", "Ends",
+        "[  FAILED  ] EndByImmediateExit.Ends: the program exited before the run's end (status 0)"),
+    Way("EndByExec", ["Ends", "AfterTheEnd"], "case", "Ends",
+        "[  FAILED  ] EndByExec.Ends: the program exited before the run's end (status 0)"),
+    Way("EndByASignal", ["Ends", "AfterTheEnd"], "case", "Ends",
+        "[  FAILED  ] EndByASignal.Ends: the program was ended by signal 9 (Killed) before the run's end"),
+    Way("ClosesEveryDescriptor", ["ClosesThem", "AfterTheClose"], "case", "ClosesThem",
+        "[  FAILED  ] ClosesEveryDescriptor.ClosesThem: the program exited before the run's end (status 1)"),
+    Way("EndInSuiteSetUp", ["NeverRuns"], "before", None,
+        "[  FAILED  ] %s, in the set-up of EndInSuiteSetUp (SetUpTestSuite): the program exited before the run's end "
+        "(status 0)" % PROGRAM),
+    Way("EndAtExitWithAnotherStatus", ["FailsAndAsksForIt"], "after", None,
+        "[  FAILED  ] %s ended it with status 0, where the run had ended with 1" % AT_EXIT),
+]
+
+
 class TestLayoutTest(unittest.TestCase):
     def test_every_check_and_case_of_this_build_is_run_by_the_default_layout_under_a_limit_of_its_own(self):
         result = audit(SOURCE, BUILD)
@@ -48,6 +112,33 @@ class TestLayoutTest(unittest.TestCase):
         counts = re.search(r"(\d+) checks of (\d+) scripts and (\d+) cases of (\d+) programs", result.stdout)
         self.assertIsNotNone(counts, result.stdout)
         self.assertTrue(all(int(n) > 0 for n in counts.groups()), result.stdout)
+
+
+class CutOutputTest(unittest.TestCase):
+    """A test program run as CTest runs it (its run watched) whose output is cut ends with status 1
+    and one line naming where, as every program does."""
+
+    def run_into(self, place):
+        command = [FIXTURE_PROGRAM, "--gtest_filter=Passes.*", "--ravelmoor_case_timeout=60"]
+        if place == "/dev/full":
+            with open("/dev/full", "wb") as out:
+                return subprocess.run(command, stdout=out, stderr=subprocess.PIPE, text=True, timeout=300)
+        reader, writer = os.pipe()
+        os.close(reader)
+        try:
+            return subprocess.run(command, stdout=writer, stderr=subprocess.PIPE, text=True, timeout=300)
+        finally:
+            os.close(writer)
+
+    def test_a_watched_run_whose_output_is_cut_fails_saying_so_in_one_line(self):
+        for place, said in (("/dev/full", "(/dev/full): No space left on device"),
+                            ("a pipe its reader left", "(a pipe): Broken pipe")):
+            with self.subTest(place=place):
+                run = self.run_into(place)
+                self.assertEqual(run.returncode, 1, run.stderr)
+                complaints = [line for line in run.stderr.splitlines() if "standard output" in line]
+                self.assertEqual(complaints, ["%s: cannot write all of standard output %s" %
+                                              (os.path.basename(FIXTURE_PROGRAM), said)], run.stderr)
 
 
 class FixtureProjectTest(unittest.TestCase):
@@ -115,26 +206,288 @@ class FixtureProjectTest(unittest.TestCase):
         self.assertIn("[       OK ] FixtureChecks.test_added_later", run.stdout)
         self.assertIn("fixture_checks.OtherChecks", self.registered())
 
+    def test_checks_and_cases_that_could_not_be_listed_are_listed_again_or_fail_saying_why(self):
+        """A script that reads at import a file the build makes cannot be listed when the build is
+        configured: its checks are listed when CTest starts, after the build, and run. A script that
+        never lists, and a program whose listing failed when CTest started, fail as a test of their
+        own, saying why and what to do, however a listing would go when that test runs."""
+        source = os.path.realpath(self.source)
+        with open(os.path.join(self.source, "MadeByTheBuild.py"), "w") as f:
+            f.write(unittest_script("MadeByTheBuild", before="import sys\nwith open(sys.argv.pop(1)) as made:\n"
+                                                           "    WORD = made.read()"))
+        with open(os.path.join(self.source, "NeverListed.py"), "w") as f:
+            f.write(unittest_script("NeverListed", before="raise RuntimeError('broken on purpose')"))
+        with open(os.path.join(self.source, "CMakeLists.txt"), "a") as lists:
+            lists.write("""
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/made.txt COMMAND ${CMAKE_COMMAND} -E touch made.txt)
+add_custom_target(made ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/made.txt)
+ravelmoor_python_tests(made_by_the_build LABEL framework SCRIPT MadeByTheBuild.py TIMEOUT 3
+  ARGS ${CMAKE_CURRENT_BINARY_DIR}/made.txt)
+ravelmoor_python_tests(never_listed LABEL framework SCRIPT NeverListed.py TIMEOUT 3)
+ravelmoor_test_program(NAME listed_late PROGRAM ${CMAKE_CURRENT_BINARY_DIR}/listed_late LABEL framework TIMEOUT 3)
+""")
+        configured = self.configure()
+        self.assertEqual(configured.returncode, 0, configured.stdout + configured.stderr)
+        self.assertIn("cannot list the checks of %s/MadeByTheBuild.py" % source, " ".join(configured.stderr.split()))
+        build = subprocess.run(["cmake", "--build", self.build], capture_output=True, text=True, env=environment(),
+                               timeout=300)
+        self.assertEqual(build.returncode, 0, build.stdout + build.stderr)
+        # A program whose first listing fails (as one cut by the listing's limit on a busy machine
+        # would), and whose later ones do.
+        late = os.path.join(self.build, "listed_late")
+        with open(late, "w") as f:
+            f.write('#!/bin/sh\nif [ ! -e "$0.tried" ]; then : > "$0.tried"; echo "not this time" >&2; exit 3; fi\n'
+                    'exec %s "$@"\n' % FIXTURE_PROGRAM)
+        os.chmod(late, 0o755)
+
+        run = self.ctest("-V", "-R", "^(made_by_the_build|never_listed|listed_late)")
+        self.assertEqual(self.status_of(run.stdout, "made_by_the_build"), "Passed", run.stdout)
+        self.assertIn("[       OK ] MadeByTheBuild.test_something", run.stdout)
+        self.assertEqual(self.status_of(run.stdout, "never_listed.list"), "Failed", run.stdout)
+        said = " ".join(run.stdout.split())
+        self.assertIn("[ FAILED ] %s/NeverListed.py: its checks could not be listed when the build was configured "
+                      "(RuntimeError: broken on purpose) nor when CTest started (the listing ended with 1: "
+                      "check_runner.py: cannot list the checks of %s/NeverListed.py: RuntimeError: broken on purpose), "
+                      "so none of them ran." % (source, source), said)
+        self.assertEqual(self.status_of(run.stdout, "listed_late.list"), "Failed", run.stdout)
+        self.assertIn("[ FAILED ] %s: its cases could not be listed when CTest started (--gtest_list_tests ended with "
+                      "3: not this time), so none of them ran." % late, said)
+        # The next start of CTest lists the program again.
+        tests = self.registered()
+        self.assertIn("listed_late.Passes", tests)
+        self.assertNotIn("listed_late.list", tests)
+        self.assertNotIn("made_by_the_build.list", tests)
+
+    def test_the_audit_names_each_check_case_script_and_program_not_run_as_it_should_be(self):
+        """Every problem the audit knows, made in the fixture project beside what the build's own
+        functions register, each named by a line of its own; and what is run as it should be, not."""
+        source, build = os.path.realpath(self.source), os.path.realpath(self.build)
+
+        def write(name, text):
+            with open(os.path.join(self.source, name), "w") as f:
+                f.write(text)
+
+        write("Unregistered.py", unittest_script("Unregistered"))
+        write("Broken.py", unittest_script("Broken", before="raise RuntimeError('broken on purpose')"))
+        write("Later.py", unittest_script("Later"))
+        with open(os.path.join(self.source, "CMakeLists.txt"), "a") as lists:
+            lists.write("""
+ravelmoor_python_tests(broken LABEL framework SCRIPT Broken.py TIMEOUT 3)
+ravelmoor_python_tests(later LABEL framework SCRIPT Later.py TIMEOUT 3)
+ravelmoor_test_program(NAME never_built PROGRAM ${CMAKE_CURRENT_BINARY_DIR}/never_built LABEL framework TIMEOUT 3)
+ravelmoor_test_program(NAME cannot_list PROGRAM /bin/false LABEL framework TIMEOUT 3)
+add_test(NAME checks_without_a_limit COMMAND ${RAVELMOOR_PYTHON} ${RAVELMOOR_CHECK_RUNNER} run
+  ${CMAKE_CURRENT_SOURCE_DIR}/FixtureChecks.py word -- FixtureChecks.test_passes)
+add_test(NAME script_run_whole COMMAND ${RAVELMOOR_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/FixtureChecks.py word)
+add_test(NAME cases_without_a_limit COMMAND ${LAYOUT_FIXTURE_PROGRAM} --gtest_filter=Passes.*)
+add_test(NAME some_cases COMMAND ${CMAKE_CURRENT_BINARY_DIR}/copies/partial_cases --gtest_filter=Passes.*
+  --ravelmoor_case_timeout=3)
+add_test(NAME unlistable COMMAND ${CMAKE_CURRENT_BINARY_DIR}/copies/unlistable_cases --gtest_filter=Passes.*
+  --ravelmoor_case_timeout=3)
+""")
+        self.configured()
+        # After the configuration: programs built with the shared test main (one no test runs, one
+        # run for a suite of its cases only, one that cannot list them), a check added to a script
+        # and one taken out, and a script that no longer loads.
+        for folder, name in (("copies", "partial_cases"), ("copies", "unlistable_cases"), ("tests", "unregistered_cases")):
+            os.makedirs(os.path.join(self.build, folder), exist_ok=True)
+            shutil.copy2(FIXTURE_PROGRAM, os.path.join(self.build, folder, name))
+        self.add_check("test_added_later")
+        with open(self.script) as f:
+            text = f.read()
+        with open(self.script, "w") as f:
+            f.write(text.replace('    def test_skips(self):\n        self.skipTest("nothing to do here")\n\n', ""))
+        write("Later.py", unittest_script("Later", before="raise RuntimeError('broken on purpose')"))
+
+        result = audit(self.source, self.build)
+        named = result.stdout.splitlines()
+        for problem, line in [
+                ("a script no test runs", "%s/Unregistered.py: no test runs its checks" % source),
+                ("a script that could not be listed when configured",
+                 "broken.list: the checks of %s/Broken.py could not be listed when the build was configured nor when "
+                 "CTest started" % source),
+                ("...and so runs nowhere", "%s/Broken.py: no test runs its checks" % source),
+                ("a script that cannot be listed now",
+                 "%s/Later.py: its checks cannot be listed (check_runner.py list %s/Later.py)" % (source, source)),
+                ("a check no test runs", "%s/FixtureChecks.py: FixtureChecks.test_added_later is run by no test" % source),
+                ("a check run that the script does not define",
+                 "%s/FixtureChecks.py: a test runs FixtureChecks.test_skips, which the script does not define" % source),
+                ("checks run without a limit", "checks_without_a_limit: its checks run without a limit of their own"),
+                ("a script run whole", "script_run_whole: runs the checks of %s/FixtureChecks.py without a limit of "
+                                       "each check's own" % source),
+                ("cases run without a limit", "cases_without_a_limit: its cases run without a limit of their own"),
+                ("a program no test runs", "%s/tests/unregistered_cases: no test runs its cases" % build),
+                ("a case no test runs", "partial_cases: Skips.Always is run by no test"),
+                ("a program that could not list its cases when registered",
+                 "cannot_list.list: /bin/false cannot list its cases"),
+                ("a program that cannot list its cases now", "%s/copies/unlistable_cases: cannot list its cases" % build),
+                ("a program not built", "never_built_NOT_BUILT: the program is not built")]:
+            with self.subTest(problem=problem):
+                self.assertIn(line, named, result.stdout + result.stderr)
+        # What is run as it should be goes unnamed: the cases the filter takes, the class left whole.
+        self.assertNotIn("partial_cases: Passes.Quickly is run by no test", named)
+        self.assertFalse([line for line in named if "OtherChecks" in line], result.stdout)
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+
     def test_a_hang_is_cut_at_its_own_limit_and_named_and_the_rest_still_runs(self):
         self.configured()
         run = self.ctest("-j4", LAYOUT_FIXTURE_HANG="1")
         self.assertNotEqual(run.returncode, 0)
         # Cut by the runner and the test main at a check's limit (3 s), not by CTest's own later one.
         self.assertEqual(self.status_of(run.stdout, "fixture_checks"), "Failed")
-        self.assertIn("[ TIMEOUT  ] FixtureChecks.test_hangs_when_asked ran past its limit of 3 s", run.stdout)
+        self.assertIn("[ TIMEOUT  ] FixtureChecks.test_hangs_when_asked ran past its limit of 3 s; the checks left unrun: "
+                      "FixtureChecks.test_passes, FixtureChecks.test_skips", run.stdout)
         self.assertEqual(self.status_of(run.stdout, "layout_fixture_cases.Hangs"), "Failed")
         self.assertIn("[ TIMEOUT  ] Hangs.WhenAsked ran past its limit of 3 s", run.stdout)
         for test in ("fixture_checks.OtherChecks", "layout_fixture_cases.Passes", "layout_fixture_cases.Exits"):
             self.assertEqual(self.status_of(run.stdout, test), "Passed", run.stdout)
 
+    def test_every_way_a_run_hangs_or_ends_is_cut_at_its_own_limit_and_named_by_suite_and_by_case(self):
+        self.configured()
+        helpers = os.path.join(self.root, "helpers.txt")
+        pattern = "^(%s\\.)?(%s)(\\.|$)" % (PROGRAM, "|".join(way.suite for way in WAYS))
+        try:
+            for each_case in (False, True):
+                mode = {"RAVELMOOR_TEST_CASES": "1"} if each_case else {}
+                run = self.ctest("-j16", "-R", pattern, LAYOUT_FIXTURE_FAULTS="1", LAYOUT_FIXTURE_HANG="1",
+                                 LAYOUT_FIXTURE_EXIT="1", LAYOUT_FIXTURE_HELPERS=helpers, **mode)
+                self.assertNotEqual(run.returncode, 0)
+                lines = run.stdout.splitlines()
+                for way in WAYS:
+                    with self.subTest(suite=way.suite, each_case=each_case):
+                        names = ["%s.%s" % (way.suite, case) for case in way.cases]
+                        if not each_case:
+                            # The whole suite in one process: the program's own limit ends it (CTest's
+                            # would say Timeout), and the cases after the fault are named unrun.
+                            self.assertEqual(self.status_of(run.stdout, "%s.%s" % (PROGRAM, way.suite)), "Failed")
+                            left = {"case": names[names.index("%s.%s" % (way.suite, way.at)) + 1:] if way.at else [],
+                                    "before": names}.get(way.where, [])
+                            self.assertIn(self.said(way.said, left), lines, run.stdout)
+                            continue
+                        for name in names:
+                            faulty = way.where != "case" or name == "%s.%s" % (way.suite, way.at)
+                            self.assertEqual(self.status_of(run.stdout, name), "Failed" if faulty else "Passed")
+                            if faulty:
+                                self.assertIn(self.said(way.said, [name] if way.where == "before" else []), lines,
+                                              run.stdout)
+                # The run that lost its events says so, and ends where it lost them.
+                self.assertIn("[  FAILED  ] the run's events could not be told to its watch (descriptor 100: Bad "
+                              "file descriptor; a case closed it, as closing every descriptor from 3 up does): the run "
+                              "ends here", lines, run.stdout)
+                # The helper went with the case that started it.
+                with open(helpers) as f:
+                    started = [int(pid) for pid in f.read().split()]
+                self.assertEqual(len(started), 1)
+                self.assertFalse(self.alive(started[0], 30), "the helper outlived its case")
+                os.remove(helpers)
+        finally:
+            if os.path.exists(helpers):
+                with open(helpers) as f:
+                    for pid in f.read().split():
+                        try:
+                            os.kill(int(pid), signal.SIGKILL)
+                        except (ProcessLookupError, ValueError):
+                            pass
+
+    @staticmethod
+    def said(line, unrun):
+        return line + ("; the cases left unrun: " + ", ".join(unrun) if unrun else "")
+
+    @staticmethod
+    def alive(pid, seconds):
+        """Whether the process PID still runs after SECONDS (a killed one may take a moment)."""
+        until = time.monotonic() + seconds
+        while True:
+            try:
+                with open("/proc/%d/stat" % pid) as f:
+                    state = f.read().rsplit(")", 1)[1].split()[0]
+            except (OSError, IndexError):
+                return False
+            if state in ("Z", "X"):
+                return False
+            if time.monotonic() > until:
+                return True
+            time.sleep(0.1)
+
+    def processes(self, *words):
+        """{pid: parent pid} of the processes whose command line holds every one of WORDS."""
+        found = {}
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open("/proc/%s/cmdline" % entry, "rb") as f:
+                    command = f.read().decode(errors="replace").split("\0")
+                with open("/proc/%s/stat" % entry) as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if fields[0] not in ("Z", "X") and all(any(word in part for part in command) for word in words):
+                found[int(entry)] = int(fields[1])
+        return found
+
+    def test_a_run_of_checks_stopped_from_outside_takes_its_hanging_check_with_it(self):
+        """CTest stopped by SIGINT (^C in a terminal) or the runner alone by SIGTERM or SIGKILL: the
+        check it ran, hanging, ends too and leaves no process behind."""
+        # Each check's own limit far off: the run is stopped while the check hangs.
+        lists = os.path.join(self.source, "CMakeLists.txt")
+        with open(lists) as f:
+            text = f.read()
+        with open(lists, "w") as f:
+            f.write(text.replace("TIMEOUT 3 ARGS word)", "TIMEOUT 600 ARGS word)"))
+        self.configured()
+        script = os.path.realpath(self.script)
+        note = os.path.join(self.root, "hanging.txt")
+        for way in ("SIGINT to CTest's group", "SIGTERM to the runner", "SIGKILL to the runner"):
+            with self.subTest(way=way):
+                if os.path.exists(note):
+                    os.remove(note)
+                ctest = subprocess.Popen(["ctest", "-j4", "-R", "^fixture_checks$"], cwd=self.build,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                         env=environment(LAYOUT_FIXTURE_HANG="1", LAYOUT_FIXTURE_HANGING_NOTE=note),
+                                         start_new_session=True)
+                try:
+                    # Until the check hangs (a bound for a run that never gets there).
+                    until = time.monotonic() + 300
+                    while not (os.path.exists(note) and os.path.getsize(note)) and time.monotonic() < until:
+                        time.sleep(0.1)
+                    children = self.processes("check_runner.py", "child", script)
+                    self.assertEqual(len(children), 1, "the check never started")
+                    if way.startswith("SIGINT"):
+                        os.killpg(ctest.pid, signal.SIGINT)
+                    else:
+                        runner = list(children.values())[0]
+                        os.kill(runner, signal.SIGTERM if "SIGTERM" in way else signal.SIGKILL)
+                    for pid in children:
+                        self.assertFalse(self.alive(pid, 30), "the check outlived its runner: %s" %
+                                         self.processes("check_runner.py", script))
+                finally:
+                    try:
+                        os.killpg(ctest.pid, signal.SIGKILL)
+                    except ProcessLookupError:
+                        pass
+                    ctest.wait()
+                    for pid in self.processes("check_runner.py", script):
+                        os.kill(pid, signal.SIGKILL)
+
     def test_a_case_that_ends_the_program_fails_naming_it(self):
         self.configured()
         run = self.ctest("-j4", LAYOUT_FIXTURE_EXIT="1")
         self.assertEqual(self.status_of(run.stdout, "fixture_checks"), "Failed")
-        self.assertIn("[  FAILED  ] FixtureChecks.test_exits_when_asked: the run ended during it (status 0)", run.stdout)
+        self.assertIn("[  FAILED  ] FixtureChecks.test_exits_when_asked: the run ended during it (status 0); the checks left "
+                      "unrun: FixtureChecks.test_hangs_when_asked, FixtureChecks.test_passes, FixtureChecks.test_skips",
+                      run.stdout)
         self.assertEqual(self.status_of(run.stdout, "layout_fixture_cases.Exits"), "Failed")
         self.assertIn("[  FAILED  ] Exits.WhenAsked: the program exited before the run's end", run.stdout)
         self.assertEqual(self.status_of(run.stdout, "layout_fixture_cases.Hangs"), "Passed", run.stdout)
+
+    def test_a_failed_check_fails_its_run_whatever_status_the_exit_sets(self):
+        self.configured()
+        run = self.ctest("-R", "^fixture_checks.OtherChecks$", LAYOUT_FIXTURE_EXIT_ZERO="1")
+        self.assertEqual(self.status_of(run.stdout, "fixture_checks.OtherChecks"), "Failed", run.stdout)
+        self.assertIn("[  FAILED  ] FixtureChecks.py: its exit after the run (an atexit handler, a thread joined at exit, "
+                      "a finaliser calling os._exit) ended it with status 0, where the run had ended with 1; the checks "
+                      "that failed: OtherChecks.test_fails_and_its_exit_says_zero_when_asked", run.stdout)
 
     def test_every_skipped_case_is_named_before_ctests_closing_lines(self):
         self.configured()
@@ -168,10 +521,12 @@ class FixtureProjectTest(unittest.TestCase):
             limit = {p["name"]: p["value"] for p in batch["properties"]}["TIMEOUT"] if batch else None
             return each, limit
 
-        self.assertEqual(listed(), ([], 3 * 2 + 30))
+        # CTest's own limit: each case's and each of the six stretches around them (start, the
+        # environments' and the suite's set-up and tear-down, exit), and a margin.
+        self.assertEqual(listed(), ([], 3 * (2 + 6) + 30))
         self.assertEqual(len(listed(RAVELMOOR_TEST_CASES="1")[0]), 2)
         self.assertEqual(len(listed(RAVELMOOR_TEST_CASES="1", LAYOUT_FIXTURE_CASES="5")[0]), 5)
-        self.assertEqual(listed(LAYOUT_FIXTURE_CASES="5"), ([], 3 * 5 + 30))
+        self.assertEqual(listed(LAYOUT_FIXTURE_CASES="5"), ([], 3 * (5 + 6) + 30))
         self.assertEqual(len(listed(RAVELMOOR_TEST_CASES="1")[0]), 2)
         # A variable the program never looks at leaves the kept list as it is.
         lists = [os.path.join(self.build, f) for f in os.listdir(self.build) if f.endswith(".cases")]

@@ -89,7 +89,9 @@ def runner_run(command):
         if words[0] == "--limit":
             limit = float(words[1])
         words = words[2:]
-    split = len(words) - 1 - words[::-1].index("--")
+    if not words or words[0] == "--":
+        return command[0], "", (), [], limit
+    split = len(words) - 1 - words[::-1].index("--") if "--" in words else len(words)
     return command[0], os.path.realpath(words[0]), tuple(words[1:split]), words[split + 1:], limit
 
 
@@ -190,8 +192,14 @@ def audit(source, build, ctest):
                 problems.append("%s: its checks run without a limit of their own" % name)
             python_runs.setdefault((python, script, args), set()).update(checks)
             continue
-        if len(command) >= 3 and os.path.basename(command[1]) == "check_runner.py":
-            problems.append("%s: the checks of %s could not be listed when the build was configured" % (name, command[3]))
+        if any(word.endswith("RavelmoorUnlisted.cmake") for word in command):
+            # The test that stands for checks or cases that could not be listed (and fails).
+            subject = next((w[len("-DSUBJECT="):] for w in command if w.startswith("-DSUBJECT=")), "?")
+            if subject.endswith(".py"):
+                problems.append("%s: the checks of %s could not be listed when the build was configured nor when "
+                                "CTest started" % (name, subject))
+            else:
+                problems.append("%s: %s cannot list its cases" % (name, subject))
             continue
         filters = [a[len("--gtest_filter="):] for a in command[1:] if a.startswith("--gtest_filter=")]
         programs = [w for w in command if os.path.isabs(w) and is_test_program(w)]
@@ -200,9 +208,7 @@ def audit(source, build, ctest):
                 problems.append("%s: its cases run without a limit of their own" % name)
             gtest_runs.setdefault(os.path.realpath(programs[0]), (folder, []))[1].extend(filters)
             continue
-        if command[1:] == ["--gtest_list_tests"]:
-            problems.append("%s: %s cannot list its cases" % (name, command[0]))
-        elif name.endswith("_NOT_BUILT"):
+        if name.endswith("_NOT_BUILT"):
             problems.append("%s: the program is not built" % name)
         else:
             for word in command[1:]:

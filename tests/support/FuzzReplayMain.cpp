@@ -4,7 +4,10 @@
 // where the headers and first fields lie, then at every 8th length up to 4 KiB, each file at
 // another residue so that the corpus as a whole still meets every length;
 // RAVELMOOR_FUZZ_EXHAUSTIVE=1 cuts every file at every length up to 4 KiB.
+#include "HelpOption.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -93,6 +96,12 @@ Bytes mutate(const Bytes& seed, std::mt19937& rng)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && tools::asksForHelp(argv[1])) {
+        std::printf("usage: %s [--iterations N] [FILE_OR_FOLDER...]\n"
+                    "  replays each corpus file whole and cut short, then N seeded random and mutated inputs\n",
+                    program_invocation_short_name);
+        return 0;
+    }
     long iterations = 10000;
     std::vector<Bytes> corpus;
     for (int i = 1; i < argc; ++i) {

@@ -7,9 +7,11 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace testing_support {
 
@@ -51,6 +53,14 @@ public:
         return found != state().m_Micros.end() ? found->second : 0;
     }
 
+    // Runs the action once, at the next sleep SQLite makes on the calling thread, before that sleep:
+    // what happens during a wait (another program letting go), whenever that wait comes.
+    static void atNextSleepHere(std::function<void()> action)
+    {
+        std::lock_guard<std::mutex> lock(state().m_Mutex);
+        state().m_Actions[std::this_thread::get_id()] = std::move(action);
+    }
+
 private:
     struct State {
         sqlite3_vfs* m_pSystem = nullptr;
@@ -58,6 +68,7 @@ private:
         std::mutex m_Mutex;
         std::map<std::thread::id, uint64_t> m_Sleeps;
         std::map<std::thread::id, uint64_t> m_Micros;
+        std::map<std::thread::id, std::function<void()>> m_Actions; // atNextSleepHere, by thread
     };
     static State& state()
     {
@@ -66,11 +77,18 @@ private:
     }
     static int sleep(sqlite3_vfs*, int nMicros)
     {
+        std::function<void()> action;
         {
             std::lock_guard<std::mutex> lock(state().m_Mutex);
             state().m_Sleeps[std::this_thread::get_id()]++;
             state().m_Micros[std::this_thread::get_id()] += nMicros > 0 ? static_cast<uint64_t>(nMicros) : 0;
+            if (const auto found = state().m_Actions.find(std::this_thread::get_id()); found != state().m_Actions.end()) {
+                action = std::move(found->second);
+                state().m_Actions.erase(found);
+            }
         }
+        if (action)
+            action();
         return state().m_pSystem->xSleep(state().m_pSystem, nMicros);
     }
 };

@@ -1,17 +1,16 @@
 // Another program holding an SQLite file: the sqlite3 tool, in a process of its own, opens it and
-// takes the lock asked for ("EXCLUSIVE", "IMMEDIATE", or "SHARED": a read left open), then lets go
-// when told, or when the holder goes. A process of its own, as a second program's would be:
-// SQLite's locks between two connections of one process are not those between two programs.
+// takes the lock asked for ("EXCLUSIVE", "IMMEDIATE", or "SHARED": a read left open), says so,
+// then lets go when told, or when the holder goes. A process of its own, as a second program's
+// would be: SQLite's locks between two connections of one process are not those between two
+// programs.
 #pragma once
-
-#include <sqlite3.h>
 
 #include <chrono>
 #include <csignal>
 #include <string>
-#include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,39 +21,54 @@ public:
     StoreHolder(const std::string& path, const std::string& lock)
     {
         int toChild[2];
+        int fromChild[2];
         if (::pipe(toChild) != 0)
             return;
+        if (::pipe(fromChild) != 0) {
+            ::close(toChild[0]);
+            ::close(toChild[1]);
+            return;
+        }
         m_nChild = ::fork();
         if (m_nChild == 0) {
             ::dup2(toChild[0], 0);
+            ::dup2(fromChild[1], 1);
             const int nNull = ::open("/dev/null", O_WRONLY);
-            ::dup2(nNull, 1);
             ::dup2(nNull, 2);
             ::close(toChild[1]);
+            ::close(fromChild[0]);
             ::execlp("sqlite3", "sqlite3", "-batch", "-bail", path.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(toChild[0]);
+        ::close(fromChild[1]);
         m_nToChild = toChild[1];
-        if (m_nChild < 0)
+        const int nFromChild = fromChild[0];
+        if (m_nChild < 0) {
+            ::close(nFromChild);
             return;
-        const std::string begin = lock == "SHARED" ? "BEGIN; SELECT count(*) FROM sqlite_master;\n" : "BEGIN " + lock + ";\n";
-        const std::string commands = ".timeout 10000\n" + begin;
-        std::signal(SIGPIPE, SIG_IGN); // a tool that ended is seen below, not felt here
-        if (::write(m_nToChild, commands.data(), commands.size()) != static_cast<ssize_t>(commands.size()))
-            return;
-        // Held once a write lock of ours is refused at once (every lock asked for keeps it out).
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!m_bHeld && std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(m_nChild, &status, WNOHANG) == m_nChild) {
-                m_nChild = -1;  // it could not take the lock
-                return;
-            }
-            m_bHeld = isKeptOut(path);
-            if (!m_bHeld)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+        // The tool says it holds the lock once its transaction has taken it: a look at the file
+        // from here instead could meet the tool half way into taking it and make it fail.
+        const std::string begin = lock == "SHARED" ? "BEGIN; SELECT count(*) FROM sqlite_master;\n" : "BEGIN " + lock + ";\n";
+        const std::string commands = ".timeout 10000\n" + begin + "SELECT 'store-holder: held';\n";
+        std::signal(SIGPIPE, SIG_IGN); // a tool that ended is seen below, not felt here
+        if (::write(m_nToChild, commands.data(), commands.size()) == static_cast<ssize_t>(commands.size())) {
+            std::string said;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (said.find("store-holder: held\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+                pollfd ready = {nFromChild, POLLIN, 0};
+                if (::poll(&ready, 1, 100) <= 0)
+                    continue;
+                char bytes[256];
+                const ssize_t n = ::read(nFromChild, bytes, sizeof bytes);
+                if (n <= 0)
+                    break; // it ended: it could not take the lock
+                said.append(bytes, static_cast<size_t>(n));
+            }
+            m_bHeld = said.find("store-holder: held\n") != std::string::npos;
+        }
+        ::close(nFromChild);
     }
     ~StoreHolder() { release(); }
     StoreHolder(const StoreHolder&) = delete;
@@ -79,22 +93,6 @@ public:
     }
 
 private:
-    // Whether a write lock on the file is refused now. Taken and let go at once when free: no
-    // journal is made, nothing is written.
-    static bool isKeptOut(const std::string& path)
-    {
-        sqlite3* pProbe = nullptr;
-        if (sqlite3_open_v2(path.c_str(), &pProbe, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-            sqlite3_close(pProbe);
-            return false;
-        }
-        const int nResult = sqlite3_exec(pProbe, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
-        if (nResult == SQLITE_OK)
-            sqlite3_exec(pProbe, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(pProbe);
-        return (nResult & 0xFF) == SQLITE_BUSY;
-    }
-
     pid_t m_nChild = -1;
     int m_nToChild = -1; // its standard input: closed, it lets go
     bool m_bHeld = false;

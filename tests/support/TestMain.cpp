@@ -1,12 +1,17 @@
 // The main() of every test program. CTest runs a whole test suite in one process
 // (cmake/RavelmoorTestBatches.cmake) and passes flags of ours, which GoogleTest never sees:
 //
-//   --ravelmoor_case_timeout=SECONDS   a case still running after SECONDS is named on standard
-//                                      error and the process ends, failed: the limit each case
-//                                      had when it was a process of its own, and the name CTest's
-//                                      own limit on the whole suite could not give. What runs
-//                                      between cases (a suite's set-up or tear-down, the program's
-//                                      start) has the same limit, and is named by the case before.
+//   --ravelmoor_case_timeout=SECONDS   the run is watched from outside (RunSupervisor.cpp): a
+//                                      case still running after SECONDS is named and the program
+//                                      ends, failed, with every process of its group: the limit
+//                                      each case had when it was a process of its own, and the
+//                                      name CTest's own limit on the whole suite could not give.
+//                                      What runs outside the cases (the program's start, a suite's
+//                                      or the environments' set-up and tear-down, the exit after
+//                                      the run) has the same limit, each stretch its own, and is
+//                                      named. The run passes only when it reached its end: a
+//                                      program that ends while its cases run (exit, _exit, exec, a
+//                                      signal) fails, naming the case and those never run.
 //   --ravelmoor_all_skipped_code=CODE  a run whose every case skipped ends with CODE (CTest's
 //                                      SKIP_RETURN_CODE), so that a suite is reported skipped only
 //                                      when nothing in it ran, and a failure is never hidden by a
@@ -15,30 +20,25 @@
 //                                      variables the program looked at go to PATH, one a line: the
 //                                      cases it lists may depend on them (EnvironmentReads.cpp).
 //
-// Whatever the flags, a program that exits while its cases run (a case calling exit(0)) fails,
-// naming the case, instead of passing with the cases after it never run; and with
-// RAVELMOOR_SKIPPED_CASES naming a file in the environment, every case that skipped is added to it
-// as a line "Suite.Case (program): reason", for the run's summary (scripts/test).
+// With RAVELMOOR_SKIPPED_CASES naming a file in the environment, every case that skipped is added
+// to it as a line "Suite.Case (program): reason", for the run's summary (scripts/test).
 //
 // Run by hand, without them, a program behaves as GoogleTest's own main() would.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "EnvironmentReads.h"
+#include "RunSupervisor.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cctype>
-#include <chrono>
-#include <condition_variable>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -47,141 +47,92 @@ namespace {
 // tests/layout/layout_audit.py, looks for among a program's sections).
 [[gnu::used, gnu::section(".ravelmoor_test_main")]] const char kTestMainMark[] = "ravelmoor test main";
 
-// The standard error the program started with, kept apart (a copy of descriptor 2, never closed): a
-// case that captures standard error (CaptureStderr) while it overruns or exits still has its name
-// said where the run shows it.
-int g_nErrorFd = 2;
-
-void say(const std::string& said)
+std::string nameOf(const ::testing::TestInfo& info)
 {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    for (size_t done = 0; done < said.size();) {
-        const ssize_t n = ::write(g_nErrorFd, said.data() + done, said.size() - done);
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
+    return std::string(info.test_suite_name()) + "." + info.name();
 }
 
-// What the watchdog's thread watches: made once and never deleted, since the thread may still wait
-// on it while static objects (GoogleTest's listeners among them) are destroyed.
-struct RunClock {
-    explicit RunClock(long seconds) : limit(seconds) {}
-
-    void watch()
+// Follows the run: tells the run's watch (RunSupervisor.h) the cases it was given and where it is,
+// and notes the cases that skipped.
+class RunEvents : public ::testing::EmptyTestEventListener {
+public:
+    RunEvents(std::string program, std::string skippedFile)
+        : m_sProgram(std::move(program)), m_sSkippedFile(std::move(skippedFile))
     {
-        std::unique_lock<std::mutex> lock(mutex);
-        for (;;) {
-            if (!running) {
-                changed.wait(lock);
-                continue;
-            }
-            const auto until = deadline;
-            if (changed.wait_until(lock, until) == std::cv_status::timeout && running && deadline == until) {
-                say("\n[ TIMEOUT  ] " + overrun + "\n");
-                std::_Exit(1);
+    }
+
+    void OnTestIterationStart(const ::testing::UnitTest& unit, int) override
+    {
+        testing_support::tellRunWatch("iteration");
+        for (int i = 0; i < unit.total_test_suite_count(); ++i) {
+            const ::testing::TestSuite& suite = *unit.GetTestSuite(i);
+            for (int j = 0; j < suite.total_test_count(); ++j) {
+                if (suite.GetTestInfo(j)->should_run())
+                    testing_support::tellRunWatch("plan", nameOf(*suite.GetTestInfo(j)));
             }
         }
+        phase("the test framework's start of the run");
     }
 
-    // From now on, SAID when the limit passes.
-    void start(const std::string& said)
+    void OnEnvironmentsSetUpStart(const ::testing::UnitTest&) override
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        overrun = said;
-        deadline = std::chrono::steady_clock::now() + limit;
-        running = true;
-        changed.notify_all();
+        phase("the set-up of the global test environments (Environment::SetUp)");
     }
 
-    void stop()
+    void OnEnvironmentsSetUpEnd(const ::testing::UnitTest&) override
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        running = false;
-        changed.notify_all();
-    }
-
-    const std::chrono::seconds limit;
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::string overrun; // what is said when the deadline passes
-    std::chrono::steady_clock::time_point deadline;
-    bool running = false;
-};
-
-// Follows the run: the case running (for the check that the run reached its end), each case's
-// limit and the stretches between cases (with a clock), and the cases that skipped.
-class RunWatch : public ::testing::EmptyTestEventListener {
-public:
-    RunWatch(std::string program, RunClock* pClock, std::string skippedFile)
-        : m_sProgram(std::move(program)), m_pClock(pClock), m_sSkippedFile(std::move(skippedFile))
-    {
-    }
-
-    void OnTestProgramStart(const ::testing::UnitTest&) override
-    {
-        between(m_sProgram + ": its start (a global set-up) ran past the limit of " + seconds());
+        // A global set-up that skipped leaves every case unrun, on purpose.
+        if (::testing::Test::IsSkipped()) {
+            m_bSkippedAll = true;
+            testing_support::tellRunWatch("skipped-all");
+        }
+        phase("what came after the global test environments' set-up");
     }
 
     void OnTestSuiteStart(const ::testing::TestSuite& suite) override
     {
-        between(m_sProgram + ": the set-up of " + suite.name() + " ran past the limit of " + seconds());
+        m_nEndedInSuite = 0;
+        phase(std::string("the set-up of ") + suite.name() + " (SetUpTestSuite)");
     }
 
-    void OnTestStart(const ::testing::TestInfo& info) override
-    {
-        const std::string name = std::string(info.test_suite_name()) + "." + info.name();
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_sRunning = name;
-        }
-        if (m_pClock != nullptr)
-            m_pClock->start(name + " ran past its limit of " + seconds());
-    }
+    void OnTestStart(const ::testing::TestInfo& info) override { testing_support::tellRunWatch("case", nameOf(info)); }
 
     void OnTestEnd(const ::testing::TestInfo& info) override
     {
-        const std::string name = std::string(info.test_suite_name()) + "." + info.name();
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_sRunning.clear();
-        }
+        const std::string name = nameOf(info);
+        testing_support::tellRunWatch("ended", name);
         if (info.result() != nullptr && info.result()->Skipped())
             recordSkip(name, *info.result());
-        between(m_sProgram + ": what came after " + name +
-                " (its suite's tear-down, the next suite's set-up) ran past the limit of " + seconds());
+        const ::testing::TestSuite* suite = ::testing::UnitTest::GetInstance()->current_test_suite();
+        if (suite != nullptr && ++m_nEndedInSuite >= suite->test_to_run_count())
+            phase(std::string("the tear-down of ") + info.test_suite_name() + " (TearDownTestSuite) after its last case");
+        else
+            phase("what came after " + name);
     }
 
-    void OnTestProgramEnd(const ::testing::UnitTest&) override
+    void OnTestSuiteEnd(const ::testing::TestSuite& suite) override
     {
-        if (m_pClock != nullptr)
-            m_pClock->stop();
+        phase(std::string("what came after the suite ") + suite.name());
     }
 
-    // The case running, or "" between cases.
-    std::string running()
+    void OnEnvironmentsTearDownStart(const ::testing::UnitTest&) override
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_sRunning;
+        phase("the tear-down of the global test environments (Environment::TearDown)");
     }
 
-    const std::string& program() const { return m_sProgram; }
+    void OnTestIterationEnd(const ::testing::UnitTest&, int) override { phase("what came after the run's last case"); }
+
+    // Whether the global set-up skipped every case.
+    bool skippedAll() const { return m_bSkippedAll; }
+
+    // Whether a skipped case could not be noted where RAVELMOOR_SKIPPED_CASES said.
+    bool skipLost() const { return m_bSkipLost; }
 
 private:
-    std::string seconds() const
-    {
-        return m_pClock != nullptr ? std::to_string(m_pClock->limit.count()) + " s" : std::string();
-    }
-
-    void between(const std::string& said)
-    {
-        if (m_pClock != nullptr)
-            m_pClock->start(said);
-    }
+    static void phase(const std::string& what) { testing_support::tellRunWatch("phase", what); }
 
     // Adds "Suite.Case (program): reason" to the file RAVELMOOR_SKIPPED_CASES named, if any.
-    void recordSkip(const std::string& name, const ::testing::TestResult& result) const
+    void recordSkip(const std::string& name, const ::testing::TestResult& result)
     {
         if (m_sSkippedFile.empty())
             return;
@@ -205,36 +156,38 @@ private:
             }
         }
         line += '\n';
-        // Appended in one write, so that lines from programs running side by side do not mix.
-        const int fd = ::open(m_sSkippedFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return;
-        [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
-        ::close(fd);
+        // Appended in one write, so that lines from programs running side by side do not mix. A
+        // skip that cannot be noted fails the run, naming the file: the run's summary would leave
+        // the case out in silence. A relative name would be taken from this program's own folder,
+        // not from where the run was started.
+        std::string error;
+        if (m_sSkippedFile[0] != '/') {
+            error = "not an absolute path";
+        } else {
+            const int fd = ::open(m_sSkippedFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+            if (fd < 0) {
+                error = std::strerror(errno);
+            } else {
+                const ssize_t written = ::write(fd, line.data(), line.size());
+                if (written != static_cast<ssize_t>(line.size()))
+                    error = written < 0 ? std::strerror(errno) : "written in part";
+                if (::close(fd) != 0 && error.empty())
+                    error = std::strerror(errno);
+            }
+        }
+        if (!error.empty()) {
+            std::fprintf(stderr, "[  FAILED  ] %s: its skip cannot be noted in RAVELMOOR_SKIPPED_CASES, %s (%s)\n",
+                         name.c_str(), m_sSkippedFile.c_str(), error.c_str());
+            m_bSkipLost = true;
+        }
     }
 
     const std::string m_sProgram;     // the program's file name
-    RunClock* const m_pClock;         // never deleted (see RunClock); null without a limit
     const std::string m_sSkippedFile; // where skipped cases are noted; "" for nowhere
-    std::mutex m_mutex;
-    std::string m_sRunning;
+    int m_nEndedInSuite = 0;          // cases of the running suite that ended
+    bool m_bSkippedAll = false;
+    bool m_bSkipLost = false;         // a skipped case could not be noted
 };
-
-// The run's watch, the process that runs the cases (a forked child that exits is not the run) and
-// whether RUN_ALL_TESTS returned: an exit before that ends the run early.
-RunWatch* g_pWatch = nullptr; // owned by GoogleTest's listeners
-pid_t g_nRunner = 0;
-std::atomic<bool> g_bRunEnded{false};
-
-void checkTheRunEnded()
-{
-    if (g_bRunEnded || g_pWatch == nullptr || ::getpid() != g_nRunner)
-        return;
-    const std::string running = g_pWatch->running();
-    say("\n[  FAILED  ] " + (running.empty() ? g_pWatch->program() : running) +
-        ": the program exited before the run's end; the cases after it never ran\n");
-    std::_Exit(1);
-}
 
 // The value of --NAME=VALUE in argument ARG, or null.
 const char* flagValue(const char* arg, const char* name)
@@ -245,19 +198,42 @@ const char* flagValue(const char* arg, const char* name)
     return arg + 3 + length;
 }
 
+// What the run ends with, once RUN_ALL_TESTS returned RESULT.
+int runStatus(int result, int allSkippedCode, const char* environmentFile, const RunEvents* events)
+{
+    if (events != nullptr && events->skipLost())
+        return 1;
+    if (environmentFile != nullptr && !testing_support::writeEnvironmentReads(environmentFile)) {
+        std::fprintf(stderr, "cannot write %s\n", environmentFile);
+        return 1;
+    }
+    if (allSkippedCode < 0 || result != 0)
+        return result;
+    if (events != nullptr && events->skippedAll())
+        return allSkippedCode;
+    const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+    if (unit.test_to_run_count() == 0) {
+        std::fprintf(stderr, "no test case matched the filter\n");
+        return 1;
+    }
+    if (unit.skipped_test_count() == unit.test_to_run_count())
+        return allSkippedCode;
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    long caseTimeout = 0;
     int allSkippedCode = -1;
     const char* environmentFile = nullptr;
     bool deathTestChild = false;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
-        if (const char* seconds = flagValue(argv[i], "ravelmoor_case_timeout"))
-            caseTimeout = std::strtol(seconds, nullptr, 10);
-        else if (const char* code = flagValue(argv[i], "ravelmoor_all_skipped_code"))
+        // (The case limit is kept by the run's watch, which read it before main.)
+        if (flagValue(argv[i], "ravelmoor_case_timeout") != nullptr)
+            continue;
+        if (const char* code = flagValue(argv[i], "ravelmoor_all_skipped_code"))
             allSkippedCode = static_cast<int>(std::strtol(code, nullptr, 10));
         else if (const char* path = flagValue(argv[i], "ravelmoor_environment_file"))
             environmentFile = path;
@@ -270,34 +246,17 @@ int main(int argc, char** argv)
     argv[argc] = nullptr;
 
     ::testing::InitGoogleMock(&argc, argv);
+    RunEvents* events = nullptr; // owned by GoogleTest's listeners
     // A death test's child runs one statement and is meant to end inside it.
     if (!deathTestChild) {
-        g_nErrorFd = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
         const char* slash = std::strrchr(argv[0], '/');
-        RunClock* clock = caseTimeout > 0 ? new RunClock(caseTimeout) : nullptr;
-        if (clock != nullptr)
-            std::thread([clock] { clock->watch(); }).detach();
-        g_pWatch = new RunWatch(slash != nullptr ? slash + 1 : argv[0], clock,
-                                testing_support::takeFromEnvironment("RAVELMOOR_SKIPPED_CASES"));
-        ::testing::UnitTest::GetInstance()->listeners().Append(g_pWatch);
-        g_nRunner = ::getpid();
-        std::atexit(checkTheRunEnded);
-        std::at_quick_exit(checkTheRunEnded);
+        events = new RunEvents(slash != nullptr ? slash + 1 : argv[0],
+                               testing_support::takeFromEnvironment("RAVELMOOR_SKIPPED_CASES"));
+        ::testing::UnitTest::GetInstance()->listeners().Append(events);
     }
-    const int result = RUN_ALL_TESTS();
-    g_bRunEnded = true;
-    if (environmentFile != nullptr && !testing_support::writeEnvironmentReads(environmentFile)) {
-        std::fprintf(stderr, "cannot write %s\n", environmentFile);
-        return 1;
-    }
-    if (allSkippedCode < 0 || result != 0)
-        return result;
-    const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
-    if (unit.test_to_run_count() == 0) {
-        std::fprintf(stderr, "no test case matched the filter\n");
-        return 1;
-    }
-    if (unit.skipped_test_count() == unit.test_to_run_count())
-        return allSkippedCode;
-    return result;
+    const int status = runStatus(RUN_ALL_TESTS(), allSkippedCode, environmentFile, events);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    testing_support::tellRunWatch("done", std::to_string(status));
+    return status;
 }

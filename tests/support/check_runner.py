@@ -13,12 +13,17 @@ each check within a limit of its own, named before it starts and named again whe
       unittest's own account of the failures. A check still running after SECONDS, or a stretch
       between checks (importing the script, a class's set-up or tear-down) that lasts as long, is
       named ("[ TIMEOUT  ] ...") and its process and every process it started are killed: status 1.
-      So is a run that ends before its last check has (a check that called os._exit, say). With
+      So is a run that ends before its last check has (a check that called os._exit, say), and one
+      whose exit sets another status than its checks' own ends gave (an atexit handler calling
+      os._exit(0) after a failed check). SIGINT, SIGTERM, SIGHUP and SIGQUIT are passed on to the
+      check's process group, and the runner ends by the same signal once the group has; the check
+      is killed when the runner ends however it ends (its parent-death signal). With
       --all-skipped-code, a run whose every check skipped ends with CODE, so that CTest reports it
       skipped only when nothing in it ran.
 
 With RAVELMOOR_SKIPPED_CASES naming a file in the environment, each skipped check is added to it as
 a line "CLASS.check (SCRIPT): reason", as the shared test main does for GoogleTest cases."""
+import ctypes
 import os
 import runpy
 import select
@@ -51,16 +56,33 @@ def checks_of(module):
 SKIPPED_FILE = os.environ.pop("RAVELMOOR_SKIPPED_CASES", "")
 
 
+# Whether a skipped check could not be noted there: the run fails, as the run's summary would
+# leave the check out in silence.
+skip_lost = False
+
+
 def record_skip(name, script, reason):
+    """Notes the skip in SKIPPED_FILE in one write (lines from runs side by side do not mix); where
+    it cannot, says so naming the file, and the run fails. A relative name would be taken from this
+    run's folder, not from where the whole run was started."""
+    global skip_lost
     path = SKIPPED_FILE
     if not path:
         return
-    line = "%s (%s): %s\n" % (name, os.path.basename(script), " ".join(str(reason).split()))
-    fd = os.open(path, os.O_WRONLY | os.O_APPEND | os.O_CREAT, 0o644)
+    line = ("%s (%s): %s\n" % (name, os.path.basename(script), " ".join(str(reason).split()))).encode()
     try:
-        os.write(fd, line.encode())
-    finally:
-        os.close(fd)
+        if not os.path.isabs(path):
+            raise OSError("not an absolute path")
+        fd = os.open(path, os.O_WRONLY | os.O_APPEND | os.O_CREAT, 0o644)
+        try:
+            if os.write(fd, line) != len(line):
+                raise OSError("written in part")
+        finally:
+            os.close(fd)
+    except OSError as error:
+        sys.stderr.write("[  FAILED  ] %s: its skip cannot be noted in RAVELMOOR_SKIPPED_CASES, %s (%s)\n" %
+                         (name, path, error.strerror or error))
+        skip_lost = True
 
 
 class CheckResult(unittest.TextTestResult):
@@ -142,8 +164,11 @@ def child(events, script, args, names):
         runner = unittest.TextTestRunner(stream=sys.stderr, verbosity=0, resultclass=CheckResult,
                                          warnings=None if sys.warnoptions else "default")
         result = runner.run(suite)
-        os.write(events, ("done %d\n" % result.testsRun).encode())
-        sys.exit(0 if result.wasSuccessful() else 1)
+        status = 0 if result.wasSuccessful() and not skip_lost else 1
+        # The status the run ends with, told before the exit: what the exit does after (an atexit
+        # handler calling os._exit(0)) cannot pass a failed run.
+        os.write(events, ("done %d %d\n" % (result.testsRun, status)).encode())
+        sys.exit(status)
 
     sys.stdout.reconfigure(line_buffering=True)
     return run_script(script, args, main)
@@ -266,12 +291,37 @@ def list_many(request, within):
     return 0
 
 
+# The signals that stop a run from outside: passed on to the child's process group, which is then
+# waited for, and the runner ends by the same signal.
+STOP_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT)
+PR_SET_PDEATHSIG = 1
+
+
+def dies_with(parent):
+    """For the child, between fork and exec: killed when the runner PARENT ends, however it ends (a
+    check left without its runner would run on, forever if it hangs); ends at once if it already
+    has."""
+    libc = ctypes.CDLL(None, use_errno=True)
+
+    def arrange():
+        # The stop signals at their defaults, even where the runner started with them ignored (in
+        # the background of a shell): the runner passes them on, and they end the check.
+        for number in STOP_SIGNALS:
+            signal.signal(number, signal.SIG_DFL)
+        libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
+        if os.getppid() != parent:
+            os._exit(1)
+    return arrange
+
+
 class Supervisor:
-    """Watches the child's events and copies its output; kills its process group on an overrun."""
+    """Watches the child's events and copies its output; kills its process group on an overrun,
+    passes on a signal that stops the run, and arranges that the child dies with the runner."""
 
     def __init__(self, limit, script, args, names):
         self.limit = limit
         self.script = script
+        self.names = names
         self.expected = len(names)
         read_end, write_end = os.pipe()
         self.events = read_end
@@ -279,16 +329,31 @@ class Supervisor:
         env = dict(os.environ, RAVELMOOR_SKIPPED_CASES=SKIPPED_FILE) if SKIPPED_FILE else None
         self.child = subprocess.Popen(command, pass_fds=(write_end,), env=env,
                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                      start_new_session=True)
+                                      start_new_session=True, preexec_fn=dies_with(os.getpid()))
         os.close(write_end)
+        self.stop_signal = None  # a signal that stopped the run from outside
+        for number in STOP_SIGNALS:
+            signal.signal(number, self.pass_on)
         self.output = self.child.stdout.fileno()
         self.running = None      # the check running, or None between checks
         self.after = None        # the check that ended last
         self.ended = 0
+        self.finished = set()    # the checks that ended
+        self.failed = []         # the checks that ended failed, in the order they ended
         self.skipped = 0
         self.done = False
+        self.done_status = 0     # the status the run said it ends with
         self.pending = b""
         self.deadline = time.monotonic() + limit
+
+    def pass_on(self, number, _frame):
+        """Passes a signal that stops the run on to the child's group: the watch goes on until the
+        group has ended (or the limit ends it), then the runner ends by the same signal."""
+        self.stop_signal = number
+        try:
+            os.killpg(self.child.pid, number)
+        except ProcessLookupError:
+            pass
 
     def what_overran(self):
         if self.running:
@@ -319,10 +384,19 @@ class Supervisor:
                 self.running = None
                 self.after = words[2]
                 self.ended += 1
+                self.finished.add(words[2])
                 self.skipped += words[1] == "skipped"
+                if words[1] == "failed":
+                    self.failed.append(words[2])
             elif words[0] == "done":
                 self.done = True
+                self.done_status = int(words[2]) if len(words) > 2 else 1
             self.deadline = time.monotonic() + self.limit
+
+    def unrun(self):
+        """"; the checks left unrun: ..." for the checks given that neither ended nor are running."""
+        left = [name for name in self.names if name not in self.finished and name != self.running]
+        return "; the checks left unrun: " + ", ".join(left) if left else ""
 
     def say(self, line):
         sys.stdout.write("\n" + line + "\n")
@@ -362,7 +436,7 @@ class Supervisor:
                 self.end_group()
                 self.child.wait()
                 self.drain(5)
-                self.say("[ TIMEOUT  ] " + self.what_overran())
+                self.say("[ TIMEOUT  ] " + self.what_overran() + self.unrun())
                 return 1
             # A short wait at a time: the child's end is looked for even while a process it left
             # behind holds its pipes open.
@@ -381,11 +455,19 @@ class Supervisor:
         self.end_group()
         self.drain(5)
         if self.running:
-            self.say("[  FAILED  ] %s: the run ended during it (status %d)" % (self.running, status))
+            self.say("[  FAILED  ] %s: the run ended during it (status %d)%s" % (self.running, status, self.unrun()))
             return 1
         if not self.done:
-            self.say("[  FAILED  ] %s: the run ended (status %d) after %d of its %d checks, before its end" %
-                     (os.path.basename(self.script), status, self.ended, self.expected))
+            self.say("[  FAILED  ] %s: the run ended (status %d) after %d of its %d checks, before its end%s" %
+                     (os.path.basename(self.script), status, self.ended, self.expected, self.unrun()))
+            return 1
+        # The run's own account decides, not the exit's status alone: a check that failed fails
+        # the run whatever status its exit then set.
+        if status != self.done_status or (status == 0 and self.failed):
+            failed = "; the checks that failed: " + ", ".join(self.failed) if self.failed else ""
+            self.say("[  FAILED  ] %s: its exit after the run (an atexit handler, a thread joined at exit, a "
+                     "finaliser calling os._exit) ended it with status %d, where the run had ended with %d%s" %
+                     (os.path.basename(self.script), status, self.done_status, failed))
             return 1
         return status
 
@@ -410,6 +492,10 @@ def run(argv):
         return 1
     supervisor = Supervisor(limit, script, args, names)
     status = supervisor.watch()
+    if supervisor.stop_signal is not None:
+        sys.stdout.flush()
+        signal.signal(supervisor.stop_signal, signal.SIG_DFL)
+        os.kill(os.getpid(), supervisor.stop_signal)
     if status == 0 and skipped_code is not None and supervisor.skipped == supervisor.ended:
         return skipped_code
     return status

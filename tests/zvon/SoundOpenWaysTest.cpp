@@ -310,3 +310,67 @@ TEST_F(SoundOpenWaysTest, EveryCodecOpensEveryWayBlockingOrNot)
         std::printf("[ SKIPPED  ] the rows of %s: sox, flac, oggenc or lame is not installed\n", skipped.c_str());
     }
 }
+
+// A sample only opened (ZVON_MODE_OPEN_ONLY: described, its data never read) says, when played,
+// that playing is not for it (ZVON_ERR_UNSUPPORTED_FOR_OBJECT), a bank's subsound as a file's;
+// a stream only opened reads its data as it plays, and plays. Playing such a sample answered
+// "internal error" (33).
+TEST_F(SoundOpenWaysTest, ASampleOnlyOpenedSaysPlayingIsNotForIt)
+{
+    zsbtest::Bank zsb;
+    zsbtest::Sample pcm;
+    pcm.sName = "pcm";
+    pcm.nLength = 4096;
+    pcm.aData = zsbtest::bytesOf16(zsbtest::signal16(4096, 1, 1));
+    zsb.aSamples.push_back(pcm);
+    const std::string bank = write("only_opened.zsb", zsb.bytes());
+    ZVON::Sound* sound = nullptr;
+    ASSERT_EQ(m_pSystem->createSound(bank.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_OPEN_ONLY, nullptr, &sound),
+              ZVON_OK);
+    ZVON::Sound* sub = nullptr;
+    ASSERT_EQ(sound->getSubSound(0, &sub), ZVON_OK);
+    ASSERT_NE(sub, nullptr);
+    for (ZVON::Sound* played : {sound, sub}) {
+        ZVON::Channel* channel = reinterpret_cast<ZVON::Channel*>(1);
+        EXPECT_EQ(m_pSystem->playSound(ZVON_CHANNEL_FREE, played, false, &channel), ZVON_ERR_UNSUPPORTED_FOR_OBJECT);
+        EXPECT_EQ(channel, nullptr);
+    }
+    sound->release();
+
+    if (!filetest::have("sox")) {
+        GTEST_SKIP() << "sox is not installed";
+    }
+    const filetest::SoxSignal tone = {"whitenoise", 99, 98, 440, 0, 440, 0};
+    ASSERT_TRUE(filetest::writeSoxSignal(path("only_opened.wav"), tone, 2, 44100, "-b 16", 0.5, -6));
+    const std::string wav = path("only_opened.wav");
+    ASSERT_EQ(m_pSystem->createSound(wav.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_OPEN_ONLY, nullptr, &sound), ZVON_OK);
+    ZVON::Channel* channel = nullptr;
+    EXPECT_EQ(m_pSystem->playSound(ZVON_CHANNEL_FREE, sound, false, &channel), ZVON_ERR_UNSUPPORTED_FOR_OBJECT);
+    sound->release();
+    ASSERT_EQ(m_pSystem->createStream(wav.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_OPEN_ONLY, nullptr, &sound), ZVON_OK);
+    EXPECT_EQ(m_pSystem->playSound(ZVON_CHANNEL_FREE, sound, false, &channel), ZVON_OK);
+    sound->release();
+
+    // A sample pointed at its caller's memory holds its data from the start: only opened, it
+    // plays, and what it plays is that memory.
+    const Bytes memory = filetest::readFile(wav);
+    ZVON_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.length = unsigned(memory.size());
+    ASSERT_EQ(m_pSystem->createSound(reinterpret_cast<const char*>(memory.data()),
+                                     ZVON_MODE_SOFTWARE | ZVON_MODE_OPEN_MEMORY_POINT | ZVON_MODE_OPEN_ONLY, &info,
+                                     &sound),
+              ZVON_OK);
+    channel = nullptr;
+    ASSERT_EQ(m_pSystem->playSound(ZVON_CHANNEL_FREE, sound, false, &channel), ZVON_OK);
+    bool playing = false;
+    EXPECT_EQ(channel->isPlaying(&playing), ZVON_OK);
+    EXPECT_TRUE(playing);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(m_pSystem->update(), ZVON_OK);
+    }
+    unsigned int at = 0;
+    EXPECT_EQ(channel->getPosition(&at, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    EXPECT_GT(at, 0u);
+    sound->release();
+}

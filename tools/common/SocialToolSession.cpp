@@ -9,6 +9,7 @@
 #include "Common/VRCallbackable.h"
 #include "Common/VRDelegate.h"
 
+#include "SavedDataEnd.h"
 #include "ValueOptions.h"
 
 #include "clock/Clock.h"
@@ -153,9 +154,14 @@ bool SocialToolSession::awaitBootstrap(platform::RunLoop& loop, const platform::
     }
 }
 
-bool SocialToolSession::flushSavedData()
+bool SocialToolSession::closeSavedData()
 {
-    return !m_pStore || m_pStore->flush(true);
+    shutdown();
+    if (m_pDefaults) {
+        platform::UserDefaults::install(m_pPrevious);
+        m_pDefaults.reset();
+    }
+    return !m_pStore || tools::closeSavedData(*m_pStore, 0) == 0;
 }
 
 void SocialToolSession::shutdown()

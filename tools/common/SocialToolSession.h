@@ -58,10 +58,10 @@ public:
     bool awaitBootstrap(platform::RunLoop& loop, const platform::Clock& clock, int64_t start,
                         const std::function<void()>& eachTurn = {}) const;
     void shutdown();
-    // Writes what the data folder's store kept for later (another program held it), waiting for
-    // it; false when some of it could still not be written, which the store names as it closes:
-    // the tool's run then fails.
-    bool flushSavedData();
+    // The end of the data folder's saved data: the client shut down, the previous user defaults
+    // put back, and the store closed, which writes what it kept for later (another program held
+    // it), waiting for it; false when the close named some of it lost: the tool's run then fails.
+    bool closeSavedData();
 
 private:
     std::unique_ptr<platform::KeyValueStore> m_pStore;

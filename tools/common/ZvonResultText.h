@@ -27,6 +27,7 @@ inline const char* zvonResultText(ZVON_RESULT result)
     case ZVON_ERR_HTTP_SERVER: return "the server failed";
     case ZVON_ERR_HTTP_TIMEOUT: return "the server did not answer in time";
     case ZVON_ERR_UNSUPPORTED: return "not supported";
+    case ZVON_ERR_UNSUPPORTED_FOR_OBJECT: return "not possible with this kind of sound (one only opened holds no data to play)";
     case ZVON_ERR_DLS_BANK: return "a MIDI file needs an instrument bank: give one with --dls FILE (or it was not found)";
     default: return "engine error";
     }

@@ -25,10 +25,13 @@ const char* const kUsage =
     "  MAP 0-8, M 0-4 (default 0), D 0-6 (default 1), H 0-3 (default 0), N 0 or above,\n"
     "  C the freestyle wave-count choice (default 5: 20-30 waves; any other value 30-40)\n";
 
-int usage()
+// A refusal: the reason, naming the word at fault, then the whole usage; status 2.
+const tools::Usage usage{"ravelmoor-maps", kUsage, 2};
+
+// "\"WORD\"", for the reasons.
+std::string quoted(const char* pWord)
 {
-    std::fputs(kUsage, stderr);
-    return 2;
+    return std::string("\"") + pWord + "\"";
 }
 
 // A whole decimal number within [nMin, nMax].
@@ -39,6 +42,36 @@ bool parseArg(const char* pText, int nMin, int nMax, int& nValue)
     if (pEnd == pText || *pEnd != '\0' || n < nMin || n > nMax)
         return false;
     nValue = static_cast<int>(n);
+    return true;
+}
+
+// The map number of a command, or a refusal naming it.
+bool parseMap(int argc, char** argv, const char* pCommand, int& nMap, std::string& reason)
+{
+    if (argc < 3) {
+        reason = std::string(pCommand) + " needs a MAP (0-" + std::to_string(MapScript::MAP_COUNT - 1) + ")";
+        return false;
+    }
+    if (!parseArg(argv[2], 0, MapScript::MAP_COUNT - 1, nMap)) {
+        reason = "MAP must be 0-" + std::to_string(MapScript::MAP_COUNT - 1) + ", not " + quoted(argv[2]);
+        return false;
+    }
+    return true;
+}
+
+// The value of option argv[i] within [nMin, nMax] (RANGE as the usage writes it), or a refusal
+// naming the option and the value.
+bool parseOption(int argc, char** argv, int i, int nMin, int nMax, const char* pRange, int& nValue,
+                 std::string& reason)
+{
+    if (i + 1 >= argc) {
+        reason = std::string(argv[i]) + " needs a value";
+        return false;
+    }
+    if (!parseArg(argv[i + 1], nMin, nMax, nValue)) {
+        reason = std::string(argv[i]) + " must be " + pRange + ", not " + quoted(argv[i + 1]);
+        return false;
+    }
     return true;
 }
 
@@ -131,52 +164,60 @@ bool readBundleScript(int nMap, MapScript& script)
 int main(int argc, char** argv)
 {
     if (argc < 2)
-        return usage();
+        return usage("no command given");
     const std::string command = argv[1];
     if (tools::asksForHelp(command))
         return tools::printHelp(kUsage);
     if (command == "summary")
-        return argc == 2 ? runSummary() : usage();
+        return argc == 2 ? runSummary() : usage("summary takes no arguments, not " + quoted(argv[2]));
     if (command == "check")
         return runCheck(argc - 2, argv + 2);
+    std::string reason;
     if (command == "freestyle") {
         int nMap = -1, nSeed = -1, nWaveCount = 5;
-        if (argc < 3 || !parseArg(argv[2], 0, MapScript::MAP_COUNT - 1, nMap))
-            return usage();
+        if (!parseMap(argc, argv, "freestyle", nMap, reason))
+            return usage(reason);
         for (int i = 3; i < argc; i += 2) {
             const std::string option = argv[i];
-            if (i + 1 >= argc)
-                return usage();
-            if (option == "--seed" && parseArg(argv[i + 1], 0, INT32_MAX, nSeed))
-                continue;
-            if (option == "--waves" && parseArg(argv[i + 1], INT32_MIN, INT32_MAX, nWaveCount))
-                continue;
-            return usage();
+            bool bRead = false;
+            if (option == "--seed")
+                bRead = parseOption(argc, argv, i, 0, INT32_MAX, "0 or above", nSeed, reason);
+            else if (option == "--waves")
+                bRead = parseOption(argc, argv, i, INT32_MIN, INT32_MAX, "a whole number", nWaveCount, reason);
+            else
+                reason = "unknown option " + quoted(argv[i]) + " for freestyle";
+            if (!bRead)
+                return usage(reason);
         }
-        return nSeed >= 0 ? runFreestyle(nMap, nSeed, nWaveCount) : usage();
+        return nSeed >= 0 ? runFreestyle(nMap, nSeed, nWaveCount) : usage("freestyle needs --seed N");
     }
-    if (command != "dump" || argc < 3)
-        return usage();
+    if (command != "dump")
+        return usage("unknown command " + quoted(argv[1]) +
+                     (command[0] == '-' ? " (options go after the command and its MAP)" : ""));
     DumpOptions options;
-    if (!parseArg(argv[2], 0, MapScript::MAP_COUNT - 1, options.nMap))
-        return usage();
+    if (!parseMap(argc, argv, "dump", options.nMap, reason))
+        return usage(reason);
     for (int i = 3; i < argc; ++i) {
         const std::string option = argv[i];
-        const bool bHasValue = i + 1 < argc;
+        bool bRead = true;
         if (option == "--endless")
             options.bEndless = true;
         else if (option == "--hq")
             options.bHQ = true;
         else if (option == "--extra-anim")
             options.bExtraAnim = true;
-        else if (option == "--mode" && bHasValue && parseArg(argv[i + 1], 0, 4, options.nMode))
-            ++i;
-        else if (option == "--difficulty" && bHasValue && parseArg(argv[i + 1], 0, 6, options.nDifficulty))
-            ++i;
-        else if (option == "--hero" && bHasValue && parseArg(argv[i + 1], 0, 3, options.nHero))
-            ++i;
-        else
-            return usage();
+        else if (option == "--mode")
+            bRead = parseOption(argc, argv, i++, 0, 4, "0-4", options.nMode, reason);
+        else if (option == "--difficulty")
+            bRead = parseOption(argc, argv, i++, 0, 6, "0-6", options.nDifficulty, reason);
+        else if (option == "--hero")
+            bRead = parseOption(argc, argv, i++, 0, 3, "0-3", options.nHero, reason);
+        else {
+            reason = "unknown option " + quoted(argv[i]) + " for dump";
+            bRead = false;
+        }
+        if (!bRead)
+            return usage(reason);
     }
     return runDump(options);
 }

@@ -244,6 +244,16 @@ def main():
               (entry, x, y, w, h, frames, step))
     check("strips", [int(r["entry"]) for r in sprites if r["frames"] != "1"], [6, 47, 115])
 
+    # A command line it cannot serve is refused in one line that names what is wrong; nothing printed.
+    for args, said in ((["--list", "extra"], '--list takes no section names ("extra" given)'),
+                       (["maps", "--list"], '--list takes no section names ("maps" given)'),
+                       (["--lsit"], 'unknown option "--lsit"'),
+                       (["maps", "-x"], 'unknown option "-x"'),
+                       (["maps", "no_such_table"], 'no table named "no_such_table"')):
+        run = subprocess.run([sys.argv[1]] + args, capture_output=True, text=True)
+        check(f"refusal of {args}", (run.returncode, run.stdout, run.stderr.count("\n"), said in run.stderr),
+              (2, "", 1, True))
+
     for failure in failures:
         print(failure)
     print(f"{0 if failures else 1} passed, {1 if failures else 0} failed")

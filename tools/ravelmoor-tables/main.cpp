@@ -45,6 +45,15 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; i++) {
         if (tools::asksForHelp(argv[i]))
             return tools::printHelp(kUsage);
+        if (std::strcmp(argv[i], "--list") == 0) {
+            std::fprintf(stderr, "ravelmoor-tables: --list takes no section names (\"%s\" given)\n",
+                         argv[i == 1 ? 2 : 1]);
+            return 2;
+        }
+        if (argv[i][0] == '-') {
+            std::fprintf(stderr, "ravelmoor-tables: unknown option \"%s\" (see --help)\n", argv[i]);
+            return 2;
+        }
         auto it = std::find_if(sections.begin(), sections.end(),
                                [&](const TableSection& s) { return std::strcmp(s.pName, argv[i]) == 0; });
         if (it == sections.end()) {

@@ -325,8 +325,7 @@ int run(const Options& options)
             }
             std::fflush(stdout);
             facebook.reset();
-            session.shutdown();
-            if (!session.flushSavedData())
+            if (!session.closeSavedData())
                 status = 1;
         }
     }

@@ -3,14 +3,16 @@
 // its offline store as the game would: "open" creates or upgrades the store and prints its table
 // versions; "unlock ID" records an achievement; "score BOARD VALUE" applies the local high-score
 // rule; "list" prints the offline achievement and leaderboard lists; "pending" prints what waits
-// to be sent; "churn SEED" keeps writing until it is killed (the kill-safety check's child). Exit
-// status 0; 1 when the configuration cannot be read or is no XML document, when the data folder
-// (the tool's copies in its bundle folder among it: anything but a regular file at the name of a
-// file the tool or the client keeps there is refused, OwnFile), the keychain or the store cannot
-// be used, or the store cannot be read or written, or the client's saved values (the local user
-// among them) could not all be written to the data folder (another program holding it longer than
-// the client waits), with the reason on standard error; 64 for a bad command line (an id or a
-// value that is not a whole number among them).
+// to be sent; "churn SEED" keeps writing until it is killed or its output cannot be written (the
+// kill-safety check's child). Exit status 0; 1 when the configuration cannot be read or is no
+// XML document, when "score" names a board the store has no definition of or one that sums other
+// boards (a score for the server, which is never reached here: nothing is stored), when the data
+// folder (the tool's copies in its bundle folder among it: anything but a regular file at the
+// name of a file the tool or the client keeps there is refused, OwnFile), the keychain or the
+// store cannot be used, or the store cannot be read or written, or the client's saved values (the
+// local user among them) could not all be written to the data folder (another program holding it
+// longer than the client waits), with the reason on standard error; 64 for a bad command line (an
+// id or a value that is not a whole number among them).
 #include "Achievement/VRAchievementService.h"
 #include "HighScore/VRHighScoreService.h"
 #include "Leaderboard/VRLeaderboardService.h"
@@ -22,6 +24,7 @@
 #include "Kernel/Xml/VRXmlDocument.h"
 #include "Kernel/Xml/VRXmlText.h"
 #include "HelpOption.h"
+#include "SavedDataEnd.h"
 #include "ValueOptions.h"
 
 #include "defaults/UserDefaults.h"
@@ -187,10 +190,35 @@ bool printPending(const std::string& userId)
     return query.succeeded() || storeFailed("read");
 }
 
+// Whether the store keeps scores of BOARD: one it has a definition of (given once with --config,
+// kept in the store) that sums no other boards. Else says why on standard error in one line.
+bool storesScoresOf(const std::string& board)
+{
+    VRSqlQuery query(VudaRovod::getOfflineDatabaseHandle(), "SELECT is_aggregate FROM leaderboards WHERE id = :id");
+    query.bind("id", board);
+    const bool found = query.execute();
+    if (!found && !query.succeeded())
+        return storeFailed("read");
+    if (!found) {
+        std::fprintf(stderr,
+                     "vudarovod-offline: leaderboard %s has no definition in the offline store (give it with --config): "
+                     "no score stored\n",
+                     board.c_str());
+        return false;
+    }
+    if (query.getInt("is_aggregate") != 0) {
+        std::fprintf(stderr, "vudarovod-offline: leaderboard %s sums other leaderboards and takes no score of its own: "
+                             "no score stored\n", board.c_str());
+        return false;
+    }
+    return true;
+}
+
 // Unlocks, scores and list synchronisations in a seeded random order, each line printed (and
-// flushed) once its writes are done, until the process is killed. Ids and scores grow with the
-// seed and the step, so every run writes new rows; list titles say "SEED.GENERATION".
-[[noreturn]] void churn(const std::string& userId, int64_t seed)
+// flushed) once its writes are done, until the process is killed, or until what it prints can no
+// longer be written (its reader left): false then. Ids and scores grow with the seed and the
+// step, so every run writes new rows; list titles say "SEED.GENERATION".
+bool churn(const std::string& userId, int64_t seed)
 {
     uint64_t state = static_cast<uint64_t>(seed) * 6364136223846793005ULL + 1442695040888963407ULL;
     auto next = [&state] {
@@ -240,7 +268,8 @@ bool printPending(const std::string& userId)
             VRLeaderboardService::synchLeaderboardsList(boards, {relation}, userId, true);
             std::printf("sync %s\n", title.c_str());
         }
-        std::fflush(stdout);
+        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+            return false;
     }
 }
 
@@ -365,8 +394,12 @@ int main(int argc, char** argv)
             VudaRovod::setLocalUser(local.get());
         }
         const std::string userId = VudaRovod::lastLoggedInUserId();
-        bool done = true;
-        if (verb == "open") {
+        // A score the store cannot keep would be for the server, which this tool never reaches:
+        // refused, rather than said to be posted while nothing is stored.
+        bool done = verb != "score" || storesScoresOf(command[1]);
+        if (!done) {
+            // Said why already; nothing written.
+        } else if (verb == "open") {
             done = printVersions();
         } else if (verb == "unlock") {
             if (VRXmlText::longLongValue(userId) <= 0) {
@@ -385,16 +418,14 @@ int main(int argc, char** argv)
             entry.leaderboardId = command[1];
             entry.userId = userId;
             bool submit = true;
-            // A board the store knows takes every score it is given: not storing it is a failure
-            // (an unknown board's score goes straight to the server).
-            const platform::Ref<VRLeaderboard_Sync> board = VRLeaderboardService::getLeaderboardDetails(command[1]);
+            // The board takes every score it is given: not storing it is a failure.
             const bool stored = VRHighScoreService::localSetHighScore(entry, &submit);
             std::printf("%s\n", submit ? "post" : "keep");
-            if (!stored && board && !board->m_bIsAggregate)
+            if (!stored)
                 done = storeFailed("written");
             done = printScores(userId, command[1]) && done;
         } else if (verb == "churn") {
-            churn(userId, VRXmlText::longLongValue(command[1]));
+            done = churn(userId, VRXmlText::longLongValue(command[1]));
         } else if (verb == "list") {
             done = printLists();
         } else {
@@ -420,9 +451,8 @@ int main(int argc, char** argv)
                      pKeychain->failedChanges(), pKeychain->failedChanges() == 1 ? "" : "s", pKeychain->path().c_str());
         status = 1;
     }
-    // What the client saved and the store could not take yet gets one more try, waiting for the
-    // store; still unwritten, it is lost (the store names it as it closes) and the run fails.
-    if (!store->flush(true))
-        status = 1;
-    return status;
+    // What the client saved and the store could not take yet gets one more try as the store
+    // closes, waiting for the store; still unwritten, it is lost (the close names it) and the run
+    // fails.
+    return tools::closeSavedData(*store, status);
 }

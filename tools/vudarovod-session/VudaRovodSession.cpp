@@ -161,7 +161,6 @@ int main(int argc, char** argv)
     VRProvider* provider = VudaRovod::provider();
     std::printf("authenticated %s\n", provider != nullptr && provider->isAuthenticated() ? "yes" : "no");
     std::fflush(stdout);
-    session.shutdown();
-    const bool bSaved = session.flushSavedData();
+    const bool bSaved = session.closeSavedData();
     return bSaved && !bootstrapCut ? 0 : 1;
 }

@@ -117,6 +117,7 @@ const char* const kUsage =
     "                   [--polyphony N] [--position X,Y,Z] [--distance MIN,MAX]\n"
     "                   [--rolloff inverse|linear] [--reverb ROOM_MB,DECAY_S] [--realtime]\n"
     "                   [--profile-port PORT] [--timeout S] file...\n"
+    "The mix goes to out.wav (default zvonoutput.wav in the working folder).\n"
     "Each file plays once (N times with --loop N), whatever loop it names; a MOD, S3M, XM or IT\n"
     "song ends where a row would repeat. --seconds S renders S seconds instead.\n";
 
@@ -500,8 +501,9 @@ int main(int argc, char** argv)
             for (size_t i = 0; i < options.aFiles.size(); ++i) {
                 const std::string& name = options.aFiles[i];
                 ZVON::Sound* sound = nullptr;
-                const ZVON_MODE probeMode = ZVON_MODE_SOFTWARE | (options.bAccurate ? ZVON_MODE(ZVON_MODE_ACCURATE_TIME) : ZVON_MODE(0));
-                // A stream opens without loading the file (a network stream may have no length).
+                // Only opened: described, its data not read (it is read once, to play, below).
+                const ZVON_MODE probeMode = ZVON_MODE_SOFTWARE | ZVON_MODE_OPEN_ONLY |
+                                            (options.bAccurate ? ZVON_MODE(ZVON_MODE_ACCURATE_TIME) : ZVON_MODE(0));
                 ZVON_CREATESOUNDEXINFO info = musicInfo(options);
                 const ZVON_RESULT opened = options.bStream ? probe->createStream(name.c_str(), probeMode, &info, &sound)
                                                            : probe->createSound(name.c_str(), probeMode, &info, &sound);

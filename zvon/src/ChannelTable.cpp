@@ -197,6 +197,12 @@ ZVON_RESULT ChannelTable::playSound(ZVON_CHANNELINDEX index, SoundI* sound, bool
     if (sound->m_eFormat == ZVON_SOUND_FORMAT_NONE && sound->m_nChannels == 0 && sound->m_nNumSubSounds == 0) {
         return fail(ZVON_ERR_FORMAT);
     }
+    // Nor has a sample only opened (described, its data never read): playing is not for it. One
+    // pointed at its caller's memory holds its data from the start, and plays.
+    if (!sound->isStream() && (sound->m_nMode & ZVON_MODE_OPEN_ONLY) &&
+        !(sound->m_nMode & ZVON_MODE_OPEN_MEMORY_POINT)) {
+        return fail(ZVON_ERR_UNSUPPORTED_FOR_OBJECT);
+    }
     // A sound group at its limit of audible sounds fails the play, plays it muted, or gives it
     // the channel of its least audible sound.
     bool startMuted = false;

@@ -47,6 +47,21 @@ unsigned int fileSize(Codec* codec)
 
 ZVON_RESULT parseChunkDepth(Codec* codec, CodecWav::Fields& fields, uint32_t size, int depth);
 
+// Whether a chunk's header begins at `at`: four characters of text and a size the file holds.
+bool chunkAt(Codec* codec, uint64_t at, uint64_t end)
+{
+    uint8_t header[8];
+    if (at + 8 > end || codecReadAt(codec, at, header, 8) != ZVON_OK) {
+        return false;
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (header[i] < 0x20 || header[i] > 0x7E) {
+            return false;
+        }
+    }
+    return le32(header + 4) <= end - at - 8;
+}
+
 } // namespace
 
 CodecWav::WaveFormat CodecWav::WaveFormat::parse(const uint8_t (&chunk)[kFormatChunkBytes])
@@ -73,7 +88,21 @@ ZVON_CODEC_DESCRIPTION_EX* CodecWav::getDescriptionEx()
 
 ZVON_RESULT CodecWav::parseChunk(Codec* codec, Fields& fields, uint32_t size)
 {
-    return parseChunkDepth(codec, fields, size, 0);
+    // A form size of 0 was left open by its writer (into a pipe), as a data size may be: the
+    // chunks run to the file's end. A size is a claim like any other: where the chunks it covers
+    // hold no format or no data, the walk goes on to the file's end.
+    unsigned int start = 0;
+    ZVON_RESULT result = codecFile(codec)->tell(&start);
+    if (result == ZVON_OK) {
+        result = parseChunkDepth(codec, fields, size ? size : 0xFFFFFFFFu, 0);
+    }
+    if (result == ZVON_OK && size && (!fields.bHaveFormat || !fields.bHaveData)) {
+        result = codecSeek(codec, start);
+        if (result == ZVON_OK) {
+            result = parseChunkDepth(codec, fields, 0xFFFFFFFFu, 0);
+        }
+    }
+    return result;
 }
 
 namespace {
@@ -118,6 +147,12 @@ ZVON_RESULT parseChunkDepth(Codec* codec, CodecWav::Fields& fields, uint32_t siz
                 fields.bHaveData = true;
                 fields.nRawLength = present;
                 codec->m_nSrcDataOffset = static_cast<unsigned int>(dataAt);
+                if (chunkSize == 0 && dataAt < end && end != File::kUnknownLength && !chunkAt(codec, dataAt, end)) {
+                    // A writer that could not go back to fill the size in (into a pipe) may leave
+                    // it 0: the data runs to the file's end, and nothing after it is a chunk.
+                    fields.nRawLength = uint32_t(end - dataAt);
+                    break;
+                }
             }
         } else if (std::memcmp(header, "LIST", 4) == 0) {
             uint8_t type[4];

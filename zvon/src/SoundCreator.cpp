@@ -229,16 +229,65 @@ ZVON_RESULT fillSample(SystemI* system, SampleSoftware* sample, ZVON_MODE mode, 
 // of audio).
 constexpr unsigned int kFirstSampleFrames = 1u << 18;
 
-// Reads a decoded sample's frames into it from frame 0, growing it as they come: up to `length`
-// frames while the codec holds that length final (a song reads no further than its end), and to
-// the data's end where the length is an estimate or unknown, or once the data read contradicts
-// it (the codec clears kFlagLengthKnown as it reads, as an MP3 whose frames outnumber their
-// count does, or run out before it). `got` gets the frames read. The sample ends as long as
-// what was read, or, where the data ended short of a length its codec still holds final, as
-// long as that length, silent after the data. So memory follows the data decoded, never a
-// length the codec does not vouch for: an MP3 header that names a billion frames over a few
-// kilobytes costs the kilobytes' frames.
-ZVON_RESULT readGrowing(SampleSoftware* sample, const Codec* codec, unsigned int length, unsigned int* got)
+// A sample kept compressed in blocks of a fixed number of frames (IMA ADPCM) holds no more
+// frames than its whole blocks read: a length told beyond them gives way, as for a decoded one.
+void endCompressedAtData(SoundI* sample, Codec* codec, const ZVON_CODEC_WAVEFORMAT& wf, unsigned int bytes)
+{
+    if (!wf.blockframes || !wf.blockalign || wf.lengthpcm == SoundI::kUnknownLength) {
+        return;
+    }
+    const uint64_t held = uint64_t(bytes / wf.blockalign) * wf.blockframes;
+    codec->dataEnded(held, wf.lengthpcm);
+    if (held < sample->m_nLength) {
+        sample->m_nLength = unsigned(held);
+        if (sample->m_nLoopStart + sample->m_nLoopLength > sample->m_nLength) {
+            sample->m_nLoopLength = sample->m_nLength > sample->m_nLoopStart ? sample->m_nLength - sample->m_nLoopStart : 0;
+        }
+    }
+}
+
+// A software sample of the wave format, with memory for its frames or (a sound only opened)
+// none.
+ZVON_RESULT newSample(const SoundCreator::Settings& settings, ZVON_MODE mode, const ZVON_CODEC_WAVEFORMAT& wf,
+                      bool memory, SoundI** out)
+{
+    if (wf.channels > settings.nMaxInputChannels && wf.channels > 16) {
+        return ZVON_ERR_TOO_MANY_CHANNELS;
+    }
+    SampleSoftware* sample = ZVON_Object_Alloc(SampleSoftware);
+    if (!sample) {
+        return ZVON_ERR_MEMORY;
+    }
+    const ZVON_RESULT result = fillSample(settings.pSystem, sample, mode, wf, memory);
+    if (result != ZVON_OK) {
+        sample->release(true);
+        return result;
+    }
+    *out = sample;
+    return ZVON_OK;
+}
+
+} // namespace
+
+ZVON_RESULT SoundCreator::createSample(const Settings& settings, ZVON_MODE mode, const ZVON_CODEC_WAVEFORMAT& wf,
+                                       SoundI** out)
+{
+    if (!out) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    *out = nullptr;
+    if (wf.lengthpcm == SoundI::kUnknownLength) {
+        return ZVON_ERR_MEMORY;
+    }
+    return newSample(settings, mode, wf, true, out);
+}
+
+unsigned int SoundCreator::firstDecodedFrames(unsigned int length)
+{
+    return std::min(length, kFirstSampleFrames);
+}
+
+ZVON_RESULT SoundCreator::loadDecoded(SampleSoftware* sample, Codec* codec, unsigned int length, unsigned int* got)
 {
     *got = 0;
     const auto bounded = [&] {
@@ -276,50 +325,14 @@ ZVON_RESULT readGrowing(SampleSoftware* sample, const Codec* codec, unsigned int
             break;
         }
     }
-    const unsigned int frames = bounded() ? length : *got;
-    if (frames != sample->m_nLength) {
-        result = sample->resize(frames);
+    codec->dataEnded(*got, length);
+    if (*got != sample->m_nLength) {
+        result = sample->resize(*got);
         if (result != ZVON_OK) {
             return result;
         }
     }
-    return frames > *got ? sample->clear(*got, frames - *got) : ZVON_OK;
-}
-
-// A software sample of the wave format, with memory for its frames or (a sound only opened)
-// none.
-ZVON_RESULT newSample(const SoundCreator::Settings& settings, ZVON_MODE mode, const ZVON_CODEC_WAVEFORMAT& wf,
-                      bool memory, SoundI** out)
-{
-    if (wf.channels > settings.nMaxInputChannels && wf.channels > 16) {
-        return ZVON_ERR_TOO_MANY_CHANNELS;
-    }
-    SampleSoftware* sample = ZVON_Object_Alloc(SampleSoftware);
-    if (!sample) {
-        return ZVON_ERR_MEMORY;
-    }
-    const ZVON_RESULT result = fillSample(settings.pSystem, sample, mode, wf, memory);
-    if (result != ZVON_OK) {
-        sample->release(true);
-        return result;
-    }
-    *out = sample;
     return ZVON_OK;
-}
-
-} // namespace
-
-ZVON_RESULT SoundCreator::createSample(const Settings& settings, ZVON_MODE mode, const ZVON_CODEC_WAVEFORMAT& wf,
-                                       SoundI** out)
-{
-    if (!out) {
-        return ZVON_ERR_INVALID_PARAM;
-    }
-    *out = nullptr;
-    if (wf.lengthpcm == SoundI::kUnknownLength) {
-        return ZVON_ERR_MEMORY;
-    }
-    return newSample(settings, mode, wf, true, out);
 }
 
 ZVON_RESULT SoundCreator::createSound(const Settings& settings, const char* nameOrData, ZVON_MODE mode,
@@ -528,13 +541,20 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
                 }
             }
             // A decoded sample is sized by the data it reads, never by the length told (see
-            // readGrowing): it starts at most kFirstSampleFrames long. A sample only opened reads
+            // loadDecoded): it starts at most kFirstSampleFrames long. A sample only opened reads
             // nothing and holds no memory: the codec's length (unknown included) describes it.
             ZVON_CODEC_WAVEFORMAT sized = wf;
             const bool decoded = !(m & (ZVON_MODE_CREATE_COMPRESSED | ZVON_MODE_OPEN_MEMORY_POINT));
             const bool onlyOpened = (m & ZVON_MODE_OPEN_ONLY) && !(m & ZVON_MODE_OPEN_MEMORY_POINT);
             if (decoded && !onlyOpened) {
-                sized.lengthpcm = std::min(wf.lengthpcm, kFirstSampleFrames);
+                sized.lengthpcm = firstDecodedFrames(wf.lengthpcm);
+            } else if (!decoded && !(m & ZVON_MODE_OPEN_MEMORY_POINT)) {
+                // Kept compressed: no more bytes than the file holds after the data's start.
+                unsigned int size = File::kUnknownLength;
+                if (codec->getFile() && codec->getFile()->getSize(&size) == ZVON_OK && size != File::kUnknownLength) {
+                    const unsigned int start = std::min(codec->m_nSrcDataOffset, size);
+                    sized.lengthbytes = std::min(wf.lengthbytes, size - start);
+                }
             }
             SoundI* sample = nullptr;
             if (!parent && placeholder) {
@@ -594,17 +614,18 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
                     const_cast<char*>(nameOrData) + start + codec->m_nSrcDataOffset);
             } else if (!(m & ZVON_MODE_OPEN_ONLY)) {
                 unsigned int got = 0;
-                unsigned int frames = wf.lengthbytes;
                 if (decoded) {
-                    result = readGrowing(static_cast<SampleSoftware*>(sample), codec, wf.lengthpcm, &got);
-                    frames = sample->m_nLength;
+                    result = loadDecoded(static_cast<SampleSoftware*>(sample), codec, wf.lengthpcm, &got);
                 } else {
                     // Compressed: the whole buffer's bytes (a codec that reports its file's size
                     // rather than its data's ends the read early, which is fine; taking the data
                     // offset off would cut the end of the data).
-                    result = sample->read(0, frames, &got);
+                    result = sample->read(0, sized.lengthbytes, &got);
                     if (result == ZVON_ERR_FILE_END) {
                         result = ZVON_OK;
+                    }
+                    if (result == ZVON_OK) {
+                        endCompressedAtData(sample, codec, wf, got);
                     }
                 }
                 if (codec->getFile() && codec->getFile()->getTransferFailure() != ZVON_OK) {
@@ -618,10 +639,6 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
                         sample->release(true);
                     }
                     break;
-                }
-                // A file that ends early shortens a loop that ran to the end.
-                if (got < frames && decoded && sample->m_nLoopStart + sample->m_nLoopLength >= frames) {
-                    sample->m_nLoopLength = got > sample->m_nLoopStart ? got - sample->m_nLoopStart : 0;
                 }
                 sample->m_nPosition = 0;
             }

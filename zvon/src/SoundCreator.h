@@ -8,8 +8,10 @@ struct ZVON_CODEC_WAVEFORMAT;
 
 namespace ZVON {
 
+class Codec;
 class File;
 class PluginFactory;
+class SampleSoftware;
 class SoundI;
 class SystemI;
 
@@ -38,6 +40,20 @@ public:
     // An empty software sample of the wave format.
     static ZVON_RESULT createSample(const Settings& settings, ZVON_MODE mode, const ZVON_CODEC_WAVEFORMAT& waveformat,
                                     SoundI** sample);
+    // Reads a decoded sample's frames into it from frame 0, growing it as they come; `got` gets
+    // the frames read. The length the codec told is a hint for the first size only
+    // (firstDecodedFrames): the reading stops at it only while the codec holds it final (a song,
+    // whose reading would otherwise go round, reads no further than its end) and goes on to the
+    // data's end where it is an estimate or unknown, or once the data read contradicts it (the
+    // codec clears kFlagLengthKnown as it reads, as an MP3 whose frames outnumber their count
+    // does). The sample ends where the data ends, always: a length the data falls short of gives
+    // way (Codec::dataEnded) and adds no silence. So memory follows the data decoded, never a
+    // length the file claims: a header that names a billion frames over a few kilobytes costs
+    // the kilobytes' frames, and one that names a few more seconds than the data holds plays
+    // the data and stops.
+    static ZVON_RESULT loadDecoded(SampleSoftware* sample, Codec* codec, unsigned int length, unsigned int* got);
+    // The frames a decoded sample of `length` frames (a hint) is first made with.
+    static unsigned int firstDecodedFrames(unsigned int length);
     // The device a sound of this name and mode reads from, not yet opened (ZVON_ERR_MEMORY,
     // ZVON_ERR_UNSUPPORTED for network names: this build has no network file).
     static ZVON_RESULT chooseFile(const char* nameOrData, ZVON_MODE mode, const ZVON_CREATESOUNDEXINFO* exinfo,

@@ -356,8 +356,17 @@ ZVON_RESULT SoundI::loadSubSound(int index, ZVON_MODE mode)
     if (result != ZVON_OK) {
         return result;
     }
+    // Decoded, it is sized by the data it reads, as every loaded sample is (SoundCreator::loadDecoded):
+    // the subsound's stated length is a hint for its first size.
+    const bool decoded = !(mode & (ZVON_MODE_CREATE_COMPRESSED | ZVON_MODE_OPEN_ONLY)) &&
+                         !(wf.mode & ZVON_MODE_CREATE_COMPRESSED) && wf.format >= ZVON_SOUND_FORMAT_PCM8 &&
+                         wf.format <= ZVON_SOUND_FORMAT_PCMFLOAT;
+    ZVON_CODEC_WAVEFORMAT sized = wf;
+    if (decoded) {
+        sized.lengthpcm = SoundCreator::firstDecodedFrames(wf.lengthpcm);
+    }
     SoundI* sample = nullptr;
-    result = SoundCreator::createSample(SoundCreator::fromSystem(m_pSystem), mode, wf, &sample);
+    result = SoundCreator::createSample(SoundCreator::fromSystem(m_pSystem), mode, sized, &sample);
     if (result != ZVON_OK) {
         return result;
     }
@@ -372,7 +381,11 @@ ZVON_RESULT SoundI::loadSubSound(int index, ZVON_MODE mode)
     result = sample->seek(index, 0);
     if (result == ZVON_OK && !(mode & ZVON_MODE_OPEN_ONLY)) {
         unsigned int frames = 0;
-        result = sample->read(0, wf.lengthpcm, &frames);
+        if (decoded) {
+            result = SoundCreator::loadDecoded(static_cast<SampleSoftware*>(sample), m_pCodec, wf.lengthpcm, &frames);
+        } else {
+            result = sample->read(0, wf.lengthpcm, &frames);
+        }
         if (result == ZVON_ERR_FILE_END) {
             result = ZVON_OK;
         }

@@ -278,6 +278,13 @@ ZVON_RESULT Stream::fillPlain(SampleSoftware* ring, unsigned int& offset, unsign
             estimated = true;
             continue;
         }
+        if (lengthKnown && result == ZVON_ERR_FILE_END && m_nPosition < m_nLength) {
+            // The data ends before the length held final: it gives way (Codec::dataEnded), and
+            // the stream ends where its data does, adding no silence the file does not hold.
+            m_pCodec->dataEnded(m_nPosition, m_nLength);
+            lengthKnown = false;
+            estimated = true;
+        }
         bool passed = bounded && uint64_t(m_nPosition) > last;
         if (result == ZVON_ERR_FILE_END || passed || want == 0) {
             if (insideSentence) {
@@ -285,7 +292,7 @@ ZVON_RESULT Stream::fillPlain(SampleSoftware* ring, unsigned int& offset, unsign
             }
             if (estimated && result == ZVON_ERR_FILE_END && m_nPosition > m_nLoopStart) {
                 // The data has told its length: a loop to the estimated end now ends there.
-                if (loopToDataEnd) {
+                if (uint64_t(m_nLoopStart) + m_nLoopLength >= m_nLength) {
                     m_nLoopLength = m_nPosition - m_nLoopStart;
                 }
                 m_nLength = m_nPosition;

@@ -31,7 +31,6 @@ namespace platform::ui {
 namespace {
 
 constexpr int kMaxRedirects = 16;
-constexpr size_t kMaxImageBytes = PageStages::kMaxPictureBytes;
 constexpr double kDefaultWidth = 320;
 constexpr double kTapSlop = 10;                // points a tap may move
 
@@ -153,7 +152,8 @@ UrlError WebError::frameLoadInterrupted()
 // of the page it covers; its taps go to the web view.
 // A frame draws the page within its share of drawing work (PageStages): into a drawing of the
 // part shown, taken up again by the frames after until it is whole; meanwhile the last whole
-// drawing shows, moved as the page scrolled since.
+// drawing shows, moved as the page scrolled since. The share is the frame's, a pass of the run
+// loop: every drawing of the page in it (the surface's, a snapshot's) takes from the same share.
 class HtmlWebView::Canvas final : public View {
 public:
     explicit Canvas(HtmlWebView& owner) : m_owner(owner) { setOpaque(true); }
@@ -168,66 +168,27 @@ public:
     bool drawsContent() const override { return true; }
     void drawRect(GraphicsContext& context, const Rect&) override
     {
-        const Point offset = frame().origin;
-        const int w = std::max(1, static_cast<int>(std::ceil(bounds().size.width)));
-        const int h = std::max(1, static_cast<int>(std::ceil(bounds().size.height)));
-        const Drawing wanted{nullptr, m_owner.m_nLayoutSerial, offset, w, h};
-        if (m_drawing.surface != nullptr && m_drawing.layout != wanted.layout) {
-            // The layout it drew is gone.
-            cairo_surface_destroy(m_drawing.surface);
-            m_drawing = {};
-        }
-        int64_t share = PageStages::kDrawWorkPerFrame;
-        bool bCounted = false;  // this frame counted among those of the drawing under way
-        for (int turn = 0; turn < 3 && share > 0; ++turn) {
-            if (m_drawing.surface == nullptr) {
-                if (m_shown.surface != nullptr && m_shown.sameAs(wanted))
-                    break;
-                begin(wanted);
-                bCounted = false;
-            }
-            if (!bCounted) {
-                ++m_drawing.frames;
-                bCounted = true;
-            }
-            PageDrawShare part;
-            part.skip = m_drawing.done;
-            part.share = share;
-            cairo_t* cr = cairo_create(m_drawing.surface);
-            m_owner.m_layout->draw(cr, {-m_drawing.offset.x, -m_drawing.offset.y},
-                                   {m_drawing.offset, {static_cast<double>(m_drawing.w), static_cast<double>(m_drawing.h)}},
-                                   &part);
-            cairo_destroy(cr);
-            m_drawing.done = part.done;
-            share -= std::max<int64_t>(1, part.work);
-            if (!part.complete)
-                break;
-            // Whole: it shows from now on, and the page pays for the frames it took.
-            cairo_surface_flush(m_drawing.surface);
-            if (m_shown.surface != nullptr)
-                cairo_surface_destroy(m_shown.surface);
-            m_owner.m_nDrawFrames = m_drawing.frames;
-            m_owner.m_nDrawFramesOwed = 0;
-            m_shown = std::exchange(m_drawing, Drawing{});
-        }
-        // A drawing not whole yet counts too: a page that changes every frame would otherwise be
-        // laid out again at each change, each new layout throwing away the drawing under way, and
-        // no drawing of it would ever come whole.
-        if (m_drawing.surface != nullptr)
-            ++m_owner.m_nDrawFramesOwed;
+        const Drawing wanted = advance();
         cairo_t* cr = context.cairo();
         cairo_save(cr);
         cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_rectangle(cr, 0, 0, w, h);
+        cairo_rectangle(cr, 0, 0, wanted.w, wanted.h);
         cairo_fill(cr);
         if (m_shown.surface != nullptr) {
-            cairo_set_source_surface(cr, m_shown.surface, m_shown.offset.x - offset.x, m_shown.offset.y - offset.y);
+            cairo_set_source_surface(cr, m_shown.surface, m_shown.offset.x - wanted.offset.x, m_shown.offset.y - wanted.offset.y);
             cairo_paint(cr);
         }
         cairo_restore(cr);
         // What is left is drawn in the next frame.
         if (m_drawing.surface != nullptr || !m_shown.sameAs(wanted))
             setNeedsDisplay();
+    }
+    // The page's drawings in this frame take no more than its share: each a budget of work counted
+    // and of the frame thread's processor time (0 for none).
+    void setShare(int64_t work, int64_t micros)
+    {
+        m_nShareWork = work;
+        m_nShareMicros = micros;
     }
     void touchesBegan(const TouchList& touches) override
     {
@@ -249,7 +210,7 @@ private:
         uint64_t layout = 0;                 // the serial of the layout drawn
         Point offset;                        // the part of the page drawn, in page coordinates
         int w = 0, h = 0;
-        uint64_t done = 0;                   // its drawing operations done so far
+        PageDrawPlace done;                  // what of it is drawn so far
         int64_t frames = 0;                  // the frames it has taken so far
         bool sameAs(const Drawing& other) const
         {
@@ -257,6 +218,72 @@ private:
                    h == other.h;
         }
     };
+    // Draws what is left of this frame's share of the drawing wanted now (the part shown, of the
+    // layout shown), which shows once it is whole; the drawing wanted.
+    Drawing advance()
+    {
+        const Point offset = frame().origin;
+        const int w = std::max(1, static_cast<int>(std::ceil(bounds().size.width)));
+        const int h = std::max(1, static_cast<int>(std::ceil(bounds().size.height)));
+        const Drawing wanted{nullptr, m_owner.m_nLayoutSerial, offset, w, h};
+        if (m_drawing.surface != nullptr && m_drawing.layout != wanted.layout) {
+            // The layout it drew is gone.
+            cairo_surface_destroy(m_drawing.surface);
+            m_drawing = {};
+        }
+        const uint64_t pass = RunLoop::current().passes();
+        if (pass != m_nPass) {
+            m_nPass = pass;
+            m_nWorkLeft = m_nShareWork;
+            m_nMicrosLeft = m_nShareMicros;
+            m_bCounted = false;
+        }
+        const auto left = [this] {
+            return (m_nShareWork <= 0 || m_nWorkLeft > 0) && (m_nShareMicros <= 0 || m_nMicrosLeft > 0);
+        };
+        for (int turn = 0; turn < 3 && left(); ++turn) {
+            if (m_drawing.surface == nullptr) {
+                if (m_shown.surface != nullptr && m_shown.sameAs(wanted))
+                    break;
+                begin(wanted);
+                m_bCounted = false;
+            }
+            if (!m_bCounted) {
+                ++m_drawing.frames;
+                m_bCounted = true;
+            }
+            PageDrawShare part;
+            part.from = m_drawing.done;
+            part.share = m_nShareWork > 0 ? m_nWorkLeft : 0;
+            part.micros = m_nShareMicros > 0 ? m_nMicrosLeft : 0;
+            part.clock = m_owner.m_pClock;
+            cairo_t* cr = cairo_create(m_drawing.surface);
+            m_owner.m_layout->draw(cr, {-m_drawing.offset.x, -m_drawing.offset.y},
+                                   {m_drawing.offset, {static_cast<double>(m_drawing.w), static_cast<double>(m_drawing.h)}},
+                                   &part);
+            cairo_destroy(cr);
+            m_drawing.done = part.reached;
+            m_nWorkLeft -= std::max<int64_t>(1, part.work);
+            m_nMicrosLeft -= part.spentMicros;
+            if (!part.complete)
+                break;
+            // Whole: it shows from now on, and the page pays for the frames it took.
+            cairo_surface_flush(m_drawing.surface);
+            if (m_shown.surface != nullptr)
+                cairo_surface_destroy(m_shown.surface);
+            m_owner.m_nDrawFrames = m_drawing.frames;
+            m_owner.m_nDrawFramesOwed = 0;
+            m_shown = std::exchange(m_drawing, Drawing{});
+        }
+        // A drawing not whole yet counts too, once a frame: a page that changes every frame would
+        // otherwise be laid out again at each change, each new layout throwing away the drawing
+        // under way, and no drawing of it would ever come whole.
+        if (m_drawing.surface != nullptr && m_nOwedPass != pass) {
+            m_nOwedPass = pass;
+            ++m_owner.m_nDrawFramesOwed;
+        }
+        return wanted;
+    }
     void begin(const Drawing& wanted)
     {
         m_drawing = wanted;
@@ -271,6 +298,13 @@ private:
     Point m_start;
     Drawing m_shown;    // the last whole drawing
     Drawing m_drawing;  // the drawing under way; no surface when none
+    int64_t m_nShareWork = PageStages::kDrawWorkPerFrame;     // a frame's share; 0 for no bound
+    int64_t m_nShareMicros = PageStages::kDrawMicrosPerFrame;  // of processor time; 0 for no bound
+    uint64_t m_nPass = ~uint64_t{0};  // the run loop's pass (the frame) of the share left
+    int64_t m_nWorkLeft = 0;          // of this frame's share
+    int64_t m_nMicrosLeft = 0;
+    bool m_bCounted = false;          // this frame counted among those of the drawing under way
+    uint64_t m_nOwedPass = ~uint64_t{0};  // the frame last counted owed by a drawing not whole
 };
 
 // What the page's scripts reach of the web view.
@@ -340,6 +374,8 @@ public:
         request.m_sUrl = m_sUrl;
         m_connection = UrlLoader::forCurrentThread().start(withCookies(request), *this);
     }
+    // Nothing more of the reply is read, nor told.
+    void cancel() { m_connection->cancel(); }
 
 private:
     void didReceiveResponse(UrlConnection&, const UrlResponse& response) override
@@ -347,11 +383,27 @@ private:
         CookieStore::shared().storeFromResponse(response.m_headers, response.m_sUrl.empty() ? m_sUrl : response.m_sUrl);
         m_nStatus = response.m_nStatus;
         m_sBody.clear();
+        // Room for the length it states, as far as a picture may have: taken at once, not grown
+        // (and copied) as the reply comes.
+        if (const std::string* length = response.header("Content-Length"); length != nullptr && m_nStatus == 200) {
+            char* end = nullptr;
+            const unsigned long long stated = std::strtoull(length->c_str(), &end, 10);
+            if (end != length->c_str() && *end == '\0')
+                m_sBody.reserve(static_cast<size_t>(std::min<unsigned long long>(stated, kMaxPictureBytes)));
+        }
     }
-    void didReceiveData(UrlConnection&, std::string_view bytes) override
+    void didReceiveData(UrlConnection& connection, std::string_view bytes) override
     {
-        if (m_sBody.size() + bytes.size() <= kMaxImageBytes)
-            m_sBody.append(bytes);
+        // Every byte that comes is the frame thread's work: past what a picture or the page's
+        // pictures may bring, the reply is no longer read and the picture shows as failed.
+        const bool bPageTakes = m_owner.pictureBytesCame(bytes.size());
+        if (!bPageTakes || m_sBody.size() + bytes.size() > kMaxPictureBytes) {
+            connection.cancel();
+            if (bPageTakes)
+                m_owner.imageFetched(m_sUrl, std::string());
+            return;
+        }
+        m_sBody.append(bytes);
     }
     void didFinishLoading(UrlConnection&) override
     {
@@ -746,6 +798,7 @@ void HtmlWebView::showPage(std::unique_ptr<PageDocument> document)
     m_images.clear();
     m_nPictureBytes = 0;
     m_nDecodedPixels = 0;
+    m_nFetchedPictureBytes = 0;
     m_script.reset();
     PageTask::discard(std::move(m_document));
     m_document = std::move(document);
@@ -1333,7 +1386,7 @@ Ref<Image> HtmlWebView::image(const std::string& url)
         return it->second.image;
     if (m_bLeaving)
         return nullptr;  // asked again by its layout, should the page stay
-    if (m_images.size() >= kMaxPagePictures)
+    if (m_images.size() >= kMaxPagePictures || m_nFetchedPictureBytes > kMaxPageFetchedPictureBytes)
         return nullptr;
     ImageEntry& entry = m_images[url];
     if (isHttp(url))
@@ -1369,6 +1422,25 @@ void HtmlWebView::imageFetched(const std::string& url, std::string bytes)
     });
 }
 
+bool HtmlWebView::pictureBytesCame(size_t bytes)
+{
+    if (m_nFetchedPictureBytes > kMaxPageFetchedPictureBytes)
+        return false;
+    m_nFetchedPictureBytes += bytes;
+    if (m_nFetchedPictureBytes <= kMaxPageFetchedPictureBytes)
+        return true;
+    // Every fetch under way is given up at once (this one inside its own callback: each goes
+    // later); the pictures show as failed.
+    for (auto& [url, entry] : m_images) {
+        if (entry.fetch == nullptr)
+            continue;
+        entry.fetch->cancel();
+        std::shared_ptr<ImageFetch> dropped(std::move(entry.fetch));
+        post([dropped] {});
+    }
+    return false;
+}
+
 void HtmlWebView::imageArrived(const std::string& url, Ref<Image> picture)
 {
     const auto it = m_images.find(url);
@@ -1399,14 +1471,9 @@ void HtmlWebView::imageArrived(const std::string& url, Ref<Image> picture)
 
 // ---- Drawing and geometry ----
 
-void HtmlWebView::drawPage(cairo_t* cr, Point offset, Size size)
+void HtmlWebView::setDrawShare(int64_t work, int64_t micros)
 {
-    cairo_save(cr);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_rectangle(cr, 0, 0, size.width, size.height);
-    cairo_fill(cr);
-    cairo_restore(cr);
-    m_layout->draw(cr, {-offset.x, -offset.y}, {offset, size});
+    m_pCanvas->setShare(std::max<int64_t>(0, work), std::max<int64_t>(0, micros));
 }
 
 void HtmlWebView::layoutSubviews()
@@ -1431,7 +1498,19 @@ Ref<Image> HtmlWebView::snapshot()
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cr = cairo_create(surface);
     const Point offset = m_pScroll->contentOffset();
-    drawPage(cr, offset, {static_cast<double>(width), static_cast<double>(height)});
+    // The page as its surface shows it: drawn within the frame's share, as the frame draws it
+    // (a page whose drawing takes several frames shows its last whole drawing). The surface still
+    // needs the compositor's drawing when it did.
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    const bool bNeeded = m_pCanvas->needsDisplay();
+    if (cairo_surface_t* shown = m_pCanvas->renderContent()) {
+        cairo_set_source_surface(cr, shown, m_pCanvas->frame().origin.x - offset.x, m_pCanvas->frame().origin.y - offset.y);
+        cairo_paint(cr);
+        cairo_surface_destroy(shown);
+    }
+    if (bNeeded)
+        m_pCanvas->setNeedsDisplay();
     for (auto& [number, field] : m_fields) {
         if (field->isHidden())
             continue;
@@ -1466,3 +1545,4 @@ Ref<Image> HtmlWebView::snapshot()
 }
 
 } // namespace platform::ui
+

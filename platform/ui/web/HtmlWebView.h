@@ -53,7 +53,8 @@ public:
     std::string stringByEvaluatingJavaScript(const std::string& script) override;
     Ref<Image> snapshot() override;
 
-    // Scripts are timed on this clock (borrowed; by default the processor time of the thread).
+    // Scripts are timed on this clock (borrowed; by default the processor time of the thread),
+    // and the page's drawing on its threadMicros().
     // A page's scripts, handlers and timers may start while its budget of a frame (30 ms by
     // default, a frame being a pass of the thread's run loop) lasts, and none may run longer:
     // a frame holds at most twice the budget of the page's scripts. Timers and the page's own
@@ -74,6 +75,16 @@ public:
     // reading and the page's first layout share one bound (the layout's limits): a page read past
     // it fails its load as too large to show, and its layout has what the reading left.
     void setLayoutRunner(std::shared_ptr<PageLayoutRunner> runner);
+    // The page's drawing in a frame (a pass of the thread's run loop) takes at most a share of
+    // work counted as it draws (PageStages: the drawing stage) and of the frame thread's processor
+    // time, on the script clock, whichever is spent first; what is left is drawn in the frames
+    // after, the last whole drawing showing meanwhile. Every drawing of the page takes from the
+    // frame's one share: its surface's, and a snapshot's, which shows the page as its surface does.
+    // 0 for no bound (a test's whole drawing of a page).
+    void setDrawShare(int64_t work, int64_t micros);
+    static constexpr int64_t kDefaultDrawWork = PageStages::kDrawWorkPerFrame;
+    static constexpr int64_t kDefaultDrawMicros = PageStages::kDrawMicrosPerFrame;
+
     // Whether the page shown is being laid out or waits to be (a change, a picture or a width not
     // laid out yet).
     bool isLayingOut() const;
@@ -135,6 +146,13 @@ public:
     // and shows as one that failed (each fetch is the frame thread's work, and the loader's
     // work for each grows with those under way).
     static constexpr size_t kMaxPagePictures = PageStages::kMaxPagePictures;
+    // The bytes a page's pictures bring to this thread as they come, counted whether kept or
+    // not: a picture's reply past kMaxPictureBytes is no longer read, and once the page's have
+    // brought kMaxPageFetchedPictureBytes the fetches under way are given up and no more start;
+    // those pictures show as failed.
+    static constexpr size_t kMaxPictureBytes = PageStages::kMaxPictureBytes;
+    static constexpr size_t kMaxPageFetchedPictureBytes = PageStages::kMaxPageFetchedPictureBytes;
+    size_t fetchedPictureBytes() const { return m_nFetchedPictureBytes; }
     // The pixels a page's pictures may have decoded, as their headers state them (decoding takes
     // time with the pixels a picture has, not those it keeps: a picture of 8192 x 2048 takes half
     // a second of a layout thread and is kept as a megapixel, so the page's total of bytes let
@@ -228,12 +246,14 @@ private:
     void submitForm(PageNode& form, PageNode* submitter, bool bFireSubmit);
     bool dispatch(PageNode* element, const std::string& event);
     int layoutWidth() const;
-    void drawPage(cairo_t* cr, Point offset, Size size);
     Ref<Image> image(const std::string& url);
     // The picture's bytes came (empty: it failed) and go to be decoded; the picture decoded
     // comes back (null: it could not be had).
     void imageFetched(const std::string& url, std::string bytes);
     void imageArrived(const std::string& url, Ref<Image> image);
+    // A picture's reply brought so many bytes more: false once the page's pictures have brought
+    // more than they may, every fetch under way then given up.
+    bool pictureBytesCame(size_t bytes);
 
     // UrlConnectionDelegate
     void didReceiveResponse(UrlConnection& connection, const UrlResponse& response) override;
@@ -306,6 +326,7 @@ private:
     std::map<std::string, ImageEntry> m_images;  // the page's pictures by URL
     size_t m_nPictureBytes = 0;  // decoded bytes of those held or being decoded, 0..kMaxPagePictureBytes
     uint64_t m_nDecodedPixels = 0;  // pixels of the page's pictures handed to decoders, 0..kMaxPageDecodedPixels
+    size_t m_nFetchedPictureBytes = 0;  // bytes the page's pictures' replies brought, kept or not
     bool m_bRelayoutPosted = false;
 
     int64_t m_nLayoutBudget = kDefaultLayoutBudget;

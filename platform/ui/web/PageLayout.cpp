@@ -2,9 +2,9 @@
 // with Cairo, pictures come from the web view's picture source.
 #include "ui/web/PageLayout.h"
 
+#include "clock/Clock.h"
 #include "runloop/RunLoop.h"
 #include "ui/Font.h"
-#include "ui/Utf8.h"
 #include "ui/web/CssNumbers.h"
 #include "ui/web/HtmlParse.h"
 #include "ui/web/PageDocument.h"
@@ -217,6 +217,33 @@ public:
         index(m_document->root());
         if (RunLoop::isMainThread())
             s_nMainThreadElements += m_elements.size();
+        record();
+    }
+
+    // The page's drawing, written down once as it is laid out: the engine walks the whole page
+    // here, on the layout's thread and within its budget, and every drawing of it after replays
+    // its operations, in the same order, moved to where it is drawn; a drawing spread over frames
+    // goes on from the operation it stopped at, with no walk of what came before. The operations
+    // are kept in page coordinates; those of boxes fixed to the view are drawn with the engine's
+    // view at kFixedMark, told apart by it, and are not moved with the page. The pictures drawn
+    // within the page are noted with the sizes they are drawn at (scalePictures()).
+    void record()
+    {
+        m_ops.clear();
+        m_backgrounds.clear();
+        m_borders.clear();
+        m_texts.clear();
+        m_markers.clear();
+        m_clips.clear();
+        m_drawnPictures.clear();
+        m_bRecording = true;
+        struct Recording {
+            Container& c;
+            ~Recording() { c.m_bRecording = false; }
+        } recording{*this};
+        const litehtml::position all(-kRecordedReach, -kRecordedReach, 2 * kRecordedReach, 2 * kRecordedReach);
+        m_area = Rect{{0, 0}, {static_cast<double>(std::max(m_document->width(), m_nWidth) + 1), static_cast<double>(m_document->height() + 1)}};
+        m_document->draw(0, 0, 0, &all);
     }
 
     void index(const litehtml::element::ptr& element)
@@ -247,26 +274,98 @@ public:
         if (m_document == nullptr)
             return;
         m_pShare = share;
-        m_nOp = 0;
+        m_bStopped = false;
+        m_nSinceClock = 0;
         if (share != nullptr) {
             share->work = 0;
+            share->spentMicros = 0;
             share->complete = true;
-            share->done = share->skip;
+            share->reached = share->from;
+            if (share->clock != nullptr)
+                m_nStartMicros = share->clock->threadMicros();
         }
         m_pCairo = cr;
         m_area = Rect{{clip.origin.x + origin.x, clip.origin.y + origin.y}, clip.size};
+        // What the engine's own drawing was given as the part drawn: an operation of a text
+        // outside it is not drawn (one of a box is cut to the part drawn as it is drawn).
         const litehtml::position area(static_cast<int>(std::floor(clip.origin.x + origin.x)),
                                       static_cast<int>(std::floor(clip.origin.y + origin.y)),
                                       static_cast<int>(std::ceil(clip.size.width)) + 1,
                                       static_cast<int>(std::ceil(clip.size.height)) + 1);
+        const int dx = static_cast<int>(std::lround(origin.x));
+        const int dy = static_cast<int>(std::lround(origin.y));
+        const size_t from = share != nullptr ? static_cast<size_t>(std::min<uint64_t>(share->from.ops, m_ops.size())) : 0;
         cairo_save(cr);
-        m_document->draw(reinterpret_cast<litehtml::uint_ptr>(cr), static_cast<int>(std::lround(origin.x)),
-                         static_cast<int>(std::lround(origin.y)), &area);
+        // The clips in force where the drawing goes on: those set before and not yet taken off.
+        std::vector<size_t> open;
+        for (size_t i = 0; i < from; ++i) {
+            if (m_ops[i].kind == OpKind::Clip)
+                open.push_back(m_ops[i].index);
+            else if (m_ops[i].kind == OpKind::Unclip && !open.empty())
+                open.pop_back();
+        }
+        for (const size_t clipAt : open)
+            pushClip(moved(m_clips[clipAt], dx, dy));
+        for (size_t i = from; i < m_ops.size() && !m_bStopped; ++i) {
+            m_nOp = i;
+            const DrawOp& op = m_ops[i];
+            switch (op.kind) {
+            case OpKind::Background: {
+                litehtml::background_paint bg = m_backgrounds[op.index];
+                bg.clip_box = moved(bg.clip_box, dx, dy);
+                bg.origin_box = moved(bg.origin_box, dx, dy);
+                bg.border_box = moved(bg.border_box, dx, dy);
+                bg.position_x = movedX(bg.position_x, dx);
+                bg.position_y = movedY(bg.position_y, dy);
+                paintBackground(cr, bg);
+                break;
+            }
+            case OpKind::Borders: {
+                const BordersOp& borders = m_borders[op.index];
+                paintBorders(cr, borders.borders, moved(borders.box, dx, dy));
+                break;
+            }
+            case OpKind::Text: {
+                const TextOp& text = m_texts[op.index];
+                const litehtml::position pos = moved(text.pos, dx, dy);
+                if (pos.does_intersect(&area))
+                    paintText(cr, text.text, text.font, text.colour, pos);
+                break;
+            }
+            case OpKind::Marker: {
+                litehtml::list_marker marker = m_markers[op.index];
+                marker.pos = moved(marker.pos, dx, dy);
+                paintMarker(cr, marker);
+                break;
+            }
+            case OpKind::Clip:
+                pushClip(moved(m_clips[op.index], dx, dy));
+                break;
+            case OpKind::Unclip:
+                popClip();
+                break;
+            }
+        }
+        if (m_bStopped && share != nullptr)
+            share->complete = false;
         while (m_nClips > 0)
-            del_clip();
+            popClip();
         cairo_restore(cr);
+        if (share != nullptr && share->clock != nullptr)
+            share->spentMicros = share->clock->threadMicros() - m_nStartMicros;
         m_pCairo = nullptr;
         m_pShare = nullptr;
+    }
+
+    // A coordinate recorded, where it is drawn: moved with the page, or one of a box fixed to the
+    // view, as the engine draws those.
+    static int movedX(int x, int dx) { return x >= kFixedMark / 2 ? x - kFixedMark : x + dx; }
+    static int movedY(int y, int dy) { return y >= kFixedMark / 2 ? y - kFixedMark : y + dy; }
+    static litehtml::position moved(litehtml::position pos, int dx, int dy)
+    {
+        pos.x = movedX(pos.x, dx);
+        pos.y = movedY(pos.y, dy);
+        return pos;
     }
 
     // Scales, once, each picture drawn smaller than it is to the size it is drawn at (the
@@ -279,14 +378,6 @@ public:
     {
         if (m_document == nullptr)
             return;
-        m_bCollecting = true;
-        struct Collecting {
-            Container& c;
-            ~Collecting() { c.m_bCollecting = false; }
-        } collecting{*this};
-        const litehtml::position all(0, 0, std::max(m_document->width(), m_nWidth) + 1, m_document->height() + 1);
-        m_area = Rect{{0, 0}, {static_cast<double>(all.width), static_cast<double>(all.height)}};
-        m_document->draw(0, 0, 0, &all);
         int64_t sourcePixels = 0;
         for (const auto& [url, w, h] : m_drawnPictures) {
             PageLayoutBudget::step();
@@ -323,25 +414,64 @@ public:
     size_t scaledPictures() const { return m_scaled.size(); }
     size_t scaledBytes() const { return static_cast<size_t>(m_nScaledBytes); }
 
-    // Whether the drawing operation that covers those pixels is drawn now: not while pictures
-    // are collected, nor when an earlier frame drew it, nor once this frame's share is spent (it
-    // and all after it are left for the next frame).
-    bool drawsOp(double pixels)
+    // Whether this frame's share is spent: the work counted so far, or the processor time the
+    // drawing has taken, read every so many operations and pieces of text (what the count
+    // misses, the clock does not).
+    bool spent()
     {
-        if (m_bCollecting)
+        if (m_pShare == nullptr)
             return false;
+        if (m_bStopped || (m_pShare->share > 0 && m_pShare->work >= m_pShare->share))
+            return true;
+        if (m_pShare->micros <= 0 || m_pShare->clock == nullptr || ++m_nSinceClock < PageStages::kDrawOpsPerClockRead)
+            return false;
+        m_nSinceClock = 0;
+        return m_pShare->clock->threadMicros() - m_nStartMicros >= m_pShare->micros;
+    }
+    // The next look at the share reads the clock: what was just drawn may have cost far more
+    // than its count.
+    void readClockNext() { m_nSinceClock = PageStages::kDrawOpsPerClockRead; }
+    // Whether the drawing operation at m_nOp is drawn now: not once this frame's share is spent
+    // (it and all after it are left for the next frame). A text an earlier frame drew in part goes on
+    // from where it stopped (textAt, textPen; left as they are otherwise).
+    bool beginOp(size_t* textAt = nullptr, Font::Pen* textPen = nullptr)
+    {
         if (m_pShare == nullptr)
             return true;
-        const uint64_t op = m_nOp++;
-        if (op < m_pShare->skip)
-            return false;
-        if (m_pShare->share > 0 && m_pShare->work >= m_pShare->share) {
+        const uint64_t op = m_nOp;
+        if (spent()) {
+            m_bStopped = true;
             m_pShare->complete = false;
             return false;
         }
-        m_pShare->work += PageStages::kDrawOpWork + static_cast<int64_t>(std::max(0.0, pixels) / PageStages::kWorkPerPixel);
-        m_pShare->done = op + 1;
+        if (op == m_pShare->from.ops && m_pShare->from.textBytes > 0 && textAt != nullptr) {
+            *textAt = m_pShare->from.textBytes;
+            *textPen = m_pShare->from.textPen;
+        }
+        m_pShare->work += PageStages::kDrawOpWork;
+        m_pShare->reached = {op + 1, 0, {}};
         return true;
+    }
+    // The work of an operation begun, as it is drawn: the pixels it covers, weighed by how
+    // they are drawn (in kWorkPerPixel-ths), and what else it does.
+    void charge(double weighedPixels, int64_t work = 0)
+    {
+        if (m_pShare != nullptr)
+            m_pShare->work += static_cast<int64_t>(std::max(0.0, weighedPixels) / PageStages::kWorkPerPixel) + work;
+    }
+    bool drawsOp(double weighedPixels)
+    {
+        if (!beginOp())
+            return false;
+        charge(weighedPixels);
+        return true;
+    }
+    // A text that stops here, this frame's share spent: the next frame goes on from there.
+    void stopInText(size_t textAt, const Font::Pen& textPen)
+    {
+        m_bStopped = true;
+        m_pShare->complete = false;
+        m_pShare->reached = {m_nOp, textAt, textPen};
     }
 
     std::optional<Rect> boxOf(int number) const
@@ -459,24 +589,59 @@ public:
         const PageFont* f = font(handle);
         return f != nullptr && text != nullptr ? static_cast<int>(std::lround(f->font->widthOf(text))) : 0;
     }
-    void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr handle,
-                   litehtml::web_color colour, const litehtml::position& pos) override
+    void draw_text(litehtml::uint_ptr, const litehtml::tchar_t* text, litehtml::uint_ptr handle, litehtml::web_color colour,
+                   const litehtml::position& pos) override
+    {
+        if (m_bRecording && text != nullptr && font(handle) != nullptr)
+            addOp(OpKind::Text, m_texts, TextOp{text, handle, colour, pos});
+    }
+    void paintText(cairo_t* cr, std::string_view words, litehtml::uint_ptr handle, litehtml::web_color colour,
+                   const litehtml::position& pos)
     {
         const PageFont* f = font(handle);
         double shownX = pos.x, shownY = pos.y, shownW = pos.width, shownH = pos.height;
-        if (f == nullptr || text == nullptr || !inArea(shownX, shownY, shownW, shownH) ||
-            !drawsOp(shownW * shownH * PageStages::kTextPixelWork))
-            return;
-        auto* cr = reinterpret_cast<cairo_t*>(hdc);
-        const std::string clean = sanitizeUtf8(text);
-        const double descent = std::lround(f->font->descent());
+        const double descent = f != nullptr ? std::lround(f->font->descent()) : 0;
         const double baseline = pos.bottom() - descent;
+        size_t at = 0;  // the bytes of the text drawn
+        Font::Pen pen = Font::Pen::at(pos.left(), baseline);
+        if (f == nullptr || !inArea(shownX, shownY, shownW, shownH) || !beginOp(&at, &pen))
+            return;
+        if (at == 0)
+            charge(shownW * shownH * PageStages::kTextPixelWork);
+        // A glyph's work grows with the pixels its face makes it of (a glyph not in the cache is
+        // made whole, wherever it lands); one of a colour face is a picture scaled.
+        const double size = f->font->pointSize();
+        const int64_t glyphWork = PageStages::kGlyphWork +
+                                  static_cast<int64_t>(size * size * PageStages::kGlyphPixelWork / PageStages::kWorkPerPixel);
+        // Pieces of huge type hold fewer glyphs (one, at hundreds of pixels): a glyph made whole
+        // may cost far more than its count, and the clock is read after each such piece, so a
+        // frame draws no more than one past its share.
+        const int64_t pieceWork = glyphWork * PageStages::kColourGlyphFactor;
+        const size_t glyphsPerPiece = static_cast<size_t>(
+            std::clamp<int64_t>(PageStages::kPieceWork / pieceWork, 1, static_cast<int64_t>(PageStages::kGlyphsPerPiece)));
         cairo_save(cr);
         setColour(cr, colour);
-        cairo_move_to(cr, pos.left(), baseline);
-        // Characters the face lacks (emoji, Chinese) from the fallback faces, as measured.
-        f->font->showText(cr, clean);
-        const double width = f->font->widthOf(clean);
+        // A piece at a time, each of one face (characters the face lacks, emoji and Chinese, from
+        // the fallback faces), the pen going on from one to the next as it does in a line drawn
+        // whole; a frame whose share is spent leaves the rest for the next.
+        for (bool bFirst = true; at < words.size(); bFirst = false) {
+            if (!bFirst && spent()) {
+                stopInText(at, pen);
+                cairo_restore(cr);
+                return;
+            }
+            const Font::Piece piece = f->font->piece(words, at, glyphsPerPiece);
+            at = piece.next;
+            if (piece.chars == 0)
+                break;
+            const int64_t work = PageStages::kRunWork + static_cast<int64_t>(piece.chars) *
+                                                            (piece.colour ? PageStages::kColourGlyphFactor : 1) * glyphWork;
+            charge(0, work);
+            Font::showPiece(cr, piece, pen);
+            if (work >= PageStages::kPieceWork)
+                readClockNext();
+        }
+        const double width = pen.x - pos.left();
         const double thickness = std::max(1.0, std::round(f->font->pointSize() / 14.0));
         auto line = [&](double y) {
             cairo_rectangle(cr, pos.left(), std::round(y), width, thickness);
@@ -493,9 +658,16 @@ public:
     int pt_to_px(int pt) const override { return static_cast<int>(std::lround(pt * 96.0 / 72.0)); }
     int get_default_font_size() const override { return 16; }
     const litehtml::tchar_t* get_default_font_name() const override { return "sans-serif"; }
-    void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override
+    void draw_list_marker(litehtml::uint_ptr, const litehtml::list_marker& marker) override
     {
-        auto* cr = reinterpret_cast<cairo_t*>(hdc);
+        if (!m_bRecording)
+            return;
+        litehtml::list_marker kept = marker;
+        kept.baseurl = nullptr;  // the engine's, not kept (a marker's picture is not drawn)
+        addOp(OpKind::Marker, m_markers, std::move(kept));
+    }
+    void paintMarker(cairo_t* cr, const litehtml::list_marker& marker)
+    {
         const litehtml::position& pos = marker.pos;
         double x = pos.x, y = pos.y, w = pos.width, h = pos.height;
         if (!inArea(x, y, w, h) || !drawsOp(w * h * PageStages::kFilledPixelWork))
@@ -536,18 +708,23 @@ public:
         sz.width = image != nullptr ? image->width() : 0;
         sz.height = image != nullptr ? image->height() : 0;
     }
-    void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override
+    void draw_background(litehtml::uint_ptr, const litehtml::background_paint& bg) override
     {
-        auto* cr = reinterpret_cast<cairo_t*>(hdc);
+        if (!m_bRecording)
+            return;
+        addOp(OpKind::Background, m_backgrounds, bg);
+        // A picture drawn within the page (or the view, where it is fixed to it), at the size it
+        // is drawn at.
+        const litehtml::position clip = moved(bg.clip_box, 0, 0);
+        double clipX = clip.x, clipY = clip.y, clipW = clip.width, clipH = clip.height;
+        if (inArea(clipX, clipY, clipW, clipH) && !bg.image.empty() && bg.image_size.width > 0 && bg.image_size.height > 0)
+            m_drawnPictures.emplace(absolute(bg.image.c_str(), bg.baseurl.c_str()), bg.image_size.width, bg.image_size.height);
+    }
+    void paintBackground(cairo_t* cr, const litehtml::background_paint& bg)
+    {
         double clipX = bg.clip_box.x, clipY = bg.clip_box.y, clipW = bg.clip_box.width, clipH = bg.clip_box.height;
         if (!inArea(clipX, clipY, clipW, clipH))
             return;
-        if (m_bCollecting) {
-            if (!bg.image.empty() && bg.image_size.width > 0 && bg.image_size.height > 0)
-                m_drawnPictures.emplace(absolute(bg.image.c_str(), bg.baseurl.c_str()), bg.image_size.width,
-                                        bg.image_size.height);
-            return;
-        }
         // A colour and a picture each cover the part drawn: a colour filled, a picture copied
         // (scaled to its size by the layout) or sampled as it is drawn.
         const bool bPicture = !bg.image.empty() && bg.image_size.width > 0 && bg.image_size.height > 0;
@@ -622,10 +799,13 @@ public:
         }
         cairo_restore(cr);
     }
-    void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders, const litehtml::position& box,
-                      bool) override
+    void draw_borders(litehtml::uint_ptr, const litehtml::borders& borders, const litehtml::position& box, bool) override
     {
-        auto* cr = reinterpret_cast<cairo_t*>(hdc);
+        if (m_bRecording)
+            addOp(OpKind::Borders, m_borders, BordersOp{borders, box});
+    }
+    void paintBorders(cairo_t* cr, const litehtml::borders& borders, const litehtml::position& box)
+    {
         auto visible = [](const litehtml::border& b) {
             return b.width > 0 && b.style != litehtml::border_style_none && b.style != litehtml::border_style_hidden;
         };
@@ -675,8 +855,16 @@ public:
     void import_css(litehtml::tstring& text, const litehtml::tstring&, litehtml::tstring&) override { text.clear(); }
     void set_clip(const litehtml::position& pos, const litehtml::border_radiuses&, bool, bool) override
     {
-        if (m_pCairo == nullptr || m_bCollecting)
-            return;
+        if (m_bRecording)
+            addOp(OpKind::Clip, m_clips, pos);
+    }
+    void del_clip() override
+    {
+        if (m_bRecording)
+            m_ops.push_back({OpKind::Unclip, 0});
+    }
+    void pushClip(const litehtml::position& pos)
+    {
         double x = pos.x, y = pos.y, w = pos.width, h = pos.height;
         if (!inArea(x, y, w, h))
             w = h = 0;  // clips everything
@@ -685,16 +873,19 @@ public:
         cairo_clip(m_pCairo);
         ++m_nClips;
     }
-    void del_clip() override
+    void popClip()
     {
-        if (m_pCairo == nullptr || m_nClips == 0)
+        if (m_nClips == 0)
             return;
         cairo_restore(m_pCairo);
         --m_nClips;
     }
     void get_client_rect(litehtml::position& client) const override
     {
-        client = litehtml::position(0, 0, m_nWidth, m_nViewportHeight);
+        // While the drawing is written down, the view lies at kFixedMark: what is fixed to it is
+        // drawn there, and so told apart.
+        const int at = m_bRecording ? kFixedMark : 0;
+        client = litehtml::position(at, at, m_nWidth, m_nViewportHeight);
     }
     std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t* tag, const litehtml::string_map&,
                                                       const std::shared_ptr<litehtml::document>& doc) override
@@ -735,10 +926,47 @@ private:
     cairo_t* m_pCairo = nullptr;  // while drawing
     Rect m_area;                  // the part being drawn, in the drawing's coordinates (page plus origin)
     int m_nClips = 0;
+    // The page's drawing operations in the engine's order (record()), each an entry of its kind's
+    // table; coordinates as the engine gave them, a page's (or kFixedMark on, a view's).
+    enum class OpKind : uint8_t { Background, Borders, Text, Marker, Clip, Unclip };
+    struct DrawOp {
+        OpKind kind;
+        uint32_t index;  // into the kind's table
+    };
+    struct BordersOp {
+        litehtml::borders borders;
+        litehtml::position box;
+    };
+    struct TextOp {
+        std::string text;
+        litehtml::uint_ptr font;  // a handle of m_fonts
+        litehtml::web_color colour;
+        litehtml::position pos;
+    };
+    template <class T>
+    void addOp(OpKind kind, std::vector<T>& table, T op)
+    {
+        m_ops.push_back({kind, static_cast<uint32_t>(table.size())});
+        table.push_back(std::move(op));
+    }
+    // Where boxes fixed to the view are drawn while the drawing is written down, and how far
+    // from the page's origin its operations are written down at all: a page's lengths are
+    // clamped to 2^24 pixels (CssNumbers), and its boxes lie within some times that.
+    static constexpr int kFixedMark = 1 << 28;
+    static constexpr int kRecordedReach = 1 << 29;
+    std::vector<DrawOp> m_ops;
+    std::vector<litehtml::background_paint> m_backgrounds;
+    std::vector<BordersOp> m_borders;
+    std::vector<TextOp> m_texts;
+    std::vector<litehtml::list_marker> m_markers;
+    std::vector<litehtml::position> m_clips;
+    bool m_bRecording = false;  // record() runs: the engine's drawing is written down
     PageDrawShare* m_pShare = nullptr;  // borrowed while drawing within a share
-    uint64_t m_nOp = 0;                 // drawing operations met so far in this drawing
-    bool m_bCollecting = false;         // the drawing only collects the sizes pictures are drawn at
-    std::set<std::tuple<std::string, int, int>> m_drawnPictures;  // (URL, width, height) while collected
+    uint64_t m_nOp = 0;                 // the operation being drawn
+    bool m_bStopped = false;            // this drawing's share is spent: nothing more is drawn
+    int64_t m_nStartMicros = 0;         // the share's clock when this drawing began
+    int m_nSinceClock = 0;              // spent() asked since the clock was read
+    std::set<std::tuple<std::string, int, int>> m_drawnPictures;  // (URL, width, height) recorded, till scaled
     std::map<std::tuple<std::string, int, int>, cairo_surface_t*> m_scaled;  // owned copies at those sizes
     int64_t m_nScaledBytes = 0;
 };

@@ -3,6 +3,7 @@
 // fonts and pictures, and asked where an element's box is and which elements lie under a point.
 #pragma once
 
+#include "ui/Font.h"
 #include "ui/Geometry.h"
 #include "ui/Image.h"
 #include "ui/web/PageLayoutBudget.h"
@@ -16,6 +17,10 @@
 #include <vector>
 
 typedef struct _cairo cairo_t;
+
+namespace platform {
+class Clock;
+}
 
 namespace platform::ui {
 
@@ -46,16 +51,30 @@ struct PageLayoutResult {
     std::vector<std::string> missingImages;
 };
 
+// Where a drawing of a page that takes several frames stopped: the drawing operations done
+// whole, in the page's order, and within the next, a text, how far it was drawn.
+struct PageDrawPlace {
+    uint64_t ops = 0;       // operations drawn whole
+    size_t textBytes = 0;   // of the next operation, a text, its bytes drawn; 0 when none
+    Font::Pen textPen;      // where it goes on, in the drawing's coordinates
+};
+
 // A drawing of a page that may take several frames: each frame draws its share of the work, in
-// the page's order, and the next takes up where it stopped. Work is counted in pixels: each box,
-// text, border or picture drawn costs the pixels it covers within the area drawn, and a fixed
-// cost besides (PageStages: the drawing stage).
+// the page's order, and the next takes up where it stopped (PageStages: the drawing stage). Work
+// is counted as it is drawn: each box, border or picture by the pixels it covers within the area
+// drawn, a text by its pixels, its runs of faces and its glyphs, every operation by a fixed cost
+// besides; and the drawing thread's processor time is read as it goes. The share is spent when
+// either is: the work counted, or the processor time.
 struct PageDrawShare {
-    uint64_t skip = 0;   // the drawing operations done by earlier frames, passed over
-    int64_t share = 0;   // the work this frame may do; 0 for all of it
-    uint64_t done = 0;   // out: the operations done so far, these frames' and the earlier
-    int64_t work = 0;    // out: the work this frame did
-    bool complete = true;  // out: whether nothing was left for a later frame
+    PageDrawPlace from;   // what earlier frames drew, passed over
+    int64_t share = 0;    // the work this frame may do; 0 for no bound
+    int64_t micros = 0;   // the processor time this frame may spend drawing; 0 for no bound
+    // Read for the drawing thread's processor time (threadMicros()), borrowed; null: work alone.
+    const Clock* clock = nullptr;
+    PageDrawPlace reached;     // out: what is drawn so far, these frames' and the earlier
+    int64_t work = 0;          // out: the work this frame did, counted
+    int64_t spentMicros = 0;   // out: the processor time this frame spent drawing
+    bool complete = true;      // out: whether nothing was left for a later frame
 };
 
 class PageLayout {

@@ -1,7 +1,8 @@
 // The shared layout threads: a queue and up to two detached threads that take from it and end
-// when it is empty (more while some finish work told to stop). At the process's end the queue is dropped and the layouts running are asked to
-// stop (their budgets are spent); they are waited for a second at most, before the statics they
-// touch (the fonts', the layout engine's) are destroyed.
+// when it is empty (more while some finish work told to stop). At the process's end the queue is
+// dropped and the work running is told to stop, as a page left tells it (every budget spent, every
+// task's flag set, which its decoders watch too); it is waited for a second at most, before the
+// statics it touches (the fonts', the layout engine's) are destroyed.
 #include "ui/web/PageLayoutRunner.h"
 
 #include "files/StandardOutput.h"
@@ -36,7 +37,7 @@ class ThreadLayoutRunner final : public PageLayoutRunner {
 public:
     void start(std::function<void()> work) override { startStoppable(std::move(work), nullptr); }
 
-    void startStoppable(std::function<void()> work, const std::atomic<bool>* stop) override
+    void startStoppable(std::function<void()> work, std::shared_ptr<std::atomic<bool>> stop) override
     {
         std::call_once(m_exitHook, [] {
             // The statics the work touches are made before the hook is set, so that they are
@@ -49,7 +50,7 @@ public:
             lock.unlock();
             return;  // the work goes here, unrun
         }
-        m_queue.push_back({std::move(work), stop});
+        m_queue.push_back({std::move(work), std::move(stop)});
         // Threads running work told to stop serve the queue no more once it ends, and hold no place.
         const int abandoned = abandonedLocked();
         const int serving = m_nThreads - abandoned;
@@ -80,7 +81,9 @@ private:
             Item item = std::move(m_queue.front());
             m_queue.pop_front();
             ++m_nBusy;
-            const auto running = m_running.insert(m_running.end(), item.stop);
+            // The running list shares the flag: the work may hold its last other owner, and
+            // dropping the work (below) must not free what abandonedLocked() reads.
+            const auto running = m_running.insert(m_running.end(), std::move(item.stop));
             lock.unlock();
             item.work();
             item.work = nullptr;  // what it held goes here, off the frame's thread
@@ -99,13 +102,14 @@ private:
     // The threads whose work was told to stop while it runs.
     int abandonedLocked() const
     {
-        return static_cast<int>(std::count_if(m_running.begin(), m_running.end(), [](const std::atomic<bool>* stop) {
+        return static_cast<int>(std::count_if(m_running.begin(), m_running.end(), [](const StopFlag& stop) {
             return stop != nullptr && stop->load(std::memory_order_relaxed);
         }));
     }
 
-    // The process ends with that status: nothing more runs, the work running is asked to stop
-    // and waited for. Left running, it would go on into the statics the process's end destroys
+    // The process ends with that status: nothing more runs, the work running is told to stop (its
+    // budget spent and its task's flag set, the one every stage of a task watches: its layout's
+    // budget and its pictures' decoders alike) and waited for. Left running, it would go on into the statics the process's end destroys
     // next and could crash the process as it ends; work that does not stop within the wait (none
     // of the layouts', which stop at their next step) ends with the process, which then ends at
     // once, its statics left as they are.
@@ -116,6 +120,9 @@ private:
         std::unique_lock lock(m_mutex);
         m_bClosed = true;
         dropped.swap(m_queue);
+        for (const StopFlag& stop : m_running)
+            if (stop != nullptr)
+                stop->store(true);
         if (m_idle.wait_for(lock, kExitWait, [this] { return m_nBusy == 0; }))
             return;
         std::fprintf(stderr, "web: a page's layout did not stop; exiting without it\n");
@@ -126,12 +133,13 @@ private:
     std::mutex m_mutex;  // guards everything below
     std::condition_variable m_idle;  // a thread ended
     bool m_bClosed = false;
+    using StopFlag = std::shared_ptr<std::atomic<bool>>;
     struct Item {
         std::function<void()> work;
-        const std::atomic<bool>* stop;  // null for work that cannot be told to stop
+        StopFlag stop;  // shared with the work's task; null for work that cannot be told to stop
     };
     std::deque<Item> m_queue;
-    std::list<const std::atomic<bool>*> m_running;  // the stop flags of the work running, one a busy thread
+    std::list<StopFlag> m_running;  // the stop flags of the work running, one a busy thread
     int m_nThreads = 0;  // threads started and not ended
     int m_nBusy = 0;     // of them, those running a work
 };

@@ -16,9 +16,11 @@ public:
     virtual void start(std::function<void()> work) = 0;
     // The same for work that stop, when set, tells to end (a page's task dropped): set while the
     // work runs, the work no longer holds its thread's place, and work started after it may take
-    // another thread rather than wait for it to end. The flag lives as long as the work does.
-    // A runner that does not tell such work apart runs it as any other.
-    virtual void startStoppable(std::function<void()> work, const std::atomic<bool>* stop)
+    // another thread rather than wait for it to end. Whoever reads the flag holds it: the runner
+    // keeps its share of it for as long as it looks at it, which may be after the work and all it
+    // held are gone. The runner sets it too when the process ends. A runner that does not tell
+    // such work apart runs it as any other.
+    virtual void startStoppable(std::function<void()> work, std::shared_ptr<std::atomic<bool>> stop)
     {
         (void)stop;
         start(std::move(work));

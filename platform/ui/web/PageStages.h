@@ -5,7 +5,12 @@
 // same rule: what outside bytes make it do is counted as it is done, on the thread that does it.
 //
 //  stage      where                  bound and how it is counted
-//  fetch      frame thread           kPageBytes of the reply; more is not read.
+//  fetch      frame thread           kPageBytes of the reply; more is not read. Its pictures'
+//                                    replies (each megabyte taken in some milliseconds of the
+//                                    frame thread, 40 on a loaded machine), counted as they come:
+//                                    kMaxPictureBytes each, kMaxPageFetchedPictureBytes in all;
+//                                    a picture past either is no longer read and shows as failed,
+//                                    and past the page's, no picture more is fetched.
 //  read       layout thread          PageLayoutLimits (bytes its thread holds, its processor time),
 //                                    shared with the page's first layout; the HTML parser's tree
 //                                    HtmlParse::kTreeBytesPerByte a byte + kTreeBaseBytes.
@@ -26,10 +31,18 @@
 //                                    it is drawn at, within the layout's limits: a step a copy, its
 //                                    bytes held by the layout, kMaxScaledSourcePixels read for all
 //                                    its copies and kMaxScaledBytes kept.
-//  drawing    frame thread           kDrawWorkPerFrame a frame, counted in pixels: each box, text,
-//                                    border or picture costs the pixels it covers within the part
-//                                    drawn, weighed by how it is drawn, plus kDrawOpWork. What a frame cannot draw is left for
-//                                    the next frames (the page drawn before shows until the drawing
+//  drawing    frame thread           kDrawWorkPerFrame a frame, counted as it is drawn: each box,
+//                                    text, border or picture costs the pixels it covers within the
+//                                    part drawn, weighed by how it is drawn, plus kDrawOpWork; a
+//                                    text besides its runs of faces (kRunWork) and its glyphs
+//                                    (kGlyphWork and their size), drawn kGlyphsPerPiece at most at
+//                                    a time; and kDrawMicrosPerFrame of the frame thread's
+//                                    processor time, read as it draws: whichever is spent first
+//                                    ends the frame's share. Every drawing of the page in a frame
+//                                    takes from that one share (its surface's, a snapshot's: a
+//                                    push or pop of its screen). What a frame cannot draw is left
+//                                    for the next frames, a text going on from the piece it
+//                                    stopped at (the page drawn before shows until the drawing
 //                                    is whole); a page whose drawing takes n frames pays n frames of
 //                                    layout units for its next layout (while none has come whole,
 //                                    the frames its drawings have taken so far).
@@ -64,6 +77,10 @@ struct PageStages {
     static constexpr int64_t kMaxPicturePixels = 1 << 20;
     static constexpr size_t kMaxPagePictureBytes = 32u << 20;
     static constexpr uint64_t kMaxPageDecodedPixels = 32u << 20;
+    // What a page's pictures may bring the frame thread in all: as many bytes as the pictures the
+    // page may decode hold at four bytes a pixel, so that no page whose pictures the decoders would
+    // take is cut short here, and no more.
+    static constexpr size_t kMaxPageFetchedPictureBytes = 4 * static_cast<size_t>(kMaxPageDecodedPixels);
     // scaling: a layout's copies. Scaling a picture down reads each of its pixels (some 5 ms a
     // megapixel), so a layout reads 64 megapixels at most for them, some tenths of a second.
     static constexpr int64_t kMaxScaledSourcePixels = 64ll << 20;
@@ -80,6 +97,29 @@ struct PageStages {
     static constexpr int64_t kSampledPixelWork = 16;
     static constexpr int64_t kDrawOpWork = 64;
     static constexpr int64_t kDrawWorkPerFrame = 16 * 320 * 480;
+    // A text is drawn a piece at a time, a piece being a run of one face of kGlyphsPerPiece
+    // glyphs at most (a word of ordinary type is one piece): each piece costs kRunWork (a call into
+    // the drawing library, a microsecond or two), each glyph in it kGlyphWork and the pixels of
+    // its size squared, as filled pixels (a glyph not yet made is made whole, wherever it lands:
+    // one of 512 px, some 200 us), times kColourGlyphFactor for a colour face's (a picture
+    // scaled). The pixels its box covers are counted as text pixels besides.
+    static constexpr size_t kGlyphsPerPiece = 32;
+    // A piece holds no more glyphs than this work at the price of a colour face's (one glyph of
+    // hundreds of pixels; 32 of ordinary type), and a piece that costs as much reads the clock
+    // after it: a glyph made whole in huge type costs tens of milliseconds, far more than its
+    // count, so a frame draws no more than one such glyph past its share.
+    static constexpr int64_t kPieceWork = kDrawWorkPerFrame / 64;
+    static constexpr int64_t kRunWork = 256;
+    static constexpr int64_t kGlyphWork = 32;
+    static constexpr int64_t kGlyphPixelWork = kFilledPixelWork;
+    static constexpr int64_t kColourGlyphFactor = 4;
+    // The frame thread's processor time a frame may spend drawing, whatever the count says: what
+    // the count misses (glyphs made for the first time, some 20 us each, a box's own cost) is
+    // caught by the clock, read every kDrawOpsPerClockRead operations or pieces of text (a read
+    // costs a microsecond or two). A screen of distinct Han letters, each made for the first
+    // time, takes 5 to 10 ms: an ordinary page's first drawing comes whole in one frame.
+    static constexpr int64_t kDrawMicrosPerFrame = 16'000;
+    static constexpr int kDrawOpsPerClockRead = 4;
 };
 
 } // namespace platform::ui

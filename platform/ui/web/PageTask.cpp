@@ -71,7 +71,9 @@ thread_local const std::atomic<bool>* t_pStop = nullptr;
 } // namespace
 
 struct PageTask::Shared {
-    std::atomic<bool> m_bStop{false};  // set once the task is dropped, read by its work
+    // Set once the task is dropped (or the process ends), read by its work and by the runner,
+    // which shares it: the runner may look at it after the work and this state are gone.
+    const std::shared_ptr<std::atomic<bool>> m_pStop = std::make_shared<std::atomic<bool>>(false);
     std::mutex m_mutex;  // guards everything below
     bool m_bDropped = false;
     bool m_bCounted = true;  // in s_nRunning
@@ -96,14 +98,14 @@ PageTask::PageTask(std::shared_ptr<PageLayoutRunner> runner, Work work) : m_pSha
         std::lock_guard lock(s_countMutex);
         ++s_nRunning;
     }
-    const std::atomic<bool>* stop = &m_pShared->m_bStop;  // lives in the shared state the work holds
+    std::shared_ptr<std::atomic<bool>> stop = m_pShared->m_pStop;
     runner->startStoppable([shared = m_pShared, work = std::move(work)] {
         {
             std::lock_guard lock(shared->m_mutex);
             if (shared->m_bDropped)
                 return;
         }
-        t_pStop = &shared->m_bStop;
+        t_pStop = shared->m_pStop.get();
         HandOver made = work();
         t_pStop = nullptr;
         HandOver unwanted;
@@ -132,7 +134,7 @@ PageTask::PageTask(std::shared_ptr<PageLayoutRunner> runner, Work work) : m_pSha
         }
         shared->uncountLocked();
         // What nobody wants goes here, after the lock, on this thread.
-    }, stop);
+    }, std::move(stop));
 }
 
 PageTask::~PageTask()
@@ -141,7 +143,7 @@ PageTask::~PageTask()
     {
         std::lock_guard lock(m_pShared->m_mutex);
         m_pShared->m_bDropped = true;
-        m_pShared->m_bStop = true;
+        m_pShared->m_pStop->store(true);
         m_pShared->uncountLocked();
         unwanted = std::move(m_pShared->m_handOver);
         m_pShared->m_handOver = nullptr;

@@ -33,8 +33,9 @@ public:
     // Whether the loop that was to get the result has gone, so that it will never come.
     bool isLost() const;
 
-    // While a task's work runs on a thread: the flag set when the task is dropped, so that long
-    // work (a layout) may end early; null on a thread running no task's work.
+    // While a task's work runs on a thread: the flag set when the task is dropped or the process
+    // ends, so that long work (a layout, a picture's decoding) may end early; null on a thread
+    // running no task's work. Every stage of the work watches this one flag.
     static const std::atomic<bool>* currentStop();
 
     // Waits (in real time, maxMicros at most) until every task not dropped has finished its work

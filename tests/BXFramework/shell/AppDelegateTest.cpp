@@ -81,12 +81,12 @@ TEST_F(AppDelegateTest, FocusSuspendsAndResumesOnceEachAfterTellingTheSocialServ
     EXPECT_TRUE(m_pDelegate->isQuitting());
 }
 
-// Without a window nothing turns SIGTERM and SIGINT into the request to quit: the headless host
-// takes them as the window's close, at its next frame, so the game ends as it ends there (a
-// battle in progress saved). A second signal would end the process.
+// The host takes a signal to end (SIGTERM, SIGINT, SIGHUP: a terminal closed) as the window's
+// close, at its next frame, so the game ends as it ends there (a battle in progress saved). A
+// second signal would end the process.
 TEST_F(AppDelegateTest, ASignalToEndIsTakenAsTheWindowsCloseAtTheNextFrame)
 {
-    for (const int nSignal : {SIGTERM, SIGINT}) {
+    for (const int nSignal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(nSignal);
         if (nSignal != SIGTERM)
             SetUp(); // a fresh host, the last one gone
@@ -99,9 +99,52 @@ TEST_F(AppDelegateTest, ASignalToEndIsTakenAsTheWindowsCloseAtTheNextFrame)
         TearDown();
     }
     // The host gone, the handlers before it are back.
+    for (const int nSignal : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction now {};
+        sigaction(nSignal, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_DFL) << nSignal;
+    }
+}
+
+// A hangup comes twice as a terminal closes (the shell passes it on to its jobs, then the kernel
+// signals the foreground group as the shell ends): the second, which used to find the default
+// disposition and end the process in the middle of the end's save, is taken as the first was.
+TEST_F(AppDelegateTest, AHangUpThatComesAgainEndsTheRunAsTheFirstDoes)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            m_pDelegate->renderScene();
+            std::raise(SIGHUP);
+            std::raise(SIGHUP);
+            m_pDelegate->renderScene();
+            std::raise(SIGHUP);
+            std::_Exit(m_pDelegate->isQuitting() ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// A run started ignoring SIGHUP (`nohup`) outlives its terminal: the host leaves the signal
+// ignored, and it ends nothing.
+TEST_F(AppDelegateTest, ASignalTheRunWasStartedIgnoringStaysIgnored)
+{
+    TearDown();
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction before {};
+    ASSERT_EQ(sigaction(SIGHUP, &ignore, &before), 0);
+    SetUp();
+    m_pDelegate->renderScene();
+    ASSERT_EQ(std::raise(SIGHUP), 0);
+    m_pDelegate->renderScene();
+    EXPECT_FALSE(m_pDelegate->isQuitting());
+    TearDown();
     struct sigaction now {};
-    sigaction(SIGTERM, nullptr, &now);
-    EXPECT_EQ(now.sa_handler, SIG_DFL);
+    sigaction(SIGHUP, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+    sigaction(SIGHUP, &before, nullptr);
+    SetUp();
 }
 
 TEST_F(AppDelegateTest, TheVirtualClockGivesEveryFrameItsThirtiethOfASecond)

@@ -91,12 +91,26 @@ def main():
         if out.returncode != 1 or out.stdout or "cannot read %s: No such file or directory" % missing not in out.stderr:
             failures.append("check of a missing file: %d %r %r" % (out.returncode, out.stdout, out.stderr))
 
-    for args in (["bogus"], ["dump"], ["dump", "9"], ["dump", "0", "--mode", "5"], ["dump", "0", "--hero"],
-                 ["summary", "x"], [], ["freestyle", "3"], ["freestyle", "9", "--seed", "1"],
-                 ["freestyle", "3", "--seed", "-1"], ["freestyle", "3", "--seed", "1", "--waves"],
-                 ["freestyle", "3", "--seed", "x"]):
+    # A refusal: status 2, a first line naming what is wrong, then the usage.
+    for args, reason in ((["bogus"], 'unknown command "bogus"'), (["dump"], "dump needs a MAP (0-8)"),
+                         (["dump", "9"], 'MAP must be 0-8, not "9"'),
+                         (["dump", "0", "--mode", "5"], '--mode must be 0-4, not "5"'),
+                         (["dump", "0", "--difficulty", "7"], '--difficulty must be 0-6, not "7"'),
+                         (["dump", "0", "--hero"], "--hero needs a value"),
+                         (["dump", "0", "--hero", "x"], '--hero must be 0-3, not "x"'),
+                         (["dump", "0", "--fast"], 'unknown option "--fast" for dump'),
+                         (["--difficulty", "7"],
+                          'unknown command "--difficulty" (options go after the command and its MAP)'),
+                         (["summary", "x"], 'summary takes no arguments, not "x"'), ([], "no command given"),
+                         (["freestyle", "3"], "freestyle needs --seed N"),
+                         (["freestyle", "9", "--seed", "1"], 'MAP must be 0-8, not "9"'),
+                         (["freestyle", "3", "--seed", "-1"], '--seed must be 0 or above, not "-1"'),
+                         (["freestyle", "3", "--seed", "1", "--waves"], "--waves needs a value"),
+                         (["freestyle", "3", "--seed", "x"], '--seed must be 0 or above, not "x"'),
+                         (["freestyle", "3", "--seed", "1", "--mode", "2"], 'unknown option "--mode" for freestyle')):
         out = run(tool, *args)
-        if out.returncode != 2 or "usage:" not in out.stderr:
+        first = out.stderr.split("\n", 1)[0]
+        if out.returncode != 2 or "usage:" not in out.stderr or out.stdout or first != "ravelmoor-maps: " + reason:
             failures.append("%s: status %d, stderr %r" % (args, out.returncode, out.stderr))
 
     out = run(tool, "dump", "3", "--mode", "3", "--difficulty", "3", "--hero", "3", "--hq", "--extra-anim")

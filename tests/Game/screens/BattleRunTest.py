@@ -2,10 +2,12 @@
 """Runs the game's executable headless on the virtual clock straight into a battle (--battle):
 three scripted taps build a guild, the same run twice gives the same battle line, screenshot and
 stored game byte for byte, --tutorial holds the battle in step 1 with its box and arrow drawn, a
-run ended by SIGTERM saves its battle (also with a store another program held as the game started,
+run ended by SIGTERM, SIGINT or SIGHUP (headless or in a window) saves its battle (also with a store another program held as the game started,
 and with a sound server that stopped answering), a pipe named as any output holds no run and loses
 no battle, nor does any kind of file named for the sound (a terminal nobody reads among them), the
-X server going away mid-battle ends the run with the battle saved, damaged enemy sheets are said once and the battle starts,
+X server going away mid-battle ends the run with the battle saved, output that a reader leaves early or
+that cannot be written (a pipe, a closed descriptor, a full disk) loses no battle, damaged enemy sheets are said once and
+the battle starts,
 a malformed map script is said with its line, and bad values or options without --battle are
 refused with the usage and exit status 2."""
 import array
@@ -144,35 +146,69 @@ class BattleRunTest(unittest.TestCase):
                 f.write("%d press %d %d\n%d release %d %d\n" % (frame, x, y, frame + 1, x, y))
         return script
 
-    def test_a_headless_run_ended_by_sigterm_mid_battle_saves_it_as_a_window_does(self):
-        script = self.write_taps("term", START + BUILD_ARCHERS)
-        data = os.path.join(self.work, "term-data")
-        marker = os.path.join(self.work, "term-400.png")
+    def test_a_run_ended_by_a_signal_to_end_mid_battle_saves_it_and_ends_with_status_0(self):
+        """SIGTERM, SIGINT and SIGHUP (a terminal closed, an ssh connection dropped) each end a run
+        as closing the window does, the battle in progress saved, status 0: headless, and in a
+        window on an X server when one can be started."""
         env = dict(os.environ)
         env.pop("RAVELMOOR_AUDIO_OUTPUT", None)
-        # No --frames: the run goes on until it is told to end, here once frame 400 (the battle
-        # under way, the guild built) has been photographed.
-        game, _ = self.run_until_photographed_then_term(
-            ["--headless", "--virtual-clock", "--seed", "5", "--battle", "0", "--input", script, "--data-dir", data,
-             "--screenshot-at", "400=" + marker], marker, env)
-        said = "".join(self.said)
-        self.assertEqual(game.returncode, 0, said)
-        # The game in progress was stored, not the scrambled flag of no game (24 bytes): the
-        # record with its one command (the archers) is 96 bytes, 392 scrambled.
-        self.assertEqual(len(self.stored_game(data)) // 2, 392, said)
+        modes = [("headless", ["--headless"], env)]
+        server = None
+        if shutil.which("Xvfb"):
+            server, display = self.start_x_server()
+            window_env = dict(env)
+            window_env.pop("WAYLAND_DISPLAY", None)
+            window_env.update({"DISPLAY": display, "SDL_VIDEODRIVER": "x11", "SDL_AUDIODRIVER": "dummy"})
+            modes.append(("window", ["--scale", "1"], window_env))
+        try:
+            for mode, mode_args, mode_env in modes:
+                for signal_name in ("SIGTERM", "SIGINT", "SIGHUP"):
+                    with self.subTest(mode=mode, signal=signal_name):
+                        name = "%s-%s" % (mode, signal_name)
+                        script = self.write_taps(name, START + BUILD_ARCHERS)
+                        data = os.path.join(self.work, name + "-data")
+                        marker = os.path.join(self.work, name + "-400.png")
+                        # No --frames: the run goes on until it is told to end, here once frame 400
+                        # (the battle under way, the guild built) has been photographed.
+                        game, _ = self.run_until_photographed_then_term(
+                            mode_args + ["--virtual-clock", "--seed", "5", "--battle", "0", "--input", script,
+                                         "--data-dir", data, "--screenshot-at", "400=" + marker], marker, mode_env,
+                            signal_to_end=getattr(signal, signal_name))
+                        said = "".join(self.said)
+                        self.assertEqual(game.returncode, 0, said)
+                        # The game in progress was stored, not the scrambled flag of no game (24
+                        # bytes): the record with its one command (the archers) is 96 bytes, 392
+                        # scrambled.
+                        self.assertEqual(self.battle_in_file(data), 392, said)
+        finally:
+            if server:
+                server.kill()
+                server.wait(30)
 
-    def run_until_photographed_then_term(self, args, marker, env, until=None, end=None):
+    @staticmethod
+    def start_x_server():
+        """An Xvfb of its own and its display's name."""
+        read_end, write_end = os.pipe()
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
+                                   "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as f:
+            return server, ":" + f.readline().strip()
+
+    def run_until_photographed_then_term(self, args, marker, env, until=None, end=None, stdout=subprocess.PIPE,
+                                         signal_to_end=signal.SIGTERM):
         """Runs the game until the marker picture exists (and until() holds, when given), ends it with
-        SIGTERM (or end(), when given) and returns the process with its output; stderr is read as it
-        comes (self.said)."""
+        signal_to_end (or end(), when given) and returns the process with its output (none when
+        stdout names where it goes); stderr is read as it comes (self.said)."""
         self.said = []
-        game = subprocess.Popen([PROGRAM] + args, cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        game = subprocess.Popen([PROGRAM] + args, cwd=self.work, stdout=stdout, stderr=subprocess.PIPE,
                                 text=True, env=env)
         # Each stream has one reader of its own: communicate() would read stderr too, taking lines
         # from under self.said's reader.
         heard = []
         reader = threading.Thread(target=lambda: self.said.extend(iter(game.stderr.readline, "")), daemon=True)
-        out_reader = threading.Thread(target=lambda: heard.append(game.stdout.read()), daemon=True)
+        out_reader = threading.Thread(target=lambda: heard.append(game.stdout.read() if game.stdout else ""),
+                                      daemon=True)
         reader.start()
         out_reader.start()
         try:
@@ -186,7 +222,7 @@ class BattleRunTest(unittest.TestCase):
             if end:
                 end()
             else:
-                game.send_signal(signal.SIGTERM)
+                game.send_signal(signal_to_end)
             game.wait(timeout=120)
         finally:
             if game.poll() is None:
@@ -194,6 +230,9 @@ class BattleRunTest(unittest.TestCase):
                 game.wait()
         reader.join(10)
         out_reader.join(10)
+        game.stderr.close()
+        if game.stdout:
+            game.stdout.close()
         return game, "".join(heard)
 
     def test_a_store_another_program_holds_as_the_game_starts_takes_the_battle_once_it_lets_go(self):
@@ -399,18 +438,13 @@ class BattleRunTest(unittest.TestCase):
     def test_the_x_server_going_away_mid_battle_saves_the_battle_and_ends_the_run(self):
         if not shutil.which("Xvfb"):
             self.skipTest("Xvfb is not installed")
-        read_end, write_end = os.pipe()
-        server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
-                                   "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
+        server, display = self.start_x_server()
 
         def end_server():
             server.kill()
             server.wait(30)
 
         try:
-            with os.fdopen(read_end) as f:
-                display = ":" + f.readline().strip()
             env = dict(os.environ)
             for name in ("RAVELMOOR_AUDIO_OUTPUT", "WAYLAND_DISPLAY"):
                 env.pop(name, None)
@@ -431,6 +465,83 @@ class BattleRunTest(unittest.TestCase):
         self.assertIn("the display went away", said)
         # The battle with its one command (the archers) is stored: 392 bytes scrambled.
         self.assertEqual(len(self.stored_game(data)) // 2, 392, said)
+
+    @staticmethod
+    def battle_in_file(data):
+        """The stored campaign game's length in bytes, read through Python's sqlite3 (None: no record)."""
+        db = sqlite3.connect("file:%s?mode=ro" % os.path.join(data, "userdefaults.sqlite"), uri=True)
+        try:
+            row = db.execute("SELECT length(value) FROM entries WHERE key = 'game_campaign'").fetchone()
+        finally:
+            db.close()
+        return row[0] if row else None
+
+    def test_output_a_reader_leaves_or_that_cannot_be_written_loses_no_battle(self):
+        """Standard output read by a program that stops after one byte (`| head -c 1`), by one that
+        left before reading (`| true`), closed as the game starts (`>&-`), or /dev/full: the battle
+        (its one command, the archers: 392 bytes scrambled) is stored, and the run ends with status 1,
+        saying in one line that its output was cut short. The battle line is printed as the run
+        ends, after the reader left: the head has ended before the run is told to end."""
+        script = self.write_taps("readers", START + BUILD_ARCHERS)
+        env = dict(os.environ)
+        env.pop("RAVELMOOR_AUDIO_OUTPUT", None)
+
+        def command(data, extra):
+            return [PROGRAM, "--headless", "--virtual-clock", "--seed", "5", "--battle", "0", "--input", script,
+                    "--data-dir", data] + extra
+
+        def head_of_one_byte(data):
+            marker = os.path.join(self.work, "head-400.png")
+            read_end, write_end = os.pipe()
+            head = subprocess.Popen(["head", "-c", "1"], stdin=read_end, stdout=subprocess.PIPE)
+            os.close(read_end)
+            try:
+                # Told to end once the head has ended: the battle line comes after the reader left.
+                game, _ = self.run_until_photographed_then_term(
+                    command(data, ["--frames", "100000", "--screenshot-at", "400=" + marker])[1:], marker, env,
+                    until=lambda: head.poll() is not None, stdout=write_end)
+            finally:
+                os.close(write_end)
+                if head.poll() is None:
+                    head.kill()
+                self.assertEqual(len(head.communicate()[0]), 1)
+            return game.returncode, "".join(self.said)
+
+        def left_before_reading(data):
+            read_end, write_end = os.pipe()
+            os.close(read_end)
+            try:
+                result = subprocess.run(command(data, ["--frames", "900"]), cwd=self.work, stdout=write_end,
+                                        stderr=subprocess.PIPE, text=True, timeout=120, env=env)
+            finally:
+                os.close(write_end)
+            return result.returncode, result.stderr
+
+        def closed(data):
+            result = subprocess.run(command(data, ["--frames", "900"]), cwd=self.work, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.PIPE, text=True, timeout=120, env=env,
+                                    preexec_fn=lambda: os.close(1))
+            return result.returncode, result.stderr
+
+        def full_disk(data):
+            with open("/dev/full", "wb") as full:
+                result = subprocess.run(command(data, ["--frames", "900"]), cwd=self.work, stdout=full,
+                                        stderr=subprocess.PIPE, text=True, timeout=120, env=env)
+            return result.returncode, result.stderr
+
+        cases = [("| head -c 1", head_of_one_byte, "(a pipe): Broken pipe"),
+                 ("| true", left_before_reading, "(a pipe): Broken pipe"),
+                 ("a closed descriptor", closed, "(closed when the program started)"),
+                 ("/dev/full", full_disk, "(/dev/full): No space left on device")]
+        for name, run, place in cases:
+            with self.subTest(output=name):
+                data = os.path.join(self.work, "readers-%d-data" % cases.index((name, run, place)))
+                status, said = run(data)
+                self.assertEqual(self.battle_in_file(data), 392, "status %d: %s" % (status, said))
+                self.assertEqual(status, 1, said)
+                complaints = [line for line in said.splitlines() if "standard output" in line]
+                self.assertEqual(len(complaints), 1, said)
+                self.assertIn("ravelmoor: cannot write all of standard output " + place, complaints[0])
 
     def test_an_enemy_sheet_that_cannot_load_is_said_once_and_the_battle_starts(self):
         resources = os.path.join(self.work, "resources")

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs the game's executable headless on the virtual clock: the title asks the shell to start
 the social service and is written into the build folder for a person to look at; on a fresh data
-folder the social client's question comes first, upright on the screen turned to portrait; --screenshot-at
+folder the social client's question comes first, upright on the screen turned to portrait, its
+frame reaching the screen's bottom; --screenshot-at
 writes the frames asked for, refuses malformed values and reports frames the run never reaches;
 scripted taps through the title and the main menu save a new profile and send the challenge mail,
 the world map's dashboard button reaches the social service, and the options box's music button
@@ -93,6 +94,14 @@ class GameRunTest(unittest.TestCase):
         self.assertLess(title[3], height // 4)
         self.assertLess(title[3], use[1])
         self.assertLess(use[3], thanks[1])
+        # The frame reaches the screen's bottom in its own dark teal: the rows below its bottom
+        # edge (the last 50) show no strip of another ground.
+        frame_teal = (24, 81, 80)
+        for y in range(height - 50, height):
+            stray = [x for x in range(width)
+                     if any(abs(a - b) > 3 for a, b in zip(rows[y][x * channels:x * channels + 3], frame_teal))]
+            self.assertEqual(stray, [], "row %d: %r at %d is not the frame's colour"
+                             % (y, tuple(rows[y][stray[0] * channels:stray[0] * channels + 3]) if stray else (), stray[0] if stray else -1))
         os.makedirs(os.path.join(BUILD, "screens"), exist_ok=True)
         shutil.copy(os.path.join(self.work, "first.png"), os.path.join(BUILD, "screens", "00-FirstStart.png"))
 

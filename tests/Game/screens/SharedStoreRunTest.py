@@ -6,8 +6,10 @@ folder; the store, read by this process with Python's sqlite3 module, is the ora
 
   - The player's answer to the social service given while another program holds the store (every
     lock) and commits changes to other keys: the answer is stored, and the run ends with status 0.
-  - The same, where the other program changes the answer itself after the game gave it: the other
-    program's value is kept, and the run names the answer as lost and ends with status 1.
+  - The same, where the other program changes the answer itself after the game gave it: the game
+    never read the store before the hold, so what the answer replaced cannot be known (SQLite lets
+    no read through a hold of every lock); the answer is written over what the game first finds,
+    the run says so once, and ends with status 0.
   - Ordinary starts and quits, and battles, beside a loop of vudarovod-offline runs on the same
     folder: every run of either ends with status 0 and names nothing lost, and the counters the
     game raises hold every raise (a start and a battle here; RAVELMOOR_SHARED_STORE_EXHAUSTIVE=1
@@ -122,13 +124,16 @@ class SharedStoreRunTest(unittest.TestCase):
         self.assertNotIn("lost", said)
         self.assertNotIn("could not all be written", said)
 
-    def test_an_answer_the_holder_changes_after_it_is_given_is_kept_and_the_run_says_so(self):
+    def test_an_answer_given_before_the_game_could_read_the_store_replaces_what_it_finds_and_the_run_says_so(self):
         status, said, after = self.answered_in_a_hold({APPROVAL: b"sMAYBE"})
-        self.assertEqual(after[APPROVAL], b"sMAYBE", said)
-        self.assertEqual(status, 1, said)
-        self.assertIn('"%s" in ' % APPROVAL, said)
-        self.assertIn("was changed by another program after this program saved it", said)
-        self.assertIn('are lost: "%s"' % APPROVAL, said)
+        self.assertEqual(after[APPROVAL], b"sNO", said)
+        self.assertEqual(status, 0, said)
+        self.assertIn('"%s" was saved while another program held %s, before this program could read it; it is written '
+                      'over the block the file held under that key when this program first read it, which may have come '
+                      'after the save' %
+                      (APPROVAL, os.path.join(self.work, "hold", "userdefaults.sqlite")), said)
+        self.assertEqual(said.count("was saved while another program held"), 1, said)
+        self.assertNotIn("lost", said)
 
     def test_ordinary_starts_and_battles_beside_the_offline_tool_lose_nothing_and_fail_nothing(self):
         runs = [False] * 50 + [True] * 10 if EXHAUSTIVE else [False, True]

@@ -1,7 +1,7 @@
 // The first-launch screens drawn headless in the intro frame, as a player on a portrait phone sees
-// them: inside the content frame only the screen's dark ground, below it only the frame's own light
-// ground, so that each screen reads as one panel with no strip or empty bar along its bottom, and
-// each panel's rounded border whole inside the frame.
+// them: inside the content frame only the screen's dark ground, below it only the frame's own dark
+// teal, so that each screen reads as one panel in a frame reaching the screen's bottom, with no strip
+// or empty bar along its bottom, and each panel's rounded border whole inside the frame.
 #include "FirstLaunchTestSupport.h"
 #include "HeadlessScreen.h"
 
@@ -20,9 +20,9 @@ namespace {
 using namespace platform;
 using namespace platform::ui;
 
-// The screens' ground and the intro frame's (white 0.93).
+// The screens' ground and the content frame's border colour.
 constexpr int kGround[3] = {0x1d, 0x3b, 0x33};
-constexpr int kFrameGround = 237;
+constexpr int kFrameColour[3] = {24, 81, 80};
 
 // The light edge of the panels' rounded border.
 constexpr int kPanelBorder[3] = {0xc5, 0xcd, 0xcb};
@@ -78,9 +78,9 @@ TEST_F(IntroFramePicturesTest, EachScreenIsOnePanelInsideTheFrameAndNothingOfItS
         std::string first;
         for (int y = frameBottom; y < shown.nHeight; ++y)
             for (int x = 0; x < shown.nWidth; ++x)
-                if (!vrtest::isNear(shown.at(x, y), kFrameGround, kFrameGround, kFrameGround, 3) && nStray++ == 0)
+                if (!vrtest::isNear(shown.at(x, y), kFrameColour[0], kFrameColour[1], kFrameColour[2], 3) && nStray++ == 0)
                     first = std::to_string(x) + ", " + std::to_string(y) + ": " + vrtest::describePixel(shown.at(x, y));
-        EXPECT_EQ(nStray, 0) << "below the frame the screen shows more than the frame's ground, first at " << first;
+        EXPECT_EQ(nStray, 0) << "below the frame the screen shows other than the frame's colour, first at " << first;
         // Just inside the frame's bottom border, across the panel's width: the screen's own ground.
         for (int x = 20; x < shown.nWidth - 20; x += 10)
             EXPECT_TRUE(vrtest::isNear(shown.at(x, frameBottom - 12), kGround[0], kGround[1], kGround[2], 3))

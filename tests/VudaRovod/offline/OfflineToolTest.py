@@ -130,6 +130,34 @@ class OfflineToolTest(unittest.TestCase):
                          ["post"] + ["%d %s" % (v, "pending" if v == 1000 else "synced") for v in range(1000, 0, -100)])
         self.assertEqual(self.run_tool("pending"), ["score 6 1000", "score 7 100"])
 
+    def test_a_score_the_store_cannot_keep_fails_the_run_in_one_line_and_stores_nothing(self):
+        # The store keeps scores only for a board it has a definition of that sums no other
+        # boards; any other score would be for the server, which this tool never reaches.
+        config = os.path.join(self.dir, "config.xml")
+        with open(config, "w") as out:
+            out.write(CONFIG.replace("<id>9</id><name>Hidden</name>", "<id>9</id><name>Hidden</name><is_aggregate>1</is_aggregate>"))
+        fresh = tempfile.mkdtemp(prefix="vr-offline-tool-")
+        self.addCleanup(shutil.rmtree, fresh, True)
+        for folder, args, why in (
+                (fresh, [], "leaderboard 7 has no definition in the offline store"),
+                (self.dir, ["--config", config], "leaderboard 5 has no definition in the offline store"),
+                (self.dir, ["--config", config], "leaderboard 9 sums other leaderboards"),
+                (self.dir, [], "leaderboard 5 has no definition in the offline store")):
+            board = why.split()[1]
+            with self.subTest(why=why, args=args):
+                result = subprocess.run([TOOL, "--data-dir", folder] + args + ["--user", "7", "score", board, "100"],
+                                        capture_output=True, text=True, timeout=60)
+                self.assertEqual((result.returncode, result.stdout), (1, ""), result.stderr)
+                said = [line for line in result.stderr.splitlines() if not line.startswith("VudaRovod: Using")]
+                self.assertEqual(len(said), 1, result.stderr)
+                self.assertTrue(said[0].startswith("vudarovod-offline: " + why), result.stderr)
+                store = os.path.join(folder, "Documents", "varod_offline")
+                with sqlite3.connect(store) as db:
+                    self.assertEqual(db.execute("SELECT COUNT(*) FROM high_scores").fetchall(), [(0,)])
+                db.close()
+        # The board it knows still takes its score.
+        self.assertEqual(self.run_tool("--user", "7", "score", "7", "100"), ["post", "100 pending"])
+
     def test_a_store_that_cannot_be_opened_fails_with_the_reason(self):
         with open(os.path.join(self.dir, "Documents"), "w") as out:
             out.write("a file where the documents folder belongs")

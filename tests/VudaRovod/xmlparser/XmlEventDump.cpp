@@ -7,6 +7,7 @@
 //   E qname                   end of an element
 //   ### result <1|0> <error code>
 #include "ChunkedInput.h"
+#include "HelpOption.h"
 
 #include "../../support/EscapedText.h"
 
@@ -61,10 +62,14 @@ int onText(void* user, const char* chars, int length)
     return 0;
 }
 
+const char* const kUsage = "usage: vudarovod_xml_event_dump FILE...\n";
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && tools::asksForHelp(argv[1]))
+        return tools::printHelp(kUsage);
     LPXMLPARSER parser = XMLParser_Create(nullptr);
     if (!parser)
         return 2;

@@ -6,6 +6,8 @@
 
 #include "../../support/CommandOutput.h"
 
+#include "StoreFolder.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -30,16 +32,7 @@ using platform::KeyValueStore;
 using platform::MemoryKeyValueStore;
 using platform::SqliteKeyValueStore;
 
-// A fresh temporary folder per test, removed afterwards.
-struct TempDir {
-    fs::path m_path;
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "ravelmoor-kv-XXXXXX").string();
-        m_path = mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(m_path); }
-};
+using TempDir = testing_support::StoreFolder;
 
 
 using Factory = std::function<std::unique_ptr<KeyValueStore>(const fs::path&)>;

@@ -5,6 +5,8 @@
 #include "kvstore/HoldWait.h"
 #include "kvstore/SqliteKeyValueStore.h"
 
+#include "StoreFolder.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -23,17 +25,7 @@ namespace fs = std::filesystem;
 using platform::SqliteKeyValueStore;
 using Block = std::optional<std::vector<uint8_t>>;
 
-// A fresh temporary folder per test, removed afterwards.
-struct RivalFolder {
-    fs::path m_path;
-    RivalFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "ravelmoor-rivals-XXXXXX").string();
-        m_path = mkdtemp(pattern.data());
-    }
-    ~RivalFolder() { fs::remove_all(m_path); }
-    std::string file() const { return (m_path / SqliteKeyValueStore::FILE_NAME).string(); }
-};
+using RivalFolder = testing_support::StoreFolder;
 
 // Another program's connection to the store's file: it reads and writes the table as it likes
 // and can hold the file.
@@ -304,8 +296,11 @@ TEST(SqliteStoreRivalsTest, AKeyNeverReadTakesAWriteOverWhatWasSavedBeforeIt)
 // committed or not, never refuses it (the player's answer is stored though another program changed
 // a count meanwhile); one of that key is kept over it, said, and named lost; one that stores what
 // the write would is no loss. The store learns what the file held under the key as the write was
-// made from the file as last committed, read past the hold (which a hold of every lock lets no
-// read through).
+// made by reading it then, through SQLite: a hold of the write lock lets that read through. A hold
+// of every lock lets none through; the store then goes by the key's block at its last look at the
+// file before the write. A store that never read the file before the hold (it opened in it) has
+// nothing to go by: its write is made on the file as the store first finds it, which is said
+// where that replaces a block.
 TEST(SqliteStoreRivalsTest, AKeyWrittenInAHoldIsRefusedOnlyWhereTheHoldChangedThatKey)
 {
     struct Case {
@@ -353,18 +348,34 @@ TEST(SqliteStoreRivalsTest, AKeyWrittenInAHoldIsRefusedOnlyWhereTheHoldChangedTh
             const bool bFlushed = pStore->flush(false);
             const bool bClosed = pStore->close();
             const std::string said = testing::internal::GetCapturedStderr();
-            EXPECT_EQ(bFlushed, c.m_bOursGoesIn) << said;
-            EXPECT_EQ(bClosed, c.m_bOursGoesIn) << said;
+            const bool bEveryLock = std::string(c.m_pHold) == "EXCLUSIVE";
             const bool bTheirsThere = c.m_bCommitted && std::string(c.m_pInTheHold) == "a";
-            EXPECT_EQ(other.blockOf("a"), (std::vector<uint8_t>{uint8_t(c.m_bOursGoesIn ? 4 : bTheirsThere ? c.m_nValue : 1)}))
+            // Opened in a hold of every lock, the store never saw what "a" held before the hold.
+            const bool bBlind = bOpenedInTheHold && bEveryLock;
+            const bool bOursGoesIn = c.m_bOursGoesIn || bBlind;
+            EXPECT_EQ(bFlushed, bOursGoesIn) << said;
+            EXPECT_EQ(bClosed, bOursGoesIn) << said;
+            EXPECT_EQ(other.blockOf("a"), (std::vector<uint8_t>{uint8_t(bOursGoesIn ? 4 : bTheirsThere ? c.m_nValue : 1)}))
                 << said;
             EXPECT_EQ(other.blockOf("n"), (std::vector<uint8_t>{6})) << said;
-            if (!c.m_bOursGoesIn) {
-                EXPECT_NE(said.find("\"a\" in " + folder.file() + " was changed by another program after this program "
-                                    "saved it"),
+            if (!bOursGoesIn) {
+                EXPECT_NE(said.find("\"a\" in " + folder.file() + " was changed by another program " +
+                                    (bEveryLock ? "since this program last read the file" : "after this program saved it")),
                           std::string::npos)
                     << said;
                 EXPECT_NE(said.find("are lost: \"a\""), std::string::npos) << said;
+            }
+            // Where the blind write replaces a block, that is said (never as a loss).
+            const bool bReplacesUnseen = bBlind && !(c.m_bCommitted && c.m_nValue == 4 && std::string(c.m_pInTheHold) == "a");
+            EXPECT_EQ(said.find("\"a\" was saved while another program held " + folder.file() +
+                                ", before this program could read it; it is written over the block the file held under "
+                                "that key when this program first read it, which may have come after the save") !=
+                          std::string::npos,
+                      bReplacesUnseen)
+                << said;
+            EXPECT_EQ(said.find("\"n\" was saved while"), std::string::npos) << said;
+            if (bOursGoesIn) {
+                EXPECT_EQ(said.find("lost"), std::string::npos) << said;
             }
         }
     }

@@ -265,4 +265,82 @@ TEST(ForeignDatabase, AnEmptyFileWithAnotherNameIsNotAStoreOfOurs)
     }
 }
 
+// Another program's table of items at the keychain's name (a table of that name with other
+// columns, or another primary key): another program's database, set aside whole as any other is,
+// and a fresh keychain started, which keeps and finds its item. The keychain's own table, made by
+// another tool with the keychain's statement, is let through, its item found.
+TEST(ForeignDatabase, AKeychainWhoseTableOfItemsIsAnotherProgramsIsSetAside)
+{
+    const std::string kOwnColumns = "security_domain TEXT NOT NULL, server TEXT NOT NULL, account TEXT NOT NULL, "
+                                    "item_type INTEGER NOT NULL, value BLOB NOT NULL";
+    struct Shape {
+        const char* m_pName;
+        std::string m_sStatements;
+        bool m_bForeign;
+    };
+    const Shape shapes[] = {
+        {"two columns of its own", "CREATE TABLE items (a, b); INSERT INTO items VALUES (1, 2);", true},
+        {"no value column",
+         "CREATE TABLE items (security_domain TEXT NOT NULL, server TEXT NOT NULL, account TEXT NOT NULL, item_type "
+         "INTEGER NOT NULL, PRIMARY KEY (security_domain, server, account)); INSERT INTO items VALUES ('d', 's', 'a', 1);",
+         true},
+        {"a column more",
+         "CREATE TABLE items (" + kOwnColumns + ", stamp INTEGER, PRIMARY KEY (security_domain, server, account));"
+         "INSERT INTO items VALUES ('d', 's', 'a', 1, 'v', 7);",
+         true},
+        {"keyed by the account alone",
+         "CREATE TABLE items (security_domain TEXT NOT NULL, server TEXT NOT NULL, account TEXT PRIMARY KEY NOT NULL, "
+         "item_type INTEGER NOT NULL, value BLOB NOT NULL); INSERT INTO items VALUES ('d', 's', 'a', 1, 'v');",
+         true},
+        {"no primary key", "CREATE TABLE items (" + kOwnColumns + "); INSERT INTO items VALUES ('d', 's', 'a', 1, 'v');", true},
+        {"the keychain's own table",
+         "CREATE TABLE items (" + kOwnColumns + ", PRIMARY KEY (security_domain, server, account));"
+         "INSERT INTO items VALUES ('api.test', 'api.test', 'oauth_token_secret', 1, CAST('kept' AS BLOB));",
+         false},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.m_pName);
+        Folder root;
+        const fs::path data = root.m_Path / "data";
+        fs::create_directory(data);
+        fs::permissions(data, fs::perms::owner_all, fs::perm_options::replace);
+        const fs::path file = data / "keychain.sqlite";
+        sqlite3* pDatabase = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &pDatabase), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(pDatabase, shape.m_sStatements.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(pDatabase);
+        ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+        const std::optional<Seen> before = seenAt(file);
+        ASSERT_TRUE(before);
+
+        platform::HoldWait::FrameThread frameThread;
+        testing::internal::CaptureStderr();
+        std::optional<std::string> kept;
+        std::optional<std::string> found;
+        platform::KeychainStatus added = platform::KeychainStatus::Failed;
+        if (auto pKeychain = platform::FileKeychain::open(file.string())) {
+            kept = pKeychain->find({"api.test", "api.test", "oauth_token_secret"});
+            const platform::KeychainItemKey key{"api.test", "api.test", "oauth_token_access"};
+            added = pKeychain->add(key, "secret", 0x6F617574);
+            found = pKeychain->find(key);
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(added, platform::KeychainStatus::Ok) << said;
+        EXPECT_EQ(found, "secret") << said;
+        const std::optional<Seen> theirs = findInode(before->m_nInode, {data});
+        ASSERT_TRUE(theirs) << said;
+        EXPECT_TRUE(theirs->m_Bytes == before->m_Bytes || !shape.m_bForeign) << "the other program's file was written\n" << said;
+        if (shape.m_bForeign) {
+            EXPECT_NE(said.find("Keychain: " + file.string() + " is another program's database; it is kept as "), std::string::npos)
+                << said;
+            EXPECT_NE(seenAt(file)->m_nInode, before->m_nInode) << said;
+            EXPECT_EQ(kept, std::nullopt) << said;
+        } else {
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(seenAt(file)->m_nInode, before->m_nInode);
+            EXPECT_EQ(kept, "kept");
+        }
+    }
+}
+
 } // namespace foreign_database_test

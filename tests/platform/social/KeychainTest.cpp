@@ -6,6 +6,7 @@
 
 #include "../../support/ForeignFolder.h"
 #include "../../support/SleepCountingVfs.h"
+#include "../../support/SqliteShell.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -294,6 +295,44 @@ TEST(FileKeychain, ADamagedFileIsSetAsideAndAFreshKeychainStarted)
         keychain = FileKeychain::open(path);
         ASSERT_TRUE(keychain) << c.pWhat;
         EXPECT_EQ(keychain->find(item("oauth_token_access")).value_or("-"), "token-2") << c.pWhat;
+    }
+}
+
+// Another program writes into the keychain's file in each journal mode SQLite has, then closes
+// or stays open, idle: what it leaves beside the file (a journal zeroed in place, an empty one, a
+// log and its index) is SQLite's own. The keychain opens, finds its items and changes them, and
+// the file holds both programs' rows.
+TEST(FileKeychain, WhatAnotherProgramLeavesInAnyJournalModeIsValid)
+{
+    for (const char* pMode : {"DELETE", "TRUNCATE", "PERSIST", "MEMORY", "OFF", "WAL"}) {
+        for (const bool bStaysOpen : {false, true}) {
+            SCOPED_TRACE(std::string(pMode) + (bStaysOpen ? ", its connection open and idle" : ", closed"));
+            TempFolder folder;
+            const std::string path = folder.path() + "/keychain.sqlite";
+            {
+                std::unique_ptr<FileKeychain> keychain = FileKeychain::open(path);
+                ASSERT_TRUE(keychain);
+                ASSERT_EQ(keychain->add(item("oauth_token_access"), "token-1", kOAuthType), KeychainStatus::Ok);
+            }
+            testing_support::SqliteShell other(path);
+            other.run(std::string("PRAGMA journal_mode = ") + pMode + ";\n"
+                      "INSERT INTO items VALUES ('other.test', 'other.test', 'note', 0, CAST('s1' AS BLOB));");
+            if (!bStaysOpen)
+                other.close();
+            testing::internal::CaptureStderr();
+            {
+                std::unique_ptr<FileKeychain> keychain = FileKeychain::open(path);
+                ASSERT_TRUE(keychain) << testing::internal::GetCapturedStderr();
+                EXPECT_EQ(keychain->find(item("oauth_token_access")).value_or("-"), "token-1");
+                EXPECT_EQ(keychain->remove(item("oauth_token_access")), KeychainStatus::Ok);
+                EXPECT_EQ(keychain->add(item("oauth_token_access"), "token-2", kOAuthType), KeychainStatus::Ok);
+                EXPECT_EQ(keychain->failedChanges(), 0u);
+            }
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+            other.close();
+            EXPECT_EQ(testing_support::SqliteShell(path).run("SELECT account, CAST(value AS TEXT) FROM items ORDER BY account;"),
+                      (std::vector<std::string>{"note|s1", "oauth_token_access|token-2"}));
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -314,6 +315,105 @@ TEST(TextDrawing, EmojiAreDrawnInColourAtTheTextsSizeNotAsBoxes)
         EXPECT_NE(runs[1].font, runs[0].font);
         // The heart's selector asked for the emoji; it is not drawn itself.
         EXPECT_EQ(runs[1].text, grin + "\xE2\x9D\xA4");
+    }
+}
+
+// A line drawn a piece at a time (as a web page's drawing spread over frames draws it), cut
+// anywhere, is the line drawn whole, pixel for pixel, in every face at ordinary sizes, and its
+// pieces end where the line ends in type of 1 px too (whose advances are not whole pixels); the
+// line measures what it draws. Lines of one face are drawn whole by Cairo itself in one call as well. Pieces never hold more characters than asked, nor two faces, and cover every
+// character of the line once.
+TEST(TextDrawing, ALineDrawnPieceByPieceIsTheLineDrawnWhole)
+{
+    ASSERT_TRUE(Font::hasFallbackFace());
+    const std::string han = "\xE4\xB8\xAD";           // 中
+    const std::string grin = "\xF0\x9F\x98\x80";     // grinning face
+    const std::string heart = "\xE2\x9D\xA4\xEF\xB8\x8F";  // red heart, asked for as an emoji
+    const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9";  // man, joiner, woman
+    std::string alternating, longLatin;
+    for (int i = 0; i < 40; ++i)
+        alternating += "a" + han;
+    for (int i = 0; i < 30; ++i)
+        longLatin += "pieces of a line ";
+    struct Line {
+        const char* name;
+        std::string text;
+        bool bOneFace;  // drawn by DejaVu alone
+    } lines[] = {
+        {"Latin", "Ravelmoor's towers, fifty-two", true},
+        {"Cyrillic", "\xD0\x91\xD0\xB0\xD1\x88\xD0\xBD\xD1\x8F \xD0\xB8 \xD1\x81\xD1\x82\xD0\xB5\xD0\xBD\xD0\xB0", true},
+        {"Arabic", "\xD8\xA8\xD8\xB1\xD8\xAC \xD8\xA7\xD9\x84\xD9\x82\xD9\x84\xD8\xB9\xD8\xA9", true},
+        {"long Latin", longLatin, true},
+        {"Han", han + han + "\xE6\x97\xA5\xE6\x9C\xAC", false},
+        {"alternating faces", alternating, false},
+        {"emoji", "Ann " + grin + heart + " " + family + " B", false},
+        {"invalid bytes between", "a\x80" + han + "\xC3" + "b" + grin + "\xFF" + "c", false},
+    };
+    for (const auto& [face, size] : {std::pair{Font::Face::System, 1.0}, {Font::Face::System, 13.0}, {Font::Face::Bold, 16.0},
+                                     {Font::Face::Italic, 17.0}, {Font::Face::System, 30.0}}) {
+        const Ref<Font> font = Font::make(face, size);
+        for (const Line& line : lines) {
+            SCOPED_TRACE(std::string(line.name) + " at " + font->description());
+            const auto draw = [&](const std::function<double(cairo_t*)>& paint) {
+                cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1200, 80);
+                cairo_t* cr = cairo_create(surface);
+                cairo_set_source_rgb(cr, 0, 0, 0);
+                cairo_move_to(cr, 3, 50);
+                const double end = paint(cr);
+                cairo_destroy(cr);
+                const test::Pixels pixels = test::readSurface(surface);
+                cairo_surface_destroy(surface);
+                return std::make_pair(pixels.rgba, end);
+            };
+            const auto whole = draw([&](cairo_t* cr) {
+                font->showText(cr, line.text);
+                double x = 0, y = 0;
+                cairo_get_current_point(cr, &x, &y);
+                return x;
+            });
+            // Cairo keeps its point to a 256th of a pixel.
+            EXPECT_NEAR(whole.second - 3, font->widthOf(line.text), 1.0 / 256) << "measured as drawn";
+            if (line.bOneFace) {
+                const auto cairoWhole = draw([&](cairo_t* cr) {
+                    cairo_set_scaled_font(cr, font->scaledFont());
+                    cairo_show_text(cr, sanitizeUtf8(line.text).c_str());
+                    return 0.0;
+                });
+                EXPECT_TRUE(cairoWhole.first == whole.first) << "one face, drawn by Cairo in one call";
+            }
+            // Every character but the selectors and joiners, which have no glyph here.
+            const std::u32string all = decodeUtf8(line.text);
+            const auto chars = static_cast<size_t>(std::count_if(all.begin(), all.end(), [](char32_t ch) {
+                return ch != 0xFE0E && ch != 0xFE0F && ch != 0x200D;
+            }));
+            for (const size_t most : {size_t{1}, size_t{2}, size_t{7}, size_t{32}}) {
+                SCOPED_TRACE("pieces of " + std::to_string(most));
+                size_t drawn = 0;
+                const auto pieces = draw([&](cairo_t* cr) {
+                    Font::Pen pen = Font::Pen::at(3, 50);
+                    for (size_t at = 0; at < line.text.size();) {
+                        const Font::Piece piece = font->piece(line.text, at, most);
+                        EXPECT_GT(piece.next, at);
+                        at = piece.next;
+                        if (piece.chars == 0)
+                            break;
+                        EXPECT_LE(piece.chars, most);
+                        EXPECT_EQ(decodeUtf8(piece.text).size(), piece.chars);
+                        drawn += piece.chars;
+                        Font::showPiece(cr, piece, pen);
+                    }
+                    return pen.endX;
+                });
+                // In 1 px type the glyphs of a line pile on the same pixels, and Cairo composites
+                // the glyphs of one call together: there the pieces' glyphs land where the line's
+                // do, composited piece by piece.
+                if (size > 1) {
+                    EXPECT_TRUE(pieces.first == whole.first) << "drawn otherwise";
+                }
+                EXPECT_DOUBLE_EQ(pieces.second, whole.second) << "the pen ends elsewhere";
+                EXPECT_EQ(drawn, chars) << "characters drawn twice or left out";
+            }
+        }
     }
 }
 

@@ -1,7 +1,12 @@
 // What drawing a page costs the frame's thread: its own processor time a frame stays within a
 // fixed margin of a plain page's, whatever the page draws (many pictures scaled, large
-// backgrounds, thousands of stacked boxes), changing every frame or not, scrolled or not; and
-// what the frames draw of it, a share each, comes whole in the end, as the page is.
+// backgrounds, thousands of stacked boxes, texts of many runs of faces and glyphs in tiny and huge
+// type, texts stacked with shadows, boxes clipped and transformed), changing every frame or not,
+// scrolled or not, its snapshot taken every frame (as a push or a pop of the web screen takes it)
+// or not; what the frames draw of it, a share each, comes whole in the end, as the page is; and
+// ordinary pages are drawn whole in one frame.
+#include "../../support/OrdinaryPages.h"
+#include "../../support/TextPages.h"
 #include "WebViewPictures.h"
 
 #include "ui/View.h"
@@ -10,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <functional>
 #include <string>
 
 namespace webtest {
@@ -62,6 +68,19 @@ std::vector<uint8_t> canvasPixels(HtmlWebView& view)
         }
     cairo_surface_destroy(drawn);
     return pixels;
+}
+
+// The page as a view drawing it whole in one frame (no share bounding its drawing) shows it,
+// scrolled there.
+std::vector<uint8_t> wholePixels(FrameLoop& loop, const std::string& html, double offset)
+{
+    platform::Ref<HtmlWebView> view = screenView();
+    view->setDrawShare(0, 0);
+    view->loadHTMLString(html, "http://127.0.0.1:9/page");
+    settlePictures(loop, *view);
+    view->scrollView().setContentOffset({0, offset});
+    loop.frame();
+    return canvasPixels(*view);
 }
 
 std::vector<uint8_t> snapshotPixels(HtmlWebView& view)
@@ -117,10 +136,72 @@ struct Drawn {
     int count;
 };
 
+// How the frames draw a page: its surface as it stands, scrolled a few pixels every frame, or with
+// a snapshot of the view taken every frame as well (a web screen pushed or popped takes one).
+enum class Way { Still, Scrolled, Snapshots };
+
+const char* nameOf(Way way)
+{
+    switch (way) {
+    case Way::Still:
+        return "still";
+    case Way::Scrolled:
+        return "scrolled";
+    case Way::Snapshots:
+        return "a snapshot every frame";
+    }
+    return "?";
+}
+
+using testing_support::distinctHan;
+using testing_support::repeated;
+using testing_support::wordsBox;
+const std::string& kHan = testing_support::kHanLetter;
+const std::string& kGrin = testing_support::kGrinningFace;
+const std::string& kCyrillic = testing_support::kCyrillicLetter;
+const std::string& kArabic = testing_support::kArabicLetter;
+
+// A box of pale yellow the size of the screen, under a page's texts.
+const std::string kBackdrop = "<div style=\"position:absolute;left:0;top:0;width:320px;height:480px;background:#ffd\"></div>";
+// A word of four scripts in three faces (Latin and Cyrillic and Arabic in the page's face, Han in
+// the fallback face, an emoji in the colour face), eight times.
+const std::string kScripts = repeated("a" + kCyrillic + kArabic + kHan + kGrin + "z", 8);
+// 400 boxes stacked, each a different Han letter in 512 px type: each glyph made whole.
+const std::string kHugeGlyphs = [] {
+    std::string out;
+    for (int i = 0; i < 400; ++i)
+        out += "<div style=\"position:absolute;left:0;top:40px;font-size:512px\">" + distinctHan(i + 1).substr(3 * static_cast<size_t>(i)) + "</div>";
+    return out;
+}();
+
+// 32 distinct emoji (U+1F600 on) in 512 px type: each a colour glyph made whole, some tens of
+// milliseconds of the frame thread, far more than its count of pixels says; in one word (one
+// face's run of 32 glyphs) or one a box, stacked.
+std::string hugeColourGlyph(int i)
+{
+    return std::string("\xF0\x9F\x98") + static_cast<char>(0x80 + i);
+}
+std::string hugeColourWord(int size)
+{
+    std::string word;
+    for (int i = 0; i < 32; ++i)
+        word += hugeColourGlyph(i);
+    return "<div style=\"position:absolute;left:0;top:40px;white-space:nowrap;font-size:" + std::to_string(size) + "px\">" +
+           word + "</div>";
+}
+std::string hugeColourGlyphs(int size)
+{
+    std::string out;
+    for (int i = 0; i < 32; ++i)
+        out += "<div style=\"position:absolute;left:0;top:0;font-size:" + std::to_string(size) + "px\">" + hugeColourGlyph(i) +
+               "</div>";
+    return out;
+}
+
 // The frame thread's processor time over some frames of a page, once it is in (laid out, its
 // pictures come): each frame the page's work that came, its timers, its surface drawn again when
-// it needs it, and the page scrolled by a few pixels when asked.
-int64_t framesCost(const std::string& html, bool bTimer, bool bScroll, int frames)
+// it needs it, and the page scrolled by a few pixels or its snapshot taken, as the way says.
+int64_t framesCost(const std::string& html, bool bTimer, Way way, int frames)
 {
     FrameLoop loop;
     PictureServer server(platform::RunLoop::current(), 1024, 1024);
@@ -131,8 +212,10 @@ int64_t framesCost(const std::string& html, bool bTimer, bool bScroll, int frame
     const int64_t before = frameThreadMicros();
     for (int i = 0; i < frames; ++i) {
         loop.frame();
-        if (bScroll)
+        if (way == Way::Scrolled)
             view->scrollView().setContentOffset({0, 7.0 * (i + 1)});
+        if (way == Way::Snapshots)
+            view->snapshot();
         drawViews(*view);
     }
     return frameThreadMicros() - before;
@@ -147,6 +230,27 @@ const Drawn kDrawn[] = {
      100},
     {"stacked boxes", "<div style=\"position:absolute;left:0;top:0;width:320px;height:480px;background:#3366cc\"></div>",
      3000},
+    // The texts over a coloured box the size of the screen: what shows once their drawing is whole.
+    // 300 words of a Latin and a Han letter, 150 times each: 90,000 runs of two faces, each a glyph.
+    {"runs of two faces in 1 px type", kBackdrop + testing_support::runsOfTwoFaces(kHan), 1},
+    {"runs of emoji in 1 px type", kBackdrop + testing_support::runsOfTwoFaces(kGrin), 1},
+    {"runs of several scripts and faces",
+     kBackdrop + wordsBox(kScripts, 250, "font-size:3px") + wordsBox(kScripts, 250, "font-size:3px;font-weight:bold") +
+         wordsBox(kScripts, 250, "font-size:3px;font-style:italic"),
+     1},
+    {"huge type of distinct glyphs", kBackdrop + kHugeGlyphs, 1},
+    {"huge colour glyphs in one word", kBackdrop + hugeColourWord(512), 1},
+    {"huge colour glyphs stacked", kBackdrop + hugeColourGlyphs(512), 1},
+    {"stacked texts in tiny type", kBackdrop + testing_support::stackedTexts(repeated(kHan + "a" + kGrin, 30), 600, "font-size:1px"), 1},
+    {"stacked texts with shadows",
+     kBackdrop + testing_support::stackedTexts("Ravelmoor " + kHan + kHan + " " + kGrin, 900,
+                                               "font-size:40px;text-shadow:2px 2px 4px #000;box-shadow:4px 4px 9px #000"),
+     1},
+    {"clipped and transformed boxes",
+     "<div style=\"position:absolute;left:0;top:0;width:320px;height:480px;overflow:hidden;transform:rotate(30deg) scale(3)\">"
+     "<div style=\"width:4000px;height:4000px;background:#c63;border:40px solid #36c;border-radius:90px\">" + kHan +
+     "</div></div>",
+     800},
 };
 
 // The margin a frame may cost beyond a plain page's: some milliseconds of the frame thread (the
@@ -157,29 +261,68 @@ TEST(WebViewDrawingTest, AFramesDrawingCostsThePageNoMoreThanAPlainPagesWithinAM
 {
     constexpr int kFrames = 8;
     for (const bool bTimer : {false, true})
-        for (const bool bScroll : {false, true}) {
-            SCOPED_TRACE(std::string(bTimer ? "with a timer" : "without a timer") + (bScroll ? ", scrolled" : ""));
-            const int64_t plain = framesCost(plainPage(bTimer), bTimer, bScroll, kFrames);
+        for (const Way way : {Way::Still, Way::Scrolled, Way::Snapshots}) {
+            SCOPED_TRACE(std::string(bTimer ? "with a timer, " : "without a timer, ") + nameOf(way));
+            const int64_t plain = framesCost(plainPage(bTimer), bTimer, way, kFrames);
             for (const Drawn& drawn : kDrawn) {
                 SCOPED_TRACE(drawn.name);
-                const int64_t cost = framesCost(stackedPage(drawn.box, drawn.count, bTimer), bTimer, bScroll, kFrames);
+                const int64_t cost = framesCost(stackedPage(drawn.box, drawn.count, bTimer), bTimer, way, kFrames);
                 EXPECT_LE(cost, plain + kFrames * kFrameMarginMicros)
                     << "the frame thread spent " << cost / kFrames << " us a frame, a plain page " << plain / kFrames;
             }
         }
 }
 
+// A glyph made whole in huge type costs the frame thread tens of milliseconds, far more than its
+// pixels are counted at: no frame draws more than one such glyph past its share. Every frame that
+// draws the page, from its first, costs at most what the frame drawing a page of one such glyph
+// costs, within the margin, for 32 of them in one word (one run of a face: it was drawn whole in
+// one piece, 230 to 300 ms) or stacked in boxes of their own.
+TEST(WebViewDrawingTest, NoFrameDrawsMoreThanAHugeGlyphPastItsShare)
+{
+    const auto worstFrame = [](const std::string& html) {
+        FrameLoop loop;
+        platform::Ref<HtmlWebView> view = screenView();
+        view->loadHTMLString(html, "http://127.0.0.1:9/page");
+        settlePictures(loop, *view);
+        platform::ui::View& canvas = pageCanvas(*view);
+        int64_t worst = 0;
+        int frames = 0;
+        do {
+            const int64_t before = frameThreadMicros();
+            loop.frame();
+            drawViews(*view);
+            worst = std::max(worst, frameThreadMicros() - before);
+        } while (canvas.needsDisplay() && ++frames < 1000);
+        EXPECT_FALSE(canvas.needsDisplay()) << "the drawing never came whole";
+        return worst;
+    };
+    // A size of their own: glyphs the process made before, at another test's size, are not made
+    // again.
+    constexpr int kSize = 480;
+    const int64_t one = worstFrame(stackedPage(kBackdrop + "<div style=\"position:absolute;left:0;top:40px;font-size:" +
+                                                   std::to_string(kSize) + "px\">" + hugeColourGlyph(0) + "</div>",
+                                               1, false));
+    for (const auto& [name, box] : {std::pair{"in one word", hugeColourWord(kSize)}, {"stacked", hugeColourGlyphs(kSize)}}) {
+        SCOPED_TRACE(name);
+        const int64_t worst = worstFrame(stackedPage(kBackdrop + box, 1, false));
+        EXPECT_LE(worst, one + kFrameMarginMicros) << "the costliest frame took " << worst << " us, one glyph's " << one;
+    }
+}
+
 // What the frames draw, a share each, is in the end the page as a whole drawing of it shows it:
 // pixel for pixel, once the page stays as it is (its pictures scaled by the layout, drawn as
-// they are), scrolled or not.
+// they are; its texts taken up again where a frame stopped in them), scrolled or not; and a
+// snapshot shows what the page's surface shows.
 TEST(WebViewDrawingTest, TheFramesSharesOfADrawingComeWholeAsThePageIs)
 {
     for (const Drawn& drawn : kDrawn) {
         SCOPED_TRACE(drawn.name);
         FrameLoop loop;
         PictureServer server(platform::RunLoop::current(), 1024, 1024);
+        const std::string html = stackedPage(drawn.box, drawn.count, false);
         platform::Ref<HtmlWebView> view = screenView();
-        view->loadHTMLString(stackedPage(drawn.box, drawn.count, false), "http://127.0.0.1:9/page");
+        view->loadHTMLString(html, "http://127.0.0.1:9/page");
         settlePictures(loop, *view);
         for (const double offset : {0.0, 200.0}) {
             view->scrollView().setContentOffset({0, offset});
@@ -191,8 +334,74 @@ TEST(WebViewDrawingTest, TheFramesSharesOfADrawingComeWholeAsThePageIs)
             } while (canvas.needsDisplay() && ++frames < 1000);
             EXPECT_GT(frames, 0) << "a drawing of so much takes more than one frame";
             ASSERT_FALSE(canvas.needsDisplay()) << "the drawing never came whole";
-            EXPECT_EQ(canvasPixels(*view), snapshotPixels(*view));
+            const std::vector<uint8_t> shown = canvasPixels(*view);
+            EXPECT_TRUE(shown == wholePixels(loop, html, offset)) << "drawn otherwise than whole";
+            EXPECT_TRUE(shown == snapshotPixels(*view));
         }
+    }
+}
+
+class WebViewOrdinaryDrawingTest : public WebViewTest {};
+
+// Ordinary pages, in the scripts and sizes pages have (the dashboard's own, the 200 KB article,
+// the documentation pages, text in Latin, Han, Arabic, Cyrillic and emoji, headings, links,
+// emphasis, tables), are drawn whole in the first frame that draws them, scrolled or not: the
+// frame's share bounds hostile pages only. What it shows is the page drawn whole.
+TEST_F(WebViewOrdinaryDrawingTest, OrdinaryPagesAreDrawnWholeInOneFrame)
+{
+    std::string scripts = "<h1>Ravelmoor</h1><h2>" + repeated(kHan, 6) + "</h2>";
+    const std::string paragraphs[] = {
+        "The towers of the marsh hold the road against the night's walkers; <a href=\"#\">read on</a>.",
+        "\xD0\x91\xD0\xB0\xD1\x88\xD0\xBD\xD0\xB8 \xD0\xB4\xD0\xB5\xD1\x80\xD0\xB6\xD0\xB0\xD1\x82 "
+        "\xD0\xB4\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB3\xD1\x83.",
+        "\xD8\xA7\xD9\x84\xD8\xA3\xD8\xA8\xD8\xB1\xD8\xA7\xD8\xAC \xD8\xAA\xD8\xAD\xD8\xB1\xD8\xB3 "
+        "\xD8\xA7\xD9\x84\xD8\xB7\xD8\xB1\xD9\x8A\xD9\x82.",
+        distinctHan(24) + "\xE3\x80\x82",
+        "Friends " + kGrin + " and scores \xE2\x9D\xA4\xEF\xB8\x8F " + kGrin + kGrin + " <b>bold</b> <i>italic</i>.",
+    };
+    for (int i = 0; i < 12; ++i)
+        scripts += "<p style=\"font-size:" + std::to_string(11 + i % 6) + "px\">" + paragraphs[i % 5] + "</p>";
+    scripts += "<table border=1><tr><td>" + kHan + "</td><td>42</td></tr><tr><td>" + kGrin + "</td><td>" + kArabic +
+               "</td></tr></table>";
+    testing_support::NamedPages pages = {{"scripts", scripts}, {"article-200k", testing_support::articlePage()}};
+    const testing_support::NamedPages docs = testing_support::documentationPages();
+    pages.insert(pages.end(), docs.begin(), docs.end());
+    for (const auto& [name, html] : pages)
+        page(name, html);
+    openSession();
+    // The view of the test and one drawing whole in every frame, on the same page.
+    platform::Ref<HtmlWebView> whole = screenView();
+    whole->setDrawShare(0, 0);
+    const auto show = [&](const std::function<UrlRequest()>& request) {
+        for (HtmlWebView* view : {m_view.get(), whole.get()}) {
+            view->loadRequest(request());
+            ASSERT_TRUE(waitFor([view] { return !view->isLoading() && settled(*view); }));
+        }
+    };
+    const auto check = [&](const std::string& name) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(m_view->title(), whole->title());
+        platform::ui::View& canvas = pageCanvas(*m_view);
+        for (const double offset : {0.0, 300.0}) {
+            m_view->scrollView().setContentOffset({0, offset});
+            whole->scrollView().setContentOffset({0, offset});
+            nextFrame();
+            drawViews(*m_view);
+            EXPECT_FALSE(canvas.needsDisplay()) << "not whole in one frame at " << offset;
+            EXPECT_TRUE(canvasPixels(*m_view) == canvasPixels(*whole)) << "drawn otherwise at " << offset;
+        }
+    };
+    for (const char* own : {"intro", "webnav", "webnav/2"}) {
+        show([&] { return signedRequest(std::string("/pages/") + own); });
+        check(own);
+    }
+    for (const auto& [name, html] : pages) {
+        show([&] {
+            UrlRequest request;
+            request.m_sUrl = url("/web/" + name);
+            return request;
+        });
+        check(name);
     }
 }
 
@@ -254,3 +463,4 @@ TEST(WebViewDrawingTest, APageChangingEveryFrameWhoseDrawingTakesSeveralFramesIs
 
 } // namespace
 } // namespace webtest
+

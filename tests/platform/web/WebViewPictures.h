@@ -47,6 +47,16 @@ public:
     PictureServer& operator=(const PictureServer&) = delete;
     // The pictures asked for so far.
     size_t fetches() const { return m_loader.requests().size(); }
+    // The bytes of replies handed to the web view so far.
+    uint64_t deliveredBytes() const { return m_loader.deliveredBytes(); }
+    // Serves these bytes, as a PNG, for every picture from now on.
+    void pictures(const std::string& bytes)
+    {
+        platform::FakeUrlLoader::Reply reply;
+        reply.m_headers = {{"Content-Type", "image/png"}};
+        reply.m_sBody = bytes;
+        m_loader.setDefaultReply(reply);
+    }
     // Serves the HTML at that URL from now on.
     void page(const std::string& url, const std::string& html)
     {

@@ -108,6 +108,35 @@ TEST(WebViewPicturesTest, APageFetchesNoMoreThanItsNumberOfPictures)
     EXPECT_EQ(redPictures(*view, 40), 40) << "the first ones are shown";
 }
 
+// A page's pictures bring the frame thread no more bytes than a page's may: pictures of 6 MB
+// each (a small red PNG and what follows its end), more in all than the page's share, are read as
+// far as that share, the fetches then under way given up (every reply was read whole, each
+// megabyte some milliseconds of the frame thread); the pictures that came are shown, the others
+// not. The next page fetches its own afresh.
+TEST(WebViewPicturesTest, APagesPicturesBringTheFrameThreadNoMoreBytesThanAPagesMay)
+{
+    FrameLoop frames;
+    PictureServer server(platform::RunLoop::current());
+    constexpr size_t kPictureBytes = 6u << 20;
+    constexpr size_t kShare = HtmlWebView::kMaxPageFetchedPictureBytes;
+    constexpr int kCount = static_cast<int>(kShare / kPictureBytes) + 4;
+    std::string picture = redPng(10, 10);
+    picture.resize(kPictureBytes, '\0');
+    server.pictures(picture);
+    platform::Ref<HtmlWebView> view = screenView();
+    view->loadHTMLString(picturesPage("heavy", kCount), "http://127.0.0.1:9/heavy");
+    settlePictures(frames, *view);
+    ASSERT_EQ(view->pendingImages(), 0u);
+    EXPECT_LE(server.deliveredBytes(), kShare + kPictureBytes);
+    const int shown = redPictures(*view, kCount);
+    EXPECT_EQ(shown, static_cast<int>(kShare / kPictureBytes));
+    const uint64_t before = server.deliveredBytes();
+    view->loadHTMLString(picturesPage("next", 2), "http://127.0.0.1:9/next");
+    settlePictures(frames, *view);
+    EXPECT_EQ(server.deliveredBytes() - before, 2 * kPictureBytes);
+    EXPECT_EQ(redPictures(*view, 2), 2);
+}
+
 // A page whose pictures keep coming is laid out as often as the frames pay for it, as a page that
 // changes is: a page of 2,000 rows whose script gives its picture a new address every frame
 // (each layout asking for the new one, whose arrival laid the page out at once, whatever the

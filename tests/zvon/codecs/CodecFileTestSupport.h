@@ -154,6 +154,20 @@ inline Bytes wavData(const Bytes& wav)
     return {};
 }
 
+// The Ogg page checksum: CRC-32 of polynomial 0x04C11DB7, not reflected, from 0, over the page
+// with its checksum field zero.
+inline uint32_t oggCrc(const uint8_t* page, size_t bytes)
+{
+    uint32_t crc = 0;
+    for (size_t i = 0; i < bytes; ++i) {
+        crc ^= uint32_t(page[i]) << 24;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+        }
+    }
+    return crc;
+}
+
 inline void putLe16(Bytes& b, uint32_t v)
 {
     b.push_back(uint8_t(v));

@@ -1,11 +1,18 @@
 // Tests of the MPEG codec's exact lengths: files whose encoder's tag gives its delay and padding
 // play as FFmpeg plays them (the encoded audio alone, looping without a gap) as a codec, a
 // sample, a compressed sample and a stream; a compressed sample without a "Xing" frame has the
-// length its frames decode to; seeks in constant-bitrate files land on their sample.
+// length its frames decode to; seeks in constant-bitrate files land on their sample; files joined
+// one after another play whole, tags between them or not; a "VBRI" frame describes the file.
 #include "MpegTestSupport.h"
 #include "../PlaybackTestSupport.h"
+#include "../TagBytesTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -380,12 +387,14 @@ Bytes withoutTheCount(const Bytes& bytes)
 // its own bytes, so nothing places its padding, which once was cut where its count ended (227 to
 // 479 samples lost at the join). Where the data runs on only a little past the byte count (within
 // a sixteenth of it), the count still places the padding; and a tag without a count places none.
+// A seek lands on its sample in either file, whatever bitrates they have.
 TEST_F(MpegGaplessTest, JoinedFilesPlayEveryFrameAfterTheFirstFilesDelayAsFfmpegDoes)
 {
     const Bytes first = readFile(encoded("joined_first", "lame -S -V 2", 2, 3));
     const Bytes firstCbr = readFile(encoded("joined_first_cbr", "lame -S -b 128", 2, 3));
     const Bytes second = readFile(encoded("joined_second", "lame -S -V 2", 2, 2));
     const Bytes bare = readFile(encoded("joined_bare", "lame -S -t -b 128", 2, 2));
+    const Bytes secondCbr = readFile(encoded("joined_second_cbr", "lame -S -b 192", 2, 2));
     Bytes shortTail;  // the bare file's first frames, within a sixteenth of the first file's bytes
     forEachFrame(bare, [&](size_t at, const ZVON::MpegDecoder::Header& h) {
         if (shortTail.size() + size_t(h.nFrameSize) + 4 < first.size() / 16) {
@@ -404,6 +413,8 @@ TEST_F(MpegGaplessTest, JoinedFilesPlayEveryFrameAfterTheFirstFilesDelayAsFfmpeg
     } cases[] = {
         {"two_tagged", joined(first, second)},
         {"tagged_one_bitrate_then_bare", joined(firstCbr, bare)},
+        {"one_bitrate_then_another", joined(firstCbr, secondCbr)},
+        {"one_bitrate_then_variable", joined(firstCbr, second)},
         {"a_few_frames_past_the_byte_count", joined(first, shortTail)},
         {"tag_without_count", withoutTheCount(first)},
     };
@@ -421,7 +432,23 @@ TEST_F(MpegGaplessTest, JoinedFilesPlayEveryFrameAfterTheFirstFilesDelayAsFfmpeg
             if (codec->m_nFlags & ZVON::Codec::kFlagLengthKnown) {
                 EXPECT_EQ(codec.format().lengthpcm, reference.frames());
             }
-            expectLike(codec.read(0).aSamples, reference);
+            const Pcm all = codec.read(0);
+            expectLike(all.aSamples, reference);
+            // A seek lands on its sample, in either file: the first one's bitrate is not the
+            // second's, and seeks by it landed in the wrong frame past the join. (A variable
+            // bitrate without a count has nothing to seek by but its first frame's size.)
+            if (std::string(c.sName) == "tag_without_count") {
+                continue;
+            }
+            const long count = 1152;
+            for (const long position : {1000L, long(all.frames()) / 3, long(all.frames()) * 2 / 3 + 17,
+                                        long(all.frames()) - count - 5}) {
+                SCOPED_TRACE(position);
+                ASSERT_EQ(codec->setPosition(0, unsigned(position), ZVON_TIMEUNIT_PCM), ZVON_OK);
+                const Pcm part = codec.read(size_t(count));
+                ASSERT_EQ(part.frames(), size_t(count));
+                EXPECT_EQ(landing(all, part, position, 8), 0);
+            }
         }
         const std::string info = capture("'" + filetest::kInfo + "' --accurate '" + file + "'");
         EXPECT_NE(info.find("length_pcm: " + std::to_string(reference.frames()) + "\n"), std::string::npos) << info;
@@ -429,6 +456,138 @@ TEST_F(MpegGaplessTest, JoinedFilesPlayEveryFrameAfterTheFirstFilesDelayAsFfmpeg
             SCOPED_TRACE(options);
             expectLike(rendered(file, options), reference);
         }
+    }
+}
+
+// The length zvon-info tells of a file (with `options`), -1 when it tells none.
+long toldLength(const std::string& file, const std::string& options = "")
+{
+    const std::string info = capture("'" + filetest::kInfo + "' " + options + " '" + file + "'");
+    const size_t at = info.find("length_pcm: ");
+    return at == std::string::npos || !std::isdigit(static_cast<unsigned char>(info[at + 12]))
+               ? -1
+               : std::stol(info.substr(at + 12));
+}
+
+// Files joined one after another with tags between them (lame's own ID3v1 block at the first
+// file's end or ID3v2 tag at the second's start, an APE tag, an APE tag and an ID3v1 block, an
+// ID3v1 block and an ID3v2 tag with its footer, an APE tag without its header holding a picture
+// longer than a search for a frame goes) play whole, opened (every length told), loaded and
+// streamed: every frame of both, as FFmpeg plays the same files joined without the tags (FFmpeg
+// itself drops a frame or two where it meets a tag between frames). The count of the first file
+// was taken as borne out where a tag, not a frame, followed the frames it counts, and the engine
+// stopped at the first file's end.
+TEST_F(MpegGaplessTest, FilesJoinedWithTagsBetweenThemPlayWhole)
+{
+    const Bytes first = readFile(encoded("tags_first", "lame -S -V 2", 2, 3));
+    const Bytes second = readFile(encoded("tags_second", "lame -S -V 2", 2, 6));
+    const Bytes lameV1 = [&] {
+        const Bytes b = readFile(encoded("tags_lame_v1", "lame -S -V 2 --tt First --ta Someone --id3v1-only", 2, 1));
+        return Bytes(b.end() - 128, b.end());
+    }();
+    const Bytes lameV2 = [&] {
+        const Bytes b = readFile(encoded("tags_lame_v2", "lame -S -V 2 --tt Second --ta Someone --id3v2-only", 2, 1));
+        const size_t size = 10 + (size_t(b[6]) << 21 | size_t(b[7]) << 14 | size_t(b[8]) << 7 | b[9]);
+        return Bytes(b.begin(), b.begin() + long(size));
+    }();
+    ASSERT_EQ(std::string(lameV1.begin(), lameV1.begin() + 3), "TAG");
+    ASSERT_EQ(std::string(lameV2.begin(), lameV2.begin() + 3), "ID3");
+    const Bytes ape = tagbytes::ape({{"Title", "First"}, {"Artist", "Someone"}});
+    const Bytes v1 = tagbytes::id3v1("First", "Someone");
+    const Bytes v2 = tagbytes::id3v2({{"TIT2", "Second"}, {"TPE1", "Someone"}}, true);
+    // An APE tag as writers leave one at a file's end: its items (a picture of 20 KB, longer
+    // than any search for a frame goes) and its footer, without its header.
+    const Bytes apeCoverArt = [] {
+        std::string picture = "\xFF\xD8\xFF\xE0";
+        uint32_t state = 12345;
+        while (picture.size() < 20000) {
+            state = state * 1103515245u + 12345u;
+            picture.push_back(char(state >> 24));
+        }
+        Bytes tag = tagbytes::ape({{"Title", "First"}, {"Cover Art (Front)", "cover.jpg" + std::string(1, '\0') + picture}});
+        tag.erase(tag.begin(), tag.begin() + 32);
+        tag[tag.size() - 32 + 23] &= 0x7F;  // the footer: no header
+        return tag;
+    }();
+    const struct {
+        const char* sName;
+        std::vector<Bytes> aTags;
+    } cases[] = {
+        {"lame_id3v1_after_the_first", {lameV1}},
+        {"lame_id3v2_before_the_second", {lameV2}},
+        {"ape_after_the_first", {ape}},
+        {"ape_and_id3v1_after_the_first", {ape, v1}},
+        {"id3v1_then_id3v2_with_its_footer", {v1, v2}},
+        {"ape_without_its_header_and_a_picture_after_the_first", {apeCoverArt}},
+        {"ape_without_its_header_and_a_picture_then_id3v2", {apeCoverArt, lameV2}},
+    };
+    Bytes bare = first;
+    bare.insert(bare.end(), second.begin(), second.end());
+    const std::string bareFile = mpegTemp("tags_bare.mp3");
+    writeFile(bareFile, bare);
+    const Pcm reference = ffmpegDecode(bareFile, true);
+    ASSERT_GT(reference.frames(), 8u * 44100);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sName);
+        Bytes joined = first;
+        for (const Bytes& tag : c.aTags) {
+            joined.insert(joined.end(), tag.begin(), tag.end());
+        }
+        joined.insert(joined.end(), second.begin(), second.end());
+        const std::string file = mpegTemp(std::string(c.sName) + ".mp3");
+        writeFile(file, joined);
+        for (const ZVON_MODE mode : {ZVON_MODE(0), ZVON_MODE(ZVON_MODE_ACCURATE_TIME)}) {
+            SCOPED_TRACE(mode);
+            MpegCodec codec(ZVON::CodecMPEG::getDescriptionEx(), joined, mode);
+            ASSERT_EQ(codec.result(), ZVON_OK);
+            if (codec->m_nFlags & ZVON::Codec::kFlagLengthKnown) {
+                EXPECT_EQ(codec.format().lengthpcm, reference.frames());
+            }
+            expectLike(codec.read(0).aSamples, reference);
+        }
+        EXPECT_EQ(toldLength(file), long(reference.frames()));
+        EXPECT_EQ(toldLength(file, "--accurate"), long(reference.frames()));
+        for (const std::string options : {"", "--stream"}) {
+            SCOPED_TRACE(options);
+            expectLike(rendered(file, options), reference);
+        }
+    }
+}
+
+// A "VBRI" frame (a frame count and byte count behind the first frame's header, as another
+// encoder writes them) describes the file and holds no audio, as FFmpeg reads it: the file plays
+// FFmpeg's samples, loaded and streamed, and its length is the count's. It played as a frame of
+// silence first, every sample a frame late, and its length was estimated from its size.
+TEST_F(MpegGaplessTest, AVbriFrameDescribesTheFileAndPlaysNoAudio)
+{
+    // Frames without a "Xing" frame, and a frame of 128 kbit/s in front holding the header.
+    const Bytes frames = readFile(encoded("vbri_frames", "lame -S -t -V 4", 2, 3));
+    uint32_t count = 0;
+    forEachFrame(frames, [&](size_t, const ZVON::MpegDecoder::Header&) { ++count; });
+    ASSERT_GT(count, 100u);
+    Bytes file = {frames[0], frames[1], uint8_t((frames[2] & 0x0F) | 0x90), frames[3]};
+    const size_t frameBytes = 144 * 128000 / 44100 + ((file[2] >> 1) & 1);
+    file.resize(frameBytes, 0);
+    const auto put = [&](size_t at, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            file[at + size_t(i)] = uint8_t(v >> (8 * (bytes - 1 - i)));
+        }
+    };
+    std::memcpy(&file[36], "VBRI", 4);
+    put(40, 1, 2);                                   // version
+    put(42, 1104, 2);                                // delay
+    put(44, 75, 2);                                  // quality
+    put(46, uint32_t(frameBytes + frames.size()), 4);  // bytes
+    put(50, count, 4);                               // frames
+    file.insert(file.end(), frames.begin(), frames.end());
+    const std::string path = mpegTemp("vbri.mp3");
+    writeFile(path, file);
+    const Pcm reference = ffmpegDecode(path, true);
+    ASSERT_EQ(reference.frames(), size_t(count) * 1152);
+    EXPECT_EQ(toldLength(path), long(reference.frames()));
+    for (const std::string options : {"", "--stream"}) {
+        SCOPED_TRACE(options);
+        expectLike(rendered(path, options), reference);
     }
 }
 

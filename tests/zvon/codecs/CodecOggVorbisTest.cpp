@@ -208,19 +208,6 @@ TEST_F(OggTest, ALinkInAnotherFormatIsRefusedAndEndsAStreamWithTheRefusal)
     system->release();
 }
 
-// The page checksum of an Ogg page.
-uint32_t oggCrc(const uint8_t* data, size_t n)
-{
-    uint32_t crc = 0;
-    for (size_t i = 0; i < n; ++i) {
-        crc ^= uint32_t(data[i]) << 24;
-        for (int b = 0; b < 8; ++b) {
-            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-        }
-    }
-    return crc;
-}
-
 // Replaces `from` by `to` (same length) inside the page holding it, with a new checksum.
 Bytes patchPage(Bytes bytes, const std::string& from, const std::string& to)
 {
@@ -272,6 +259,19 @@ TEST_F(OggTest, ReadingPastTheEndGivesEndOfDataWithNothing)
     unsigned int got = 99;
     EXPECT_EQ(codec->read(buffer, sizeof(buffer), &got), ZVON_ERR_FILE_END);
     EXPECT_EQ(got, 0u);
+}
+
+// A seek past the end of the data says the position is out of range, as every codec's does (it
+// said "out of memory"), and leaves the sound able to go back and play.
+TEST_F(OggTest, ASeekPastTheEndSaysThePositionIsOutOfRange)
+{
+    OpenCodec codec(oggCodec(), readFile(oggFile("seek_past", 2, 44100, "-q 3", 0.5)));
+    ASSERT_EQ(codec.result(), ZVON_OK);
+    const unsigned length = codec.format().lengthpcm;
+    ASSERT_GT(length, 20000u);
+    EXPECT_EQ(codec->setPosition(0, length + 1000, ZVON_TIMEUNIT_PCM), ZVON_ERR_INVALID_POSITION);
+    ASSERT_EQ(codec->setPosition(0, 0, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    EXPECT_EQ(codec.read().size(), size_t(length) * 4);
 }
 
 // A RIFF WAVE file around `ogg`, format tag `tag`, with a chunk after the data.

@@ -627,6 +627,68 @@ TEST(ZsbTest, MpegSamplesDecodeLikeTheSameFramesAsAFile)
     EXPECT_EQ(codec->m_oDescription.canpoint(&codec->m_oState), ZVON_ERR_MEMORY_CANNOT_POINT);
 }
 
+// A subsound loaded after the bank opened (left out by its inclusion list, as a MIDI file's
+// instrument bank loads its samples) is sized by the data it reads, as every loaded sample is:
+// an MPEG sample whose header claims 100,000,000 frames holds the frames its data decodes to
+// and memory for them alone. It was made as long as the claim (400 MB of silence after its data).
+TEST(ZsbTest, ASubsoundLoadedLaterHoldsWhatItsDataDecodesTo)
+{
+    if (!have("sox") || !have("lame")) {
+        GTEST_SKIP() << "sox or lame is not installed";
+    }
+    const std::string wav = temp("later.wav");
+    const std::string mp3 = temp("later.mp3");
+    ASSERT_TRUE(run("sox -R -n -r 44100 -b 16 -c 2 '" + wav + "' synth 0.5 sine 300-2000 pinknoise gain -8"));
+    ASSERT_TRUE(run("lame -S -t -b 128 '" + wav + "' '" + mp3 + "'"));
+    const Bytes frames = readFile(mp3);
+    OpenCodec file(ZVON::CodecMPEG::getDescriptionEx(), frames);
+    ASSERT_EQ(file.result(), ZVON_OK);
+    const Bytes decoded = file.read();
+    Bank bank;
+    Sample s;
+    s.sName = "later";
+    s.nChannels = 2;
+    s.nFrequency = 44100;
+    s.nMode = 0x200;
+    s.nLength = 100000000;
+    s.aData = frames;
+    bank.aSamples.push_back(s);
+    const std::string path = temp("later.zsb");
+    writeFile(path, bank.bytes());
+
+    ZVON::System* system = nullptr;
+    ASSERT_NO_FATAL_FAILURE(createSilentSystem(&system));
+    const int none[] = {-1};
+    ZVON_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.inclusionlist = none;
+    info.inclusionlistnum = 1;
+    ZVON::Sound* sound = nullptr;
+    ASSERT_EQ(system->createSound(path.c_str(), ZVON_MODE_SOFTWARE, &info, &sound), ZVON_OK);
+    auto* parent = static_cast<ZVON::SoundI*>(sound);
+    int64_t before = 0;
+    int64_t after = 0;
+    ASSERT_EQ(ZVON_Memory_GetStats(&before, nullptr), ZVON_OK);
+    ASSERT_EQ(parent->loadSubSound(0, ZVON_MODE_SOFTWARE), ZVON_OK);
+    ASSERT_EQ(ZVON_Memory_GetStats(&after, nullptr), ZVON_OK);
+    EXPECT_LT(after - before, int64_t(2 * decoded.size() + (1 << 20)));
+    ZVON::Sound* sub = nullptr;
+    ASSERT_EQ(sound->getSubSound(0, &sub), ZVON_OK);
+    ASSERT_NE(sub, nullptr);
+    unsigned int length = 0;
+    EXPECT_EQ(sub->getLength(&length, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    EXPECT_EQ(length, decoded.size() / 4);
+    void* p1 = nullptr;
+    void* p2 = nullptr;
+    unsigned int l1 = 0;
+    unsigned int l2 = 0;
+    ASSERT_EQ(sub->lock(0, length * 4, &p1, &p2, &l1, &l2), ZVON_OK);
+    EXPECT_TRUE(l1 == decoded.size() && std::memcmp(p1, decoded.data(), l1) == 0);
+    sub->unlock(p1, p2, l1, l2);
+    sound->release();
+    system->release();
+}
+
 // --- The engine and the tools ---------------------------------------------------------------
 
 TEST(ZsbTest, TheEngineMakesSubsoundsWithTheSampleDefaults)

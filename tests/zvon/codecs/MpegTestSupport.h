@@ -265,6 +265,7 @@ void forEachFrame(const Bytes& bytes, Visit visit)
 struct XingPlaces {
     size_t nCountAt = 0;  // offset of the frame count; 0: none
     size_t nBytesAt = 0;  // offset of the byte count; 0: none
+    size_t nTocAt = 0;    // offset of the 100-entry seek table; 0: none
     size_t nTagAt = 0;    // offset of the encoder's tag; 0: none
 };
 
@@ -279,6 +280,7 @@ inline XingPlaces findXing(const Bytes& bytes)
             p += (flags & 1) ? 4 : 0;
             places.nBytesAt = (flags & 2) ? p : 0;
             p += (flags & 2) ? 4 : 0;
+            places.nTocAt = (flags & 4) ? p : 0;
             p += (flags & 4) ? 100 : 0;
             p += (flags & 8) ? 4 : 0;
             places.nTagAt = p + 36 <= bytes.size() && std::memcmp(&bytes[p], "LAME", 4) == 0 ? p : 0;

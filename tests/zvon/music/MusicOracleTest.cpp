@@ -741,6 +741,47 @@ TEST_F(MusicOracleTest, XmStereoSamplesMatchLibopenmpt)
     compareWithOpenmpt(xm);
 }
 
+// A sample whose header claims 0x7FFFFFF0 bytes, in a file of a few kilobytes, plays what the
+// file holds of it, as libopenmpt plays it (8 and 16-bit, mono and stereo: the claim splits a
+// stereo sample's halves, so the bytes there are all left), opened, measured and rendered by the
+// tools as the same module whose length is the bytes it stores. Its memory was sized by the
+// claim: "out of memory (44)".
+TEST_F(MusicOracleTest, AnXmSampleLongerThanItsFilePlaysWhatTheFileHolds)
+{
+    for (const bool stereo : {false, true}) {
+        for (const bool sixteen : {false, true}) {
+            SCOPED_TRACE(std::string(stereo ? "stereo " : "mono ") + (sixteen ? "16-bit" : "8-bit"));
+            XmFile xm = xmSong();
+            XmSample& s = xm.aInstruments[0].aSamples[0];
+            s.bSixteen = sixteen;
+            s.bStereo = stereo;
+            s.aValues = sineValues(32, 40, sixteen ? 20000 : 100);
+            xm.cell(0, 0, 0) = xmNote(49);
+            xm.aPatterns[0].nRows = 16;
+            const std::string honest = writeTemp(xm.write(), ".xm");
+            s.nLengthClaim = 0x7FFFFFF0;
+            const Bytes claimed = xm.write();
+            ASSERT_LT(claimed.size(), 4096u);
+            const std::string lying = writeTemp(claimed, ".xm");
+            if (!stereo) {
+                compareWithOpenmpt(ZVON::CodecXM::getDescriptionEx(), claimed, ".xm");
+            } else {
+                ASSERT_GT(openmptSeconds(lying), 0.0);
+            }
+            EXPECT_EQ(capture(toolsDir() + "zvon-info --accurate '" + lying + "' | grep length"),
+                      capture(toolsDir() + "zvon-info --accurate '" + honest + "' | grep length"));
+            renderAccurate(lying, lying + ".wav");
+            renderAccurate(honest, honest + ".wav");
+            if (!stereo) {
+                EXPECT_EQ(readSongFile(lying + ".wav"), readSongFile(honest + ".wav"));
+            }
+            for (const std::string& path : {honest, lying, honest + ".wav", lying + ".wav"}) {
+                std::remove(path.c_str());
+            }
+        }
+    }
+}
+
 TEST_F(MusicOracleTest, ZvonInfoMeasuresAnXmAsLibopenmptDoes)
 {
     XmFile xm = xmSong();

@@ -8,6 +8,8 @@
 // Writes interleaved 16-bit PCM of 1 or 2 channels at RATE Hz to stdout until the song ends.
 // Prints the module's pattern channel count to stderr as "channels N". Exit status 1 when the
 // file cannot be played.
+#include "HelpOption.h"
+
 #include <libopenmpt/libopenmpt.hpp>
 #include <libopenmpt/libopenmpt_ext.hpp>
 
@@ -19,10 +21,18 @@
 #include <iterator>
 #include <vector>
 
+namespace {
+
+const char* const kUsage = "usage: zvon_openmpt_render FILE RATE CHANNELS [COLUMN]\n";
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (argc == 2 && tools::asksForHelp(argv[1]))
+        return tools::printHelp(kUsage);
     if (argc != 4 && argc != 5) {
-        std::fprintf(stderr, "usage: zvon_openmpt_render FILE RATE CHANNELS [COLUMN]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const int rate = std::atoi(argv[2]);

@@ -8,6 +8,7 @@
 // head's reads, the connect and the redirects never looked at a cancel: a release waited for the
 // whole head, an endless one for ever.)
 #include "../../support/WaitUntil.h"
+#include "LookupTestSupport.h"
 #include "NameLookup.h"
 #include "ZvonOS.h"
 #include "zvon.h"
@@ -16,9 +17,7 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
-#include <dlfcn.h>
 #include <malloc.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -31,67 +30,13 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
-
-// The program's name lookups: those of kStalledHost and the names under it (N.stalled-lookup.test)
-// wait, while the test holds them, as for a name server that does not answer, and then find
-// 127.0.0.1; every other name is looked up as the system does.
-namespace stalledlookup {
-constexpr const char* kStalledHost = "stalled-lookup.test";
-std::mutex gLock;
-std::condition_variable gChanged;
-bool gHeld = false;
-uint64_t gBegun = 0;
-uint64_t gEnded = 0;
-
-bool isStalled(const char* node)
-{
-    const size_t length = std::strlen(node);
-    const size_t suffix = std::strlen(kStalledHost);
-    return length >= suffix && std::strcmp(node + length - suffix, kStalledHost) == 0 &&
-           (length == suffix || node[length - suffix - 1] == '.');
-}
-
-// Holds the lookups of stalled names (as a name server that does not answer), or lets them go.
-void hold(bool held)
-{
-    std::lock_guard<std::mutex> lock(gLock);
-    gHeld = held;
-    gChanged.notify_all();
-}
-
-// Lets the held lookups go at the end of a scope, however it ends.
-struct LetGoAtExit {
-    ~LetGoAtExit() { hold(false); }
-};
-
-// A name no lookup has been asked for yet (callers of a name being looked up share its lookup).
-std::string freshName()
-{
-    static std::atomic<int> s_nNext{0};
-    return std::to_string(s_nNext++) + "." + kStalledHost;
-}
-} // namespace stalledlookup
-
-extern "C" int getaddrinfo(const char* __restrict node, const char* __restrict service,
-                           const struct addrinfo* __restrict hints, struct addrinfo** __restrict found) noexcept
-{
-    using Lookup = int (*)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
-    static const auto system = reinterpret_cast<Lookup>(dlsym(RTLD_NEXT, "getaddrinfo"));
-    if (node && stalledlookup::isStalled(node)) {
-        std::unique_lock<std::mutex> hold(stalledlookup::gLock);
-        ++stalledlookup::gBegun;
-        stalledlookup::gChanged.notify_all();
-        stalledlookup::gChanged.wait(hold, [] { return !stalledlookup::gHeld; });
-        ++stalledlookup::gEnded;
-        node = "127.0.0.1";
-    }
-    return system(node, service, hints, found);
-}
 
 namespace {
 
@@ -430,15 +375,10 @@ void runReleaseCase(const ReleaseCase& rc, const std::string& wav)
 
     const uint64_t bytesBefore = counts().nBytesReceived;
     const bool lookup = rc.ePart == Part::kLookup;
-    uint64_t lookupsBefore = 0;
-    if (lookup) {
-        std::lock_guard<std::mutex> hold(stalledlookup::gLock);
-        stalledlookup::gHeld = true;
-        lookupsBefore = stalledlookup::gBegun;
-    }
+    const std::string name = zvontest::FakeNames::freshName("release");
     std::string url = server.url("/r");
     if (lookup) {
-        url.replace(url.find("127.0.0.1"), 9, stalledlookup::freshName());
+        url.replace(url.find("127.0.0.1"), 9, name);
     }
     const ZVON_MODE mode = ZVON_MODE_SOFTWARE | (rc.bStream ? ZVON_MODE(ZVON_MODE_CREATE_STREAM) : ZVON_MODE(0));
     ZVON::Sound* sound = nullptr;
@@ -456,9 +396,12 @@ void runReleaseCase(const ReleaseCase& rc, const std::string& wav)
             }
         }
     } joinOpener{opener};
-    // Whatever the case's end, a held lookup goes on (to its end on the engine's thread) before
-    // the open is waited for.
-    stalledlookup::LetGoAtExit letLookupGo;
+    // The name's lookup waits, as for a name server that does not answer. Whatever the case's
+    // end, a held lookup goes on (to its end on the engine's thread) before the open is waited for.
+    zvontest::FakeNames names;
+    if (lookup) {
+        names->hold(name);
+    }
     if (rc.bBlocking) {
         opener = std::thread([&] {
             openResult = system->createSound(url.c_str(), mode, nullptr, &sound);
@@ -475,8 +418,7 @@ void runReleaseCase(const ReleaseCase& rc, const std::string& wav)
     auto engineWaits = [&] {
         const ZVON_OS_NETCOUNTS c = counts();
         if (lookup) {
-            std::lock_guard<std::mutex> hold(stalledlookup::gLock);
-            return stalledlookup::gBegun == lookupsBefore + 1 && stalledlookup::gEnded == lookupsBefore;
+            return names->begun(name) == 1 && names->answered(name) == 0;
         }
         if (rc.ePart == Part::kConnect) {
             return c.nConnects == c.nConnectsDone + 1;
@@ -513,7 +455,7 @@ void runReleaseCase(const ReleaseCase& rc, const std::string& wav)
                 return;
             }
             if (lookup && i == 0) {
-                stalledlookup::hold(false);
+                names->letGo(name);
             } else if (rc.ePart == Part::kConnect && i == 0) {
                 server.open();
             } else {
@@ -598,65 +540,206 @@ size_t heapInUse()
     return info.uordblks + info.hblkhd;
 }
 
-// Systems made, given an open held in its name's lookup (as by a name server that never answers)
-// and released, one after another, over twelve names: a release leaves the lookup to end alone,
-// and the lookups left stay few. The process's threads stay within the lookups that may run at
-// once, its heap flat; once the name server answers the lookups end, and a name is looked up
-// again. (Each release left its lookup's thread until the lookup ended.)
-TEST(NetLookupReleaseTest, ReleasesDuringHeldLookupsLeaveFewLookupsBehind)
+// While it lives, ends the oldest lookup left behind whenever a release waits for a place to leave
+// its own behind, as a name server's unanswered lookups end one after another at the resolver's
+// time-out: a stream of releases of names that never answer goes on as places come.
+class LeftLookupsEnd {
+public:
+    explicit LeftLookupsEnd(const zvontest::FakeNames& names) : m_oNames(names), m_oThread([this] { run(); }) {}
+    ~LeftLookupsEnd()
+    {
+        m_bStop = true;
+        m_oThread.join();
+    }
+    LeftLookupsEnd(const LeftLookupsEnd&) = delete;
+    LeftLookupsEnd& operator=(const LeftLookupsEnd&) = delete;
+
+    // An open asks for name again: its lookup is not one to end.
+    void taken(const std::string& name)
+    {
+        std::lock_guard<std::mutex> lock(m_oLock);
+        m_oLeft.erase(std::remove(m_oLeft.begin(), m_oLeft.end(), name), m_oLeft.end());
+    }
+    // A release left name's lookup behind.
+    void left(const std::string& name)
+    {
+        std::lock_guard<std::mutex> lock(m_oLock);
+        m_oLeft.push_back(name);
+    }
+    // Lookups ended for a release that waited.
+    int ended() const { return m_nEnded.load(); }
+
+private:
+    void run()
+    {
+        while (!m_bStop) {
+            if (ZVON::NameLookup::callersWaitingToLeave() > 0) {
+                std::string oldest;
+                {
+                    std::lock_guard<std::mutex> lock(m_oLock);
+                    while (!m_oLeft.empty() && oldest.empty()) {
+                        if (m_oNames->begun(m_oLeft.front()) > m_oNames->answered(m_oLeft.front())) {
+                            oldest = m_oLeft.front();
+                        }
+                        m_oLeft.pop_front();
+                    }
+                }
+                if (!oldest.empty()) {
+                    m_oNames->letGo(oldest);
+                    ++m_nEnded;
+                    // Once it has ended, its place is taken before another lookup is ended.
+                    testing_support::waitUntil(
+                        [&] {
+                            return m_bStop || (m_oNames->answered(oldest) == m_oNames->begun(oldest) &&
+                                               (ZVON::NameLookup::abandoned() == ZVON::NameLookup::kMaxAbandoned ||
+                                                ZVON::NameLookup::callersWaitingToLeave() == 0));
+                        },
+                        [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); });
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+
+    const zvontest::FakeNames& m_oNames;
+    std::mutex m_oLock;
+    std::deque<std::string> m_oLeft;  // oldest first
+    std::atomic<int> m_nEnded{0};
+    std::atomic<bool> m_bStop{false};
+    std::thread m_oThread;  // last: it starts once the fields it uses are made
+};
+
+// Round after round, a system is made, given opens held in their names' lookups (as by a name
+// server that never answers), and released: a release leaves the lookups to end alone, and a
+// release that would leave more than the engine keeps waits until one of them ends. However many
+// releases come, the lookups running unanswered never pass that bound; the process's threads stop
+// growing (within the lookups left behind, those that ended as this round's releases waited, and
+// the test's thread that ends them), its heap stays flat. An open of another name made then, with
+// as many lookups left behind as the engine keeps, is looked up at once and opens; once the names
+// answer the lookups end. (Each release left its lookup's thread until the lookup ended; then a
+// cap on the lookups running at once refused the later open at once, as a name not known; then
+// the later open waited for a place and was refused when its wait ended first.)
+void releaseOpensHeldInLookups(int opensAtOnce)
 {
+    SCOPED_TRACE(std::to_string(opensAtOnce) + " opens at once");
+    zvontest::LongNetworkWaits longWaits;
     SteppedServer server;
     ASSERT_TRUE(server.ready());
     serveFor(server, Part::kLookup, toneWav());
     const std::string port = server.url("").substr(std::string("http://127.0.0.1:").size());
     const int threadsBefore = processThreads();
-    stalledlookup::hold(true);
-    stalledlookup::LetGoAtExit letLookupsGo;
-
-    constexpr int kReleases = 80;
-    constexpr int kSettled = 24;  // every name has been asked for twice
-    int mostThreads = 0;
-    size_t heapSettled = 0;
-    for (int i = 0; i < kReleases; ++i) {
-        ZVON::System* system = nullptr;
-        ASSERT_EQ(ZVON_System_Create(&system), ZVON_OK);
-        ASSERT_EQ(system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
-        ASSERT_EQ(system->init(8, 0, nullptr), ZVON_OK);
-        const std::string url =
-            "http://" + std::to_string(i % 12) + ".lookups." + stalledlookup::kStalledHost + ":" + port + "/r";
-        const uint64_t lookupsBefore = counts().nLookups;
-        ZVON::Sound* sound = nullptr;
-        ASSERT_EQ(system->createSound(url.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_NONBLOCKING, nullptr, &sound),
-                  ZVON_OK);
-        // The open waits for the name (or was refused, as many names being looked up as may be).
-        ASSERT_TRUE(testing_support::waitUntil([&] { return counts().nLookups > lookupsBefore; },
-                                               [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }))
-            << "release " << i << ": " << [&] {
-                   int state = -1;
-                   const ZVON_RESULT result = sound->getOpenState(&state, nullptr, nullptr);
-                   return "open state " + std::to_string(state) + ", result " + std::to_string(int(result));
-               }();
-        ASSERT_EQ(system->release(), ZVON_OK);
-        mostThreads = std::max(mostThreads, processThreads());
-        if (i == kSettled) {
-            heapSettled = heapInUse();
-        }
+    zvontest::FakeNames names;
+    constexpr int kNames = 12;
+    std::vector<std::string> pool;
+    for (int i = 0; i < kNames; ++i) {
+        pool.push_back(zvontest::FakeNames::freshName("held"));
     }
-    EXPECT_LE(mostThreads, threadsBefore + ZVON::NameLookup::kMaxRunning) << "threads before: " << threadsBefore;
-    EXPECT_LE(heapInUse(), heapSettled + 64 * 1024) << "heap bytes after " << kSettled << " releases: " << heapSettled;
 
-    stalledlookup::hold(false);
-    EXPECT_TRUE(testing_support::waitUntil([&] { return processThreads() <= threadsBefore; },
-                                           [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }))
-        << processThreads() << " threads, " << threadsBefore << " before";
+    constexpr int kRounds = 80;
+    constexpr int kSettled = 24;  // every name has been asked for twice
+    int mostThreadsSettling = 0;
+    int mostThreadsSettled = 0;
+    int mostUnanswered = 0;
+    size_t heapSettled = 0;
+    int next = 0;
+    {
+        LeftLookupsEnd leftEnd(names);
+        for (int round = 0; round < kRounds; ++round) {
+            ZVON::System* system = nullptr;
+            ASSERT_EQ(ZVON_System_Create(&system), ZVON_OK);
+            ASSERT_EQ(system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
+            ASSERT_EQ(system->init(8, 0, nullptr), ZVON_OK);
+            const uint64_t lookupsBefore = counts().nLookups;
+            ZVON::Sound* sound = nullptr;
+            std::vector<std::string> asked;
+            std::vector<std::unique_ptr<zvontest::OpenOnThread>> opens;
+            for (int i = 0; i < opensAtOnce; ++i) {
+                asked.push_back(pool[size_t(next++ % kNames)]);
+                leftEnd.taken(asked.back());
+                names->hold(asked.back());
+                const std::string url = "http://" + asked.back() + ":" + port + "/r";
+                if (opensAtOnce == 1) {
+                    ASSERT_EQ(system->createSound(url.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_NONBLOCKING, nullptr,
+                                                  &sound),
+                              ZVON_OK);
+                } else {
+                    opens.push_back(std::make_unique<zvontest::OpenOnThread>(system, url, ZVON_MODE_SOFTWARE));
+                }
+            }
+            // Each open waits for its name (the release ends the opens on threads however this ends).
+            const bool waiting = testing_support::waitUntil(
+                [&] {
+                    return std::all_of(asked.begin(), asked.end(),
+                                       [&](const std::string& name) { return names->begun(name) > names->answered(name); }) &&
+                           counts().nLookups >= lookupsBefore + uint64_t(opensAtOnce);
+                },
+                [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); });
+            const std::string state = [&] {
+                int openState = -1;
+                const ZVON_RESULT result = sound ? sound->getOpenState(&openState, nullptr, nullptr) : ZVON_OK;
+                return "open state " + std::to_string(openState) + ", result " + std::to_string(int(result));
+            }();
+            ASSERT_EQ(system->release(), ZVON_OK);
+            ASSERT_TRUE(waiting) << "round " << round << ": " << state;
+            for (auto& open : opens) {
+                EXPECT_EQ(open->join(), ZVON_ERR_INVALID_HANDLE) << "round " << round;
+            }
+            opens.clear();
+            for (const std::string& name : asked) {
+                leftEnd.left(name);
+            }
+            mostUnanswered = std::max(mostUnanswered, names->unanswered());
+            int& most = round < kSettled ? mostThreadsSettling : mostThreadsSettled;
+            most = std::max(most, processThreads());
+            if (round == kSettled) {
+                heapSettled = heapInUse();
+            }
+        }
+        EXPECT_GT(leftEnd.ended(), 0) << "no release waited for a place";
+    }
+    EXPECT_LE(mostUnanswered, ZVON::NameLookup::kMaxAbandoned) << "lookups running unanswered after a release";
+    EXPECT_LE(mostThreadsSettled, mostThreadsSettling) << "threads before: " << threadsBefore;
+    EXPECT_LE(mostThreadsSettled, threadsBefore + ZVON::NameLookup::kMaxAbandoned + opensAtOnce + 1)
+        << "threads before: " << threadsBefore;
+    EXPECT_LE(heapInUse(), heapSettled + 64 * 1024) << "heap bytes after " << kSettled << " rounds: " << heapSettled;
+
+    // An open of another name, with as many lookups left behind as the engine keeps.
+    EXPECT_EQ(ZVON::NameLookup::abandoned(), ZVON::NameLookup::kMaxAbandoned);
     ZVON::System* system = nullptr;
     ASSERT_EQ(ZVON_System_Create(&system), ZVON_OK);
     ASSERT_EQ(system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
     ASSERT_EQ(system->init(8, 0, nullptr), ZVON_OK);
-    const std::string url = "http://" + stalledlookup::freshName() + ":" + port + "/r";
+    const std::string other = zvontest::FakeNames::freshName("other");
+    {
+        names->hold(other);  // until its lookup is seen to begin
+        zvontest::OpenOnThread open(system, "http://" + other + ":" + port + "/r", ZVON_MODE_SOFTWARE);
+        zvontest::LetNamesGoAtExit letGo(names);
+        EXPECT_EQ(zvontest::lookedUpAtOnceThenLetGo(names, other, open), ZVON_OK);
+    }
+    EXPECT_EQ(system->release(), ZVON_OK);
+
+    names->letAllGo();
+    EXPECT_TRUE(testing_support::waitUntil([&] { return processThreads() <= threadsBefore; },
+                                           [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }))
+        << processThreads() << " threads, " << threadsBefore << " before";
+    ASSERT_EQ(ZVON_System_Create(&system), ZVON_OK);
+    ASSERT_EQ(system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
+    ASSERT_EQ(system->init(8, 0, nullptr), ZVON_OK);
+    const std::string url = "http://" + zvontest::FakeNames::freshName("after") + ":" + port + "/r";
     ZVON::Sound* sound = nullptr;
     EXPECT_EQ(system->createSound(url.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_OK);
     EXPECT_EQ(system->release(), ZVON_OK);
+}
+
+TEST(NetLookupReleaseTest, ReleasesDuringHeldLookupsLeaveFewLookupsBehind)
+{
+    releaseOpensHeldInLookups(1);
+}
+
+// The same with four opens on threads of their own in each system, released together.
+TEST(NetLookupReleaseTest, ReleasesOfSeveralOpensHeldInLookupsLeaveFewLookupsBehind)
+{
+    releaseOpensHeldInLookups(4);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "AsyncThread.h"
 #include "LoopbackPort.h"
 #include "PlaybackTestSupport.h"
+#include "TagBytesTestSupport.h"
+#include "../../support/CommandOutput.h"
 #include "../../support/WaitUntil.h"
 #include "net/NetFile.h"
 #include "zvon.h"
@@ -410,6 +412,46 @@ TEST_F(NetStreamTest, AStreamOfUnknownLengthStopsWhereItsDataEnds)
     sound->getLength(&length, ZVON_TIMEUNIT_PCM);
     EXPECT_EQ(length, reference.size() / 2);
     sound->release();
+}
+
+// An MP3 whose counted frames tags follow (an APE tag, an ID3v1 block, both) tells its count's
+// length over HTTP as it does from the disk, and plays the same: what follows the counted frames
+// is looked at as the reading gets there (a tag, not another file joined on). Over HTTP only a
+// 128-byte tail was taken for a tag, and anything else made the length unknown.
+TEST_F(NetStreamTest, AnMp3WithTagsAfterItsFramesTellsItsLengthOverHttp)
+{
+    Fixture& f = Fixture::shared();
+    const std::string counted = f.file("counted.mp3");
+    ASSERT_TRUE(zvontest::shellSucceeds("lame --quiet -V 4 '" + f.file("song-src.wav") + "' '" + counted + "'"));
+    const std::vector<uint8_t> frames = zvontest::readFile(counted);
+    const tagbytes::Bytes ape = tagbytes::ape({{"Title", "Song"}, {"Artist", "Someone"}});
+    const tagbytes::Bytes v1 = tagbytes::id3v1("Song", "Someone");
+    const struct {
+        const char* sName;
+        std::vector<tagbytes::Bytes> aTags;
+    } cases[] = {{"ape", {ape}}, {"id3v1", {v1}}, {"ape_id3v1", {ape, v1}}};
+    const std::string info = std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-info";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sName);
+        std::vector<uint8_t> bytes = frames;
+        for (const tagbytes::Bytes& tag : c.aTags) {
+            bytes.insert(bytes.end(), tag.begin(), tag.end());
+        }
+        const std::string name = std::string("tagged_") + c.sName + ".mp3";
+        {
+            std::ofstream out(f.file(name), std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        }
+        const std::vector<int16_t> reference = ffmpegSamples(f.file(name));
+        ASSERT_FALSE(reference.empty());
+        for (const std::string& source : {f.file(name), f.url("/file/" + name)}) {
+            SCOPED_TRACE(source);
+            const std::string told = capture("'" + info + "' '" + source + "'");
+            EXPECT_NE(told.find("length_pcm: " + std::to_string(reference.size() / 2) + "\n"), std::string::npos)
+                << told;
+            EXPECT_EQ(render(source, "--stream").size(), reference.size());
+        }
+    }
 }
 
 // A server that announces the whole Content-Length and closes before it has sent it: the

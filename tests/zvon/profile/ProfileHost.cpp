@@ -15,6 +15,7 @@
 //   units N             adds N mixer units under the target (a large graph packet)
 //   clients             "ok N": the viewers the server holds
 //   quit                releases the system and exits
+#include "HelpOption.h"
 #include "ZvonOS.h"
 #include "clock/Clock.h"
 #include "profile/Profile.h"
@@ -178,12 +179,16 @@ private:
     uint64_t m_nStartMs = 0;  // engine clock at init, ms
 };
 
+const char* const kUsage = "usage: zvon_profile_host PORT\n";
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && tools::asksForHelp(argv[1]))
+        return tools::printHelp(kUsage);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: zvon_profile_host PORT\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const int port = std::atoi(argv[1]);

@@ -1,65 +1,82 @@
-// Shared, bounded host name lookups (IPv4), each on a detached thread.
+// Shared host name lookups (IPv4), each on a detached thread, with few left behind.
 #include "NameLookup.h"
 
+#include "resolver/NameResolver.h"
+
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <netdb.h>
 #include <new>
+#include <optional>
 #include <pthread.h>
 #include <sys/eventfd.h>
-#include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace ZVON {
 
-namespace {
-
-// The lookups running now. Never destroyed: a lookup's thread may still end after the process
-// has begun to exit.
+// The lookups running now. Never destroyed: a lookup's thread may still end after the process has
+// begun to exit.
 struct RunningLookups {
     std::mutex oLock;
-    NameLookup* pFirst = nullptr;  // borrowed; each lookup leaves the list as its answer comes
-    int nCount = 0;
+    std::condition_variable oChanged;  // a lookup ended, or a caller joined one
+    NameLookup* pFirst = nullptr;      // borrowed; each lookup leaves the list as its answer comes
+    int nAbandoned = 0;                // running lookups without callers
+    int nWaitingToLeave = 0;           // last callers waiting in leave() for a place
+    std::shared_ptr<platform::NameResolver> pResolver;  // null: the machine's
+
+    static RunningLookups& get()
+    {
+        static RunningLookups* s_pRunning = new RunningLookups();
+        return *s_pRunning;
+    }
+
+    void unlink(NameLookup* lookup)
+    {
+        for (NameLookup** link = &pFirst; *link; link = &(*link)->m_pNext) {
+            if (*link == lookup) {
+                *link = lookup->m_pNext;
+                return;
+            }
+        }
+    }
 };
 
-RunningLookups& runningLookups()
+void NameLookup::setResolver(std::shared_ptr<platform::NameResolver> resolver)
 {
-    static RunningLookups* s_pRunning = new RunningLookups();
-    return *s_pRunning;
+    RunningLookups& running = RunningLookups::get();
+    std::lock_guard<std::mutex> lock(running.oLock);
+    running.pResolver = std::move(resolver);
 }
 
-} // namespace
-
-bool NameLookup::lookUpNow(const char* host, in_addr* address)
+int NameLookup::abandoned()
 {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host, nullptr, &hints, &found) != 0 || !found) {
-        return false;
-    }
-    *address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
-    freeaddrinfo(found);
-    return true;
+    RunningLookups& running = RunningLookups::get();
+    std::lock_guard<std::mutex> lock(running.oLock);
+    return running.nAbandoned;
 }
 
-NameLookup* NameLookup::join(const char* host, bool* atLimit)
+int NameLookup::callersWaitingToLeave()
 {
-    *atLimit = false;
-    RunningLookups& running = runningLookups();
+    RunningLookups& running = RunningLookups::get();
+    std::lock_guard<std::mutex> lock(running.oLock);
+    return running.nWaitingToLeave;
+}
+
+NameLookup* NameLookup::join(const char* host)
+{
+    RunningLookups& running = RunningLookups::get();
     std::lock_guard<std::mutex> lock(running.oLock);
     for (NameLookup* lookup = running.pFirst; lookup; lookup = lookup->m_pNext) {
         if (std::strcmp(lookup->m_sHost, host) == 0) {
-            ++lookup->m_nShares;
+            if (lookup->m_nCallers++ == 0) {
+                --running.nAbandoned;  // joined again: no longer left behind
+            }
+            running.oChanged.notify_all();  // a place, or a caller who waits to leave it may go
             return lookup;
         }
-    }
-    if (running.nCount >= kMaxRunning) {
-        *atLimit = true;
-        return nullptr;
     }
     auto* lookup = new (std::nothrow) NameLookup();
     if (!lookup) {
@@ -67,66 +84,95 @@ NameLookup* NameLookup::join(const char* host, bool* atLimit)
     }
     lookup->m_sHost = strdup(host);
     lookup->m_nDone = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    lookup->m_nShares = 2;  // the thread and the caller
-    pthread_t thread{};
-    pthread_attr_t attributes;
-    bool started = false;
-    if (lookup->m_sHost && lookup->m_nDone >= 0 && pthread_attr_init(&attributes) == 0) {
-        started = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
-                  pthread_create(&thread, &attributes, threadMain, lookup) == 0;
-        pthread_attr_destroy(&attributes);
+    if (!lookup->m_sHost || lookup->m_nDone < 0) {
+        lookup->destroy();
+        return nullptr;
     }
-    if (!started) {
+    lookup->m_pResolver = running.pResolver;
+    if (!lookup->m_pResolver) {
+        lookup->m_pResolver = platform::SystemNameResolver::instance();
+    }
+    lookup->m_nCallers = 1;
+    if (!lookup->start()) {
         lookup->destroy();
         return nullptr;
     }
     lookup->m_pNext = running.pFirst;
     running.pFirst = lookup;
-    ++running.nCount;
     return lookup;
+}
+
+bool NameLookup::start()
+{
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) {
+        return false;
+    }
+    pthread_t thread{};
+    const bool started = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
+                         pthread_create(&thread, &attributes, threadMain, this) == 0;
+    pthread_attr_destroy(&attributes);
+    return started;
 }
 
 void* NameLookup::threadMain(void* param)
 {
     auto* lookup = static_cast<NameLookup*>(param);
-    in_addr address{};
-    const bool found = lookUpNow(lookup->m_sHost, &address);
-    RunningLookups& running = runningLookups();
+    const std::optional<in_addr> address = lookup->m_pResolver->lookUp(lookup->m_sHost);
+    RunningLookups& running = RunningLookups::get();
+    bool last = false;
     {
         std::lock_guard<std::mutex> lock(running.oLock);
-        for (NameLookup** link = &running.pFirst; *link; link = &(*link)->m_pNext) {
-            if (*link == lookup) {
-                *link = lookup->m_pNext;
-                --running.nCount;
-                break;
-            }
+        running.unlink(lookup);
+        if (address) {
+            lookup->m_oAddress = *address;
         }
-        lookup->m_bFound = found;
-        lookup->m_oAddress = address;
+        lookup->m_eAnswer = address ? Answer::kFound : Answer::kNotKnown;
+        lookup->m_bDone = true;
         const uint64_t one = 1;
         (void)!write(lookup->m_nDone, &one, sizeof one);
+        last = lookup->m_nCallers == 0;
+        if (last) {
+            --running.nAbandoned;
+        }
+        running.oChanged.notify_all();  // a place, or the answer a caller waiting to leave waits for
     }
-    lookup->leave();
+    if (last) {
+        lookup->destroy();
+    }
     return nullptr;
 }
 
-bool NameLookup::found(in_addr* address) const
+NameLookup::Answer NameLookup::answer(in_addr* address) const
 {
-    std::lock_guard<std::mutex> lock(runningLookups().oLock);
-    *address = m_oAddress;
-    return m_bFound;
+    std::lock_guard<std::mutex> lock(RunningLookups::get().oLock);
+    if (m_bDone && m_eAnswer == Answer::kFound) {
+        *address = m_oAddress;
+    }
+    return m_bDone ? m_eAnswer : Answer::kLookingUp;
 }
 
-void NameLookup::leave()
+void NameLookup::leave(Leaving how)
 {
-    bool last = false;
-    {
-        std::lock_guard<std::mutex> lock(runningLookups().oLock);
-        last = --m_nShares == 0;
+    RunningLookups& running = RunningLookups::get();
+    std::unique_lock<std::mutex> lock(running.oLock);
+    if (how == Leaving::kReleased && m_nCallers == 1 && !m_bDone && running.nAbandoned >= kMaxAbandoned) {
+        // Still a caller while it waits: the lookup is not left behind, and stays ours to free.
+        ++running.nWaitingToLeave;
+        running.oChanged.wait(lock, [&] {
+            return m_bDone || m_nCallers > 1 || running.nAbandoned < kMaxAbandoned;
+        });
+        --running.nWaitingToLeave;
     }
-    if (last) {
-        destroy();
+    if (--m_nCallers > 0) {
+        return;
     }
+    if (!m_bDone) {
+        ++running.nAbandoned;  // its thread frees it
+        return;
+    }
+    lock.unlock();
+    destroy();  // its thread has ended
 }
 
 void NameLookup::destroy()

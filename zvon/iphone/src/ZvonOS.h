@@ -8,9 +8,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 namespace platform {
 class Clock;
+class NameResolver;
 }
 
 struct ZVON_OS_CRITICALSECTION;  // a recursive mutex
@@ -155,15 +157,19 @@ void ZVON_OS_Net_GetCounts(ZVON_OS_NETCOUNTS* counts);
 
 ZVON_RESULT ZVON_OS_Net_Init();
 ZVON_RESULT ZVON_OS_Net_Shutdown();
+// The resolver that host names are looked up with from now on; null: the machine's. Lookups under
+// way keep the resolver they began with.
+void ZVON_OS_Net_SetResolver(std::shared_ptr<platform::NameResolver> resolver);
 // Resolves host (dotted or a name) and connects; the socket is left blocking, and a receive or
 // send without a wait that waits longer than ZVON_Net_Timeout fails with
 // ZVON_ERR_NET_WOULD_BLOCK. With a wait, resolving and connecting each wait through it (a
 // cancel ends them with ZVON_ERR_INVALID_HANDLE); without one, each waits at most
-// ZVON_Net_Timeout. A name is looked up on a thread of its own, which a wait that ends leaves to
-// finish alone: callers of a name being looked up share its lookup, and at most 8 names are looked
-// up at once in the process (past them the connect fails at once). ZVON_ERR_NET_UNKNOWN_HOST
-// (also: no answer in time, or too many names being looked up), ZVON_ERR_NET_CONNECT (refused,
-// unreachable, timed out).
+// ZVON_Net_Timeout. A name is looked up at once on a thread of its own, which a wait that ends
+// leaves to finish alone: callers of a name being looked up share its lookup, and any number of
+// names are looked up at once. Once a few lookups are left running with no one waiting, a caller
+// that would leave one more behind first waits for one of them (or its own) to end, past its wait
+// or its cancel. ZVON_ERR_NET_UNKNOWN_HOST (the resolver answered that the name is not known),
+// ZVON_ERR_NET_CONNECT (refused, unreachable, or not answered in time, the name's lookup included).
 ZVON_RESULT ZVON_OS_Net_Connect(const char* host, unsigned short port, ZVON_OS_SOCKET* sock,
                                 const ZVON_OS_NETWAIT* wait = nullptr);
 // A non-blocking listening socket on every address (port 0 picks a free port; see GetPort).

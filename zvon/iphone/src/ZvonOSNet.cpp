@@ -19,6 +19,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <utility>
 
 std::atomic<int> ZVON_Net_Timeout{5000};
 char* ZVON_Net_ProxyHostname = nullptr;
@@ -104,25 +105,28 @@ ZVON_RESULT waitFor(int fd, short events, const ZVON_OS_NETWAIT* wait)
 }
 
 // A name resolved through the one wait: a cancel or the time ends the caller's wait, and the
-// lookup, shared with the other callers of the same name, ends alone.
+// lookup, shared with the other callers of the same name, ends alone (a caller leaving it behind
+// may first wait for a place, see NameLookup). Only a name the resolver looked up and did not find
+// is "not known": a lookup not answered within the wait is a connection not made in time, as a
+// connect not answered in time is.
 ZVON_RESULT resolve(const char* host, in_addr* address, const ZVON_OS_NETWAIT* wait)
 {
-    if (!wait) {
-        return ZVON::NameLookup::lookUpNow(host, address) ? ZVON_OK : ZVON_ERR_NET_UNKNOWN_HOST;
-    }
-    bool atLimit = false;
-    ZVON::NameLookup* lookup = ZVON::NameLookup::join(host, &atLimit);
+    ZVON::NameLookup* lookup = ZVON::NameLookup::join(host);
     if (!lookup) {
-        // As many other names are being looked up as may be: the name servers do not answer.
-        return atLimit ? ZVON_ERR_NET_UNKNOWN_HOST : ZVON_ERR_MEMORY;
+        return ZVON_ERR_MEMORY;
     }
     ZVON_RESULT result = waitFor(lookup->doneEvent(), POLLIN, wait);
-    if (result == ZVON_OK) {
-        result = lookup->found(address) ? ZVON_OK : ZVON_ERR_NET_UNKNOWN_HOST;
-    } else if (result == ZVON_ERR_NET_WOULD_BLOCK) {
-        result = ZVON_ERR_NET_UNKNOWN_HOST;  // no answer in time
+    // Released (a cancel), the caller may wait for a place to leave its lookup behind; a caller
+    // whose wait ran out returns within it.
+    const bool bReleased = result != ZVON_OK && result != ZVON_ERR_NET_WOULD_BLOCK;
+    if (!bReleased) {
+        switch (lookup->answer(address)) {
+        case ZVON::NameLookup::Answer::kFound: result = ZVON_OK; break;
+        case ZVON::NameLookup::Answer::kNotKnown: result = ZVON_ERR_NET_UNKNOWN_HOST; break;
+        case ZVON::NameLookup::Answer::kLookingUp: result = ZVON_ERR_NET_CONNECT; break;
+        }
     }
-    lookup->leave();
+    lookup->leave(bReleased ? ZVON::NameLookup::Leaving::kReleased : ZVON::NameLookup::Leaving::kWaitRanOut);
     return result;
 }
 
@@ -256,6 +260,11 @@ ZVON_RESULT ZVON_OS_Net_Shutdown()
     std::lock_guard<std::mutex> lock(gInitMutex);
     gNetInitialised = false;
     return ZVON_OK;
+}
+
+void ZVON_OS_Net_SetResolver(std::shared_ptr<platform::NameResolver> resolver)
+{
+    ZVON::NameLookup::setResolver(std::move(resolver));
 }
 
 ZVON_RESULT ZVON_OS_Net_Connect(const char* host, unsigned short port, ZVON_OS_SOCKET* sock,

@@ -109,13 +109,31 @@ ZVON_RESULT CodecAIFF::openInternal(Codec* codec, Fields& fields)
     codecFile(codec)->getSize(&fileSize);
     wf.lengthbytes = fileSize;
     const bool seekable = codecFile(codec)->isSeekable();
+    if (fileSize == File::kUnknownLength) {
+        // A source of no known size (a network stream without a length) cannot bear the sound
+        // data's size out: it is an estimate, and the data plays to where it ends.
+        codec->m_nFlags &= ~Codec::kFlagLengthKnown;
+    }
 
     // The walk ends at the form's end or the file's, whichever comes first: a form size larger
     // than the file does not fail a file whose chunks were all read.
-    const uint64_t end = std::min<uint64_t>(uint64_t(be32(head + 4)) + 8, fileSize);
+    // A size of 0 (of the form, or of the sound data) was left open by a writer that could not go
+    // back to fill it in (into a pipe): it runs to the file's end.
+    // The form's size is a claim too: where the chunks it covers hold no description or no sound
+    // data, the walk goes on to the file's end (a file that can seek and has one).
+    const uint64_t formEnd = be32(head + 4) ? std::min<uint64_t>(uint64_t(be32(head + 4)) + 8, fileSize) : fileSize;
+    const bool toFileEnd = seekable && fileSize != File::kUnknownLength && formEnd < fileSize;
     uint64_t offset = 12;
     bool haveComm = false;
-    while (offset + 8 <= end) {
+    uint64_t end = formEnd;
+    for (;;) {
+        if (offset + 8 > end) {
+            if (!toFileEnd || end == fileSize || (haveComm && fields.bHaveData)) {
+                break;
+            }
+            end = fileSize;
+            continue;
+        }
         uint8_t chunk[8];
         result = codecSeek(codec, offset);
         if (result == ZVON_OK) {
@@ -124,8 +142,9 @@ ZVON_RESULT CodecAIFF::openInternal(Codec* codec, Fields& fields)
         if (result != ZVON_OK) {
             return result;
         }
-        const uint32_t size = be32(chunk + 4);
         const uint64_t body = offset + 8;
+        const bool open = be32(chunk + 4) == 0 && std::memcmp(chunk, "SSND", 4) == 0 && fileSize != File::kUnknownLength;
+        const uint32_t size = open ? uint32_t(fileSize > body ? fileSize - body : 0) : be32(chunk + 4);
         const uint32_t present = uint32_t(std::min<uint64_t>(size, fileSize > body ? fileSize - body : 0));
         if (std::memcmp(chunk, "COMM", 4) == 0) {
             result = readComm(codec, fields, present);

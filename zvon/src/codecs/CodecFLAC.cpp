@@ -2,10 +2,12 @@
 // the stream information and comments, and frame-at-a-time reads through the decode buffer.
 #include "codecs/CodecFLAC.h"
 #include "CodecFileAccess.h"
+#include "codecs/FlacFrameSpan.h"
 
 #include "File.h"
 #include "MemPool.h"
 #include "SampleFormat.h"
+#include "SoundI.h"
 
 #include <FLAC/stream_decoder.h>
 
@@ -171,8 +173,9 @@ void ZVON_FLAC_MetadataCallback(const FLAC__StreamDecoder*, const FLAC__StreamMe
         fields.nShift = width - info.bits_per_sample;
         wf.channels = int(info.channels);
         wf.frequency = int(info.sample_rate);
-        // No total in the stream information: the length is unknown, not zero.
-        wf.lengthpcm = info.total_samples ? unsigned(info.total_samples & 0xFFFFFFFFu) : 0xFFFFFFFFu;
+        // The length is judged against the frames at the open's end (the total is a claim).
+        fields.nClaimedTotal = info.total_samples;
+        fields.nFixedBlock = info.min_blocksize == info.max_blocksize ? info.max_blocksize : 0;
         fields.nMaxBlock = std::max(info.max_blocksize, info.min_blocksize);
         return;
     }
@@ -257,6 +260,21 @@ ZVON_RESULT CodecFLAC::openInternal(Codec* codec, Fields& fields)
     }
     codecFile(codec)->getSize(&wf.lengthbytes);
     codec->m_nSrcDataOffset = 0;
+    // The length: the stream information's total where the frames bear it out (the last frame
+    // ends there); where they end elsewhere, where they end, as an estimate (the data plays to
+    // its end); where no last frame can be found (a file that cannot seek, say), the total as an
+    // estimate, or unknown where it has none or none the engine can count.
+    uint64_t spanned = 0;
+    FLAC__uint64 firstFrame = 0;
+    const bool measured = codecFile(codec)->isSeekable() && wf.lengthbytes != File::kUnknownLength &&
+                          FLAC__stream_decoder_get_decode_position(fields.pDecoder, &firstFrame) &&
+                          FlacFrameSpan::measure(codec, firstFrame, wf.lengthbytes, fields.nFixedBlock, &spanned);
+    uint64_t length = fields.nClaimedTotal ? fields.nClaimedTotal : uint64_t(SoundI::kUnknownLength);
+    if (!measured || spanned != fields.nClaimedTotal) {
+        codec->m_nFlags &= ~Codec::kFlagLengthKnown;
+        length = measured ? spanned : length;
+    }
+    wf.lengthpcm = length < SoundI::kUnknownLength ? unsigned(length) : SoundI::kUnknownLength;
     result = SampleFormat::getBytesFromSamples(1, &wf.blockalign, wf.channels, wf.format);
     if (result != ZVON_OK) {
         return result;
@@ -322,12 +340,6 @@ ZVON_RESULT CodecFLAC::readCallback(ZVON_CODEC_STATE* state, void* buffer, unsig
         const FLAC__StreamDecoderState decoderState = FLAC__stream_decoder_get_state(fields.pDecoder);
         if (decoderState == FLAC__STREAM_DECODER_END_OF_STREAM || decoderState == FLAC__STREAM_DECODER_ABORTED) {
             result = fields.nReadFailure != ZVON_OK ? fields.nReadFailure : ZVON_ERR_FILE_END;
-            // Data that ends before the total it gave contradicts it too: a sample holds what
-            // there is, not silence up to a length the file only claimed.
-            if (decoderState == FLAC__STREAM_DECODER_END_OF_STREAM && fields.oWaveFormat.lengthpcm != 0xFFFFFFFFu &&
-                fields.nReached < fields.oWaveFormat.lengthpcm) {
-                codec->m_nFlags &= ~Codec::kFlagLengthKnown;
-            }
             break;
         }
         if (!ok) {

@@ -34,6 +34,8 @@ public:
         uint8_t* pSeekFrame;    // owned (pool memory): the frame a seek decoded, nMaxBlock frames
         ZVON_RESULT nReadFailure;  // the file's failure that made the read callback abort the decoder
         uint64_t nReached;      // frames of the stream up to the end of the last frame decoded
+        uint64_t nClaimedTotal; // frames the stream information claims; 0: none
+        unsigned int nFixedBlock;  // the stream information's block size where min and max agree; 0 otherwise
     };
 
 private:

@@ -4,6 +4,7 @@
 #include "codecs/CodecMPEG.h"
 #include "ByteOrder.h"
 #include "CodecFileAccess.h"
+#include "codecs/TagSpan.h"
 #include "codecs/WrapperSync.h"
 
 #include "CodecWav.h"
@@ -75,7 +76,7 @@ ZVON_RESULT CodecMPEG::decodeXingHeader(const uint8_t* frame, int frameBytes, co
     }
     // "Info" is the same header as encoders write it into constant-bitrate files.
     if (at + 8 > frameBytes || (std::memcmp(frame + at, "Xing", 4) != 0 && std::memcmp(frame + at, "Info", 4) != 0)) {
-        return ZVON_ERR_FORMAT;
+        return decodeVbriHeader(frame, frameBytes, fields);
     }
     fields.bXingConstant = std::memcmp(frame + at, "Info", 4) == 0;
     const uint32_t flags = be32(frame + at + 4);
@@ -85,7 +86,8 @@ ZVON_RESULT CodecMPEG::decodeXingHeader(const uint8_t* frame, int frameBytes, co
         fields.bXingFrames = true;
     }
     p += (flags & 1) ? 4 : 0;
-    if ((flags & 2) && p + 4 <= frameBytes) {
+    // A byte count of 0 counts nothing: the encoder left it out.
+    if ((flags & 2) && p + 4 <= frameBytes && be32(frame + p) != 0) {
         fields.nXingByteCount = be32(frame + p);
         fields.bXingBytes = true;
     }
@@ -110,6 +112,24 @@ ZVON_RESULT CodecMPEG::decodeXingHeader(const uint8_t* frame, int frameBytes, co
             fields.bXingTagAltered = tagChecksum(frame, p + 34) != be16(frame + p + 34);
         }
     }
+    return ZVON_OK;
+}
+
+ZVON_RESULT CodecMPEG::decodeVbriHeader(const uint8_t* frame, int frameBytes, Fields& fields)
+{
+    // 32 bytes after the frame's header, whatever the frame: the tag, a version (1), the delay and
+    // the quality in 16 bits each, then the byte count and the frame count. A frame that holds
+    // it describes the file and holds no audio, as a "Xing" frame; its seek table is not used.
+    constexpr int kAt = 4 + 32;
+    if (kAt + 18 > frameBytes || std::memcmp(frame + kAt, "VBRI", 4) != 0 || be16(frame + kAt + 4) != 1) {
+        return ZVON_ERR_FORMAT;
+    }
+    if (be32(frame + kAt + 10) != 0) {
+        fields.nXingByteCount = be32(frame + kAt + 10);
+        fields.bXingBytes = true;
+    }
+    fields.nXingFrameCount = be32(frame + kAt + 14);
+    fields.bXingFrames = true;
     return ZVON_OK;
 }
 
@@ -284,6 +304,7 @@ ZVON_RESULT CodecMPEG::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode
     wf.channels = header.nChannels;
     static const int kFreqs[9] = {44100, 48000, 32000, 22050, 24000, 16000, 11025, 12000, 8000};
     wf.frequency = kFreqs[header.nFreqIndex];
+    fields.nFreqIndex = header.nFreqIndex;
     wf.format = ZVON_SOUND_FORMAT_PCM16;
 
     // The first frame: a "Xing" frame describes the file and holds no audio.
@@ -475,22 +496,64 @@ CodecMPEG::CountCheck CodecMPEG::checkXingCount(Codec* codec, Fields& fields, co
     if (dataEnd == xingEnd) {
         return CountCheck::kBorneOut;
     }
-    // Bytes after the data the count describes: a tag (ID3v1's 128 bytes, say) is no audio; a
-    // frame is (another file joined on).
-    File* file = codecFile(codec);
-    if (!file->isSeekable()) {
-        return dataEnd - xingEnd == kTrailingTagBytes ? CountCheck::kBorneOut : CountCheck::kContradicted;
+    // Bytes after the data the count describes: tags (an ID3v1 block or an APE tag at the end of
+    // the file, the next file's ID3v2 tag) are no audio; a frame after them is (another file
+    // joined on). Where the file cannot go there before it is read, a file joined on shows in
+    // the bytes' number; fewer are taken for tags, and the reading judges the count where it
+    // gets there.
+    if (!codecFile(codec)->isSeekable()) {
+        return fields.bJoined ? CountCheck::kContradicted : CountCheck::kBorneOut;
     }
-    MpegDecoder& decoder = *fields.pDecoder;
-    uint8_t bytes[4];
-    MpegDecoder::Header next;
-    decoder.clearLayerLock();
-    const bool frame = codecReadAt(codec, xingEnd, bytes, 4) == ZVON_OK &&
-                       decoder.decodeHeader(bytes, &next, (codec->m_nFlags & kFlagBank) != 0) == ZVON_OK &&
-                       next.nChannels == header.nChannels && next.nFreqIndex == header.nFreqIndex;
-    decoder.clearLayerLock();
+    const bool frame = frameAfterTags(codec, fields, header, xingEnd, dataEnd);
     codecSeek(codec, codec->m_nSrcDataOffset);
     return frame ? CountCheck::kContradicted : CountCheck::kBorneOut;
+}
+
+bool CodecMPEG::frameAfterTags(Codec* codec, Fields& fields, const MpegDecoder::Header& like, uint64_t at,
+                               uint64_t dataEnd)
+{
+    MpegDecoder& decoder = *fields.pDecoder;
+    const bool bank = (codec->m_nFlags & kFlagBank) != 0;
+    const auto frameAt = [&](uint64_t offset, MpegDecoder::Header* h) {
+        uint8_t bytes[4];
+        decoder.clearLayerLock();
+        const bool found = offset + 4 <= dataEnd && codecReadAt(codec, offset, bytes, 4) == ZVON_OK &&
+                           decoder.decodeHeader(bytes, h, bank) == ZVON_OK && h->nChannels == like.nChannels &&
+                           h->nFreqIndex == like.nFreqIndex;
+        decoder.clearLayerLock();
+        return found;
+    };
+    for (;;) {
+        uint8_t head[kTagHeadBytes];
+        const unsigned int length = unsigned(std::min<uint64_t>(kTagHeadBytes, dataEnd > at ? dataEnd - at : 0));
+        if (length == 0 || codecReadAt(codec, at, head, length) != ZVON_OK) {
+            return false;
+        }
+        uint64_t tag = tagSpanAt(head, length);
+        if (tag == 0) {
+            // An APE tag without its header: its footer, after its items, gives its length.
+            tag = apeItemsSpanAt(at, dataEnd, [&](uint64_t offset, uint8_t* bytes, unsigned int n) {
+                return codecReadAt(codec, offset, bytes, n) == ZVON_OK;
+            });
+        }
+        if (tag == 0) {
+            break;
+        }
+        at += tag;
+    }
+    // A frame there, or (past what no tag told, damaged bytes say) one within the next few
+    // kilobytes that the frame after it confirms.
+    MpegDecoder::Header h;
+    if (frameAt(at, &h)) {
+        return true;
+    }
+    for (uint64_t offset = at + 1; offset < at + kSearchLimit && offset + 4 <= dataEnd; ++offset) {
+        MpegDecoder::Header next;
+        if (frameAt(offset, &h) && frameAt(offset + 4 + unsigned(h.nFrameSize), &next)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 uint64_t CodecMPEG::framesHeld(const Fields& fields, uint64_t from, uint64_t to)
@@ -532,15 +595,29 @@ void CodecMPEG::judgeCount(Codec* codec, Fields& fields, bool dataEnded)
             return;
         }
         if (file->isSeekable()) {
-            uint8_t bytes[4];
-            MpegDecoder::Header next;
-            MpegDecoder& decoder = *fields.pDecoder;
-            contradicted = codecReadExact(codec, bytes, 4) == ZVON_OK &&
-                           decoder.decodeHeader(bytes, &next, (codec->m_nFlags & kFlagBank) != 0) == ZVON_OK &&
-                           next.nChannels == fields.oWaveFormat.channels;
+            // Past the tags that may follow (the next file's ID3v2, say).
+            unsigned int size = 0;
+            const uint64_t end = file->getSize(&size) == ZVON_OK && size != File::kUnknownLength ? size : uint64_t(at) + 4;
+            MpegDecoder::Header like;
+            like.nChannels = fields.oWaveFormat.channels;
+            like.nFreqIndex = fields.nFreqIndex;
+            contradicted = frameAfterTags(codec, fields, like, at, end);
             codecSeek(codec, at);
         } else {
+            // What follows can be looked at only as far as it is read: a frame joins on where
+            // the count's data should have ended, unless what is there begins a tag.
+            uint8_t head[4];
+            MpegDecoder::Header next;
+            MpegDecoder& decoder = *fields.pDecoder;
+            decoder.clearLayerLock();
             contradicted = fields.nXingEnd != 0 && uint64_t(at) + 4 <= fields.nXingEnd;
+            if (!contradicted && codecReadExact(codec, head, 4) == ZVON_OK) {
+                contradicted = tagSpanAt(head, 4) == 0 &&
+                               decoder.decodeHeader(head, &next, (codec->m_nFlags & kFlagBank) != 0) == ZVON_OK &&
+                               next.nChannels == fields.oWaveFormat.channels;
+                codecSeek(codec, at);
+            }
+            decoder.clearLayerLock();
         }
     }
     if (contradicted) {
@@ -820,12 +897,38 @@ ZVON_RESULT CodecMPEG::decodeNextFrame(Codec* codec, Fields& fields, void* buffe
             *bytesRead = unsigned(samples) * unsigned(channels) * 2;
             return ZVON_OK;
         }
-        failed = true;
-        if (std::memcmp(frame, "TAG", 3) == 0) {
-            result = file->seek(124, 1);
-        } else {
-            result = file->seek(-3, 1);
+        if (!failed && seekable) {
+            // Where the frames stop: an APE tag without its header (its footer, after its items,
+            // gives its length) is passed over whole, as the other tags below.
+            unsigned int at = 0;
+            unsigned int size = 0;
+            if (file->tell(&at) == ZVON_OK && at >= 4 && file->getSize(&size) == ZVON_OK &&
+                size != File::kUnknownLength) {
+                const uint64_t ape = apeItemsSpanAt(at - 4, size, [&](uint64_t offset, uint8_t* bytes, unsigned int n) {
+                    return codecReadAt(codec, offset, bytes, n) == ZVON_OK;
+                });
+                result = codecSeek(codec, ape ? at - 4 + ape : at);
+                if (result != ZVON_OK) {
+                    return result;
+                }
+                if (ape) {
+                    failed = true;
+                    continue;
+                }
+            }
         }
+        failed = true;
+        // A tag (between files joined one after another, or at the end) is passed over whole;
+        // other bytes one at a time.
+        uint8_t head[kTagHeadBytes];
+        std::memcpy(head, frame, 4);
+        unsigned int more = 0;
+        if (std::memcmp(head, "TAG", 3) == 0 || std::memcmp(head, "ID3", 3) == 0 || std::memcmp(head, "APET", 4) == 0) {
+            file->read(head + 4, 1, kTagHeadBytes - 4, &more);
+        }
+        const uint64_t tag = tagSpanAt(head, 4 + more);
+        const int64_t step = tag ? int64_t(tag) - int64_t(4 + more) : -3 - int64_t(more);
+        result = file->seek(int(std::min<int64_t>(step, 0x7FFFFFFF)), 1);
         if (result != ZVON_OK) {
             return result;
         }
@@ -900,20 +1003,28 @@ ZVON_RESULT CodecMPEG::setPositionInternal(Codec* codec, Fields& fields, unsigne
     // (once; the table is kept for later seeks). The "Xing" seek table places only every
     // hundredth of the file, to a 256th of its bytes, and points past the frame it names.
     const bool variable = fields.bXingToc && !fields.bXingConstant && fields.nDecodedTotal;
-    if (variable && frame > 0 && codecFile(codec)->isSeekable() && fields.nByteLength != File::kUnknownLength) {
+    // Nor is the first frame's bitrate the whole file's where files were joined (the first one's
+    // "Info" frame speaks for it alone) or the data contradicted the frame count: the frames are
+    // counted there too.
+    const bool oneRun = !fields.bJoined && ((codec->m_nFlags & Codec::kFlagLengthKnown) || !fields.bXingFrames);
+    const bool scanned = (variable || !oneRun) && frame > 0 && codecFile(codec)->isSeekable() &&
+                         fields.nByteLength != File::kUnknownLength;
+    if (scanned) {
         result = scanFrames(codec, fields, frame + 1);
         if (result != ZVON_OK) {
             return result;
         }
     }
-    const bool counted = (codec->m_nMode & ZVON_MODE_ACCURATE_TIME) || variable;
+    const bool counted = (codec->m_nMode & ZVON_MODE_ACCURATE_TIME) || variable || scanned;
     // Where the place is only estimated (the seek table), the frames read are no longer counted
     // from the first.
     fields.bFramesCounted = frame == 0 || !variable || (counted && fields.pFrameOffsets && fields.nFrames);
     if (counted && fields.pFrameOffsets && fields.nFrames) {
         offset = fields.pFrameOffsets[std::min<uint64_t>(frame, fields.nFrames - 1)];
     } else if (variable) {
-        // The seek table where the file cannot go back to count its frames.
+        // The seek table where the file cannot go back to count its frames. Frame 0 is where the
+        // data starts, whatever the table's first entry says (a first entry of 255 started the
+        // sound at the data's end).
         if (frame > 0) {
             float percent = float(landed) / float(fields.nDecodedTotal) * 100.0f;
             percent = std::clamp(percent, 0.0f, 100.0f);
@@ -928,8 +1039,6 @@ ZVON_RESULT CodecMPEG::setPositionInternal(Codec* codec, Fields& fields, unsigne
                 lower = fields.aToc[99];
             }
             offset = uint64_t((lower + (upper - lower) * (percent - float(i))) / 256.0f * float(fields.nByteLength));
-        } else {
-            offset = uint64_t(fields.aToc[0] / 256.0f * float(fields.nByteLength));
         }
     } else if (frame > 0 && fields.fFrameBytesExact > 0.0) {
         // One bitrate throughout (an "Info" header says so, and a file without a header is taken

@@ -26,7 +26,6 @@ public:
     // encoder's tag counts its delay and padding without them.
     static constexpr unsigned int kDecoderDelay = 529;
     static constexpr uint64_t kUnknownSamples = ~uint64_t(0);
-    static constexpr unsigned int kTrailingTagBytes = 128;  // an ID3v1 tag after the last frame
 
     // Codec flags (the codec base's flags word) this codec reads or writes.
     enum : unsigned int {
@@ -47,6 +46,7 @@ public:
         MpegDecoder* pDecoder;         // owned (pool memory)
         unsigned int nByteLength;      // bytes of MPEG data from the source-data offset; all ones: unknown
         bool bLengthFromFile;          // nByteLength counted from the file's start until the open ends
+        int nFreqIndex;                // the stream's sampling frequency (MpegDecoder::Header)
         unsigned int nPcmFrameBytes;   // 16-bit PCM bytes one frame decodes to, all channels
         unsigned int nEstimateFrameBytes;  // the first frame's body, rounded up to even
         double fFrameBytesExact;       // average bytes per frame at the first frame's bitrate
@@ -99,6 +99,8 @@ public:
     // ZVON_OK when present (fields filled), ZVON_ERR_FORMAT when not.
     static ZVON_RESULT decodeXingHeader(const uint8_t* frame, int frameBytes, const MpegDecoder::Header& header,
                                         Fields& fields);
+    // The same for a "VBRI" header (a frame count and a byte count, no encoder's tag).
+    static ZVON_RESULT decodeVbriHeader(const uint8_t* frame, int frameBytes, Fields& fields);
 
 private:
     friend class Codec;  // describe, closeFields and refuseOpen reach the callbacks and freeFields
@@ -135,6 +137,10 @@ private:
     // The most frames the bytes from file offset `from` to `to` can hold: whole frames of the
     // smallest size, and one more.
     static uint64_t framesHeld(const Fields& fields, uint64_t from, uint64_t to);
+    // Whether a frame of the stream's kind (like's channels and rate) begins at file offset `at`
+    // or after the tags that begin there, before `dataEnd` (a file that can seek).
+    static bool frameAfterTags(Codec* codec, Fields& fields, const MpegDecoder::Header& like, uint64_t at,
+                               uint64_t dataEnd);
     // The reading has reached the end of what the count names (dataEnded: the data ended first):
     // a count the frames read contradict gives way.
     static void judgeCount(Codec* codec, Fields& fields, bool dataEnded);

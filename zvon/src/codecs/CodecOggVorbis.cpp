@@ -4,6 +4,7 @@
 #include "codecs/CodecOggVorbis.h"
 #include "ByteOrder.h"
 #include "CodecFileAccess.h"
+#include "codecs/OggLinkEnd.h"
 #include "codecs/WrapperSync.h"
 
 #include "CodecWav.h"
@@ -279,7 +280,11 @@ ZVON_RESULT CodecOggVorbis::openInternal(Codec* codec, Fields& fields, ZVON_MODE
         // only opened, to be described) such a file cannot be held in one format and is refused
         // now; streamed, the links before it play, and the length they have is no end: the
         // stream reads on to the refusal, which it reports.
+        // Each link's length is what its last granule claims, where its last packets bear the
+        // claim out (OggLinkEnd); where they contradict it, the length is where they end, and
+        // an estimate: the data plays to its own end. A claim nothing could judge is an estimate.
         uint64_t frames = 0;
+        uint64_t linkStart = dataOffset;
         const long streams = ov_streams(&decoder.oFile);
         for (long i = 0; i < streams; ++i) {
             const vorbis_info* link = ov_info(&decoder.oFile, int(i));
@@ -290,10 +295,34 @@ ZVON_RESULT CodecOggVorbis::openInternal(Codec* codec, Fields& fields, ZVON_MODE
                 codec->m_nFlags &= ~Codec::kFlagLengthKnown;
                 break;
             }
-            const ogg_int64_t total = ov_pcm_total(&decoder.oFile, int(i));
+            int64_t total = ov_pcm_total(&decoder.oFile, int(i));
+            // The last link runs to the data's end (the library's own span of it may stop
+            // before a last page whose granule it did not believe).
+            const uint64_t dataEnd = uint64_t(dataOffset) + rawLength;
+            const ogg_int64_t span = ov_raw_total(&decoder.oFile, int(i));
+            const uint64_t linkBytes = i + 1 == streams ? (dataEnd > linkStart ? dataEnd - linkStart : 0)
+                                                        : uint64_t(std::max<ogg_int64_t>(span, 0));
+            const OggLinkEnd::Judgement end =
+                linkBytes > 0 ? OggLinkEnd::judge(codec, linkStart, linkBytes, ov_serialnumber(&decoder.oFile, int(i)),
+                                                  link)
+                              : OggLinkEnd::Judgement{};
+            if (end.eVerdict != OggLinkEnd::Verdict::kBorneOut) {
+                codec->m_nFlags &= ~Codec::kFlagLengthKnown;
+            }
+            if (end.eVerdict == OggLinkEnd::Verdict::kContradicted) {
+                total += end.nBeyondClaim;
+            }
+            // The link's length runs from its first audio page's granule to its last one's: a
+            // link that claims to hold nothing, or to begin past its start (the first granule
+            // more than its page holds), has a first granule its data does not bear out, and the
+            // whole length is an estimate (its data plays all the same).
+            if (total <= 0 || decoder.oFile.pcmlengths[2 * i] != 0) {
+                codec->m_nFlags &= ~Codec::kFlagLengthKnown;
+            }
             if (total > 0) {
                 frames += uint64_t(total);
             }
+            linkStart += linkBytes;
         }
         if (frames == 0) {
             return ZVON_ERR_FORMAT;
@@ -301,7 +330,7 @@ ZVON_RESULT CodecOggVorbis::openInternal(Codec* codec, Fields& fields, ZVON_MODE
         wf.lengthpcm = unsigned(std::min<uint64_t>(frames, 0xFFFFFFFEu));
         // With more than one logical stream the library's open ends at the start of the last
         // one, whose first frame then plays first: the chain is played from its beginning.
-        if (ov_pcm_tell(&decoder.oFile) != 0 && ov_raw_seek(&decoder.oFile, 0) != 0) {
+        if (seekToStart(decoder) != ZVON_OK) {
             return ZVON_ERR_FILE_BAD;
         }
     } else {
@@ -410,8 +439,39 @@ ZVON_RESULT CodecOggVorbis::setPositionCallback(ZVON_CODEC_STATE* state, int, un
     if (unit != ZVON_TIMEUNIT_PCM) {
         return ZVON_ERR_FORMAT;
     }
-    fields.pDecoder->nReadFailure = ZVON_OK;
-    return ov_pcm_seek(&fields.pDecoder->oFile, ogg_int64_t(position)) < 0 ? ZVON_ERR_MEMORY : ZVON_OK;
+    Decoder& decoder = *fields.pDecoder;
+    decoder.nReadFailure = ZVON_OK;
+    if (!ov_seekable(&decoder.oFile)) {
+        // Opened where its data begins, and unable to go anywhere else.
+        return position == 0 && ov_pcm_tell(&decoder.oFile) <= 0 ? ZVON_OK : ZVON_ERR_FILE_CANNOT_SEEK;
+    }
+    if (position == 0) {
+        return seekToStart(decoder);
+    }
+    return seekFailure(decoder, ov_pcm_seek(&decoder.oFile, ogg_int64_t(position)));
+}
+
+ZVON_RESULT CodecOggVorbis::seekToStart(Decoder& decoder)
+{
+    // A seek by frames finds its page by the granules, which a file may lie about (a link's
+    // first or last page): the start is where the first link's data begins, whatever they say.
+    return seekFailure(decoder, ov_raw_seek(&decoder.oFile, 0));
+}
+
+ZVON_RESULT CodecOggVorbis::seekFailure(Decoder& decoder, int result)
+{
+    if (result >= 0) {
+        return ZVON_OK;
+    }
+    if (decoder.nReadFailure != ZVON_OK) {
+        return decoder.nReadFailure;  // the file failed under the seek
+    }
+    switch (result) {
+    case OV_EINVAL: return ZVON_ERR_INVALID_POSITION;  // past the end, or before the start
+    case OV_ENOSEEK: return ZVON_ERR_FILE_CANNOT_SEEK;
+    case OV_EREAD: return ZVON_ERR_FILE_BAD;
+    default: return ZVON_ERR_FILE_BAD;  // damaged pages on the way
+    }
 }
 
 ZVON_RESULT CodecOggVorbis::soundCreateCallback(ZVON_CODEC_STATE* state, int, Sound* sound)

@@ -50,6 +50,10 @@ private:
     // After a read: the current stream's comments once as unique tags, then cleared.
     static void reportComments(Codec* codec, Fields& fields);
     static void freeFields(Fields& fields);
+    // To the first link's first frame, by bytes (never by granules, which may lie).
+    static ZVON_RESULT seekToStart(Decoder& decoder);
+    // The engine's result for the library's answer to a seek (0 or more: done).
+    static ZVON_RESULT seekFailure(Decoder& decoder, int result);
 };
 
 } // namespace ZVON

@@ -258,6 +258,7 @@ ZVON_RESULT CodecZSB::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode,
         if (result != ZVON_OK) {
             return result;
         }
+        boundByData(codec, fields, i, &fields.pWaveFormats[i]);
         const uint8_t* full = e.pBlock + ((fields.nBankMode & kBankBasicHeaders) ? e.pHeaderAt[0] : e.pHeaderAt[i]);
         adpcm = adpcm || (le32(full + 48) & kSampleAdpcm);
     }
@@ -266,6 +267,16 @@ ZVON_RESULT CodecZSB::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode,
             result = scanMpegFrames(codec, fields, i);
             if (result != ZVON_OK) {
                 return result;
+            }
+            // Kept as frames, it holds no more than they decode to (decoded at load, the data
+            // shows the same as it is read).
+            ZVON_CODEC_WAVEFORMAT& wf = fields.pWaveFormats[i];
+            const MpegFrames& table = fields.pMpegFrames[i];
+            const uint64_t held = uint64_t(table.nFrames) * table.nFrameSamples;
+            if (held < wf.lengthpcm) {
+                wf.lengthpcm = unsigned(held);
+                wf.loopend = std::min(wf.loopend, wf.lengthpcm ? wf.lengthpcm - 1 : 0);
+                wf.loopstart = std::min(wf.loopstart, wf.loopend);
             }
         }
     }
@@ -523,6 +534,41 @@ SampleView viewOf(const CodecZSB::Fields& fields, int index)
     v.nStoredBytes = basic && index > 0 ? le32(e.pBlock + e.pHeaderAt[index] + 4) : le32(v.pFull + 36);
     return v;
 }
+
+} // namespace
+
+void CodecZSB::boundByData(Codec* codec, const Fields& fields, int index, ZVON_CODEC_WAVEFORMAT* wf)
+{
+    const SampleView v = viewOf(fields, index);
+    unsigned int size = 0;
+    if (codecFile(codec)->getSize(&size) != ZVON_OK || size == File::kUnknownLength) {
+        return;
+    }
+    const unsigned int present = v.nDataOffset < size ? std::min(v.nStoredBytes, size - v.nDataOffset) : 0u;
+    wf->lengthbytes = present;
+    uint64_t held = wf->lengthpcm;
+    if (v.nSampleBytes) {
+        // Stored data may be padded to a boundary after the frames the header counts: up to a
+        // sector of it is padding, more is frames the header leaves out.
+        const unsigned int frameBytes = unsigned(v.nChannels) * v.nSampleBytes;
+        const uint64_t frames = present / frameBytes;
+        const bool borneOut = wf->lengthpcm <= frames && (frames - wf->lengthpcm) * frameBytes < kPaddingBytes;
+        held = borneOut ? wf->lengthpcm : frames;
+    } else if (v.nMode & kSampleAdpcm) {
+        const uint64_t frames = uint64_t(present / (kAdpcmBlockBytes * unsigned(v.nChannels))) * kAdpcmBlockFrames;
+        // The encoder's end may leave part of the last block unused, never more.
+        const bool borneOut = wf->lengthpcm <= frames && uint64_t(wf->lengthpcm) + kAdpcmBlockFrames > frames;
+        held = borneOut ? wf->lengthpcm : frames;
+    }
+    if (held == wf->lengthpcm) {
+        return;
+    }
+    wf->lengthpcm = unsigned(held);
+    wf->loopend = std::min(wf->loopend, wf->lengthpcm ? wf->lengthpcm - 1 : 0);
+    wf->loopstart = std::min(wf->loopstart, wf->loopend);
+}
+
+namespace {
 
 // Spreads `frames` frames of `from` channels to `to` channels in place, from the end backwards:
 // one channel is copied into every channel, otherwise the missing channels are silent.

@@ -23,6 +23,7 @@ public:
     static constexpr unsigned int kSyncNameBytes = 256;
     static constexpr unsigned int kAdpcmBlockBytes = 36;    // per channel
     static constexpr unsigned int kAdpcmBlockFrames = 64;
+    static constexpr unsigned int kPaddingBytes = 2048;     // after a PCM sample's frames, at most
     static constexpr int kMaxMpegChannels = 16;             // of a sample in several MPEG streams
     static constexpr uint32_t kMinVersion = 0x30000;       // versions at or below are refused (82)
     static constexpr uint32_t kLongHeaderVersion = 0x40000; // from here: 48-byte bank header, cached
@@ -127,6 +128,11 @@ private:
     static ZVON_RESULT openInternal(Codec* codec, Fields& fields, ZVON_MODE mode, ZVON_CREATESOUNDEXINFO* exinfo);
     static ZVON_RESULT readHeaders(Codec* codec, Fields& fields, ZVON_CREATESOUNDEXINFO* exinfo);
     static ZVON_RESULT describe(Codec* codec, Fields& fields, int index, ZVON_CODEC_WAVEFORMAT* wf);
+    // A sample's lengths as its stored bytes bear them out (described wf in, judged wf out): the
+    // bytes the file holds of it, and for PCM, float and IMA ADPCM the frames they hold, which a
+    // header's length in samples only claims (an ADPCM length may end inside the last block, a
+    // PCM one before a little padding).
+    static void boundByData(Codec* codec, const Fields& fields, int index, ZVON_CODEC_WAVEFORMAT* wf);
     static ZVON_RESULT openMpeg(Codec* codec, Fields& fields, int index);
     static ZVON_RESULT scanMpegFrames(Codec* codec, Fields& fields, int index);
     static ZVON_RESULT decodeStretch(Fields& fields);

@@ -259,7 +259,6 @@ ZVON_RESULT CodecIT::openInternal(Codec* codec, ZVON_MODE mode, ZVON_CREATESOUND
 {
     unsigned int fileSize = 0;
     codecFile(codec)->getSize(&fileSize);
-    m_nFileSize = int(std::min<unsigned int>(fileSize, 0x7FFFFFFF));
     uint8_t h[kHeaderBytes];
     ZVON_RESULT r = codecReadAt(codec, 0, h, kHeaderBytes);
     if (r != ZVON_OK) {
@@ -646,7 +645,7 @@ ZVON_RESULT CodecIT::readSampleHeader(Codec* codec, int index, unsigned int offs
     const unsigned int frameBytes = unsigned(sample.bits) * (stereo ? 2u : 1u);
     // A length the file cannot hold is cut to what it could: plain data byte for byte, compressed
     // data at no less than one bit a sample.
-    const unsigned int room = *dataOffset < unsigned(m_nFileSize) ? unsigned(m_nFileSize) - *dataOffset : 0u;
+    const unsigned int room = bytesPresent(codec, *dataOffset, 0xFFFFFFFFu);
     const uint64_t most = *compressed ? uint64_t(room) * 8u : uint64_t(room) / frameBytes;
     length = unsigned(std::min<uint64_t>(length, most));
     ZVON_MODE loopMode = (info.flags & 0x10) ? ((info.flags & 0x40) ? ZVON_MODE_LOOP_BIDI : ZVON_MODE_LOOP_NORMAL)

@@ -235,7 +235,6 @@ private:
     uint32_t m_aChannelPlugins[kChannels] = {};
     bool m_bEchoOnMix = false;
     bool m_bAnyFilter = false;
-    int m_nFileSize = 0;
 };
 
 } // namespace ZVON

@@ -230,10 +230,7 @@ ZVON_RESULT CodecS3M::readSample(Codec* codec, int index, unsigned int pointer, 
     const unsigned int frameBytes = (sixteen ? 2u : 1u) * (stereo ? 2u : 1u);
     // A sample longer than the file holds is cut to the frames present: no allocation is made
     // for data that is not there.
-    unsigned int fileSize = 0;
-    codecFile(codec)->getSize(&fileSize);
-    const unsigned int present = *dataOffset < fileSize ? (fileSize - *dataOffset) / frameBytes : 0;
-    length = std::min(length, present);
+    length = bytesPresent(codec, *dataOffset, uint64_t(length) * frameBytes) / frameBytes;
 
     // Looping needs more than 2 frames of loop, also after a cut to the frames present.
     unsigned int loopLength = 0;

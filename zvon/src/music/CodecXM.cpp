@@ -372,11 +372,21 @@ ZVON_RESULT CodecXM::readSampleData(Codec* codec, MusicSample& sample, ZVON_MODE
     if (sample.lengthBytes == 0) {
         return ZVON_OK;
     }
-    if (!ensureWork(work, workSize, sample.lengthBytes)) {
+    // Only the bytes the file holds are read, and only they size the work (a stereo sample's
+    // silent right half included).
+    unsigned int at = 0;
+    ZVON_RESULT r = codecFile(codec)->tell(&at);
+    if (r != ZVON_OK) {
+        return r;
+    }
+    const unsigned int present = bytesPresent(codec, at, sample.lengthBytes);
+    const bool stereo = sample.channels == 2;
+    const unsigned int room = stereo ? unsigned(std::min<uint64_t>(sample.lengthBytes, uint64_t(present) * 2)) : present;
+    if (!ensureWork(work, workSize, room)) {
         return ZVON_ERR_MEMORY;
     }
     unsigned int got = 0;
-    ZVON_RESULT r = codecFile(codec)->read(*work, 1, sample.lengthBytes, &got);
+    r = codecFile(codec)->read(*work, 1, present, &got);
     if (r != ZVON_OK && r != ZVON_ERR_FILE_END) {
         return r;
     }
@@ -407,13 +417,14 @@ ZVON_RESULT CodecXM::readSampleData(Codec* codec, MusicSample& sample, ZVON_MODE
         return ZVON_OK;
     }
     // Delta-coded data, cut to what the file holds (stereo: the right half a file cuts short
-    // is silent).
+    // is silent, and so is all of it where the file ends in the left half).
     const unsigned int width = unsigned(sample.bits);
-    const bool stereo = sample.channels == 2;
+    const unsigned int leftBytes = sample.lengthBytes / (2 * width) * width;
+    const unsigned int frames = stereo ? std::min(leftBytes, got) / width : got / width;
     if (stereo) {
-        std::memset(*work + got, 0, sample.lengthBytes - got);
+        const unsigned int kept = got > leftBytes ? std::min(got, 2 * frames * width) : frames * width;
+        std::memset(*work + kept, 0, 2 * frames * width - kept);
     }
-    const unsigned int frames = stereo ? sample.lengthBytes / (2 * width) : got / width;
     if (frames == 0) {
         return ZVON_OK;
     }

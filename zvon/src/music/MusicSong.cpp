@@ -348,6 +348,15 @@ ZVON_RESULT MusicSong::createSampleSound(Codec* codec, MusicSample& sample, ZVON
     return r;
 }
 
+unsigned int MusicSong::bytesPresent(Codec* codec, uint64_t offset, uint64_t claimed)
+{
+    unsigned int size = 0;
+    if (codecFile(codec)->getSize(&size) != ZVON_OK || size == File::kUnknownLength) {
+        return unsigned(std::min<uint64_t>(claimed, 0xFFFFFFFFu));
+    }
+    return offset < size ? unsigned(std::min<uint64_t>(claimed, size - offset)) : 0u;
+}
+
 ZVON_RESULT MusicSong::readBlock(Codec* codec, unsigned int bytes, uint8_t** data, unsigned int* got)
 {
     *got = 0;

@@ -313,6 +313,10 @@ public:
     // through). The data is filled in afterwards (lock, or fillSampleSound).
     static ZVON_RESULT createSampleSound(Codec* codec, MusicSample& sample, ZVON_SOUND_FORMAT format, int channels,
                                          unsigned int frames, unsigned int frequency, ZVON_MODE loopMode);
+    // Of `claimed` bytes of a sample's data from file offset `offset` (a length its header
+    // gives), those the file holds: every format sizes its samples' memory by this, never by the
+    // claim (a header may name two gigabytes in a file of four kilobytes).
+    static unsigned int bytesPresent(Codec* codec, uint64_t offset, uint64_t claimed);
     // Reads up to `bytes` from the file's position into new pool memory *data (at least one byte
     // of it) that the caller frees; *got is what the file held, a file that ends early being no
     // error. On failure nothing stays allocated.

@@ -4,6 +4,7 @@
 #include "Common/VRBannerCell.h"
 
 #include "ControllerHelpers/VRDashboardScreen.h"
+#include "CustomViews/VRColors.h"
 #include "ImageManagement/VRImageLoader.h"
 
 #include "objects/ClassDefinition.h"
@@ -65,7 +66,9 @@ void VRContentFrameView::layoutSubviews()
         mGroundBelow->setUserInteractionEnabled(false);
         addSubview(mGroundBelow.get());
     }
-    mGroundBelow->setBackgroundColour(parent->backgroundColour());
+    // The frame picture's own border colour: the frame reads as reaching the superview's bottom,
+    // as it does where it covers the whole dashboard, not as ending over a strip of other ground.
+    mGroundBelow->setBackgroundColour(VRColors::darkGreen());
     mGroundBelow->setFrame({-own.origin.x, own.size.height, parent->bounds().size.width, below});
 }
 

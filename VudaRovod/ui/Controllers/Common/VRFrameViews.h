@@ -33,8 +33,9 @@ public:
     static VREdgeInsets getContentInsets();
 
     // Where the frame stops short of its superview's bottom (the intro frame leaves room below
-    // it), the superview's own ground is laid over what lies there, so that the page inside the
-    // frame ends at the frame's edge.
+    // it) over a superview with a ground of its own, a ground of the frame's border colour is laid
+    // over what lies there: the page inside the frame ends at the frame's edge, and the frame
+    // reaches the bottom in its own colour.
     void layoutSubviews() override;
     // That ground, or null while the frame reaches its superview's bottom.
     platform::ui::View* groundBelow() const { return mGroundBelow.get(); }

@@ -1,9 +1,10 @@
 // playthrough: every battle of the nine maps played headless on the real battle screen by a
 // simple policy, each restored twice from its middle record and played on; one CSV row and one
-// drawn picture per map. A test program, not a game feature: see README.md for its usage.
+// drawn picture per map. A test program, not a game feature: see docs/building-and-testing.md for its usage.
 #include "BattleSnapshot.h"
 #include "GuildPolicy.h"
 #include "GLTexelCache.h"
+#include "HelpOption.h"
 #include "HeadlessGame.h"
 
 #include "battle/BattleActors.h"
@@ -649,11 +650,14 @@ bool Playthrough::playMap(int nMap)
     return m_nProblems == 0;
 }
 
+const char* const kUsage =
+    "usage: playthrough MAP... [--difficulty D[,D...]] [--again D[,D...]] [--seeds K] [--out DIR]\n"
+    "  MAP a script name (map_d1) or a map index 0-8; D a difficulty 0-6 (default all;\n"
+    "  --again: the difficulties whose battles are played twice, default 3)\n";
+
 int usage()
 {
-    std::fprintf(stderr, "usage: playthrough MAP... [--difficulty D[,D...]] [--again D[,D...]] [--seeds K] [--out DIR]\n"
-                         "  MAP a script name (map_d1) or a map index 0-8; D a difficulty 0-6 (default all;\n"
-                         "  --again: the difficulties whose battles are played twice, default 3)\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -698,6 +702,8 @@ std::optional<unsigned> parseDifficulties(const std::string& list)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && tools::asksForHelp(argv[1]))
+        return tools::printHelp(kUsage);
     useSilentOutputInStep();
     std::vector<int> maps;
     unsigned nDifficulties = (1u << Data::DIFFICULTY_COUNT) - 1;

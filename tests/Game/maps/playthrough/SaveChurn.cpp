@@ -16,6 +16,7 @@
 // and "check ok", or what it could not read and exits 1.
 #include "GuildPolicy.h"
 #include "GLTexelCache.h"
+#include "HelpOption.h"
 #include "HeadlessGame.h"
 
 #include "kvstore/SqliteKeyValueStore.h"
@@ -203,10 +204,12 @@ int check(const std::string& directory)
     return bOk ? 0 : 1;
 }
 
+const char* const kUsage = "usage: save-churn --data-dir DIR churn ROUND [--battles N]\n"
+                           "       save-churn --data-dir DIR check\n";
+
 int usage()
 {
-    std::fprintf(stderr, "usage: save-churn --data-dir DIR churn ROUND [--battles N]\n"
-                         "       save-churn --data-dir DIR check\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -214,6 +217,8 @@ int usage()
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && tools::asksForHelp(argv[1]))
+        return tools::printHelp(kUsage);
     if (argc < 4 || std::string(argv[1]) != "--data-dir")
         return usage();
     const std::string directory = argv[2];

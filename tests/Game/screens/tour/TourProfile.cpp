@@ -1,15 +1,24 @@
 // Writes the tour's seasoned profile as the game's own profile record (the bytes the record
 // writer makes; the store takes a record saved plain as it is): tour_profile OUT.
 #include "BXBuffer.h"
+#include "HelpOption.h"
 #include "SeasonedProfile.h"
 #include "model/DataProfile.h"
 
 #include <cstdio>
 
+namespace {
+
+const char* const kUsage = "usage: tour_profile OUT\n";
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (argc == 2 && tools::asksForHelp(argv[1]))
+        return tools::printHelp(kUsage);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: tour_profile OUT\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     DataProfile profile;

@@ -31,10 +31,13 @@
 #include "url/FakeUrlLoader.h"
 
 #include "../../../support/HostilePages.h"
+#include "../../../support/TextPages.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 
 namespace {
 
@@ -651,6 +654,87 @@ TEST_F(WebControllersTest, ABusyPageNeverHoldsTheFrameAndBackAnswersInTheNextFra
         m_pStack->view()->removeFromSuperview();
         m_pStack = nullptr;
         page = nullptr;
+    }
+}
+
+// The views of the tree that draw themselves and need it, drawn as the frame's compositor draws
+// them (a web page's surface among them).
+void drawViews(View& view)
+{
+    if (view.drawsContent() && view.needsDisplay())
+        if (cairo_surface_t* drawn = view.renderContent())
+            cairo_surface_destroy(drawn);
+    for (const auto& sub : view.subviews())
+        drawViews(*sub);
+}
+
+int64_t threadMicros()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1'000'000 + t.tv_nsec / 1'000;
+}
+
+// A page pushed and popped on the web navigation, as its "startLoading" and "navPop" do it, costs
+// the frame thread within a fixed margin of a plain page's, a frame at a time: each takes the
+// page's snapshot (the page left keeps showing it), and the frames go on drawing the page. A page
+// of 90,000 runs of two faces in 1 px type, or of emoji, took its whole drawing in the frame of
+// every push and pop, outside the frame's share.
+TEST_F(WebControllersTest, PushingAndPoppingAPageCostsEachFrameNoMoreThanAPlainPagesWithinAMargin)
+{
+    m_pWindow->setFrame({0, 0, 320, 480});
+    // The most the frame thread spent on a frame from the push to the end of the pop.
+    const auto cost = [this](const std::string& body) {
+        FakeUrlLoader urls(m_loop.loop());
+        urls.setDefaultReply({200, {{"Content-Type", "text/html"}}, "<html><body style=\"margin:0\">" + body + "</body></html>", {}, {}});
+        const ScopedWebParts parts(urls, [] { return Ref<WebView>(makeRef<HtmlWebView>()); });
+        Ref<VRWebNavController> nav = presentWebNav(false);
+        auto* web = dynamic_cast<HtmlWebView*>(nav->webView());
+        EXPECT_NE(web, nullptr);
+        if (web == nullptr)
+            return int64_t{0};
+        // A frame of the game on its virtual clock: the page's work off the thread comes back
+        // first, and the views that need it are drawn. What it cost the frame thread.
+        const auto frame = [&] {
+            EXPECT_TRUE(HtmlWebView::awaitLayouts(60'000'000));
+            const int64_t before = threadMicros();
+            m_loop.frame();
+            drawViews(*m_pWindow);
+            return threadMicros() - before;
+        };
+        // Asked by the page itself, as the service's pages ask.
+        const auto action = [&](const std::string& name) {
+            web->stringByEvaluatingJavaScript("location.href = 'vudarovod://action/" + name + "'");
+        };
+        for (int i = 0; i < 200 && (web->isLoading() || web->isLayingOut()); ++i)
+            frame();
+        action("domLoaded?title=One");
+        for (int i = 0; i < 30; ++i)
+            frame();
+        constexpr int kFrames = 30;
+        int64_t most = 0;
+        action("startLoading?title=Two");
+        for (int i = 0; i < kFrames; ++i)
+            most = std::max(most, frame());
+        EXPECT_EQ(nav->viewControllers().size(), 2u);
+        action("navPop");
+        for (int i = 0; i < kFrames; ++i)
+            most = std::max(most, frame());
+        EXPECT_EQ(nav->viewControllers().size(), 1u);
+        m_pRoot->dismissModal(false);
+        m_loop.run(0.1);
+        m_pRoot->view()->removeFromSuperview();
+        m_pRoot = nullptr;
+        m_screens.m_pRoot = nullptr;
+        return most;
+    };
+    const int64_t plain = cost("<p>A plain paragraph of words, as an ordinary page has.</p>");
+    // Some milliseconds of the frame thread a frame, as the web view's own drawing test allows.
+    constexpr int64_t kFrameMarginMicros = 30'000;
+    for (const std::string& letter : {testing_support::kHanLetter, testing_support::kGrinningFace}) {
+        SCOPED_TRACE(letter);
+        const int64_t frame = cost(testing_support::runsOfTwoFaces(letter));
+        EXPECT_LE(frame, plain + kFrameMarginMicros) << "the frame thread spent " << frame << " us on a frame, a plain page " << plain;
     }
 }
 

@@ -520,11 +520,12 @@ void VudaRovod::setupOfflineDatabase()
                   unusable.c_str());
         }
     }
-    // A rollback journal deleted at each commit (a damaged store's journal is moved aside with
-    // it, above) and a full sync at commit: a kill or a power cut loses no reported write.
-    if (handle != nullptr && sqlite3_exec(handle, "PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL", nullptr,
-                                          nullptr, nullptr) != SQLITE_OK)
-        VRLog("the offline store %s keeps SQLite's own journal settings: %s", path.c_str(), sqlite3_errmsg(handle));
+    // A full sync at commit: a kill or a power cut loses no reported write. The journal mode is the
+    // file's: SQLite's rollback journal, deleted at each commit, for a store made here, and what
+    // another program chose for one it shares (changing a write-ahead log back waits for every
+    // other connection to close, and undoes that program's choice). Nothing here takes a lock.
+    if (handle != nullptr && sqlite3_exec(handle, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr) != SQLITE_OK)
+        VRLog("the offline store %s keeps SQLite's own sync setting: %s", path.c_str(), sqlite3_errmsg(handle));
     self->mOfflineDatabaseHandle = handle;
 }
 
