@@ -10,11 +10,13 @@
 #include "WebViewPictures.h"
 
 #include "ui/View.h"
+#include "ui/web/PageStages.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -177,24 +179,27 @@ const std::string kHugeGlyphs = [] {
 // 32 distinct emoji (U+1F600 on) in 512 px type: each a colour glyph made whole, some tens of
 // milliseconds of the frame thread, far more than its count of pixels says; in one word (one
 // face's run of 32 glyphs) or one a box, stacked.
-std::string hugeColourGlyph(int i)
+// The emoji at U+1F600 + i, or of another block of 64 given its first.
+std::string hugeColourGlyph(int i, char32_t first = 0x1F600)
 {
-    return std::string("\xF0\x9F\x98") + static_cast<char>(0x80 + i);
+    const char32_t c = first + static_cast<char32_t>(i);
+    return {'\xF0', static_cast<char>(0x80 | ((c >> 12) & 0x3F)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+            static_cast<char>(0x80 | (c & 0x3F))};
 }
-std::string hugeColourWord(int size)
+std::string hugeColourWord(int size, char32_t first = 0x1F600)
 {
     std::string word;
     for (int i = 0; i < 32; ++i)
-        word += hugeColourGlyph(i);
+        word += hugeColourGlyph(i, first);
     return "<div style=\"position:absolute;left:0;top:40px;white-space:nowrap;font-size:" + std::to_string(size) + "px\">" +
            word + "</div>";
 }
-std::string hugeColourGlyphs(int size)
+std::string hugeColourGlyphs(int size, char32_t first = 0x1F600)
 {
     std::string out;
     for (int i = 0; i < 32; ++i)
-        out += "<div style=\"position:absolute;left:0;top:0;font-size:" + std::to_string(size) + "px\">" + hugeColourGlyph(i) +
-               "</div>";
+        out += "<div style=\"position:absolute;left:0;top:0;font-size:" + std::to_string(size) + "px\">" +
+               hugeColourGlyph(i, first) + "</div>";
     return out;
 }
 
@@ -257,6 +262,19 @@ const Drawn kDrawn[] = {
 // pages drew 8 ms a picture, some 2 s a frame).
 constexpr int64_t kFrameMarginMicros = 30'000;
 
+// A processor time read on a shared machine is what the work took plus what others cost the
+// thread (its caches taken, its processor stolen by the host): others only add to it. A cost
+// over its bound is measured again, the same work, up to three tries in all, and the least
+// taken.
+constexpr int kTries = 3;
+int64_t leastOfTries(int64_t bound, const std::function<int64_t(int)>& cost)
+{
+    int64_t least = cost(0);
+    for (int attempt = 1; attempt < kTries && least > bound; ++attempt)
+        least = std::min(least, cost(attempt));
+    return least;
+}
+
 TEST(WebViewDrawingTest, AFramesDrawingCostsThePageNoMoreThanAPlainPagesWithinAMargin)
 {
     constexpr int kFrames = 8;
@@ -266,18 +284,22 @@ TEST(WebViewDrawingTest, AFramesDrawingCostsThePageNoMoreThanAPlainPagesWithinAM
             const int64_t plain = framesCost(plainPage(bTimer), bTimer, way, kFrames);
             for (const Drawn& drawn : kDrawn) {
                 SCOPED_TRACE(drawn.name);
-                const int64_t cost = framesCost(stackedPage(drawn.box, drawn.count, bTimer), bTimer, way, kFrames);
-                EXPECT_LE(cost, plain + kFrames * kFrameMarginMicros)
+                const int64_t bound = plain + kFrames * kFrameMarginMicros;
+                const int64_t cost = leastOfTries(bound, [&](int) {
+                    return framesCost(stackedPage(drawn.box, drawn.count, bTimer), bTimer, way, kFrames);
+                });
+                EXPECT_LE(cost, bound)
                     << "the frame thread spent " << cost / kFrames << " us a frame, a plain page " << plain / kFrames;
             }
         }
 }
 
-// A glyph made whole in huge type costs the frame thread tens of milliseconds, far more than its
-// pixels are counted at: no frame draws more than one such glyph past its share. Every frame that
-// draws the page, from its first, costs at most what the frame drawing a page of one such glyph
-// costs, within the margin, for 32 of them in one word (one run of a face: it was drawn whole in
-// one piece, 230 to 300 ms) or stacked in boxes of their own.
+// A glyph made whole in huge type costs the frame thread milliseconds, far more than its pixels
+// are counted at: no frame draws more than one such glyph past its share. Every frame that draws
+// the page, from its first, costs at most the frame's share more than the frame drawing a page of
+// one such glyph, within a margin, for 32 of them in one word (one run of a face: it was drawn
+// whole in one piece, the frame some 45 ms where one glyph's took 6) or stacked in boxes of their
+// own.
 TEST(WebViewDrawingTest, NoFrameDrawsMoreThanAHugeGlyphPastItsShare)
 {
     const auto worstFrame = [](const std::string& html) {
@@ -297,16 +319,32 @@ TEST(WebViewDrawingTest, NoFrameDrawsMoreThanAHugeGlyphPastItsShare)
         EXPECT_FALSE(canvas.needsDisplay()) << "the drawing never came whole";
         return worst;
     };
-    // A size of their own: glyphs the process made before, at another test's size, are not made
-    // again.
-    constexpr int kSize = 480;
-    const int64_t one = worstFrame(stackedPage(kBackdrop + "<div style=\"position:absolute;left:0;top:40px;font-size:" +
-                                                   std::to_string(kSize) + "px\">" + hugeColourGlyph(0) + "</div>",
-                                               1, false));
-    for (const auto& [name, box] : {std::pair{"in one word", hugeColourWord(kSize)}, {"stacked", hugeColourGlyphs(kSize)}}) {
-        SCOPED_TRACE(name);
-        const int64_t worst = worstFrame(stackedPage(kBackdrop + box, 1, false));
-        EXPECT_LE(worst, one + kFrameMarginMicros) << "the costliest frame took " << worst << " us, one glyph's " << one;
+    // A frame's share of the thread's processor time, and some milliseconds for what the last
+    // read of its clock misses.
+    constexpr int64_t kPastShareMicros = platform::ui::PageStages::kDrawMicrosPerFrame + 10'000;
+    // Emoji of their own, a set of 32 for each case and try: the pictures of glyphs another test,
+    // case or try drew, at any size, are not read again. One glyph of the set, then its 32.
+    constexpr int kSize = 640;
+    const struct {
+        const char* name;
+        std::string (*box)(int, char32_t);
+        char32_t sets[kTries];
+    } cases[] = {
+        {"in one word", hugeColourWord, {0x1F620, 0x1F440, 0x1F460}},
+        {"stacked", hugeColourGlyphs, {0x1F340, 0x1F400, 0x1F480}},
+    };
+    for (const auto& drawn : cases) {
+        SCOPED_TRACE(drawn.name);
+        int64_t one = 0, worst = 0;
+        const int64_t excess = leastOfTries(kPastShareMicros, [&](int attempt) {
+            const char32_t set = drawn.sets[attempt];
+            one = worstFrame(stackedPage(kBackdrop + "<div style=\"position:absolute;left:0;top:40px;font-size:" +
+                                             std::to_string(kSize) + "px\">" + hugeColourGlyph(0, set) + "</div>",
+                                         1, false));
+            worst = worstFrame(stackedPage(kBackdrop + drawn.box(kSize, set), 1, false));
+            return worst - one;
+        });
+        EXPECT_LE(excess, kPastShareMicros) << "the costliest frame took " << worst << " us, one glyph's " << one;
     }
 }
 
