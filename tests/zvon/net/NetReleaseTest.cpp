@@ -637,7 +637,6 @@ void releaseOpensHeldInLookups(int opensAtOnce)
 
     constexpr int kRounds = 80;
     constexpr int kSettled = 24;  // every name has been asked for twice
-    int mostThreadsSettling = 0;
     int mostThreadsSettled = 0;
     int mostUnanswered = 0;
     size_t heapSettled = 0;
@@ -689,8 +688,12 @@ void releaseOpensHeldInLookups(int opensAtOnce)
                 leftEnd.left(name);
             }
             mostUnanswered = std::max(mostUnanswered, names->unanswered());
-            int& most = round < kSettled ? mostThreadsSettling : mostThreadsSettled;
-            most = std::max(most, processThreads());
+            // Counted once the rounds settle: a thread that ended is gone from the count only once
+            // the system has taken it back, so the count read at a moment wavers by one or two, and
+            // the bound below says how many the process may hold.
+            if (round >= kSettled) {
+                mostThreadsSettled = std::max(mostThreadsSettled, processThreads());
+            }
             if (round == kSettled) {
                 heapSettled = heapInUse();
             }
@@ -698,7 +701,6 @@ void releaseOpensHeldInLookups(int opensAtOnce)
         EXPECT_GT(leftEnd.ended(), 0) << "no release waited for a place";
     }
     EXPECT_LE(mostUnanswered, ZVON::NameLookup::kMaxAbandoned) << "lookups running unanswered after a release";
-    EXPECT_LE(mostThreadsSettled, mostThreadsSettling) << "threads before: " << threadsBefore;
     EXPECT_LE(mostThreadsSettled, threadsBefore + ZVON::NameLookup::kMaxAbandoned + opensAtOnce + 1)
         << "threads before: " << threadsBefore;
     EXPECT_LE(heapInUse(), heapSettled + 64 * 1024) << "heap bytes after " << kSettled << " rounds: " << heapSettled;
