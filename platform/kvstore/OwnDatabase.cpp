@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <unistd.h>
 
 namespace platform::OwnDatabase {
@@ -21,11 +22,13 @@ namespace platform::OwnDatabase {
 namespace {
 
 // The path as an SQLite URI ("file:" and the path, every byte but letters, digits and "/-._~"
-// written as %XX), so that the file can be opened with URI parameters whatever its name holds.
+// written as %XX), so that the file can be opened with URI parameters whatever its name holds. An
+// absolute path follows an empty authority ("file://" and the path): a path that begins with "//"
+// would otherwise name a host.
 std::string uriOf(const std::string& path)
 {
     static const char kHex[] = "0123456789ABCDEF";
-    std::string uri = "file:";
+    std::string uri = path.rfind('/', 0) == 0 ? "file://" : "file:";
     for (const char c : path) {
         const auto nByte = static_cast<unsigned char>(c);
         if (std::isalnum(nByte) != 0 || std::strchr("/-._~", c) != nullptr) {
@@ -138,29 +141,48 @@ int open(const std::string& path, int nFlags, sqlite3*& pDatabase, std::string* 
     return nResult;
 }
 
+namespace {
+
+// The rows of a query (its one parameter bound to `parameter` where given), each given to `row`
+// with its first column as text, until `row` says to stop: SQLITE_DONE once read, else the
+// failure.
+int eachRow(sqlite3* pDatabase, const char* pQuery, const char* parameter,
+            const std::function<bool(const std::string&, sqlite3_stmt*)>& row)
+{
+    sqlite3_stmt* pStatement = nullptr;
+    int nResult = sqlite3_prepare_v2(pDatabase, pQuery, -1, &pStatement, nullptr);
+    if (nResult == SQLITE_OK && parameter != nullptr)
+        nResult = sqlite3_bind_text(pStatement, 1, parameter, -1, SQLITE_TRANSIENT);
+    while (nResult == SQLITE_OK || nResult == SQLITE_ROW) {
+        nResult = sqlite3_step(pStatement);
+        if (nResult != SQLITE_ROW)
+            break;
+        const auto* pName = reinterpret_cast<const char*>(sqlite3_column_text(pStatement, 0));
+        if (!row(pName != nullptr ? pName : "", pStatement))
+            nResult = SQLITE_DONE;
+    }
+    sqlite3_finalize(pStatement);
+    return nResult;
+}
+
+} // namespace
+
 TableCheck hasColumns(const std::string& table, std::vector<Column> columns)
 {
     return [table, columns = std::move(columns)](sqlite3* pDatabase) {
         Judgement judgement;
-        sqlite3_stmt* pStatement = nullptr;
-        int nResult = sqlite3_prepare_v2(pDatabase, "SELECT name, pk FROM pragma_table_info(?1)", -1, &pStatement, nullptr);
-        if (nResult == SQLITE_OK)
-            nResult = sqlite3_bind_text(pStatement, 1, table.c_str(), -1, SQLITE_TRANSIENT);
         size_t nFound = 0;
         size_t nMatching = 0;
-        while (nResult == SQLITE_OK || nResult == SQLITE_ROW) {
-            nResult = sqlite3_step(pStatement);
-            if (nResult != SQLITE_ROW)
-                break;
-            const auto* pName = reinterpret_cast<const char*>(sqlite3_column_text(pStatement, 0));
-            const std::string name = pName != nullptr ? pName : "";
-            const int nPrimaryKey = sqlite3_column_int(pStatement, 1);
-            nFound++;
-            nMatching += static_cast<size_t>(std::count_if(columns.begin(), columns.end(), [&](const Column& column) {
-                return name == column.m_pName && nPrimaryKey == column.m_nPrimaryKey;
-            }));
-        }
-        sqlite3_finalize(pStatement);
+        const int nResult = eachRow(pDatabase, "SELECT name, pk FROM pragma_table_info(?1)", table.c_str(),
+                                    [&](const std::string& name, sqlite3_stmt* pStatement) {
+                                        const int nPrimaryKey = sqlite3_column_int(pStatement, 1);
+                                        nFound++;
+                                        nMatching += static_cast<size_t>(
+                                            std::count_if(columns.begin(), columns.end(), [&](const Column& column) {
+                                                return name == column.m_pName && nPrimaryKey == column.m_nPrimaryKey;
+                                            }));
+                                        return true;
+                                    });
         if (nResult != SQLITE_DONE)
             return failedRead(nResult);
         if (nFound > 0 && !(nFound == columns.size() && nMatching == columns.size())) {
@@ -175,22 +197,13 @@ TableCheck hasColumns(const std::string& table, std::vector<Column> columns)
 
 Judgement judge(sqlite3* pDatabase, const std::vector<std::string>& own, const TableCheck& tableCheck)
 {
-    sqlite3_stmt* pStatement = nullptr;
-    int nResult = sqlite3_prepare_v2(pDatabase, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1,
-                                     &pStatement, nullptr);
     std::optional<std::string> foreign;
-    while (nResult == SQLITE_OK || nResult == SQLITE_ROW) {
-        nResult = sqlite3_step(pStatement);
-        if (nResult != SQLITE_ROW)
-            break;
-        const auto* pName = reinterpret_cast<const char*>(sqlite3_column_text(pStatement, 0));
-        const std::string name = pName != nullptr ? pName : "";
-        if (name.rfind("sqlite_", 0) != 0 && std::find(own.begin(), own.end(), name) == own.end()) {
-            foreign = name;
-            nResult = SQLITE_DONE;
-        }
-    }
-    sqlite3_finalize(pStatement);
+    int nResult = eachRow(pDatabase, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", nullptr,
+                          [&](const std::string& name, sqlite3_stmt*) {
+                              if (name.rfind("sqlite_", 0) != 0 && std::find(own.begin(), own.end(), name) == own.end())
+                                  foreign = name;
+                              return !foreign;
+                          });
     if (nResult != SQLITE_DONE)
         return failedRead(nResult);
     Judgement judgement;
