@@ -68,14 +68,18 @@ bool createPrivateFile(const std::string& file)
     return false;
 }
 
-// Tightens a file judged the keychain's own to its owner alone; false, said, when it cannot.
+// Tightens a file judged the keychain's own to its owner alone; false, said, when it cannot. The
+// file is reached through a descriptor of its place alone (O_PATH): closing any other descriptor
+// of a file lets go of every lock this process holds on it, the open connection's among them, and
+// another program closing the file as if it were the last would then remove the log and index of
+// write-ahead mode under that connection.
 bool makePrivate(const std::string& file)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd = ::open(file.c_str(), O_PATH | O_CLOEXEC | O_NOFOLLOW);
     struct stat status{};
     bool ok = fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1;
     if (ok && (status.st_mode & 077) != 0)
-        ok = fchmod(fd, 0600) == 0;
+        ok = chmod(("/proc/self/fd/" + std::to_string(fd)).c_str(), 0600) == 0;
     if (!ok)
         std::fprintf(stderr, "Keychain: cannot make %s private to its owner\n", file.c_str());
     if (fd >= 0)

@@ -336,6 +336,39 @@ TEST(FileKeychain, WhatAnotherProgramLeavesInAnyJournalModeIsValid)
     }
 }
 
+// Another program that opens the keychain's file, reads it and closes while the keychain has it
+// open leaves the keychain's connection as it was, in a rollback journal's mode and in
+// write-ahead mode: what the keychain changes after that, a third program reads while the
+// keychain stays open. (Making the file private let go of the connection's locks; in write-ahead
+// mode the other program, closing as if it were the last, removed the log and its index under
+// the keychain, whose later changes no other program saw.)
+TEST(FileKeychain, AnotherProgramOpeningAndClosingTheFileLeavesTheKeychainsConnectionAsItWas)
+{
+    for (const char* pMode : {"DELETE", "WAL"}) {
+        SCOPED_TRACE(pMode);
+        TempFolder folder;
+        const std::string path = folder.path() + "/keychain.sqlite";
+        {
+            std::unique_ptr<FileKeychain> keychain = FileKeychain::open(path);
+            ASSERT_TRUE(keychain);
+            ASSERT_EQ(keychain->add(item("oauth_token_access"), "token-1", kOAuthType), KeychainStatus::Ok);
+        }
+        testing_support::SqliteShell(path).run(std::string("PRAGMA journal_mode = ") + pMode + ";");
+        // Readable by the group: the keychain makes it private as it opens.
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        std::unique_ptr<FileKeychain> keychain = FileKeychain::open(path);
+        ASSERT_TRUE(keychain);
+        EXPECT_EQ(keychain->find(item("oauth_token_access")).value_or("-"), "token-1");
+        EXPECT_EQ(testing_support::SqliteShell(path).run("SELECT count(*) FROM items;"), std::vector<std::string>{"1"});
+        EXPECT_EQ(keychain->add(item("oauth_token_secret"), "secret-2", kOAuthType), KeychainStatus::Ok);
+        EXPECT_EQ(testing_support::SqliteShell(path).run("SELECT account FROM items ORDER BY account;"),
+                  (std::vector<std::string>{"oauth_token_access", "oauth_token_secret"}));
+        struct stat status{};
+        ASSERT_EQ(::stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0600u);
+    }
+}
+
 TEST(FileKeychain, StoredItemsReadBackThroughTheSqliteTool)
 {
     if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0)
