@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 #include <random>
 
 namespace {
@@ -321,6 +322,64 @@ TEST_F(FlacTest, ATotalTheFramesContradictGivesWayToTheData)
             EXPECT_EQ(readFile(raw), reference);
         }
     }
+    system->release();
+}
+
+// A file of frame headers alone, one after another after its stream information, costs its open
+// no more than an honest file of its size: the last frame is looked for from the end, every
+// header a candidate whose frame would run to the end, and each candidate's checksum was counted
+// afresh (a third of a megabyte of headers, 48 s).
+TEST_F(FlacTest, AFileOfFrameHeadersAloneCostsItsOpenWhatAnHonestFileDoes)
+{
+    const std::string honestPath = flacFile("headers_honest", 16, 2, 44100, "", 2.0);
+    const Bytes honest = readFile(honestPath);
+    // The signature and the metadata blocks, each a byte of its kind (the last marked) and a
+    // 24-bit length.
+    size_t at = 4;
+    for (bool last = false; !last && at + 4 <= honest.size();) {
+        last = (honest[at] & 0x80) != 0;
+        at += 4 + (size_t(honest[at + 1]) << 16 | size_t(honest[at + 2]) << 8 | honest[at + 3]);
+    }
+    ASSERT_LT(at, honest.size());
+    // A header of a numbered frame of 4,096 frames, 44.1 kHz, two channels of 16 bits, frame 0,
+    // its checksum (CRC-8) after it.
+    Bytes header = {0xFF, 0xF8, 0xC9, 0x18, 0x00};
+    uint8_t crc = 0;
+    for (const uint8_t b : header) {
+        crc ^= b;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 0x80) ? uint8_t((crc << 1) ^ 0x07) : uint8_t(crc << 1);
+        }
+    }
+    header.push_back(crc);
+    Bytes headers(honest.begin(), honest.begin() + long(at));
+    while (headers.size() + header.size() + 2 <= honest.size()) {
+        headers.insert(headers.end(), header.begin(), header.end());
+    }
+    headers.resize(honest.size(), 0);
+    const std::string headersPath = honestPath + ".headers.flac";
+    writeFile(headersPath, headers);
+
+    ZVON::System* system = nullptr;
+    ASSERT_NO_FATAL_FAILURE(createSilentSystem(&system));
+    const auto openCost = [system](const std::string& path, ZVON_RESULT* result) {
+        timespec before{};
+        timespec after{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+        ZVON::Sound* sound = nullptr;
+        *result = system->createStream(path.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound);
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+        if (sound != nullptr) {
+            sound->release();
+        }
+        return double(after.tv_sec - before.tv_sec) + double(after.tv_nsec - before.tv_nsec) / 1e9;
+    };
+    ZVON_RESULT honestResult = ZVON_OK;
+    ZVON_RESULT headersResult = ZVON_OK;
+    const double honestCost = openCost(honestPath, &honestResult);
+    const double headersCost = openCost(headersPath, &headersResult);
+    EXPECT_EQ(honestResult, ZVON_OK);
+    EXPECT_LE(headersCost, honestCost + 0.5) << "the honest file's open took " << honestCost << " s; result " << headersResult;
     system->release();
 }
 

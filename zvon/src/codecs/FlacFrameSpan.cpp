@@ -36,6 +36,19 @@ uint16_t crc16(const uint8_t* bytes, size_t length)
     return crc;
 }
 
+// The product of two polynomials of the frame checksum's field, modulo its polynomial.
+uint16_t crc16Times(uint16_t a, uint16_t b)
+{
+    uint16_t product = 0;
+    for (int bit = 15; bit >= 0; --bit) {
+        product = (product & 0x8000) ? uint16_t((product << 1) ^ 0x8005) : uint16_t(product << 1);
+        if ((a >> bit) & 1) {
+            product ^= b;
+        }
+    }
+    return product;
+}
+
 // A block of pool memory, given back when it goes.
 struct PoolBlock {
     uint8_t* pBytes = nullptr;
@@ -152,11 +165,21 @@ bool FlacFrameSpan::measure(Codec* codec, uint64_t firstFrame, uint64_t dataEnd,
             if (window >= 128 + 2 && std::memcmp(tail.pBytes + window - 128, "TAG", 3) == 0) {
                 end = window - 128;
             }
-            for (unsigned int i = end >= 2 ? end - 2 : 0; i-- > 0 && !measured;) {
+            // Each candidate's frame runs to the data's end, its checksum the last two bytes: the
+            // checksum of the bytes from the candidate on is kept as the candidate moves back, a
+            // byte put before k bytes adding its own checksum times x^8k (the checksum is linear),
+            // so that the window costs its length whatever it holds (a checksum counted afresh
+            // from each candidate cost the square of it: a window of headers alone, seconds).
+            const unsigned int checked = end >= 2 ? end - 2 : 0;
+            const uint16_t stored = end >= 2 ? uint16_t(uint16_t(tail.pBytes[checked]) << 8 | tail.pBytes[checked + 1]) : 0;
+            uint16_t fromHere = 0;  // the checksum of the bytes from i to `checked`
+            uint16_t shift = 1;     // x^8k, k the bytes after i
+            for (unsigned int i = checked; i-- > 0 && !measured;) {
+                fromHere ^= crc16Times(crc16(tail.pBytes + i, 1), shift);
+                shift = crc16Times(shift, 0x100);
                 Header last;
-                if (tail.pBytes[i] == 0xFF &&
+                if (tail.pBytes[i] == 0xFF && fromHere == stored &&
                     parseHeader(tail.pBytes + i, std::min(kMaxHeaderBytes, end - i), fixedBlock, &last) &&
-                    crc16(tail.pBytes + i, end - 2 - i) == (uint16_t(tail.pBytes[end - 2]) << 8 | tail.pBytes[end - 1]) &&
                     last.nFirstSample + last.nBlockSize > start.nFirstSample) {
                     *samples = last.nFirstSample + last.nBlockSize - start.nFirstSample;
                     measured = true;
