@@ -425,9 +425,10 @@ void AppDelegate::renderScene()
         m_pRootViewController->performCommand(nCode);
     m_pPurchases->update();
     // Saved data the store could not take (another program held it) is tried again about once a
-    // second, without waiting for the store, so that it is written soon after the store frees.
+    // second, without waiting for the store, so that it is written soon after the store frees;
+    // with nothing kept, the store takes a look at the file (what a later write is judged by).
     if (m_nFrame % SAVE_RETRY_FRAMES == 0)
-        if (GLSystem* pSystem = InterfaceCPP::getSystem(); pSystem != nullptr && pSystem->hasUnsavedData())
+        if (GLSystem* pSystem = InterfaceCPP::getSystem(); pSystem != nullptr)
             pSystem->flushSavedData(false);
     m_nFrame++;
 }

@@ -63,7 +63,9 @@ public:
     virtual std::vector<std::string> keys() = 0;
     // Writes what earlier puts, removes and changes could not; true when nothing is left unwritten,
     // refused or not made. With bWait the store waits for another program's hold as a write does;
-    // without, it tries once and returns at once (for a frame loop).
+    // without, it tries once and returns at once (for a frame loop, which calls it now and then
+    // with nothing kept too: a store that judges a later write by what the file held before it
+    // takes a look at the file then).
     virtual bool flush(bool /*bWait*/) { return m_NotMade.empty(); }
     // The keys whose last put, remove or change is kept, not yet written; sorted.
     virtual std::vector<std::string> unwrittenKeys() const { return {}; }

@@ -616,6 +616,16 @@ void SqliteKeyValueStore::dropWritesTheFileHolds()
 
 bool SqliteKeyValueStore::flush(bool bWait)
 {
+    // A frame's flush with nothing kept looks at the file (at no cost where nobody committed
+    // anything since): a write that later meets a hold of every lock is judged by what the file
+    // held a moment before, not by a look long past, which a change another program made in
+    // between, before the write, would contradict. (A change in that moment stays one nothing can
+    // place before or after the write.)
+    if (!bWait && m_Unwritten.empty() && !m_bReading && m_bSetUp && m_pDatabase != nullptr) {
+        HoldWait::set(m_pDatabase, 0);
+        look();
+        HoldWait::set(m_pDatabase, BUSY_TIMEOUT_MS);
+    }
     return writeUnwritten(bWait ? patience() : 0) && m_Refused.empty() && changesNotMade().empty();
 }
 

@@ -125,6 +125,48 @@ TEST(JournalModesTest, WhatAnotherProgramLeavesInAnyJournalModeIsValid)
     }
 }
 
+// A folder of any name holds the saved data, whatever another program left beside the file:
+// one reached through a path that begins with "//" (as a home of "/" makes the default folder's),
+// and one whose name holds "?", "#", "%" and a space. (A path that began with "//" was read as
+// naming a host: the journals could not be judged, and the saved data was off on every run.)
+TEST(JournalModesTest, AFolderOfAnyNameHoldsTheSavedData)
+{
+    platform::HoldWait::FrameThread frameThread;
+    for (const char* pName : {"plain", "what?#%20 now"}) {
+        for (const bool bDoubleSlash : {false, true}) {
+            for (const char* pMode : {"DELETE", "PERSIST"}) {
+                SCOPED_TRACE(std::string(pName) + (bDoubleSlash ? ", reached through //" : "") + ", " + pMode);
+                Folder folder;
+                const fs::path inner = folder.m_path / pName;
+                fs::create_directory(inner);
+                fs::permissions(inner, fs::perms::owner_all, fs::perm_options::replace);
+                const std::string reached = (bDoubleSlash ? "/" : "") + inner.string();
+                std::string error;
+                testing::internal::CaptureStderr();
+                {
+                    auto pStore = SqliteKeyValueStore::openInDirectory(reached, &error);
+                    ASSERT_NE(pStore, nullptr) << error << testing::internal::GetCapturedStderr();
+                    EXPECT_TRUE(pStore->put("profile", bytesOf("first")));
+                    EXPECT_TRUE(pStore->close());
+                }
+                const std::string file = (inner / SqliteKeyValueStore::FILE_NAME).string();
+                SqliteShell(file).run(std::string("PRAGMA journal_mode = ") + pMode +
+                                      ";\nINSERT OR REPLACE INTO entries VALUES ('other.note', CAST('s1' AS BLOB));");
+                auto pStore = SqliteKeyValueStore::openInDirectory(reached, &error);
+                ASSERT_NE(pStore, nullptr) << error << testing::internal::GetCapturedStderr();
+                bool bFailed = true;
+                EXPECT_EQ(pStore->read("profile", bFailed), bytesOf("first"));
+                EXPECT_FALSE(bFailed);
+                EXPECT_TRUE(pStore->put("profile", bytesOf("second")));
+                EXPECT_TRUE(pStore->close());
+                EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+                EXPECT_EQ(entriesOf(file),
+                          (std::map<std::string, Bytes>{{"profile", bytesOf("second")}, {"other.note", bytesOf("s1")}}));
+            }
+        }
+    }
+}
+
 // A write of a key the store never read, kept while another program (in each journal mode, chosen
 // after the store opened) holds the file's write lock or every lock: when that program then saves
 // the same key, its value is kept, the store's refusal is said, and the value is named lost at the
@@ -180,6 +222,50 @@ TEST(JournalModesTest, ASameKeyChangeAfterAKeptWriteIsRefusedInEveryJournalMode)
                 }
             }
         }
+    }
+}
+
+// Another program changes a value, and later holds every lock of the file; the store saves the
+// same value in that hold, and the hold commits nothing of it. The frame's flush, nothing kept,
+// looked at the file between the change and the hold: the save is judged by what the file held
+// then, and goes in once the hold ends, nothing named lost. (It was judged by the store's look as it
+// began reading, before the change, and refused as a change that may have come after the save.)
+TEST(JournalModesTest, AChangeAFramesLookSawBeforeTheSaveIsNoReasonToRefuseIt)
+{
+    platform::HoldWait::FrameThread frameThread;
+    for (const char* pMode : kModes) {
+        SCOPED_TRACE(pMode);
+        Folder folder;
+        seasoned(folder);
+        testing::internal::CaptureStderr();
+        auto pStore = SqliteKeyValueStore::openInDirectory(folder.m_path.string());
+        if (!pStore)
+            testing::internal::GetCapturedStderr();
+        ASSERT_NE(pStore, nullptr);
+        EXPECT_TRUE(pStore->beginReading(0));
+        pStore->endReading();
+        SqliteShell other(folder.file());
+        other.run(std::string("PRAGMA journal_mode = ") + pMode + ";\n"
+                  "INSERT OR REPLACE INTO entries VALUES ('game_campaign', CAST('theirs' AS BLOB));");
+        const bool bLooked = pStore->flush(false);
+        other.run("BEGIN EXCLUSIVE;");
+        const bool bAtOnce = pStore->put("game_campaign", bytesOf("ours"));
+        other.run("INSERT OR REPLACE INTO entries VALUES ('other.note', CAST('s1' AS BLOB));");
+        const std::string committed = joined(other.run("COMMIT;"));
+        const bool bFlushed = pStore->flush(false);
+        const bool bClosed = pStore->close();
+        const std::string said = testing::internal::GetCapturedStderr();
+        other.close();
+        EXPECT_EQ(committed, "");
+        EXPECT_TRUE(bLooked) << said;
+        EXPECT_FALSE(bAtOnce) << "kept while the other program holds the file\n" << said;
+        EXPECT_TRUE(bFlushed) << said;
+        EXPECT_TRUE(bClosed) << said;
+        EXPECT_EQ(said.find("was changed"), std::string::npos) << said;
+        EXPECT_EQ(said.find("lost"), std::string::npos) << said;
+        const std::map<std::string, Bytes> entries = entriesOf(folder.file());
+        EXPECT_EQ(entries.at("game_campaign"), bytesOf("ours"));
+        EXPECT_EQ(entries.at("other.note"), bytesOf("s1"));
     }
 }
 
