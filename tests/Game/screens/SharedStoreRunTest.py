@@ -10,6 +10,11 @@ folder; the store, read by this process with Python's sqlite3 module, is the ora
     never read the store before the hold, so what the answer replaced cannot be known (SQLite lets
     no read through a hold of every lock); the answer is written over what the game first finds,
     the run says so once, and ends with status 0.
+  - A folder whose stores another program wrote in SQLite's PERSIST, TRUNCATE or WAL journal mode
+    (leaving a journal that holds nothing to replay, or the file turned to WAL with that program's
+    connection left open, idle): a start of the game, a battle and the offline tool's runs use the
+    stores as they are, each ending with status 0 and naming nothing lost; the other program's
+    values stay, and the battle is stored.
   - Ordinary starts and quits, and battles, beside a loop of vudarovod-offline runs on the same
     folder: every run of either ends with status 0 and names nothing lost, and the counters the
     game raises hold every raise (a start and a battle here; RAVELMOOR_SHARED_STORE_EXHAUSTIVE=1
@@ -134,6 +139,53 @@ class SharedStoreRunTest(unittest.TestCase):
                       (APPROVAL, os.path.join(self.work, "hold", "userdefaults.sqlite")), said)
         self.assertEqual(said.count("was saved while another program held"), 1, said)
         self.assertNotIn("lost", said)
+
+    def test_stores_another_program_wrote_in_any_journal_mode_are_used_as_they_are(self):
+        for mode in ("PERSIST", "TRUNCATE", "WAL"):
+            with self.subTest(mode=mode):
+                data = self.folder("mode-" + mode.lower())
+                # A first start, and the offline tool's first run, which makes the keychain.
+                status, words = self.run_alone(data, "yes", 160)
+                self.assertEqual(status, 0, words[-3000:])
+                first = subprocess.run([OFFLINE_TOOL, "--data-dir", data, "--user", "7", "open"], capture_output=True,
+                                       text=True, timeout=120)
+                self.assertEqual(first.returncode, 0, first.stderr)
+                writes = {"userdefaults.sqlite": ("INSERT OR REPLACE INTO entries VALUES ('other.note', CAST('s1' AS BLOB))",
+                                                  "SELECT value FROM entries WHERE key = 'other.note'"),
+                          "keychain.sqlite": ("INSERT OR REPLACE INTO items VALUES ('other', 'other', 'other', 0, x'01')",
+                                              "SELECT value FROM items WHERE security_domain = 'other'")}
+                others = []
+                for name, (write, _) in writes.items():
+                    other = sqlite3.connect(os.path.join(data, name), isolation_level=None, timeout=30)
+                    self.assertEqual(other.execute("PRAGMA journal_mode=" + mode).fetchone()[0].upper(), mode)
+                    other.execute(write)
+                    others.append(other)
+                try:
+                    if mode != "WAL":
+                        for other in others:
+                            other.close()
+                        for name in writes:
+                            self.assertTrue(os.path.exists(os.path.join(data, name + "-journal")) or mode == "TRUNCATE",
+                                            name)
+                    before = SeasonedStore.stored(data)
+                    runs = [self.run_alone(data, "yes", 160), self.run_alone(data, "yes", 300, battle=True)]
+                    for verb in ("open", "pending", "list"):
+                        result = subprocess.run([OFFLINE_TOOL, "--data-dir", data, "--user", "7", verb],
+                                                capture_output=True, text=True, timeout=120)
+                        runs.append((result.returncode, result.stderr))
+                    for status, words in runs:
+                        self.assertEqual(status, 0, words[-3000:])
+                        self.assertNotIn("lost", words)
+                finally:
+                    for other in others:
+                        other.close()
+                after = SeasonedStore.stored(data)
+                self.assertGreaterEqual(int(after[SESSIONS][1:]), int(before[SESSIONS][1:]))
+                self.assertNotEqual(after["game_campaign"], before["game_campaign"], "the battle saved nothing")
+                for name, (_, read) in writes.items():
+                    kept = sqlite3.connect(os.path.join(data, name), timeout=30)
+                    self.assertIsNotNone(kept.execute(read).fetchone(), name)
+                    kept.close()
 
     def test_ordinary_starts_and_battles_beside_the_offline_tool_lose_nothing_and_fail_nothing(self):
         runs = [False] * 50 + [True] * 10 if EXHAUSTIVE else [False, True]
