@@ -205,11 +205,7 @@ TEST_F(SoundOpenWaysTest, EveryCodecOpensEveryWayBlockingOrNot)
     const std::string bank = write("bank.dls", miditest::oneSineBank().write());
     // A sample bank of a PCM and an IMA ADPCM sample.
     zsbtest::Bank zsb;
-    zsbtest::Sample pcm;
-    pcm.sName = "pcm";
-    pcm.nLength = 256;
-    pcm.aData = zsbtest::bytesOf16(zsbtest::signal16(256, 1, 1));
-    zsb.aSamples.push_back(pcm);
+    zsb.aSamples.push_back(zsbtest::pcmSample("pcm", 256));
     zsbtest::Sample adpcm;
     adpcm.sName = "adpcm";
     adpcm.nMode = 0x400000;
@@ -318,11 +314,7 @@ TEST_F(SoundOpenWaysTest, EveryCodecOpensEveryWayBlockingOrNot)
 TEST_F(SoundOpenWaysTest, ASampleOnlyOpenedSaysPlayingIsNotForIt)
 {
     zsbtest::Bank zsb;
-    zsbtest::Sample pcm;
-    pcm.sName = "pcm";
-    pcm.nLength = 4096;
-    pcm.aData = zsbtest::bytesOf16(zsbtest::signal16(4096, 1, 1));
-    zsb.aSamples.push_back(pcm);
+    zsb.aSamples.push_back(zsbtest::pcmSample("pcm", 4096));
     const std::string bank = write("only_opened.zsb", zsb.bytes());
     ZVON::Sound* sound = nullptr;
     ASSERT_EQ(m_pSystem->createSound(bank.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_OPEN_ONLY, nullptr, &sound),

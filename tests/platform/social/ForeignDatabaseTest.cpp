@@ -42,6 +42,14 @@ public:
     ~Folder() { fs::remove_all(m_Path); }
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
+    // A data folder in it, of the user's own.
+    fs::path dataFolder() const
+    {
+        const fs::path data = m_Path / "data";
+        fs::create_directory(data);
+        fs::permissions(data, fs::perms::owner_all, fs::perm_options::replace);
+        return data;
+    }
     fs::path m_Path;
 };
 
@@ -250,9 +258,7 @@ TEST(ForeignDatabase, AnEmptyFileWithAnotherNameIsNotAStoreOfOurs)
     for (const Store& store : kStores) {
         SCOPED_TRACE(store.m_pName);
         Folder root;
-        const fs::path data = root.m_Path / "data";
-        fs::create_directory(data);
-        fs::permissions(data, fs::perms::owner_all, fs::perm_options::replace);
+        const fs::path data = root.dataFolder();
         const fs::path other = root.m_Path / "notes.txt";
         { std::ofstream touch(other); }
         fs::create_hard_link(other, data / store.m_pFile);
@@ -301,9 +307,7 @@ TEST(ForeignDatabase, AKeychainWhoseTableOfItemsIsAnotherProgramsIsSetAside)
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.m_pName);
         Folder root;
-        const fs::path data = root.m_Path / "data";
-        fs::create_directory(data);
-        fs::permissions(data, fs::perms::owner_all, fs::perm_options::replace);
+        const fs::path data = root.dataFolder();
         const fs::path file = data / "keychain.sqlite";
         sqlite3* pDatabase = nullptr;
         ASSERT_EQ(sqlite3_open(file.c_str(), &pDatabase), SQLITE_OK);

@@ -23,6 +23,18 @@ namespace {
 using namespace filetest;
 using namespace zsbtest;
 
+// Half a second of a stereo sweep (with the sox noise given besides), made an MP3 by lame at the
+// rate and bitrate given, as a bank's MPEG sample holds one.
+std::string sweptMp3(const std::string& name, int rate, int kbps, const std::string& noise)
+{
+    const std::string wav = temp(name + ".wav");
+    const std::string mp3 = temp(name + ".mp3");
+    EXPECT_TRUE(run("sox -R -n -r " + std::to_string(rate) + " -b 16 -c 2 '" + wav + "' synth 0.5 sine 300-2000" + noise +
+                    " gain -8"));
+    EXPECT_TRUE(run("lame -S -t -b " + std::to_string(kbps) + " '" + wav + "' '" + mp3 + "'"));
+    return mp3;
+}
+
 const ZVON::ZVON_CODEC_DESCRIPTION_EX* zsb()
 {
     return ZVON::CodecZSB::getDescriptionEx();
@@ -636,10 +648,7 @@ TEST(ZsbTest, ASubsoundLoadedLaterHoldsWhatItsDataDecodesTo)
     if (!have("sox") || !have("lame")) {
         GTEST_SKIP() << "sox or lame is not installed";
     }
-    const std::string wav = temp("later.wav");
-    const std::string mp3 = temp("later.mp3");
-    ASSERT_TRUE(run("sox -R -n -r 44100 -b 16 -c 2 '" + wav + "' synth 0.5 sine 300-2000 pinknoise gain -8"));
-    ASSERT_TRUE(run("lame -S -t -b 128 '" + wav + "' '" + mp3 + "'"));
+    const std::string mp3 = sweptMp3("later", 44100, 128, " pinknoise");
     const Bytes frames = readFile(mp3);
     OpenCodec file(ZVON::CodecMPEG::getDescriptionEx(), frames);
     ASSERT_EQ(file.result(), ZVON_OK);
@@ -811,6 +820,30 @@ TEST(ZsbTest, AdpcmKeptCompressedRendersTheSamplesDecodedOnesDo)
         ASSERT_GT(a.size(), 44u + 64 * 4);
         EXPECT_TRUE(a == b);
     }
+}
+
+// A sample kept compressed whose bank claims far more frames than its blocks hold holds its
+// blocks' frames, as the same sample decoded does: it renders as the honest bank's does, and
+// zvon-info tells the honest length.
+TEST(ZsbTest, AnAdpcmSampleKeptCompressedHoldsNoMoreThanItsBlocks)
+{
+    const MixedBank mixed;
+    Bank claimed = mixed.oBank;
+    claimed.aSamples[6].nLength = 100000000;
+    const std::string honestPath = temp("blocks_honest.zsb");
+    const std::string claimedPath = temp("blocks_claimed.zsb");
+    writeFile(honestPath, mixed.oBank.bytes());
+    writeFile(claimedPath, claimed.bytes());
+    for (const std::string way : {"--compressed", "", "--stream"}) {
+        SCOPED_TRACE(way);
+        const std::string honest = temp("blocks_honest.wav");
+        const std::string lying = temp("blocks_claimed.wav");
+        ASSERT_EQ(std::system(("'" + kRender + "' " + way + " --subsound 6 -o '" + honest + "' '" + honestPath + "'").c_str()), 0);
+        ASSERT_EQ(std::system(("'" + kRender + "' " + way + " --subsound 6 -o '" + lying + "' '" + claimedPath + "'").c_str()), 0);
+        EXPECT_TRUE(readFile(lying) == readFile(honest)) << readFile(lying).size() << " bytes against " << readFile(honest).size();
+    }
+    const std::string told = capture("'" + kInfo + "' --subsounds '" + claimedPath + "' | grep 'subsound: 6'");
+    EXPECT_NE(told.find("length_pcm=320 "), std::string::npos) << told;
 }
 
 // A sample of more than two channels is several MPEG streams of one or two channels, their
@@ -1011,10 +1044,7 @@ TEST(ZsbTest, MemoryAccountingCountsWhatTheBankHolds)
     if (!have("sox") || !have("lame")) {
         GTEST_SKIP() << "sox or lame is not installed";
     }
-    const std::string wav = temp("memory.wav");
-    const std::string mp3 = temp("memory.mp3");
-    ASSERT_TRUE(run("sox -R -n -r 22050 -b 16 -c 2 '" + wav + "' synth 0.5 sine 300-2000 gain -8"));
-    ASSERT_TRUE(run("lame -S -t -b 64 '" + wav + "' '" + mp3 + "'"));
+    const std::string mp3 = sweptMp3("memory", 22050, 64, "");
     Bank bank;
     Sample s;
     s.sName = "mpeg";

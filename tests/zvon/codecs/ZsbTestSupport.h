@@ -306,4 +306,14 @@ inline Bytes bytesOf16(const std::vector<int16_t>& pcm)
     return b;
 }
 
+// A mono 16-bit PCM sample of `frames` frames of the test signal, named.
+inline Sample pcmSample(const std::string& name, uint32_t frames)
+{
+    Sample s;
+    s.sName = name;
+    s.nLength = frames;
+    s.aData = bytesOf16(signal16(frames, 1, 1));
+    return s;
+}
+
 } // namespace zsbtest

@@ -741,6 +741,35 @@ TEST_F(MusicOracleTest, XmStereoSamplesMatchLibopenmpt)
     compareWithOpenmpt(xm);
 }
 
+namespace {
+
+// A song whose sample claims a length its file does not hold: zvon-info tells the honest file's
+// length of it, and the player library takes it; where the bytes the file holds are the honest
+// sample's (`same`), it plays as the library plays it and renders as the honest file does.
+void playsAsTheHonestFile(const ZVON::ZVON_CODEC_DESCRIPTION_EX* description, const char* extension, const Bytes& honest,
+                          const Bytes& claimed, bool same)
+{
+    const std::string honestPath = writeTemp(honest, extension);
+    const std::string lying = writeTemp(claimed, extension);
+    if (same) {
+        compareWithOpenmpt(description, claimed, extension);
+    } else {
+        ASSERT_GT(openmptSeconds(lying), 0.0);
+    }
+    EXPECT_EQ(capture(toolsDir() + "zvon-info --accurate '" + lying + "' | grep length"),
+              capture(toolsDir() + "zvon-info --accurate '" + honestPath + "' | grep length"));
+    renderAccurate(lying, lying + ".wav");
+    renderAccurate(honestPath, honestPath + ".wav");
+    if (same) {
+        EXPECT_EQ(readSongFile(lying + ".wav"), readSongFile(honestPath + ".wav"));
+    }
+    for (const std::string& path : {honestPath, lying, honestPath + ".wav", lying + ".wav"}) {
+        std::remove(path.c_str());
+    }
+}
+
+} // namespace
+
 // A sample whose header claims 0x7FFFFFF0 bytes, in a file of a few kilobytes, plays what the
 // file holds of it, as libopenmpt plays it (8 and 16-bit, mono and stereo: the claim splits a
 // stereo sample's halves, so the bytes there are all left), opened, measured and rendered by the
@@ -758,26 +787,11 @@ TEST_F(MusicOracleTest, AnXmSampleLongerThanItsFilePlaysWhatTheFileHolds)
             s.aValues = sineValues(32, 40, sixteen ? 20000 : 100);
             xm.cell(0, 0, 0) = xmNote(49);
             xm.aPatterns[0].nRows = 16;
-            const std::string honest = writeTemp(xm.write(), ".xm");
+            const Bytes honest = xm.write();
             s.nLengthClaim = 0x7FFFFFF0;
             const Bytes claimed = xm.write();
             ASSERT_LT(claimed.size(), 4096u);
-            const std::string lying = writeTemp(claimed, ".xm");
-            if (!stereo) {
-                compareWithOpenmpt(ZVON::CodecXM::getDescriptionEx(), claimed, ".xm");
-            } else {
-                ASSERT_GT(openmptSeconds(lying), 0.0);
-            }
-            EXPECT_EQ(capture(toolsDir() + "zvon-info --accurate '" + lying + "' | grep length"),
-                      capture(toolsDir() + "zvon-info --accurate '" + honest + "' | grep length"));
-            renderAccurate(lying, lying + ".wav");
-            renderAccurate(honest, honest + ".wav");
-            if (!stereo) {
-                EXPECT_EQ(readSongFile(lying + ".wav"), readSongFile(honest + ".wav"));
-            }
-            for (const std::string& path : {honest, lying, honest + ".wav", lying + ".wav"}) {
-                std::remove(path.c_str());
-            }
+            playsAsTheHonestFile(ZVON::CodecXM::getDescriptionEx(), ".xm", honest, claimed, !stereo);
         }
     }
 }
@@ -809,6 +823,34 @@ ItFile itSong(bool instruments, bool loop = false)
 }
 
 } // namespace
+
+// An IT sample whose header claims far more frames than the file holds after its data's place
+// plays what the file holds, as the honest file does: the claim sizes nothing (it was read as
+// the sample's length and its frames allocated).
+TEST_F(MusicOracleTest, AnItSampleLongerThanItsFilePlaysWhatTheFileHolds)
+{
+    for (const bool stereo : {false, true}) {
+        for (const bool sixteen : {false, true}) {
+            SCOPED_TRACE(std::string(stereo ? "stereo " : "mono ") + (sixteen ? "16-bit" : "8-bit"));
+            ItFile it = itSong(false);
+            ItSample& s = it.aSamples[0];
+            s.bSixteen = sixteen;
+            s.bStereo = stereo;
+            s.aValues = sineValues(32, 40, sixteen ? 20000 : 100);
+            if (stereo) {
+                const std::vector<int> left = s.aValues;
+                s.aValues.insert(s.aValues.end(), left.begin(), left.end());
+            }
+            it.cell(0, 0, 0) = itNote(60);
+            it.aPatterns[0].nRows = 16;
+            const Bytes honest = it.write();
+            s.nLengthClaim = 0x7FFFFFF0;
+            const Bytes claimed = it.write();
+            ASSERT_LT(claimed.size(), 8192u);
+            playsAsTheHonestFile(ZVON::CodecIT::getDescriptionEx(), ".it", honest, claimed, true);
+        }
+    }
+}
 
 TEST_F(MusicOracleTest, ItTimingAndRowEffectsMatchLibopenmpt)
 {
