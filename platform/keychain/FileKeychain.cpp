@@ -72,14 +72,19 @@ bool createPrivateFile(const std::string& file)
 // file is reached through a descriptor of its place alone (O_PATH): closing any other descriptor
 // of a file lets go of every lock this process holds on it, the open connection's among them, and
 // another program closing the file as if it were the last would then remove the log and index of
-// write-ahead mode under that connection.
+// write-ahead mode under that connection. Its mode is changed through the descriptor's name in
+// /proc; where there is none, through the file's own name (in the data folder, which is the
+// owner's alone), and the descriptor tells whether that file took it.
 bool makePrivate(const std::string& file)
 {
     const int fd = ::open(file.c_str(), O_PATH | O_CLOEXEC | O_NOFOLLOW);
     struct stat status{};
     bool ok = fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1;
-    if (ok && (status.st_mode & 077) != 0)
+    if (ok && (status.st_mode & 077) != 0) {
         ok = chmod(("/proc/self/fd/" + std::to_string(fd)).c_str(), 0600) == 0;
+        if (!ok && errno == ENOENT)
+            ok = chmod(file.c_str(), 0600) == 0 && fstat(fd, &status) == 0 && (status.st_mode & 0777) == 0600;
+    }
     if (!ok)
         std::fprintf(stderr, "Keychain: cannot make %s private to its owner\n", file.c_str());
     if (fd >= 0)
