@@ -17,6 +17,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -335,16 +336,21 @@ TEST(WebViewDrawingTest, NoFrameDrawsMoreThanAHugeGlyphPastItsShare)
     };
     for (const auto& drawn : cases) {
         SCOPED_TRACE(drawn.name);
-        int64_t one = 0, worst = 0;
+        std::string least; // what the least try measured
+        int64_t leastExcess = INT64_MAX;
         const int64_t excess = leastOfTries(kPastShareMicros, [&](int attempt) {
             const char32_t set = drawn.sets[attempt];
-            one = worstFrame(stackedPage(kBackdrop + "<div style=\"position:absolute;left:0;top:40px;font-size:" +
-                                             std::to_string(kSize) + "px\">" + hugeColourGlyph(0, set) + "</div>",
-                                         1, false));
-            worst = worstFrame(stackedPage(kBackdrop + drawn.box(kSize, set), 1, false));
+            const int64_t one = worstFrame(stackedPage(kBackdrop + "<div style=\"position:absolute;left:0;top:40px;font-size:" +
+                                                           std::to_string(kSize) + "px\">" + hugeColourGlyph(0, set) + "</div>",
+                                                       1, false));
+            const int64_t worst = worstFrame(stackedPage(kBackdrop + drawn.box(kSize, set), 1, false));
+            if (worst - one < leastExcess) {
+                leastExcess = worst - one;
+                least = "the costliest frame took " + std::to_string(worst) + " us, one glyph's " + std::to_string(one);
+            }
             return worst - one;
         });
-        EXPECT_LE(excess, kPastShareMicros) << "the costliest frame took " << worst << " us, one glyph's " << one;
+        EXPECT_LE(excess, kPastShareMicros) << least;
     }
 }
 
