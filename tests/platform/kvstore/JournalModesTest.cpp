@@ -74,6 +74,25 @@ std::string joined(const std::vector<std::string>& lines)
     return text;
 }
 
+// The other program's hold committed, then the store's flush as a frame makes it and its close:
+// what each answered, and what the store said since the test began to capture it.
+struct HoldEnd {
+    std::string committed;
+    bool bFlushed = false;
+    bool bClosed = false;
+    std::string said;
+};
+HoldEnd endHold(SqliteShell& other, SqliteKeyValueStore& store)
+{
+    HoldEnd end;
+    end.committed = joined(other.run("COMMIT;"));
+    end.bFlushed = store.flush(false);
+    end.bClosed = store.close();
+    end.said = testing::internal::GetCapturedStderr();
+    other.close();
+    return end;
+}
+
 // Another program writes into the store in each journal mode, then closes or stays open, idle:
 // what it leaves beside the file (a journal zeroed in place, an empty one, a log and its index)
 // is SQLite's own. The store opens without a word, reads, saves and closes whole, and the file
@@ -196,11 +215,7 @@ TEST(JournalModesTest, ASameKeyChangeAfterAKeptWriteIsRefusedInEveryJournalMode)
                 const bool bAtOnce = pStore->put("userdefault.approval", bytesOf("sNO"));
                 if (!theirKey.empty())
                     other.run("INSERT OR REPLACE INTO entries VALUES ('" + theirKey + "', CAST('sMAYBE' AS BLOB));");
-                const std::string committed = joined(other.run("COMMIT;"));
-                const bool bFlushed = pStore->flush(false);
-                const bool bClosed = pStore->close();
-                const std::string said = testing::internal::GetCapturedStderr();
-                other.close();
+                const auto [committed, bFlushed, bClosed, said] = endHold(other, *pStore);
                 EXPECT_EQ(committed, "");
                 EXPECT_FALSE(bAtOnce) << "kept while the other program holds the file\n" << said;
                 const bool bSameKey = theirKey == "userdefault.approval";
@@ -251,11 +266,7 @@ TEST(JournalModesTest, AChangeAFramesLookSawBeforeTheSaveIsNoReasonToRefuseIt)
         other.run("BEGIN EXCLUSIVE;");
         const bool bAtOnce = pStore->put("game_campaign", bytesOf("ours"));
         other.run("INSERT OR REPLACE INTO entries VALUES ('other.note', CAST('s1' AS BLOB));");
-        const std::string committed = joined(other.run("COMMIT;"));
-        const bool bFlushed = pStore->flush(false);
-        const bool bClosed = pStore->close();
-        const std::string said = testing::internal::GetCapturedStderr();
-        other.close();
+        const auto [committed, bFlushed, bClosed, said] = endHold(other, *pStore);
         EXPECT_EQ(committed, "");
         EXPECT_TRUE(bLooked) << said;
         EXPECT_FALSE(bAtOnce) << "kept while the other program holds the file\n" << said;
