@@ -8,6 +8,8 @@
 #include "kvstore/MemoryKeyValueStore.h"
 #include "kvstore/SqliteKeyValueStore.h"
 
+#include "../../support/StoreFolder.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -77,18 +79,7 @@ Bytes patterned(size_t n)
     return record;
 }
 
-// A folder of its own for a test's database, removed afterwards.
-struct DatabaseFolder {
-    std::filesystem::path m_path;
-    DatabaseFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ravelmoor-save-XXXXXX").string();
-        m_path = mkdtemp(pattern.data());
-    }
-    ~DatabaseFolder() { std::filesystem::remove_all(m_path); }
-    DatabaseFolder(const DatabaseFolder&) = delete;
-    DatabaseFolder& operator=(const DatabaseFolder&) = delete;
-};
+using DatabaseFolder = testing_support::StoreFolder;
 
 // The profile record a new system on the folder's database loads (empty for none).
 Bytes profileLoadedAnew(const DatabaseFolder& folder)

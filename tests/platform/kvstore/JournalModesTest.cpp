@@ -10,7 +10,7 @@
 
 #include "../../support/SqliteShell.h"
 
-#include "StoreFolder.h"
+#include "../../support/StoreFolder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

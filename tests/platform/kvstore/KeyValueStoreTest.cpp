@@ -6,7 +6,7 @@
 
 #include "../../support/CommandOutput.h"
 
-#include "StoreFolder.h"
+#include "../../support/StoreFolder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

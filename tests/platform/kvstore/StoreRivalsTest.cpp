@@ -5,7 +5,7 @@
 #include "kvstore/HoldWait.h"
 #include "kvstore/SqliteKeyValueStore.h"
 
-#include "StoreFolder.h"
+#include "../../support/StoreFolder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
