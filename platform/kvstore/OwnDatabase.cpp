@@ -1,6 +1,6 @@
-// OwnDatabase: the names checked, then opened without following links; the file judged by its
-// table names, the store's own look and its integrity check, reading only. Every file is judged
-// through SQLite: none of its bytes is looked at here.
+// OwnDatabase: the names checked, then opened by the one resolved name without following links;
+// the file judged by its table names, the store's own look and its integrity check, reading only.
+// Every file is judged through SQLite: none of its bytes is looked at here.
 #include "kvstore/OwnDatabase.h"
 
 #include "files/OwnFile.h"
@@ -99,10 +99,10 @@ bool Judgement::isHeld() const
     return m_nKind == NOT_JUDGED && isHeldCode(m_nResult);
 }
 
-bool checkJournals(const std::string& path, std::string* pError, Journals when)
+bool checkJournals(const std::string& file, std::string* pError, Journals when)
 {
     for (const char* pSuffix : kJournalSuffixes) {
-        const std::string journal = path + pSuffix;
+        const std::string journal = file + pSuffix;
         if (!OwnFile::check(journal, pError))
             return false;
         if (when == Journals::WHILE_OPEN && std::strcmp(pSuffix, "-shm") == 0)
@@ -117,22 +117,21 @@ bool checkJournals(const std::string& path, std::string* pError, Journals when)
             continue; // SQLite's own kind of file, or nothing SQLite would take for a database
         if (!nPages && !DamagedDatabase::isDamageCode(nResult))
             return refuse(pError, "cannot read " + journal + ": " + sqlite3_errstr(nResult));
-        return refuse(pError, journal + " holds a database, not SQLite's " + pSuffix + " file of " + path +
+        return refuse(pError, journal + " holds a database, not SQLite's " + pSuffix + " file of " + file +
                                   ": another program's file, not one of this program's own");
     }
     return true;
 }
 
-int open(const std::string& path, int nFlags, sqlite3*& pDatabase, std::string* pError, int nWaitMillis)
+int open(const std::string& file, int nFlags, sqlite3*& pDatabase, std::string* pError, int nWaitMillis)
 {
     pDatabase = nullptr;
-    std::string resolved;
-    if (!OwnFile::resolve(path, resolved, pError) || !checkJournals(path, pError, Journals::BEFORE_OPEN))
+    if (!OwnFile::check(file, pError) || !checkJournals(file, pError, Journals::BEFORE_OPEN))
         return SQLITE_CANTOPEN;
-    const int nResult = sqlite3_open_v2(resolved.c_str(), &pDatabase, nFlags | SQLITE_OPEN_NOFOLLOW, nullptr);
+    const int nResult = sqlite3_open_v2(file.c_str(), &pDatabase, nFlags | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (nResult != SQLITE_OK) {
         if (pError != nullptr)
-            *pError = "cannot open " + path + ": " + (pDatabase != nullptr ? sqlite3_errmsg(pDatabase) : sqlite3_errstr(nResult));
+            *pError = "cannot open " + file + ": " + (pDatabase != nullptr ? sqlite3_errmsg(pDatabase) : sqlite3_errstr(nResult));
         sqlite3_close(pDatabase);
         pDatabase = nullptr;
         return nResult;

@@ -78,49 +78,54 @@ int setUpDatabase(sqlite3* pDatabase, std::string& damage)
     return nResult;
 }
 
-// Opens the file (OwnDatabase: what is not a file of ours is refused, the reason in pError) and
-// sets it up (setUpDatabase). SQLITE_OK and the database, or the failure with the database when
-// SQLite made one.
-int openDatabase(const std::string& path, sqlite3*& pDatabase, std::string& damage, std::string* pError = nullptr)
+// Opens the file by its resolved name (OwnDatabase: what is not a file of ours is refused, the
+// reason in pError) and sets it up (setUpDatabase). SQLITE_OK and the database, or the failure with
+// the database when SQLite made one.
+int openDatabase(const std::string& file, sqlite3*& pDatabase, std::string& damage, std::string* pError = nullptr)
 {
     damage.clear();
-    const int nResult = OwnDatabase::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, pDatabase, pError,
+    const int nResult = OwnDatabase::open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, pDatabase, pError,
                                           SqliteKeyValueStore::BUSY_TIMEOUT_MS);
     if (nResult != SQLITE_OK)
         return nResult;
     return setUpDatabase(pDatabase, damage);
 }
 
-// A damaged file is kept whole beside a fresh one, said once; the fresh one is opened in its place.
-int startAfresh(const std::string& path, sqlite3*& pDatabase, std::string& damage)
+// A damaged file is kept whole beside a fresh one, said once (naming the store by the path it was
+// given); the fresh one is opened in its place. Both by the resolved name.
+int startAfresh(const std::string& path, const std::string& file, sqlite3*& pDatabase, std::string& damage)
 {
     sqlite3_close(pDatabase);
     pDatabase = nullptr;
     std::string aside;
-    if (!DamagedDatabase::setAside(path, &aside))
+    if (!DamagedDatabase::setAside(file, &aside))
         return SQLITE_CORRUPT;
     std::fprintf(stderr, "saved data: %s %s; it is kept as %s and a fresh store is started\n", path.c_str(), damage.c_str(),
                  aside.c_str());
-    return openDatabase(path, pDatabase, damage);
+    return openDatabase(file, pDatabase, damage);
 }
 
 } // namespace
 
 std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::string& path, std::string* pError)
 {
+    // The one name every file of the store is reached by from now on: the folder's real name.
+    std::string file;
+    if (!OwnFile::resolve(path, file, pError))
+        return nullptr;
     sqlite3* pDatabase = nullptr;
     std::string damage;
     std::string refusal;
-    int nResult = openDatabase(path, pDatabase, damage, &refusal);
+    int nResult = openDatabase(file, pDatabase, damage, &refusal);
     if (!damage.empty())
-        nResult = startAfresh(path, pDatabase, damage);
+        nResult = startAfresh(path, file, pDatabase, damage);
     if (pDatabase != nullptr && OwnDatabase::isHeldCode(nResult)) {
         // Another program holds the file for now: the store opens, and its judging and set-up
         // (and every read and write) wait until the file is free; nothing is written into it
         // before it is judged the store's own.
         std::fprintf(stderr, "saved data: %s is held by another program (%s); it is read and written once it is free\n",
                      path.c_str(), sqlite3_errstr(nResult));
-        auto pStore = std::unique_ptr<SqliteKeyValueStore>(new SqliteKeyValueStore(pDatabase, path));
+        auto pStore = std::unique_ptr<SqliteKeyValueStore>(new SqliteKeyValueStore(pDatabase, path, file));
         pStore->m_bSetUp = false;
         pStore->m_sWriteFailure = sqlite3_errstr(nResult);
         pStore->noteWait(nResult, BUSY_TIMEOUT_MS);
@@ -134,7 +139,7 @@ std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::string
         sqlite3_close(pDatabase);
         return nullptr;
     }
-    auto pStore = std::unique_ptr<SqliteKeyValueStore>(new SqliteKeyValueStore(pDatabase, path));
+    auto pStore = std::unique_ptr<SqliteKeyValueStore>(new SqliteKeyValueStore(pDatabase, path, file));
     pStore->look();
     return pStore;
 }
@@ -146,12 +151,12 @@ bool SqliteKeyValueStore::finishSetUp(int nWaitMillis, HoldWait::Where where)
     if (m_bSetUp)
         return true;
     if (m_pDatabase == nullptr &&
-        OwnDatabase::open(m_sPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, m_pDatabase, &m_sWriteFailure,
+        OwnDatabase::open(m_sFile, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, m_pDatabase, &m_sWriteFailure,
                           BUSY_TIMEOUT_MS) != SQLITE_OK)
         return false;
     // The names are looked at again: they may have changed while another program held the file.
-    if (std::string refusal; !OwnFile::check(m_sPath, &refusal) ||
-                             !OwnDatabase::checkJournals(m_sPath, &refusal, OwnDatabase::Journals::WHILE_OPEN)) {
+    if (std::string refusal; !OwnFile::check(m_sFile, &refusal) ||
+                             !OwnDatabase::checkJournals(m_sFile, &refusal, OwnDatabase::Journals::WHILE_OPEN)) {
         m_sWriteFailure = refusal;
         return false;
     }
@@ -160,7 +165,7 @@ bool SqliteKeyValueStore::finishSetUp(int nWaitMillis, HoldWait::Where where)
     int nResult = setUpDatabase(m_pDatabase, damage);
     if (!damage.empty()) {
         // When nothing could be set aside the connection is gone: the next try opens the file again.
-        nResult = startAfresh(m_sPath, m_pDatabase, damage);
+        nResult = startAfresh(m_sPath, m_sFile, m_pDatabase, damage);
     }
     HoldWait::set(m_pDatabase, BUSY_TIMEOUT_MS);
     m_bSetUp = nResult == SQLITE_OK;
@@ -464,13 +469,10 @@ int SqliteKeyValueStore::readOne(const std::string& key, WriteGuard::Block& bloc
 int SqliteKeyValueStore::readNow(const std::string& key, WriteGuard::Block& block)
 {
     block.reset();
-    // The name as the store's own connection was opened, a link put there since refused. Opened
+    // The name the store's own connection was opened by, a link put there since refused. Opened
     // read-only: it takes no lock but a reader's, for the one statement, and writes nothing.
-    std::string resolved;
-    if (!OwnFile::resolve(m_sPath, resolved, nullptr))
-        return SQLITE_CANTOPEN;
     sqlite3* pNow = nullptr;
-    int nResult = sqlite3_open_v2(resolved.c_str(), &pNow, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
+    int nResult = sqlite3_open_v2(m_sFile.c_str(), &pNow, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (nResult == SQLITE_OK) {
         HoldWait::set(pNow, 0);
         nResult = readBlock(pNow, key, block);

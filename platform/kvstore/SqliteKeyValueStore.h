@@ -46,7 +46,10 @@ public:
     // and its writes are kept, as when it is held after the open. Null, with the reason in pError,
     // when the file cannot be opened or created, or when what stands at its name or its journals'
     // is not a file of ours (a symbolic link, a hard link, a folder, a pipe, another program's
-    // file at a journal's name: OwnDatabase), left as it is.
+    // file at a journal's name: OwnDatabase), left as it is. The path is resolved once, here
+    // (OwnFile::resolve): its folder may be reached through links (a data folder kept on another
+    // disk, a home that is a link), and every file of the store is reached by that folder's real
+    // name from then on; a link at the file itself is refused.
     static std::unique_ptr<SqliteKeyValueStore> open(const std::string& path, std::string* pError = nullptr);
     // Creates the folder (and its parents) when missing and opens FILE_NAME in it. A symbolic link
     // on the way that points nowhere is named as such.
@@ -86,7 +89,10 @@ public:
     static constexpr int READ_POLL_MS = 5;
 
 private:
-    SqliteKeyValueStore(sqlite3* pDatabase, std::string path) : m_pDatabase(pDatabase), m_sPath(std::move(path)) {}
+    SqliteKeyValueStore(sqlite3* pDatabase, std::string path, std::string file)
+        : m_pDatabase(pDatabase), m_sPath(std::move(path)), m_sFile(std::move(file))
+    {
+    }
     // A write the file has not taken yet: a put or remove, with the block to store (none for a
     // remove) and what it must find there, as this process knew the key when it made the write;
     // or a change, made of what the file holds as it is written (m_Block then its result).
@@ -157,7 +163,11 @@ private:
 
     sqlite3* m_pDatabase; // owned; closed by close() (the destructor closes a store not closed)
     bool m_bSetUp = true; // the table is made and the file checked (false: another program held it)
-    std::string m_sPath;
+    std::string m_sPath;  // as the store was opened by its caller: what the store's words name
+    // The one name every file of the store is reached by (OwnFile::resolve of m_sPath, once, as
+    // the store opened): the database, reopened and read again, its journals looked at, and a
+    // damaged file set aside, all where the first open found them.
+    std::string m_sFile;
     // Writes the file has not taken yet, by key. Only the last one of each key is kept, as only
     // the last one would remain in the file.
     std::map<std::string, Kept> m_Unwritten;
