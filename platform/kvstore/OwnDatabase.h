@@ -35,6 +35,9 @@ int open(const std::string& file, int nFlags, sqlite3*& pDatabase, std::string* 
 // When the journals are looked at: before this program's connection to the database is open, or
 // while it is. Then "-shm" is judged by its name alone: SQLite keeps its locks in that file, and a
 // descriptor of our own on it, once closed, would let go of every lock this process holds there.
+// Before the open it is judged so too wherever this process has it open already (another
+// connection of the process to the same database uses it: SQLite's own index, judged as that
+// connection opened).
 enum class Journals {
     BEFORE_OPEN,
     WHILE_OPEN,
@@ -45,7 +48,8 @@ enum class Journals {
 // nothing, or a regular file of one name (OwnFile::check) that SQLite does not read as a database
 // of a page or more. Its journals, logs and index are no database to it (it answers "not a
 // database"), and an empty file is one of its own left empty. False with the reason naming the
-// file otherwise, or when SQLite cannot read it. Nothing is written, no lock is taken.
+// file otherwise, or when SQLite cannot read it. Nothing is written, no lock is taken, and no
+// descriptor this process may hold locks through is closed.
 bool checkJournals(const std::string& file, std::string* pError, Journals when = Journals::BEFORE_OPEN);
 
 // Whether an SQLite result says another program holds the file (busy or locked): a store to

@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -530,6 +534,63 @@ TEST(SqliteStoreRivalsTest, AFileDeletedOrReplacedUnderTheStoreIsSaidAsSuch)
             << said;
         EXPECT_EQ(said.find("readonly"), std::string::npos) << said;
     }
+}
+
+// Whether another process finds a lock standing on the file: a process of its own asks for a
+// write lock over the whole of it (F_GETLK, which takes nothing) and answers.
+bool lockedForOthers(const std::string& path)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        struct flock lock{};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (fd < 0 || ::fcntl(fd, F_GETLK, &lock) != 0)
+            ::_exit(2);
+        ::_exit(lock.l_type == F_UNLCK ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "cannot ask about the locks of " << path;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
+// Two stores on one file in write-ahead mode, in one process: the second one's open leaves the
+// first one's locks in the log's index standing, as another program sees them (a close of any
+// descriptor of a file lets go of every lock the process holds there, so the index is not opened
+// to be judged while the process has it open). Were that lock gone, another program opening the
+// file would take itself for the only one on it and start the index afresh under the first store.
+// Both stores read and write on, and the file holds what each wrote.
+TEST(SqliteStoreRivalsTest, ASecondStoreOnTheFileLeavesTheLocksOfTheFirstInTheLogsIndex)
+{
+    RivalFolder folder;
+    ASSERT_TRUE(openStore(folder)->put("a", std::vector<uint8_t>{1}));
+    {
+        sqlite3* pOther = nullptr;
+        ASSERT_EQ(sqlite3_open(folder.file().c_str(), &pOther), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(pOther, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(pOther);
+    }
+    const std::string index = folder.file() + "-shm";
+    auto pFirst = openStore(folder);
+    ASSERT_NE(pFirst, nullptr);
+    bool bFailed = true;
+    EXPECT_EQ(pFirst->read("a", bFailed), Block(std::vector<uint8_t>{1}));
+    ASSERT_TRUE(lockedForOthers(index)) << "the first store holds no lock in the index to keep";
+    auto pSecond = openStore(folder);
+    ASSERT_NE(pSecond, nullptr);
+    EXPECT_TRUE(lockedForOthers(index)) << "the second store's open let go of the first store's locks";
+    EXPECT_TRUE(pSecond->put("b", std::vector<uint8_t>{2}));
+    EXPECT_TRUE(pFirst->put("c", std::vector<uint8_t>{3}));
+    EXPECT_TRUE(lockedForOthers(index));
+    EXPECT_TRUE(pFirst->close());
+    EXPECT_TRUE(pSecond->close());
+    OtherProgram other(folder.file());
+    EXPECT_EQ(other.blockOf("a"), Block(std::vector<uint8_t>{1}));
+    EXPECT_EQ(other.blockOf("b"), Block(std::vector<uint8_t>{2}));
+    EXPECT_EQ(other.blockOf("c"), Block(std::vector<uint8_t>{3}));
 }
 
 } // namespace
