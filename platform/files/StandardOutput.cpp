@@ -12,6 +12,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,15 +48,26 @@ std::string outputPlace()
     return "its file";
 }
 
-// Why the output refuses every write, asked of it with a write of nothing: /dev/full answers
-// ENOSPC to any write, so a failed flush whose error went unread (a line-buffered stream flushes
-// each line as it is printed, and nobody looks at that flush) is still named. A write of nothing
-// writes nothing anywhere, and succeeds where only some writes fail (a file's full disk, its size
-// limit): 0 then, the reason not known any more.
+// Why the output refuses every write, where that can be told without writing anything: a failed
+// flush whose error went unread (a line-buffered stream flushes each line as it is printed, and
+// nobody looks at that flush) is still named. A device is asked with a write of nothing, which
+// writes nothing anywhere: /dev/full answers ENOSPC to any write. A regular file refuses every write
+// at or past the run's file-size limit (EFBIG), and a write that crossed it wrote up to the limit
+// and failed so: the output's end (where its next write goes) at the limit says that is why. 0 where
+// only some writes fail (a file's full disk), the reason not known any more.
 int refusalOfEveryWrite()
 {
     const ssize_t nWritten = ::write(1, "", 0);
-    return nWritten < 0 && errno != EINTR ? errno : 0;
+    if (nWritten < 0 && errno != EINTR)
+        return errno;
+    struct stat status{};
+    rlimit limit{};
+    if (::fstat(1, &status) != 0 || !S_ISREG(status.st_mode) || ::getrlimit(RLIMIT_FSIZE, &limit) != 0 ||
+        limit.rlim_cur == RLIM_INFINITY)
+        return 0;
+    const int nFlags = ::fcntl(1, F_GETFL);
+    const off_t nEnd = nFlags != -1 && (nFlags & O_APPEND) != 0 ? status.st_size : ::lseek(1, 0, SEEK_CUR);
+    return nEnd >= 0 && static_cast<rlim_t>(nEnd) >= limit.rlim_cur ? EFBIG : 0;
 }
 
 // The one line saying so; nError 0 when the failed write is not known any more.

@@ -3,7 +3,9 @@
 // would end with status 0 and its output cut short. Every exit finishes standard output here:
 // what the buffer still holds is written out, and the library's error indicator (and the
 // standard streams' state) says whether all of it arrived. A run whose output did not arrive
-// whole says so on standard error, in one line naming where it went, and ends with status 1.
+// whole says so on standard error, in one line naming where it went and, where that can be told,
+// why (the failed write's error, or what the output still refuses: a device's answer, a file at
+// the run's size limit), and ends with status 1.
 // A reader that leaves a pipe early (`| head -1`) is met the same way: its signal, which would end
 // the process at the write and lose what the program has not saved yet, is caught and only
 // noted; the write fails, the program goes on to its end, saves, and says that its output was

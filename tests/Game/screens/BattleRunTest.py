@@ -6,7 +6,8 @@ run ended by SIGTERM, SIGINT or SIGHUP (headless or in a window) saves its battl
 and with a sound server that stopped answering), a pipe named as any output holds no run and loses
 no battle, nor does any kind of file named for the sound (a terminal nobody reads among them), the
 X server going away mid-battle ends the run with the battle saved, output that a reader leaves early or
-that cannot be written (a pipe, a closed descriptor, a full disk) loses no battle, damaged enemy sheets are said once and
+that cannot be written (a pipe, a closed descriptor, a full disk, a file at its size limit) loses no battle, damaged
+enemy sheets are said once and
 the battle starts,
 a malformed map script is said with its line, and bad values or options without --battle are
 refused with the usage and exit status 2."""
@@ -15,6 +16,7 @@ import fcntl
 import os
 import pty
 import re
+import resource
 import shutil
 import signal
 import sqlite3
@@ -478,10 +480,11 @@ class BattleRunTest(unittest.TestCase):
 
     def test_output_a_reader_leaves_or_that_cannot_be_written_loses_no_battle(self):
         """Standard output read by a program that stops after one byte (`| head -c 1`), by one that
-        left before reading (`| true`), closed as the game starts (`>&-`), or /dev/full: the battle
-        (its one command, the archers: 392 bytes scrambled) is stored, and the run ends with status 1,
-        saying in one line that its output was cut short. The battle line is printed as the run
-        ends, after the reader left: the head has ended before the run is told to end."""
+        left before reading (`| true`), closed as the game starts (`>&-`), /dev/full, or a file
+        already at the run's file-size limit (`ulimit -f`, appended to with `>>`): the battle (its
+        one command, the archers: 392 bytes scrambled) is stored, and the run ends with status 1,
+        saying in one line that its output was cut short and why. The battle line is printed as the
+        run ends, after the reader left: the head has ended before the run is told to end."""
         script = self.write_taps("readers", START + BUILD_ARCHERS)
         env = dict(os.environ)
         env.pop("RAVELMOOR_AUDIO_OUTPUT", None)
@@ -529,10 +532,25 @@ class BattleRunTest(unittest.TestCase):
                                         stderr=subprocess.PIPE, text=True, timeout=120, env=env)
             return result.returncode, result.stderr
 
+        # A limit far above what the saved data needs: only the output meets it.
+        limited = os.path.join(self.work, "limited-output.txt")
+        limit = 1 << 20
+
+        def file_at_its_size_limit(data):
+            with open(limited, "wb") as f:
+                f.write(b"." * limit)
+            with open(limited, "ab") as appended:
+                result = subprocess.run(command(data, ["--frames", "300"]), cwd=self.work, stdout=appended,
+                                        stderr=subprocess.PIPE, text=True, timeout=120, env=env,
+                                        preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)))
+            self.assertEqual(os.path.getsize(limited), limit)
+            return result.returncode, result.stderr
+
         cases = [("| head -c 1", head_of_one_byte, "(a pipe): Broken pipe"),
                  ("| true", left_before_reading, "(a pipe): Broken pipe"),
                  ("a closed descriptor", closed, "(closed when the program started)"),
-                 ("/dev/full", full_disk, "(/dev/full): No space left on device")]
+                 ("/dev/full", full_disk, "(/dev/full): No space left on device"),
+                 ("a file at its size limit", file_at_its_size_limit, "(%s): File too large" % limited)]
         for name, run, place in cases:
             with self.subTest(output=name):
                 data = os.path.join(self.work, "readers-%d-data" % cases.index((name, run, place)))
