@@ -6,8 +6,8 @@ run ended by SIGTERM, SIGINT or SIGHUP (headless or in a window) saves its battl
 and with a sound server that stopped answering), a pipe named as any output holds no run and loses
 no battle, nor does any kind of file named for the sound (a terminal nobody reads among them), the
 X server going away mid-battle ends the run with the battle saved, output that a reader leaves early or
-that cannot be written (a pipe, a closed descriptor, a full disk, a file at its size limit) loses no battle, damaged
-enemy sheets are said once and
+that cannot be written (a pipe, a closed descriptor, a full disk, a file at its size limit) loses no battle, nor does
+a reader that never reads holding the run in its last print until it is killed, damaged enemy sheets are said once and
 the battle starts,
 a malformed map script is said with its line, and bad values or options without --battle are
 refused with the usage and exit status 2."""
@@ -560,6 +560,81 @@ class BattleRunTest(unittest.TestCase):
                 complaints = [line for line in said.splitlines() if "standard output" in line]
                 self.assertEqual(len(complaints), 1, said)
                 self.assertIn("ravelmoor: cannot write all of standard output " + place, complaints[0])
+
+    @staticmethod
+    def waits_writing_to_standard_output(pid):
+        """Whether the process's main thread waits in a write to its standard output, a pipe with no
+        room: /proc names the call it waits in (its first argument the descriptor) and where the
+        kernel holds it. None where /proc does not tell."""
+        try:
+            with open("/proc/%d/syscall" % pid) as f:
+                call = f.read().split()
+            with open("/proc/%d/wchan" % pid) as f:
+                where = f.read()
+        except FileNotFoundError:
+            return False  # the process has ended
+        except OSError:
+            return None
+        return len(call) > 1 and call[1] == "0x1" and "pipe_write" in where
+
+    def test_a_run_held_for_good_in_its_last_print_has_saved_its_battle(self):
+        """Standard output a pipe whose room holds only the run's first line, read by nobody, its
+        reader never leaving: the run's last print, the battle line, waits in its write for good.
+        Killed there (SIGKILL, once /proc shows the run waiting in a write to standard output), the
+        run has stored its battle (its one command, the archers: 392 bytes scrambled), since the
+        battle is saved before anything is printed at the end; and nothing but the first line
+        reached the pipe."""
+        script = self.write_taps("unread", START + BUILD_ARCHERS)
+        data = os.path.join(self.work, "unread-data")
+        env = dict(os.environ)
+        env.pop("RAVELMOOR_AUDIO_OUTPUT", None)
+        first_line = b"ApplicationDidFinsihLaunching\n"
+        read_end, write_end = os.pipe()
+        said = []
+        try:
+            fcntl.fcntl(write_end, 1031, 4096)  # F_SETPIPE_SZ: the least a pipe holds, a page
+            filler = b"." * (fcntl.fcntl(write_end, 1032) - len(first_line))  # F_GETPIPE_SZ
+            os.write(write_end, filler)
+            game = subprocess.Popen([PROGRAM, "--headless", "--virtual-clock", "--seed", "5", "--battle", "0",
+                                     "--frames", "300", "--input", script, "--data-dir", data], cwd=self.work,
+                                    stdout=write_end, stderr=subprocess.PIPE, text=True, env=env)
+            os.close(write_end)
+            write_end = None
+            reader = threading.Thread(target=lambda: said.extend(iter(game.stderr.readline, "")), daemon=True)
+            reader.start()
+            try:
+                waiting = False
+                deadline = time.monotonic() + 300
+                while game.poll() is None and time.monotonic() < deadline:
+                    waiting = self.waits_writing_to_standard_output(game.pid)
+                    if waiting is None:
+                        self.skipTest("/proc does not tell what a process waits in")
+                    if waiting:
+                        break
+                    time.sleep(0.05)
+            finally:
+                game.kill()
+                game.wait()
+                reader.join(10)
+                game.stderr.close()
+            self.assertTrue(waiting, "the run never waited in its last print (status %s): %s" %
+                            (game.returncode, "".join(said)))
+            os.set_blocking(read_end, False)
+            arrived = b""
+            try:
+                while True:
+                    chunk = os.read(read_end, 65536)
+                    if not chunk:
+                        break
+                    arrived += chunk
+            except BlockingIOError:
+                pass
+            self.assertEqual(arrived, filler + first_line)
+        finally:
+            os.close(read_end)
+            if write_end is not None:
+                os.close(write_end)
+        self.assertEqual(self.battle_in_file(data), 392, "".join(said))
 
     def test_an_enemy_sheet_that_cannot_load_is_said_once_and_the_battle_starts(self):
         resources = os.path.join(self.work, "resources")
