@@ -653,10 +653,19 @@ unsigned int CodecMPEG::trimmedLength(Codec* codec, Fields& fields, uint64_t dec
     if (decoded == kUnknownSamples) {
         return 0xFFFFFFFFu;
     }
+    return unsigned(std::min<uint64_t>(playedOf(fields, decoded), 0xFFFFFFFEu));
+}
+
+uint64_t CodecMPEG::playedOf(const Fields& fields, uint64_t decoded)
+{
+    if (!fields.bGapless) {
+        return decoded;
+    }
     // The data plays to its end after the delay, less what the reader cuts of the frames the
     // padding lies in, where they lie within the data.
     uint64_t length = decoded > fields.nLeadIn ? decoded - fields.nLeadIn : 0;
     if (fields.nAudioEnd != kUnknownSamples) {
+        const uint64_t frameSamples = fields.nPcmFrameBytes / 2 / unsigned(fields.oWaveFormat.channels);
         const uint64_t last = std::min(fields.nCountEnd, decoded);
         for (uint64_t at = fields.nAudioEnd / frameSamples * frameSamples; at < last; at += frameSamples) {
             const uint64_t end = std::min(at + frameSamples, decoded);
@@ -666,7 +675,41 @@ unsigned int CodecMPEG::trimmedLength(Codec* codec, Fields& fields, uint64_t dec
             length -= std::min(length, end - to);
         }
     }
-    return unsigned(std::min<uint64_t>(length, 0xFFFFFFFEu));
+    return length;
+}
+
+template <class Visit>
+void CodecMPEG::forEachCut(const Fields& fields, Visit visit)
+{
+    if (!fields.bGapless || fields.nAudioEnd == kUnknownSamples) {
+        return;
+    }
+    const uint64_t frameSamples = fields.nPcmFrameBytes / (unsigned(fields.oWaveFormat.channels) * 2);
+    for (uint64_t at = fields.nAudioEnd / frameSamples * frameSamples; at < fields.nCountEnd; at += frameSamples) {
+        uint64_t from = 0;
+        uint64_t to = 0;
+        playedPart(fields, at, at + frameSamples, &from, &to);
+        if (to < at + frameSamples) {
+            visit(to, at + frameSamples);
+        }
+    }
+}
+
+uint64_t CodecMPEG::decodedAt(const Fields& fields, uint64_t position, uint64_t* run)
+{
+    // The delay comes first; a position at or past a cut lies past it (the cuts are in order, so
+    // one past the position leaves every later one past it too).
+    uint64_t at = position + (fields.bGapless ? fields.nLeadIn : 0);
+    uint64_t next = kUnknownSamples;
+    forEachCut(fields, [&](uint64_t cutFrom, uint64_t cutTo) {
+        if (at >= cutFrom) {
+            at += cutTo - cutFrom;
+        } else {
+            next = std::min(next, cutFrom);
+        }
+    });
+    *run = next == kUnknownSamples ? kUnknownSamples : next - at;
+    return at;
 }
 
 void CodecMPEG::playedPart(const Fields& fields, uint64_t start, uint64_t end, uint64_t* from, uint64_t* to)
@@ -965,25 +1008,8 @@ ZVON_RESULT CodecMPEG::setPositionInternal(Codec* codec, Fields& fields, unsigne
     // the padding where the frame count places it, when the data goes on past it: each frame
     // the padding lies in loses its part [to, end) of it (playedPart), and a position at or past
     // such a cut lies past it.
-    uint64_t target = uint64_t(position) + (fields.bGapless ? fields.nLeadIn : 0);
-    const auto forEachCut = [&](auto visit) {
-        if (!fields.bGapless || fields.nAudioEnd == kUnknownSamples) {
-            return;
-        }
-        for (uint64_t at = fields.nAudioEnd / frameSamples * frameSamples; at < fields.nCountEnd; at += frameSamples) {
-            uint64_t from = 0;
-            uint64_t to = 0;
-            playedPart(fields, at, at + frameSamples, &from, &to);
-            if (to < at + frameSamples) {
-                visit(to, at + frameSamples);
-            }
-        }
-    };
-    forEachCut([&](uint64_t cutFrom, uint64_t cutTo) {
-        if (target >= cutFrom) {
-            target += cutTo - cutFrom;
-        }
-    });
+    uint64_t run = 0;
+    const uint64_t target = decodedAt(fields, position, &run);
     uint64_t frame = target / frameSamples;
     frame -= std::min<uint64_t>((codec->m_nFlags & kFlagBank) ? kBankPreRollFrames : kPreRollFrames, frame);
     const uint64_t landed = frame * frameSamples;
@@ -991,7 +1017,7 @@ ZVON_RESULT CodecMPEG::setPositionInternal(Codec* codec, Fields& fields, unsigne
     // target.
     const uint64_t firstDelivered = fields.bGapless ? std::max<uint64_t>(landed, fields.nLeadIn) : landed;
     uint64_t dropped = 0;
-    forEachCut([&](uint64_t cutFrom, uint64_t cutTo) {
+    forEachCut(fields, [&](uint64_t cutFrom, uint64_t cutTo) {
         const uint64_t from = std::max(cutFrom, firstDelivered);
         const uint64_t to = std::min(cutTo, target);
         dropped += to > from ? to - from : 0;

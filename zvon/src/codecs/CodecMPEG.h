@@ -94,6 +94,14 @@ public:
 
     // The fields of the MPEG codec a sound was opened with, or null when its codec is another.
     static const Fields* fieldsOfSound(const SoundI* sound);
+    // The frames of sound that `decoded` samples decoded from the first frame on play: without
+    // the encoder's delay, and without its padding where the frame count places it (playedPart).
+    static uint64_t playedOf(const Fields& fields, uint64_t decoded);
+    // The decoded sample (counted from the first frame) that frame `position` of the sound is,
+    // and in `run` how many frames of the sound follow it without a cut (kUnknownSamples: no
+    // cut after it). Readers of the frames kept compressed play them by it, as this codec's
+    // reading plays them.
+    static uint64_t decodedAt(const Fields& fields, uint64_t position, uint64_t* run);
 
     // Reads a "Xing" header in a frame beginning with its 4-byte header (frameBytes long).
     // ZVON_OK when present (fields filled), ZVON_ERR_FORMAT when not.
@@ -128,6 +136,10 @@ private:
     // The part [from, to) of the frame of decoded samples [start, end) that plays: after the
     // encoder's delay and without its padding, cut as the reference decoder cuts them.
     static void playedPart(const Fields& fields, uint64_t start, uint64_t end, uint64_t* from, uint64_t* to);
+    // visit(from, to) for each stretch [from, to) of decoded samples the padding cuts out of a
+    // frame where the frame count places it, in order.
+    template <class Visit>
+    static void forEachCut(const Fields& fields, Visit visit);
     // Whether the data bears out the "Xing" frame count, as far as the open can see without
     // reading the frames (the byte count against the data, the encoder's checksum, a constant
     // bitrate's frame size); xingStart is the file offset of the "Xing" frame.
