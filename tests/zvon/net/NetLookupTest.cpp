@@ -14,16 +14,27 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <net/if.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -175,43 +186,73 @@ std::vector<std::string> leaveLookupsBehind(const LookupServer& server, zvontest
     return left;
 }
 
-// As many lookups left behind by releases as the engine keeps (their names' server never answers),
-// then, under the engine's default network wait, an open of a name that answers: its name is
-// looked up at once and it opens; an open of a name whose lookup was left joins that lookup and
-// opens with its answer. (The other name waited for one of the left lookups to end, which the
-// default wait did not cover: after 5 s, "network connection failed (52)", never looked up.)
-TEST(NetLookupTest, AnOpenAfterLookupsLeftBehindIsLookedUpAtOnceAndOpens)
+// How a place comes beside as many lookups left behind as the engine keeps.
+enum class Place { kALeftLookupEnds, kAnOpenJoinsALeftName };
+
+// As many lookups left behind by releases as the engine keeps (their names' server never answers):
+// an open of a new name, blocking or not, is refused at once as such, "too many host name lookups
+// left unanswered" (57), its name never asked; an open of a name whose lookup was left joins that
+// lookup, a place. Once a place comes, however it comes, the new name is looked up at once and
+// opens, and the joined name opens with its answer. (The release that would have left one lookup
+// more behind waited for a place instead, for ever with these names; before that the new name
+// waited for one of the left lookups to end and was never looked up.)
+TEST(NetLookupTest, AnOpenOfANewNameBesideTooManyLookupsLeftBehindIsRefusedUntilAPlaceComes)
 {
-    LookupServer server;
-    ASSERT_TRUE(server.ready());
-    zvontest::FakeNames names;
-    const std::vector<std::string> left = leaveLookupsBehind(server, names, ZVON::NameLookup::kMaxAbandoned);
-    ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(testing_support::waitUntil(
-        [&] { return ZVON::NameLookup::abandoned() == ZVON::NameLookup::kMaxAbandoned; },
-        [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
+    for (const Place place : {Place::kALeftLookupEnds, Place::kAnOpenJoinsALeftName}) {
+        SCOPED_TRACE(int(place));
+        LookupServer server;
+        ASSERT_TRUE(server.ready());
+        zvontest::FakeNames names;
+        const std::vector<std::string> left = leaveLookupsBehind(server, names, ZVON::NameLookup::kMaxAbandoned);
+        ASSERT_FALSE(HasFailure());
+        ASSERT_TRUE(testing_support::waitUntil(
+            [&] { return ZVON::NameLookup::abandoned() == ZVON::NameLookup::kMaxAbandoned; },
+            [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
 
-    OpeningSystem opening;
-    ASSERT_NE(opening.pSystem, nullptr);
-    const std::string other = zvontest::FakeNames::freshName("answers");
-    names->hold(other);  // until its lookup is seen to begin
-    zvontest::OpenOnThread open(opening.pSystem, server.url(other), ZVON_MODE_SOFTWARE);
-    zvontest::LetNamesGoAtExit letGo(names);
-    EXPECT_EQ(zvontest::lookedUpAtOnceThenLetGo(names, other, open), ZVON_OK);
-    expectTheTone(open);
-    for (const std::string& name : left) {
-        EXPECT_EQ(names->answered(name), 0) << name;
+        OpeningSystem opening;
+        ASSERT_NE(opening.pSystem, nullptr);
+        const std::string other = zvontest::FakeNames::freshName("answers");
+        ZVON::Sound* sound = nullptr;
+        EXPECT_EQ(opening.pSystem->createSound(server.url(other).c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound),
+                  ZVON_ERR_NET_TOO_MANY_LOOKUPS);
+        EXPECT_EQ(sound, nullptr);
+        if (sound) {
+            sound->release();
+        }
+        ASSERT_EQ(opening.pSystem->createSound(server.url(other).c_str(),
+                                               ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_STREAM | ZVON_MODE_NONBLOCKING,
+                                               nullptr, &sound),
+                  ZVON_OK);
+        ASSERT_TRUE(zvontest::waitSettled(sound));
+        EXPECT_EQ(zvontest::openResult(sound), ZVON_ERR_NET_TOO_MANY_LOOKUPS);
+        EXPECT_EQ(sound->release(), ZVON_OK);
+        EXPECT_EQ(names->begun(other), 0) << "looked up past the bound";
+
+        std::unique_ptr<zvontest::OpenOnThread> joiner;
+        zvontest::LetNamesGoAtExit letGo(names);
+        switch (place) {
+        case Place::kALeftLookupEnds: names->letGo(left[0]); break;
+        case Place::kAnOpenJoinsALeftName:
+            joiner = std::make_unique<zvontest::OpenOnThread>(opening.pSystem, server.url(left[1]), ZVON_MODE_SOFTWARE);
+            break;
+        }
+        ASSERT_TRUE(testing_support::waitUntil(
+            [&] { return ZVON::NameLookup::abandoned() == ZVON::NameLookup::kMaxAbandoned - 1; },
+            [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
+        names->hold(other);  // until its lookup is seen to begin
+        zvontest::OpenOnThread open(opening.pSystem, server.url(other), ZVON_MODE_SOFTWARE);
+        EXPECT_EQ(zvontest::lookedUpAtOnceThenLetGo(names, other, open), ZVON_OK);
+        expectTheTone(open);
+        if (joiner) {
+            names->letGo(left[1]);
+            EXPECT_EQ(joiner->join(), ZVON_OK);
+            expectTheTone(*joiner);
+            EXPECT_EQ(names->begun(left[1]), 1);
+        }
+        for (size_t i = 2; i < left.size(); ++i) {
+            EXPECT_EQ(names->answered(left[i]), 0) << left[i];
+        }
     }
-
-    // A name whose lookup was left: the open shares it (no longer left behind), and opens with its
-    // answer.
-    zvontest::OpenOnThread again(opening.pSystem, server.url(left[1]), ZVON_MODE_SOFTWARE);
-    ASSERT_TRUE(testing_support::waitUntil(
-        [&] { return ZVON::NameLookup::abandoned() == ZVON::NameLookup::kMaxAbandoned - 1 || again.done(); },
-        [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
-    names->letGo(left[1]);
-    EXPECT_EQ(again.join(), ZVON_OK);
-    EXPECT_EQ(names->begun(left[1]), 1);
 }
 
 // A name whose lookup has not answered when the wait ends is a connection not made in time, never
@@ -268,136 +309,363 @@ TEST(NetLookupTest, ALookupNotAnsweredInTimeIsNotCalledNotKnown)
     EXPECT_EQ(ZVON_OS_Net_Close(listener), ZVON_OK);
 }
 
-// An open whose wait runs out beside as many lookups left behind as the engine keeps returns
-// within its wait, "cannot connect" (52): it leaves its lookup behind at once, past the bound,
-// where it used to wait for one of the others to end, however long their resolver took.
-TEST(NetLookupTest, AnOpenWhoseWaitRunsOutBesideLookupsLeftBehindReturns)
+// Opens whose short network wait runs out while their names' server never answers: each returns
+// within its wait, "cannot connect" (52), leaving its lookup behind at once. Those lookups are left
+// behind like any other: once as many run as the engine keeps, an open of a new name is refused at
+// once as such (57), blocking or not, its name never asked, and the release of a sound still
+// opening returns while every name is held. (Those lookups were not counted when their opens left
+// them, but were when a release came: the next release waited for one of them to end, for ever
+// with these names; before that an open beside them waited for one to end past its own wait.)
+TEST(NetLookupTest, LookupsLeftByOpensWhoseWaitRanOutAreBoundedAndNoReleaseWaits)
 {
     LookupServer server;
     ASSERT_TRUE(server.ready());
     zvontest::FakeNames names;
     zvontest::LetNamesGoAtExit letGo(names);
-    std::vector<std::string> left;
-    {
-        zvontest::LongNetworkWaits longWaits;
-        left = leaveLookupsBehind(server, names, ZVON::NameLookup::kMaxAbandoned);
-    }
-    ASSERT_FALSE(HasFailure());
-    ASSERT_EQ(ZVON::NameLookup::abandoned(), ZVON::NameLookup::kMaxAbandoned);
     zvontest::NetworkWaits shortWaits(50);
     OpeningSystem opening;
     ASSERT_NE(opening.pSystem, nullptr);
-    const std::string silent = zvontest::FakeNames::freshName("silent");
-    names->hold(silent);
-    std::atomic<bool> bDone{false};
-    ZVON_RESULT result = ZVON_OK;
-    std::thread opener([&] {
+    for (int i = 0; i < ZVON::NameLookup::kMaxAbandoned; ++i) {
+        const std::string silent = zvontest::FakeNames::freshName("silent");
+        names->hold(silent);
         ZVON::Sound* sound = nullptr;
-        result = opening.pSystem->createSound(server.url(silent).c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound);
-        bDone = true;
-    });
-    // The lookups left behind are held all along: only the open's own wait may end it.
-    const bool bReturned = testing_support::waitUntil([&] { return bDone.load(); },
-                                                      [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); },
-                                                      std::chrono::seconds(60));
-    EXPECT_TRUE(bReturned) << "the open waited for a lookup left behind to end";
-    if (!bReturned)
-        names->letGo(left[0]);
-    opener.join();
-    EXPECT_EQ(result, ZVON_ERR_NET_CONNECT);
-    EXPECT_EQ(ZVON::NameLookup::callersWaitingToLeave(), 0);
+        EXPECT_EQ(opening.pSystem->createSound(server.url(silent).c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound),
+                  ZVON_ERR_NET_CONNECT);
+        EXPECT_EQ(names->begun(silent), 1);
+    }
+    ASSERT_EQ(ZVON::NameLookup::abandoned(), ZVON::NameLookup::kMaxAbandoned);
+
+    const std::string given = zvontest::FakeNames::freshName("given");
+    names->hold(given);
+    ZVON::Sound* sound = nullptr;
+    ASSERT_EQ(opening.pSystem->createSound(server.url(given).c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_NONBLOCKING,
+                                           nullptr, &sound),
+              ZVON_OK);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return names->begun(given) == 1 || zvontest::settled(sound); },
+                                           [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
+    ASSERT_TRUE(zvontest::returnsWhileNamesAreHeld(names, [&] { EXPECT_EQ(sound->release(), ZVON_OK); }))
+        << "the release waited for a lookup left behind";
+    EXPECT_EQ(names->begun(given), 0) << "looked up past the bound";
+
+    const std::string other = zvontest::FakeNames::freshName("other");
+    EXPECT_EQ(opening.pSystem->createSound(server.url(other).c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound),
+              ZVON_ERR_NET_TOO_MANY_LOOKUPS);
+    EXPECT_EQ(names->begun(other), 0);
 }
 
-// How the place comes for a release that would leave one lookup more behind than the engine keeps.
-enum class Place { kALeftLookupEnds, kItsOwnLookupAnswers, kAnotherOpenJoinsItsName };
-
-// As many lookups left behind as the engine keeps; then a sound whose name's lookup is held is
-// released: the release waits (its open the last caller of a lookup that would be one too many
-// left behind) until a place comes, however it comes, and then returns; its open ends as
-// released. So the lookups running with no one waiting for them never pass the bound, whatever
-// the releases. An open that joined the name meanwhile opens with its answer. (The held name was
-// never looked up: it waited for a place behind the left lookups.)
-TEST(NetLookupTest, AReleaseThatWouldLeaveOneLookupTooManyWaitsForAPlace)
+// A player flicking through stations: each opened without blocking and given up a moment later,
+// one host after another, whose names answer at once, after a while (let go a few stations later,
+// as a name server's slow answers come) or never (held to the end). Every release returns while
+// the names are held, the sound's or the whole system's. An open while as many lookups are left as
+// the engine keeps is refused as such (57), said by the open, its name never asked; the lookups left
+// never pass that bound, and the threads follow them. Once the names that answer after a while
+// have, a station opens. (From the ninth station on, a release held its caller until the oldest
+// lookup ended: for ever with these names; a system's release with such an open pending the same.)
+TEST(NetLookupTest, StationsFlickedThroughReleaseAtOnceWhateverTheirNamesDo)
 {
-    for (const Place place : {Place::kALeftLookupEnds, Place::kItsOwnLookupAnswers, Place::kAnotherOpenJoinsItsName}) {
-        SCOPED_TRACE(int(place));
-        LookupServer server;
-        ASSERT_TRUE(server.ready());
-        zvontest::LongNetworkWaits longWaits;
-        zvontest::FakeNames names;
-        const std::vector<std::string> left = leaveLookupsBehind(server, names, ZVON::NameLookup::kMaxAbandoned);
-        ASSERT_FALSE(HasFailure());
-
-        const std::string ninth = zvontest::FakeNames::freshName("ninth");
-        names->hold(ninth);
-        ZVON::System* system = nullptr;
-        struct ReleaseAtExit {
-            ZVON::System*& pSystem;
-            ~ReleaseAtExit()
-            {
-                if (pSystem) {
-                    pSystem->release();
-                }
-            }
-        } releaseAtExit{system};
-        ASSERT_EQ(ZVON_System_Create(&system), ZVON_OK);
-        ASSERT_EQ(system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
-        ASSERT_EQ(system->init(8, 0, nullptr), ZVON_OK);
-        ZVON::Sound* sound = nullptr;
-        ASSERT_EQ(system->createSound(server.url(ninth).c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_NONBLOCKING,
-                                      nullptr, &sound),
-                  ZVON_OK);
-        std::atomic<bool> released{false};
-        std::thread releaser;
-        struct JoinAtExit {
-            std::thread& oThread;
-            ~JoinAtExit()
-            {
-                if (oThread.joinable()) {
-                    oThread.join();
-                }
-            }
-        } joinReleaser{releaser};
-        OpeningSystem joining;
-        std::unique_ptr<zvontest::OpenOnThread> joiner;
-        // However the case ends, every name answers before what waits for one is waited for.
-        zvontest::LetNamesGoAtExit letGoAtExit(names);
-        ASSERT_TRUE(testing_support::waitUntil([&] { return names->begun(ninth) == 1; },
-                                               [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }))
-            << "not looked up beside the lookups left behind";
-
-        releaser = std::thread([&] {
-            EXPECT_EQ(system->release(), ZVON_OK);
-            system = nullptr;
-            released = true;
-        });
-        ASSERT_TRUE(testing_support::waitUntil([&] { return ZVON::NameLookup::callersWaitingToLeave() == 1; },
-                                               [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
-        EXPECT_FALSE(released.load());
-        EXPECT_EQ(ZVON::NameLookup::abandoned(), ZVON::NameLookup::kMaxAbandoned);
-
-        switch (place) {
-        case Place::kALeftLookupEnds: names->letGo(left[0]); break;
-        case Place::kItsOwnLookupAnswers: names->letGo(ninth); break;
-        case Place::kAnotherOpenJoinsItsName:
-            ASSERT_NE(joining.pSystem, nullptr);
-            joiner = std::make_unique<zvontest::OpenOnThread>(joining.pSystem, server.url(ninth), ZVON_MODE_SOFTWARE);
-            break;
+    LookupServer server;
+    ASSERT_TRUE(server.ready());
+    zvontest::LongNetworkWaits longWaits;
+    auto opening = std::make_unique<OpeningSystem>();
+    ASSERT_NE(opening->pSystem, nullptr);
+    const int threadsBefore = zvontest::processThreads();
+    zvontest::FakeNames names;
+    zvontest::LetNamesGoAtExit letGoAtExit(names);
+    enum class Kind { kAtOnce, kAfterAWhile, kNever };
+    std::deque<std::string> answerLater;
+    int refused = 0;
+    int mostUnanswered = 0;
+    constexpr int kStations = 30;
+    for (int station = 0; station < kStations; ++station) {
+        SCOPED_TRACE("station " + std::to_string(station));
+        const auto kind = Kind(station % 3);
+        const std::string host = zvontest::FakeNames::freshName("flick");
+        if (kind != Kind::kAtOnce) {
+            names->hold(host);
         }
-        releaser.join();
-        EXPECT_TRUE(released.load());
-        EXPECT_EQ(ZVON::NameLookup::callersWaitingToLeave(), 0);
-        EXPECT_LE(ZVON::NameLookup::abandoned(), ZVON::NameLookup::kMaxAbandoned);
-        EXPECT_EQ(names->begun(ninth), 1);
-        if (joiner) {
-            names->letGo(ninth);
-            EXPECT_EQ(joiner->join(), ZVON_OK);
-            EXPECT_EQ(names->begun(ninth), 1);
-            if (joiner->sound()) {
-                EXPECT_EQ(joiner->sound()->release(), ZVON_OK);
+        ZVON::Sound* sound = nullptr;
+        ASSERT_EQ(opening->pSystem->createSound(server.url(host).c_str(),
+                                                ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_STREAM | ZVON_MODE_NONBLOCKING,
+                                                nullptr, &sound),
+                  ZVON_OK);
+        // It plays a moment: opened, or its name is being looked up; or it was refused.
+        ASSERT_TRUE(testing_support::waitUntil(
+            [&] { return (kind != Kind::kAtOnce && names->begun(host) == 1) || zvontest::settled(sound); },
+            [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
+        if (zvontest::settled(sound) && zvontest::openResult(sound) != ZVON_OK) {
+            EXPECT_EQ(zvontest::openResult(sound), ZVON_ERR_NET_TOO_MANY_LOOKUPS);
+            EXPECT_EQ(names->begun(host), 0);
+            EXPECT_GE(ZVON::NameLookup::abandoned(), ZVON::NameLookup::kMaxAbandoned);
+            ++refused;
+        } else if (kind == Kind::kAfterAWhile) {
+            answerLater.push_back(host);
+        }
+        const bool wholeSystem = station % 4 == 3;
+        ASSERT_TRUE(zvontest::returnsWhileNamesAreHeld(names, [&] {
+            EXPECT_EQ(wholeSystem ? opening->pSystem->release() : sound->release(), ZVON_OK);
+        })) << (wholeSystem ? "System::release" : "Sound::release") << " waited for a lookup";
+        if (wholeSystem) {
+            opening->pSystem = nullptr;
+            opening = std::make_unique<OpeningSystem>();
+            ASSERT_NE(opening->pSystem, nullptr);
+        }
+        mostUnanswered = std::max(mostUnanswered, names->unanswered());
+        if (station % 5 == 4 && !answerLater.empty()) {
+            const int leftBefore = ZVON::NameLookup::abandoned();
+            names->letGo(answerLater.front());
+            answerLater.pop_front();
+            ASSERT_TRUE(testing_support::waitUntil(
+                [&] { return ZVON::NameLookup::abandoned() == leftBefore - 1; },
+                [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
+        }
+    }
+    EXPECT_GT(refused, 0) << "the lookups left behind never reached the bound";
+    EXPECT_LE(mostUnanswered, ZVON::NameLookup::kMaxAbandoned);
+    // Besides the lookups unanswered, the loader of opens without blocking.
+    EXPECT_TRUE(testing_support::waitUntil(
+        [&] { return zvontest::processThreads() <= threadsBefore + names->unanswered() + 1; },
+        [&] {
+            opening->pSystem->update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }))
+        << zvontest::processThreads() << " threads, " << threadsBefore << " before, " << names->unanswered()
+        << " lookups unanswered";
+
+    for (const std::string& host : answerLater) {
+        names->letGo(host);
+    }
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return ZVON::NameLookup::abandoned() < ZVON::NameLookup::kMaxAbandoned; },
+        [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
+    ZVON::Sound* sound = nullptr;
+    ASSERT_EQ(opening->pSystem->createSound(server.url(zvontest::FakeNames::freshName("later")).c_str(),
+                                            ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_STREAM | ZVON_MODE_NONBLOCKING,
+                                            nullptr, &sound),
+              ZVON_OK);
+    ASSERT_TRUE(zvontest::waitSettled(sound));
+    EXPECT_EQ(zvontest::openResult(sound), ZVON_OK);
+    unsigned int frames = 0;
+    EXPECT_EQ(sound->getLength(&frames, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    EXPECT_EQ(frames, unsigned(kToneFrames));
+}
+
+// A name server on 127.0.0.1:53 that reads every query and answers none, until it is let go: then
+// it answers each query it kept, and every later one at once, "no such name". For the machine's
+// own resolver, pointed at it.
+class SilentNameServer {
+public:
+    SilentNameServer()
+    {
+        m_nSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(53);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (m_nSocket < 0 || bind(m_nSocket, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            pipe2(m_anStop, O_CLOEXEC) != 0) {
+            return;
+        }
+        m_oThread = std::thread([this] { serve(); });
+    }
+    ~SilentNameServer()
+    {
+        if (m_oThread.joinable()) {
+            (void)!write(m_anStop[1], "s", 1);
+            m_oThread.join();
+        }
+        for (const int fd : {m_nSocket, m_anStop[0], m_anStop[1]}) {
+            if (fd >= 0) {
+                close(fd);
             }
         }
     }
+    SilentNameServer(const SilentNameServer&) = delete;
+    SilentNameServer& operator=(const SilentNameServer&) = delete;
+
+    bool ready() const { return m_oThread.joinable(); }
+    // Whether a query for host (or a name beginning with it) came.
+    bool asked(const std::string& host) const
+    {
+        std::lock_guard<std::mutex> lock(m_oLock);
+        return std::any_of(m_aQueries.begin(), m_aQueries.end(),
+                           [&](const Query& q) { return q.sName.compare(0, host.size(), host) == 0; });
+    }
+    // Answers every query kept, and every later one at once.
+    void letAllGo()
+    {
+        std::lock_guard<std::mutex> lock(m_oLock);
+        m_bAnswering = true;
+        for (const Query& q : m_aQueries) {
+            answer(q);
+        }
+    }
+    SilentNameServer* operator->() { return this; }
+
+private:
+    struct Query {
+        sockaddr_in oFrom;
+        std::vector<uint8_t> aReply;  // the query's head and question, as "no such name"
+        std::string sName;
+    };
+
+    void serve()
+    {
+        for (;;) {
+            pollfd fds[2] = {{m_anStop[0], POLLIN, 0}, {m_nSocket, POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0 || fds[0].revents) {
+                return;
+            }
+            uint8_t packet[512];
+            Query q{};
+            socklen_t length = sizeof q.oFrom;
+            const ssize_t n =
+                recvfrom(m_nSocket, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&q.oFrom), &length);
+            // The question: labels up to the root's, then its type and class.
+            size_t at = 12;
+            while (n > 12 && at < size_t(n) && packet[at] != 0) {
+                q.sName += (q.sName.empty() ? "" : ".") + std::string(reinterpret_cast<char*>(packet) + at + 1,
+                                                                       std::min<size_t>(packet[at], size_t(n) - at - 1));
+                at += packet[at] + 1u;
+            }
+            if (n <= 12 || at + 5 > size_t(n)) {
+                continue;
+            }
+            q.aReply.assign(packet, packet + at + 5);
+            q.aReply[2] = uint8_t(0x80 | (packet[2] & 0x79));  // a reply to the same opcode, recursion as asked
+            q.aReply[3] = 0x83;                                 // recursion available; no such name
+            std::fill(q.aReply.begin() + 6, q.aReply.begin() + 12, uint8_t(0));  // no records
+            q.aReply[5] = 1;                                    // the one question
+            std::lock_guard<std::mutex> lock(m_oLock);
+            if (m_bAnswering) {
+                answer(q);
+            }
+            m_aQueries.push_back(std::move(q));
+        }
+    }
+    void answer(const Query& q) const
+    {
+        sendto(m_nSocket, q.aReply.data(), q.aReply.size(), 0, reinterpret_cast<const sockaddr*>(&q.oFrom),
+               sizeof q.oFrom);
+    }
+
+    int m_nSocket = -1;
+    int m_anStop[2] = {-1, -1};
+    mutable std::mutex m_oLock;   // guards the queries and the answering
+    std::vector<Query> m_aQueries;
+    bool m_bAnswering = false;
+    std::thread m_oThread;        // last: it starts once the fields it uses are made
+};
+
+// Sets this process's view up for its own name server (run in user, mount and network namespaces
+// of its own): the loopback up, a resolver configuration naming 127.0.0.1 alone with long waits,
+// and a hosts file of localhost alone, each put over the machine's for this process only. Empty
+// when done, else why not.
+std::string seeAPrivateResolver(const std::string& folder)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq loopback{};
+    std::strncpy(loopback.ifr_name, "lo", IFNAMSIZ - 1);
+    const bool up = fd >= 0 && ioctl(fd, SIOCGIFFLAGS, &loopback) == 0 &&
+                    (loopback.ifr_flags |= IFF_UP, ioctl(fd, SIOCSIFFLAGS, &loopback) == 0);
+    if (fd >= 0) {
+        close(fd);
+    }
+    if (!up) {
+        return std::string("the loopback could not be brought up: ") + std::strerror(errno);
+    }
+    const std::pair<std::string, std::string> files[] = {
+        {"/etc/resolv.conf", "nameserver 127.0.0.1\noptions timeout:30 attempts:5\n"},
+        {"/etc/hosts", "127.0.0.1 localhost\n"},
+    };
+    for (const auto& [target, text] : files) {
+        const std::string own = folder + "/" + target.substr(target.rfind('/') + 1);
+        std::ofstream(own) << text;
+        if (mount(own.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            return "cannot put " + own + " over " + target + ": " + std::strerror(errno);
+        }
+    }
+    return "";
+}
+
+// The machine's own resolver asking a name server that never answers (its waits as long as a
+// resolver allows, 30 s five times over), in namespaces of the test's own: a player flicks through
+// stations of names the server is asked and never answers; every release returns while the
+// lookups hang, an open past the lookups left behind is refused as such (57), and an open of an
+// address opens all the while. Once the server answers "no such name", the lookups end, a name
+// the hosts file knows opens, and a name not known is "not known" (54). The test program runs
+// itself again inside the namespaces (unshare); where they are refused, the case skips. (From the
+// ninth station on, a release held its caller until the oldest lookup ended: 150 s here.)
+TEST(NetLookupTest, ReleasesReturnWhileTheMachinesNameServerNeverAnswers)
+{
+    if (std::getenv("RAVELMOOR_IN_PRIVATE_RESOLVER") == nullptr) {
+        if (std::system("unshare -rmn true >/dev/null 2>&1") != 0) {
+            GTEST_SKIP() << "no user, mount and network namespaces here (unshare -rmn refused)";
+        }
+        char self[4096];
+        const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+        ASSERT_GT(length, 0);
+        self[length] = '\0';
+        const std::string command = std::string("RAVELMOOR_IN_PRIVATE_RESOLVER=1 unshare -rmn '") + self +
+                                    "' --gtest_filter=NetLookupTest.ReleasesReturnWhileTheMachinesNameServerNeverAnswers"
+                                    " 2>&1";
+        std::string output;
+        FILE* run = popen(command.c_str(), "r");
+        ASSERT_NE(run, nullptr);
+        char buffer[4096];
+        while (const size_t n = std::fread(buffer, 1, sizeof buffer, run)) {
+            output.append(buffer, n);
+        }
+        const int status = pclose(run);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+        return;
+    }
+    std::string folder = ::testing::TempDir() + "zvon_resolver_XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string why = seeAPrivateResolver(folder);
+    ASSERT_EQ(why, "");
+    SilentNameServer nameServer;
+    ASSERT_TRUE(nameServer.ready()) << std::strerror(errno);
+    SilentNameServer* names = &nameServer;
+    LookupServer server;
+    ASSERT_TRUE(server.ready());
+    zvontest::LongNetworkWaits longWaits;
+    OpeningSystem opening;
+    ASSERT_NE(opening.pSystem, nullptr);
+    constexpr ZVON_MODE kStation = ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_STREAM | ZVON_MODE_NONBLOCKING;
+
+    int refused = 0;
+    for (int station = 0; station < ZVON::NameLookup::kMaxAbandoned + 4; ++station) {
+        SCOPED_TRACE("station " + std::to_string(station));
+        const std::string host = zvontest::FakeNames::freshName("silent");
+        ZVON::Sound* sound = nullptr;
+        ASSERT_EQ(opening.pSystem->createSound(server.url(host).c_str(), kStation, nullptr, &sound), ZVON_OK);
+        ASSERT_TRUE(testing_support::waitUntil([&] { return nameServer.asked(host) || zvontest::settled(sound); },
+                                               [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
+        if (zvontest::settled(sound)) {
+            EXPECT_EQ(zvontest::openResult(sound), ZVON_ERR_NET_TOO_MANY_LOOKUPS);
+            EXPECT_EQ(ZVON::NameLookup::abandoned(), ZVON::NameLookup::kMaxAbandoned);
+            ++refused;
+        }
+        ASSERT_TRUE(zvontest::returnsWhileNamesAreHeld(names, [&] { EXPECT_EQ(sound->release(), ZVON_OK); }))
+            << "the release waited for the name server";
+        ZVON::Sound* address = nullptr;
+        ASSERT_EQ(opening.pSystem->createSound(server.url("127.0.0.1").c_str(), kStation, nullptr, &address), ZVON_OK);
+        ASSERT_TRUE(zvontest::waitSettled(address));
+        EXPECT_EQ(zvontest::openResult(address), ZVON_OK);
+        EXPECT_EQ(address->release(), ZVON_OK);
+    }
+    EXPECT_EQ(refused, 4);
+
+    nameServer.letAllGo();
+    ASSERT_TRUE(testing_support::waitUntil([] { return ZVON::NameLookup::abandoned() == 0; },
+                                           [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }));
+    ZVON::Sound* sound = nullptr;
+    EXPECT_EQ(opening.pSystem->createSound(server.url("localhost").c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound),
+              ZVON_OK);
+    EXPECT_EQ(opening.pSystem->createSound(server.url(zvontest::FakeNames::freshName("unknown")).c_str(),
+                                           ZVON_MODE_SOFTWARE, nullptr, &sound),
+              ZVON_ERR_NET_UNKNOWN_HOST);
 }
 
 } // namespace
