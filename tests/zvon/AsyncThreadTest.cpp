@@ -1,12 +1,15 @@
-// The non-blocking loader thread: requests run one at a time in queue order, callbacks follow
-// each, queued requests can be cancelled, and finished threads are released.
+// The non-blocking loader threads: requests run one at a time in queue order, callbacks follow
+// each, queued requests can be cancelled, finished threads are released, and a request run alone
+// waits behind nothing.
 #include "../support/WaitUntil.h"
 #include "AsyncThread.h"
 #include "MemPool.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -142,6 +145,60 @@ TEST_F(AsyncThreadTest, AThreadMarkedReleaseWhenDoneIsFreedByUpdateAndReplaced)
     ASSERT_EQ(second->queue(&s), ZVON_OK);
     waitDone(s);
     EXPECT_EQ(gOrder, (std::vector<int>{1, 2}));
+}
+
+// A request run alone runs on a thread of its own while the shared loader is held busy (and one
+// queued behind it waits), can be withdrawn before it starts, and its thread is freed once the
+// request is done: by update(), or by the next call that finds a loader.
+TEST_F(AsyncThreadTest, ARequestRunAloneWaitsBehindNothingAndItsThreadIsFreed)
+{
+    ZVON_OS_SEMAPHORE* gate = nullptr;
+    ASSERT_EQ(ZVON_OS_Semaphore_Create(&gate), ZVON_OK);
+    AsyncThread* shared = nullptr;
+    ASSERT_EQ(AsyncThread::getAsyncThread(&shared), ZVON_OK);
+    Recorder blocker(1, ZVON_OK, gate);
+    Recorder queued(2, ZVON_OK);
+    ASSERT_EQ(shared->queue(&blocker), ZVON_OK);
+    ASSERT_EQ(shared->queue(&queued), ZVON_OK);
+    testing_support::waitUntil([&] { return shared->isBusy(); },
+                               [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+
+    const auto threads = [] {
+        const std::filesystem::directory_iterator tasks("/proc/self/task");
+        return int(std::distance(std::filesystem::begin(tasks), std::filesystem::end(tasks)));
+    };
+    const int threadsBefore = threads();
+    Recorder alone(3, ZVON_ERR_NET_CONNECT);
+    ASSERT_EQ(AsyncThread::runAlone(&alone), ZVON_OK);
+    waitDone(alone);
+    EXPECT_EQ(alone.getResult(), ZVON_ERR_NET_CONNECT);
+    EXPECT_FALSE(queued.isDone());
+    AsyncThread* same = nullptr;
+    ASSERT_EQ(AsyncThread::getAsyncThread(&same), ZVON_OK);
+    EXPECT_EQ(same, shared);  // the one run alone is never the shared loader
+
+    Recorder withdrawn(4, ZVON_OK);
+    Recorder gated(5, ZVON_OK, gate);
+    ASSERT_EQ(AsyncThread::runAlone(&gated), ZVON_OK);
+    ASSERT_EQ(AsyncThread::runAlone(&withdrawn), ZVON_OK);
+    // Withdrawn unless its thread took it first.
+    const bool wasWithdrawn = AsyncThread::withdraw(&withdrawn);
+    if (!wasWithdrawn) {
+        waitDone(withdrawn);
+    }
+    ZVON_OS_Semaphore_Signal(gate);
+    ZVON_OS_Semaphore_Signal(gate);
+    waitDone(gated);
+    waitDone(blocker);
+    waitDone(queued);
+    // Every thread run alone is taken back once its request is done.
+    EXPECT_TRUE(testing_support::waitUntil([&] { return threads() <= threadsBefore; }, [] {
+        AsyncThread::update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    })) << threads() << " threads, " << threadsBefore << " before the first ran alone";
+    std::lock_guard<std::mutex> lock(gOrderMutex);
+    EXPECT_EQ(std::count(gOrder.begin(), gOrder.end(), 4), wasWithdrawn ? 0 : 1);
+    ZVON_OS_Semaphore_Free(gate);
 }
 
 } // namespace

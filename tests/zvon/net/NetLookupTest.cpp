@@ -81,6 +81,8 @@ public:
     }
 
     bool ready() const { return m_pServer && m_pServer->isRunning(); }
+    // The tone on the disk, as the server serves it.
+    std::string file() const { return m_sDir + "/tone.wav"; }
     // The tone, on the server reached through host.
     std::string url(const std::string& host) const
     {
@@ -421,9 +423,10 @@ TEST(NetLookupTest, StationsFlickedThroughReleaseAtOnceWhateverTheirNamesDo)
     }
     EXPECT_GT(refused, 0) << "the lookups left behind never reached the bound";
     EXPECT_LE(mostUnanswered, ZVON::NameLookup::kMaxAbandoned);
-    // Besides the lookups unanswered, the loader of opens without blocking.
+    // The lookups unanswered alone: a loader thread of an open over the network is taken back
+    // (at the next update) once the open has ended.
     EXPECT_TRUE(testing_support::waitUntil(
-        [&] { return zvontest::processThreads() <= threadsBefore + names->unanswered() + 1; },
+        [&] { return zvontest::processThreads() <= threadsBefore + names->unanswered(); },
         [&] {
             opening->pSystem->update();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -447,6 +450,138 @@ TEST(NetLookupTest, StationsFlickedThroughReleaseAtOnceWhateverTheirNamesDo)
     unsigned int frames = 0;
     EXPECT_EQ(sound->getLength(&frames, ZVON_TIMEUNIT_PCM), ZVON_OK);
     EXPECT_EQ(frames, unsigned(kToneFrames));
+}
+
+// Sixteen stations of hosts of their own opened without blocking at once and given up together,
+// their names answering at once, after a while and never. Every name is looked up at once (no open
+// waits behind another's), the stations whose names answer open, and the system's release returns
+// while the other names are held; the threads follow the lookups unanswered. Past the lookups left
+// behind, an open of a new name is refused as such (57); once the names that answer after a while
+// have, a station opens. (Non-blocking opens ran one after another on one loader thread: of
+// sixteen names, the first alone was looked up, and the others waited behind it.)
+TEST(NetLookupTest, ManyStationsOpenedAndGivenUpAtOnceLeaveBoundedLookupsBehind)
+{
+    LookupServer server;
+    ASSERT_TRUE(server.ready());
+    zvontest::LongNetworkWaits longWaits;
+    auto opening = std::make_unique<OpeningSystem>();
+    ASSERT_NE(opening->pSystem, nullptr);
+    const int threadsBefore = zvontest::processThreads();
+    zvontest::FakeNames names;
+    zvontest::LetNamesGoAtExit letGoAtExit(names);
+
+    constexpr int kAtOnce = 4;
+    constexpr int kAfterAWhile = 6;
+    constexpr int kNever = 6;
+    std::vector<std::string> hosts;
+    std::vector<ZVON::Sound*> sounds;
+    for (int i = 0; i < kAtOnce + kAfterAWhile + kNever; ++i) {
+        hosts.push_back(zvontest::FakeNames::freshName("together"));
+        if (i >= kAtOnce) {
+            names->hold(hosts.back());
+        }
+    }
+    for (const std::string& host : hosts) {
+        ZVON::Sound* sound = nullptr;
+        ASSERT_EQ(opening->pSystem->createSound(server.url(host).c_str(),
+                                                ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_STREAM | ZVON_MODE_NONBLOCKING,
+                                                nullptr, &sound),
+                  ZVON_OK);
+        sounds.push_back(sound);
+    }
+    const auto lookingUp = [&] {
+        return int(std::count_if(hosts.begin() + kAtOnce, hosts.end(),
+                                 [&](const std::string& host) { return names->begun(host) == 1; }));
+    };
+    EXPECT_TRUE(testing_support::waitUntil([&] { return lookingUp() == kAfterAWhile + kNever; },
+                                           [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); },
+                                           zvontest::kHeldReleaseLimit))
+        << lookingUp() << " of " << kAfterAWhile + kNever << " names looked up: the others waited behind them";
+    for (int i = 0; i < kAtOnce; ++i) {
+        ASSERT_TRUE(zvontest::waitSettled(sounds[size_t(i)]));
+        EXPECT_EQ(zvontest::openResult(sounds[size_t(i)]), ZVON_OK) << hosts[size_t(i)];
+    }
+    ZVON::System* system = opening->pSystem;
+    opening->pSystem = nullptr;
+    ASSERT_TRUE(zvontest::returnsWhileNamesAreHeld(names, [&] { EXPECT_EQ(system->release(), ZVON_OK); }))
+        << "the system's release waited for a lookup";
+
+    opening = std::make_unique<OpeningSystem>();
+    ASSERT_NE(opening->pSystem, nullptr);
+    EXPECT_TRUE(testing_support::waitUntil(
+        [&] { return zvontest::processThreads() <= threadsBefore + names->unanswered(); },
+        [&] {
+            opening->pSystem->update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }))
+        << zvontest::processThreads() << " threads, " << threadsBefore << " before, " << names->unanswered()
+        << " lookups unanswered";
+    ZVON::Sound* sound = nullptr;
+    const std::string refused = zvontest::FakeNames::freshName("refused");
+    EXPECT_EQ(opening->pSystem->createSound(server.url(refused).c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound),
+              ZVON_ERR_NET_TOO_MANY_LOOKUPS);
+    EXPECT_EQ(names->begun(refused), 0);
+
+    for (size_t i = kAtOnce; i < size_t(kAtOnce + kAfterAWhile); ++i) {
+        names->letGo(hosts[i]);
+    }
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return ZVON::NameLookup::abandoned() < ZVON::NameLookup::kMaxAbandoned; },
+        [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
+    ASSERT_EQ(opening->pSystem->createSound(server.url(zvontest::FakeNames::freshName("later")).c_str(),
+                                            ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_STREAM | ZVON_MODE_NONBLOCKING,
+                                            nullptr, &sound),
+              ZVON_OK);
+    ASSERT_TRUE(zvontest::waitSettled(sound));
+    EXPECT_EQ(zvontest::openResult(sound), ZVON_OK);
+}
+
+// A network open held on a name that does not answer holds no local open: a WAV opened without
+// blocking, on the same system and on another one, is ready while the name is held, and the
+// network open's release returns. (Every system's non-blocking opens ran one after another on one
+// loader thread: the WAV stayed not ready for as long as the name's lookup and the network's wait
+// took.)
+TEST(NetLookupTest, ALocalOpenOnAnySystemIsReadyWhileANetworkOpenWaitsForItsName)
+{
+    LookupServer server;
+    ASSERT_TRUE(server.ready());
+    zvontest::LongNetworkWaits longWaits;
+    zvontest::FakeNames names;
+    OpeningSystem first;
+    OpeningSystem second;
+    ASSERT_NE(first.pSystem, nullptr);
+    ASSERT_NE(second.pSystem, nullptr);
+    zvontest::LetNamesGoAtExit letGoAtExit(names);
+    const std::string held = zvontest::FakeNames::freshName("held");
+    names->hold(held);
+    ZVON::Sound* network = nullptr;
+    ASSERT_EQ(first.pSystem->createSound(server.url(held).c_str(),
+                                         ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_STREAM | ZVON_MODE_NONBLOCKING, nullptr,
+                                         &network),
+              ZVON_OK);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return names->begun(held) == 1; },
+                                           [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
+    for (ZVON::System* system : {first.pSystem, second.pSystem}) {
+        SCOPED_TRACE(system == first.pSystem ? "the same system" : "another system");
+        ZVON::Sound* local = nullptr;
+        ASSERT_EQ(system->createSound(server.file().c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_NONBLOCKING, nullptr,
+                                      &local),
+                  ZVON_OK);
+        const bool ready = testing_support::waitUntil([&] { return zvontest::settled(local); },
+                                                      [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); },
+                                                      zvontest::kHeldReleaseLimit);
+        EXPECT_TRUE(ready) << "the local open waited behind the network open";
+        if (!ready) {
+            names->letAllGo();
+            ASSERT_TRUE(zvontest::waitSettled(local));
+        }
+        EXPECT_EQ(zvontest::openResult(local), ZVON_OK);
+        unsigned int frames = 0;
+        EXPECT_EQ(local->getLength(&frames, ZVON_TIMEUNIT_PCM), ZVON_OK);
+        EXPECT_EQ(frames, unsigned(kToneFrames));
+        EXPECT_EQ(local->release(), ZVON_OK);
+    }
+    EXPECT_TRUE(zvontest::returnsWhileNamesAreHeld(names, [&] { EXPECT_EQ(network->release(), ZVON_OK); }));
 }
 
 // A name server on 127.0.0.1:53 that reads every query and answers none, until it is let go: then
