@@ -193,7 +193,7 @@ enum class Place { kALeftLookupEnds, kAnOpenJoinsALeftName };
 
 // As many lookups left behind by releases as the engine keeps (their names' server never answers):
 // an open of a new name, blocking or not, is refused at once as such, "too many host name lookups
-// left unanswered" (57), its name never asked; an open of a name whose lookup was left joins that
+// unanswered" (57), its name never asked; an open of a name whose lookup was left joins that
 // lookup, a place. Once a place comes, however it comes, the new name is looked up at once and
 // opens, and the joined name opens with its answer. (The release that would have left one lookup
 // more behind waited for a place instead, for ever with these names; before that the new name
@@ -534,6 +534,72 @@ TEST(NetLookupTest, ManyStationsOpenedAndGivenUpAtOnceLeaveBoundedLookupsBehind)
               ZVON_OK);
     ASSERT_TRUE(zvontest::waitSettled(sound));
     EXPECT_EQ(zvontest::openResult(sound), ZVON_OK);
+}
+
+// More stations of hosts of their own opened without blocking at once than the engine looks names
+// up at once, none answering: as many as it looks up are looked up at once, every other open is
+// refused at once as such (57), its name never asked, and the system's release returns while the
+// names are held, leaving no more threads than those lookups. (Every name waited behind the one
+// before it on the one loader thread; given up, the lookups left behind were as many as the opens.)
+TEST(NetLookupTest, MoreStationsAtOnceThanTheEngineLooksUpAreRefusedAsSuch)
+{
+    LookupServer server;
+    ASSERT_TRUE(server.ready());
+    zvontest::LongNetworkWaits longWaits;
+    auto opening = std::make_unique<OpeningSystem>();
+    ASSERT_NE(opening->pSystem, nullptr);
+    const int threadsBefore = zvontest::processThreads();
+    zvontest::FakeNames names;
+    zvontest::LetNamesGoAtExit letGoAtExit(names);
+
+    constexpr int kStations = ZVON::NameLookup::kMaxRunning + 8;
+    std::vector<std::string> hosts;
+    std::vector<ZVON::Sound*> sounds;
+    for (int i = 0; i < kStations; ++i) {
+        hosts.push_back(zvontest::FakeNames::freshName("crowd"));
+        names->hold(hosts.back());
+        ZVON::Sound* sound = nullptr;
+        ASSERT_EQ(opening->pSystem->createSound(server.url(hosts.back()).c_str(),
+                                                ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_STREAM | ZVON_MODE_NONBLOCKING,
+                                                nullptr, &sound),
+                  ZVON_OK);
+        sounds.push_back(sound);
+    }
+    const auto lookingUp = [&](int i) { return names->begun(hosts[size_t(i)]) == 1; };
+    EXPECT_TRUE(testing_support::waitUntil(
+        [&] {
+            for (int i = 0; i < kStations; ++i) {
+                if (!lookingUp(i) && !zvontest::settled(sounds[size_t(i)])) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }, zvontest::kHeldReleaseLimit))
+        << "a station neither looked up nor refused: it waited behind another";
+    int looked = 0;
+    for (int i = 0; i < kStations; ++i) {
+        if (lookingUp(i)) {
+            ++looked;
+        } else if (zvontest::settled(sounds[size_t(i)])) {
+            EXPECT_EQ(zvontest::openResult(sounds[size_t(i)]), ZVON_ERR_NET_TOO_MANY_LOOKUPS) << hosts[size_t(i)];
+        }
+    }
+    EXPECT_EQ(looked, ZVON::NameLookup::kMaxRunning);
+    ZVON::System* system = opening->pSystem;
+    opening->pSystem = nullptr;
+    ASSERT_TRUE(zvontest::returnsWhileNamesAreHeld(names, [&] { EXPECT_EQ(system->release(), ZVON_OK); }))
+        << "the system's release waited for a lookup";
+    opening = std::make_unique<OpeningSystem>();
+    ASSERT_NE(opening->pSystem, nullptr);
+    EXPECT_TRUE(testing_support::waitUntil(
+        [&] { return zvontest::processThreads() <= threadsBefore + ZVON::NameLookup::kMaxRunning; },
+        [&] {
+            opening->pSystem->update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }))
+        << zvontest::processThreads() << " threads, " << threadsBefore << " before";
+    EXPECT_EQ(ZVON::NameLookup::abandoned(), ZVON::NameLookup::kMaxRunning);
 }
 
 // A network open held on a name that does not answer holds no local open: a WAV opened without

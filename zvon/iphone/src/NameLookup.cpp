@@ -22,6 +22,7 @@ namespace ZVON {
 struct RunningLookups {
     std::mutex oLock;
     NameLookup* pFirst = nullptr;      // borrowed; each lookup leaves the list as its answer comes
+    int nRunning = 0;                  // lookups in the list
     int nAbandoned = 0;                // running lookups without callers
     std::shared_ptr<platform::NameResolver> pResolver;  // null: the machine's
 
@@ -36,6 +37,7 @@ struct RunningLookups {
         for (NameLookup** link = &pFirst; *link; link = &(*link)->m_pNext) {
             if (*link == lookup) {
                 *link = lookup->m_pNext;
+                --nRunning;
                 return;
             }
         }
@@ -70,8 +72,8 @@ ZVON_RESULT NameLookup::join(const char* host, NameLookup** joined)
             return ZVON_OK;
         }
     }
-    // The bound on what is left behind, kept here: a caller may leave at any time, and never waits.
-    if (running.nAbandoned >= kMaxAbandoned) {
+    // The bounds, kept here: a caller may leave at any time, and never waits.
+    if (running.nAbandoned >= kMaxAbandoned || running.nRunning >= kMaxRunning) {
         return ZVON_ERR_NET_TOO_MANY_LOOKUPS;
     }
     auto* lookup = new (std::nothrow) NameLookup();
@@ -95,6 +97,7 @@ ZVON_RESULT NameLookup::join(const char* host, NameLookup** joined)
     }
     lookup->m_pNext = running.pFirst;
     running.pFirst = lookup;
+    ++running.nRunning;
     *joined = lookup;
     return ZVON_OK;
 }

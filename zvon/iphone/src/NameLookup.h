@@ -18,16 +18,19 @@ namespace ZVON {
 // Many names are looked up at once: a name is never kept waiting behind another's lookup. A caller
 // that gives up (a release, or its wait's end) leaves at once, whatever the resolver does; a lookup
 // whose callers all left runs on alone until its resolver returns: it is left behind, and no one
-// waits for it. Lookups left behind are bounded where a lookup begins, never where one is left: a
-// name not being looked up is looked up only while fewer than kMaxAbandoned lookups run with no
-// caller; otherwise join() refuses it (ZVON_ERR_NET_TOO_MANY_LOOKUPS), and the open that asked
-// fails with that at once, until one of them ends (its resolver's own time) or is joined again.
-// Joining a lookup under way is never refused. So the lookups running with no caller stay below
-// kMaxAbandoned plus the most lookups that had callers at once, however callers leave.
+// waits for it. Lookups are bounded where one begins, never where one is left: a name not being
+// looked up is looked up only while fewer than kMaxAbandoned lookups run with no caller and fewer
+// than kMaxRunning run in all; otherwise join() refuses it (ZVON_ERR_NET_TOO_MANY_LOOKUPS), and
+// the open that asked fails with that at once, until a lookup ends (its resolver's own time) or
+// one left behind is joined again. Joining a lookup under way is never refused. So at most
+// kMaxRunning lookup threads run, however callers leave, and no new one begins while kMaxAbandoned
+// are left behind (more are left only when more opens than that, waiting for names at once, were
+// given up together).
 // A lookup keeps to plain heap memory and touches nothing else: it may outlive every system.
 class NameLookup {
 public:
     static constexpr int kMaxAbandoned = 8;
+    static constexpr int kMaxRunning = 32;
 
     // What a caller has of its lookup.
     enum class Answer {
@@ -41,7 +44,7 @@ public:
     static void setResolver(std::shared_ptr<platform::NameResolver> resolver);
 
     // Joins the lookup of host under way, or begins one. ZVON_ERR_NET_TOO_MANY_LOOKUPS when host
-    // is not being looked up and kMaxAbandoned lookups run with no caller (see above);
+    // is not being looked up while kMaxAbandoned lookups run with no caller or kMaxRunning in all;
     // ZVON_ERR_MEMORY when no memory, descriptor or thread could be had.
     static ZVON_RESULT join(const char* host, NameLookup** lookup);
     // Readable (for poll) once the answer is in, and from then on.

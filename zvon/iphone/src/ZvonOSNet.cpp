@@ -106,7 +106,7 @@ ZVON_RESULT waitFor(int fd, short events, const ZVON_OS_NETWAIT* wait)
 
 // A name resolved through the one wait: a cancel or the time ends the caller's wait, and the
 // caller leaves at once; the lookup, shared with the other callers of the same name, ends alone
-// (see NameLookup: a name not being looked up while too many lookups are left behind is refused,
+// (see NameLookup: a name not being looked up while too many lookups run unanswered is refused,
 // ZVON_ERR_NET_TOO_MANY_LOOKUPS). Only a name the resolver looked up and did not find is "not
 // known": a lookup not answered within the wait is a connection not made in time, as a connect
 // not answered in time is.
