@@ -1,8 +1,10 @@
 // Opens of sounds by host name while the names' lookups take their time, as a program that opens
 // several stations at once meets them: each name's answer comes when the test lets it (a resolver
 // of the test's own), and the sounds come from a local server (support/zvon_net_fixture.py).
-// Every open of a name that answers opens, however many are looked up at once and however many
-// lookups earlier opens left behind; only a name the resolver answered as not found is "not known".
+// No release and no open without blocking waits for a name; an open of a name that answers opens
+// unless it comes while too many lookups run unanswered, when it is refused at once as such; only a
+// name the resolver answered as not found is "not known".
+#include "../../support/CommandOutput.h"
 #include "../../support/ScriptServer.h"
 #include "../../support/WaitUntil.h"
 #include "LookupTestSupport.h"
@@ -21,7 +23,6 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -355,6 +356,69 @@ TEST(NetLookupTest, LookupsLeftByOpensWhoseWaitRanOutAreBoundedAndNoReleaseWaits
     EXPECT_EQ(names->begun(other), 0);
 }
 
+// What a test of stations opened without blocking uses: the server, network waits that end only
+// by what the test does, a system to open on, the process's threads before, and names the test
+// holds (every one let go at the end, before the system goes).
+struct Stations {
+    LookupServer oServer;
+    zvontest::LongNetworkWaits oLongWaits;
+    std::unique_ptr<OpeningSystem> pOpening = std::make_unique<OpeningSystem>();
+    const int nThreadsBefore = zvontest::processThreads();
+    zvontest::FakeNames names;
+    zvontest::LetNamesGoAtExit oLetGoAtExit{names};
+
+    bool ready() const { return oServer.ready() && pOpening->pSystem; }
+    // A station (a stream) opened without blocking from host; null when not even that was had.
+    ZVON::Sound* open(const std::string& host)
+    {
+        ZVON::Sound* sound = nullptr;
+        EXPECT_EQ(pOpening->pSystem->createSound(oServer.url(host).c_str(),
+                                                 ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_STREAM | ZVON_MODE_NONBLOCKING,
+                                                 nullptr, &sound),
+                  ZVON_OK);
+        return sound;
+    }
+    // Releases the system beside the test while the names stay held (returnsWhileNamesAreHeld),
+    // then makes another; whether the release returned.
+    bool releaseSystem()
+    {
+        ZVON::System* system = pOpening->pSystem;
+        pOpening->pSystem = nullptr;
+        const bool returned =
+            zvontest::returnsWhileNamesAreHeld(names, [&] { EXPECT_EQ(system->release(), ZVON_OK); });
+        pOpening = std::make_unique<OpeningSystem>();
+        return returned;
+    }
+    // Whether the process's threads come down to those before and `more`; the loader threads of
+    // opens that ended are taken back at an update.
+    bool threadsComeDownTo(int more)
+    {
+        const bool down = testing_support::waitUntil(
+            [&] { return zvontest::processThreads() <= nThreadsBefore + more; },
+            [&] {
+                pOpening->pSystem->update();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
+        EXPECT_TRUE(down) << zvontest::processThreads() << " threads, " << nThreadsBefore << " before, " << more
+                          << " more allowed";
+        return down;
+    }
+    // Once fewer lookups than the engine keeps are left behind, a station of a new name opens whole.
+    void expectANewStationOpens()
+    {
+        ASSERT_TRUE(testing_support::waitUntil(
+            [&] { return ZVON::NameLookup::abandoned() < ZVON::NameLookup::kMaxAbandoned; },
+            [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
+        ZVON::Sound* sound = open(zvontest::FakeNames::freshName("later"));
+        ASSERT_NE(sound, nullptr);
+        ASSERT_TRUE(zvontest::waitSettled(sound));
+        EXPECT_EQ(zvontest::openResult(sound), ZVON_OK);
+        unsigned int frames = 0;
+        EXPECT_EQ(sound->getLength(&frames, ZVON_TIMEUNIT_PCM), ZVON_OK);
+        EXPECT_EQ(frames, unsigned(kToneFrames));
+    }
+};
+
 // A player flicking through stations: each opened without blocking and given up a moment later,
 // one host after another, whose names answer at once, after a while (let go a few stations later,
 // as a name server's slow answers come) or never (held to the end). Every release returns while
@@ -365,14 +429,9 @@ TEST(NetLookupTest, LookupsLeftByOpensWhoseWaitRanOutAreBoundedAndNoReleaseWaits
 // lookup ended: for ever with these names; a system's release with such an open pending the same.)
 TEST(NetLookupTest, StationsFlickedThroughReleaseAtOnceWhateverTheirNamesDo)
 {
-    LookupServer server;
-    ASSERT_TRUE(server.ready());
-    zvontest::LongNetworkWaits longWaits;
-    auto opening = std::make_unique<OpeningSystem>();
-    ASSERT_NE(opening->pSystem, nullptr);
-    const int threadsBefore = zvontest::processThreads();
-    zvontest::FakeNames names;
-    zvontest::LetNamesGoAtExit letGoAtExit(names);
+    Stations stations;
+    ASSERT_TRUE(stations.ready());
+    auto& names = stations.names;
     enum class Kind { kAtOnce, kAfterAWhile, kNever };
     std::deque<std::string> answerLater;
     int refused = 0;
@@ -385,11 +444,8 @@ TEST(NetLookupTest, StationsFlickedThroughReleaseAtOnceWhateverTheirNamesDo)
         if (kind != Kind::kAtOnce) {
             names->hold(host);
         }
-        ZVON::Sound* sound = nullptr;
-        ASSERT_EQ(opening->pSystem->createSound(server.url(host).c_str(),
-                                                ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_STREAM | ZVON_MODE_NONBLOCKING,
-                                                nullptr, &sound),
-                  ZVON_OK);
+        ZVON::Sound* sound = stations.open(host);
+        ASSERT_NE(sound, nullptr);
         // It plays a moment: opened, or its name is being looked up; or it was refused.
         ASSERT_TRUE(testing_support::waitUntil(
             [&] { return (kind != Kind::kAtOnce && names->begun(host) == 1) || zvontest::settled(sound); },
@@ -402,14 +458,11 @@ TEST(NetLookupTest, StationsFlickedThroughReleaseAtOnceWhateverTheirNamesDo)
         } else if (kind == Kind::kAfterAWhile) {
             answerLater.push_back(host);
         }
-        const bool wholeSystem = station % 4 == 3;
-        ASSERT_TRUE(zvontest::returnsWhileNamesAreHeld(names, [&] {
-            EXPECT_EQ(wholeSystem ? opening->pSystem->release() : sound->release(), ZVON_OK);
-        })) << (wholeSystem ? "System::release" : "Sound::release") << " waited for a lookup";
-        if (wholeSystem) {
-            opening->pSystem = nullptr;
-            opening = std::make_unique<OpeningSystem>();
-            ASSERT_NE(opening->pSystem, nullptr);
+        if (station % 4 == 3) {
+            ASSERT_TRUE(stations.releaseSystem()) << "System::release waited for a lookup";
+        } else {
+            ASSERT_TRUE(zvontest::returnsWhileNamesAreHeld(names, [&] { EXPECT_EQ(sound->release(), ZVON_OK); }))
+                << "Sound::release waited for a lookup";
         }
         mostUnanswered = std::max(mostUnanswered, names->unanswered());
         if (station % 5 == 4 && !answerLater.empty()) {
@@ -423,33 +476,11 @@ TEST(NetLookupTest, StationsFlickedThroughReleaseAtOnceWhateverTheirNamesDo)
     }
     EXPECT_GT(refused, 0) << "the lookups left behind never reached the bound";
     EXPECT_LE(mostUnanswered, ZVON::NameLookup::kMaxAbandoned);
-    // The lookups unanswered alone: a loader thread of an open over the network is taken back
-    // (at the next update) once the open has ended.
-    EXPECT_TRUE(testing_support::waitUntil(
-        [&] { return zvontest::processThreads() <= threadsBefore + names->unanswered(); },
-        [&] {
-            opening->pSystem->update();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }))
-        << zvontest::processThreads() << " threads, " << threadsBefore << " before, " << names->unanswered()
-        << " lookups unanswered";
-
+    stations.threadsComeDownTo(names->unanswered());
     for (const std::string& host : answerLater) {
         names->letGo(host);
     }
-    ASSERT_TRUE(testing_support::waitUntil(
-        [&] { return ZVON::NameLookup::abandoned() < ZVON::NameLookup::kMaxAbandoned; },
-        [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
-    ZVON::Sound* sound = nullptr;
-    ASSERT_EQ(opening->pSystem->createSound(server.url(zvontest::FakeNames::freshName("later")).c_str(),
-                                            ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_STREAM | ZVON_MODE_NONBLOCKING,
-                                            nullptr, &sound),
-              ZVON_OK);
-    ASSERT_TRUE(zvontest::waitSettled(sound));
-    EXPECT_EQ(zvontest::openResult(sound), ZVON_OK);
-    unsigned int frames = 0;
-    EXPECT_EQ(sound->getLength(&frames, ZVON_TIMEUNIT_PCM), ZVON_OK);
-    EXPECT_EQ(frames, unsigned(kToneFrames));
+    stations.expectANewStationOpens();
 }
 
 // Sixteen stations of hosts of their own opened without blocking at once and given up together,
@@ -461,15 +492,9 @@ TEST(NetLookupTest, StationsFlickedThroughReleaseAtOnceWhateverTheirNamesDo)
 // sixteen names, the first alone was looked up, and the others waited behind it.)
 TEST(NetLookupTest, ManyStationsOpenedAndGivenUpAtOnceLeaveBoundedLookupsBehind)
 {
-    LookupServer server;
-    ASSERT_TRUE(server.ready());
-    zvontest::LongNetworkWaits longWaits;
-    auto opening = std::make_unique<OpeningSystem>();
-    ASSERT_NE(opening->pSystem, nullptr);
-    const int threadsBefore = zvontest::processThreads();
-    zvontest::FakeNames names;
-    zvontest::LetNamesGoAtExit letGoAtExit(names);
-
+    Stations stations;
+    ASSERT_TRUE(stations.ready());
+    auto& names = stations.names;
     constexpr int kAtOnce = 4;
     constexpr int kAfterAWhile = 6;
     constexpr int kNever = 6;
@@ -482,12 +507,8 @@ TEST(NetLookupTest, ManyStationsOpenedAndGivenUpAtOnceLeaveBoundedLookupsBehind)
         }
     }
     for (const std::string& host : hosts) {
-        ZVON::Sound* sound = nullptr;
-        ASSERT_EQ(opening->pSystem->createSound(server.url(host).c_str(),
-                                                ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_STREAM | ZVON_MODE_NONBLOCKING,
-                                                nullptr, &sound),
-                  ZVON_OK);
-        sounds.push_back(sound);
+        sounds.push_back(stations.open(host));
+        ASSERT_NE(sounds.back(), nullptr);
     }
     const auto lookingUp = [&] {
         return int(std::count_if(hosts.begin() + kAtOnce, hosts.end(),
@@ -501,39 +522,20 @@ TEST(NetLookupTest, ManyStationsOpenedAndGivenUpAtOnceLeaveBoundedLookupsBehind)
         ASSERT_TRUE(zvontest::waitSettled(sounds[size_t(i)]));
         EXPECT_EQ(zvontest::openResult(sounds[size_t(i)]), ZVON_OK) << hosts[size_t(i)];
     }
-    ZVON::System* system = opening->pSystem;
-    opening->pSystem = nullptr;
-    ASSERT_TRUE(zvontest::returnsWhileNamesAreHeld(names, [&] { EXPECT_EQ(system->release(), ZVON_OK); }))
-        << "the system's release waited for a lookup";
+    ASSERT_TRUE(stations.releaseSystem()) << "the system's release waited for a lookup";
+    ASSERT_NE(stations.pOpening->pSystem, nullptr);
+    stations.threadsComeDownTo(names->unanswered());
 
-    opening = std::make_unique<OpeningSystem>();
-    ASSERT_NE(opening->pSystem, nullptr);
-    EXPECT_TRUE(testing_support::waitUntil(
-        [&] { return zvontest::processThreads() <= threadsBefore + names->unanswered(); },
-        [&] {
-            opening->pSystem->update();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }))
-        << zvontest::processThreads() << " threads, " << threadsBefore << " before, " << names->unanswered()
-        << " lookups unanswered";
     ZVON::Sound* sound = nullptr;
     const std::string refused = zvontest::FakeNames::freshName("refused");
-    EXPECT_EQ(opening->pSystem->createSound(server.url(refused).c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound),
+    EXPECT_EQ(stations.pOpening->pSystem->createSound(stations.oServer.url(refused).c_str(), ZVON_MODE_SOFTWARE,
+                                                      nullptr, &sound),
               ZVON_ERR_NET_TOO_MANY_LOOKUPS);
     EXPECT_EQ(names->begun(refused), 0);
-
     for (size_t i = kAtOnce; i < size_t(kAtOnce + kAfterAWhile); ++i) {
         names->letGo(hosts[i]);
     }
-    ASSERT_TRUE(testing_support::waitUntil(
-        [&] { return ZVON::NameLookup::abandoned() < ZVON::NameLookup::kMaxAbandoned; },
-        [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
-    ASSERT_EQ(opening->pSystem->createSound(server.url(zvontest::FakeNames::freshName("later")).c_str(),
-                                            ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_STREAM | ZVON_MODE_NONBLOCKING,
-                                            nullptr, &sound),
-              ZVON_OK);
-    ASSERT_TRUE(zvontest::waitSettled(sound));
-    EXPECT_EQ(zvontest::openResult(sound), ZVON_OK);
+    stations.expectANewStationOpens();
 }
 
 // More stations of hosts of their own opened without blocking at once than the engine looks names
@@ -543,33 +545,23 @@ TEST(NetLookupTest, ManyStationsOpenedAndGivenUpAtOnceLeaveBoundedLookupsBehind)
 // before it on the one loader thread; given up, the lookups left behind were as many as the opens.)
 TEST(NetLookupTest, MoreStationsAtOnceThanTheEngineLooksUpAreRefusedAsSuch)
 {
-    LookupServer server;
-    ASSERT_TRUE(server.ready());
-    zvontest::LongNetworkWaits longWaits;
-    auto opening = std::make_unique<OpeningSystem>();
-    ASSERT_NE(opening->pSystem, nullptr);
-    const int threadsBefore = zvontest::processThreads();
-    zvontest::FakeNames names;
-    zvontest::LetNamesGoAtExit letGoAtExit(names);
-
+    Stations stations;
+    ASSERT_TRUE(stations.ready());
+    auto& names = stations.names;
     constexpr int kStations = ZVON::NameLookup::kMaxRunning + 8;
     std::vector<std::string> hosts;
     std::vector<ZVON::Sound*> sounds;
     for (int i = 0; i < kStations; ++i) {
         hosts.push_back(zvontest::FakeNames::freshName("crowd"));
         names->hold(hosts.back());
-        ZVON::Sound* sound = nullptr;
-        ASSERT_EQ(opening->pSystem->createSound(server.url(hosts.back()).c_str(),
-                                                ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_STREAM | ZVON_MODE_NONBLOCKING,
-                                                nullptr, &sound),
-                  ZVON_OK);
-        sounds.push_back(sound);
+        sounds.push_back(stations.open(hosts.back()));
+        ASSERT_NE(sounds.back(), nullptr);
     }
-    const auto lookingUp = [&](int i) { return names->begun(hosts[size_t(i)]) == 1; };
+    const auto lookingUp = [&](size_t i) { return names->begun(hosts[i]) == 1; };
     EXPECT_TRUE(testing_support::waitUntil(
         [&] {
-            for (int i = 0; i < kStations; ++i) {
-                if (!lookingUp(i) && !zvontest::settled(sounds[size_t(i)])) {
+            for (size_t i = 0; i < sounds.size(); ++i) {
+                if (!lookingUp(i) && !zvontest::settled(sounds[i])) {
                     return false;
                 }
             }
@@ -578,27 +570,17 @@ TEST(NetLookupTest, MoreStationsAtOnceThanTheEngineLooksUpAreRefusedAsSuch)
         [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }, zvontest::kHeldReleaseLimit))
         << "a station neither looked up nor refused: it waited behind another";
     int looked = 0;
-    for (int i = 0; i < kStations; ++i) {
+    for (size_t i = 0; i < sounds.size(); ++i) {
         if (lookingUp(i)) {
             ++looked;
-        } else if (zvontest::settled(sounds[size_t(i)])) {
-            EXPECT_EQ(zvontest::openResult(sounds[size_t(i)]), ZVON_ERR_NET_TOO_MANY_LOOKUPS) << hosts[size_t(i)];
+        } else if (zvontest::settled(sounds[i])) {
+            EXPECT_EQ(zvontest::openResult(sounds[i]), ZVON_ERR_NET_TOO_MANY_LOOKUPS) << hosts[i];
         }
     }
     EXPECT_EQ(looked, ZVON::NameLookup::kMaxRunning);
-    ZVON::System* system = opening->pSystem;
-    opening->pSystem = nullptr;
-    ASSERT_TRUE(zvontest::returnsWhileNamesAreHeld(names, [&] { EXPECT_EQ(system->release(), ZVON_OK); }))
-        << "the system's release waited for a lookup";
-    opening = std::make_unique<OpeningSystem>();
-    ASSERT_NE(opening->pSystem, nullptr);
-    EXPECT_TRUE(testing_support::waitUntil(
-        [&] { return zvontest::processThreads() <= threadsBefore + ZVON::NameLookup::kMaxRunning; },
-        [&] {
-            opening->pSystem->update();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }))
-        << zvontest::processThreads() << " threads, " << threadsBefore << " before";
+    ASSERT_TRUE(stations.releaseSystem()) << "the system's release waited for a lookup";
+    ASSERT_NE(stations.pOpening->pSystem, nullptr);
+    stations.threadsComeDownTo(ZVON::NameLookup::kMaxRunning);
     EXPECT_EQ(ZVON::NameLookup::abandoned(), ZVON::NameLookup::kMaxRunning);
 }
 
@@ -763,14 +745,20 @@ private:
 // when done, else why not.
 std::string seeAPrivateResolver(const std::string& folder)
 {
+    // A network namespace made with the mount namespace starts with its loopback down: one that is
+    // up is the machine's, whose files are not to be covered.
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     ifreq loopback{};
     std::strncpy(loopback.ifr_name, "lo", IFNAMSIZ - 1);
-    const bool up = fd >= 0 && ioctl(fd, SIOCGIFFLAGS, &loopback) == 0 &&
-                    (loopback.ifr_flags |= IFF_UP, ioctl(fd, SIOCSIFFLAGS, &loopback) == 0);
-    if (fd >= 0) {
-        close(fd);
+    if (fd < 0 || ioctl(fd, SIOCGIFFLAGS, &loopback) != 0 || (loopback.ifr_flags & IFF_UP)) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        return "not in namespaces of its own (the loopback is up already)";
     }
+    loopback.ifr_flags |= IFF_UP;
+    const bool up = ioctl(fd, SIOCSIFFLAGS, &loopback) == 0;
+    close(fd);
     if (!up) {
         return std::string("the loopback could not be brought up: ") + std::strerror(errno);
     }
@@ -794,39 +782,36 @@ std::string seeAPrivateResolver(const std::string& folder)
 // lookups hang, an open past the lookups left behind is refused as such (57), and an open of an
 // address opens all the while. Once the server answers "no such name", the lookups end, a name
 // the hosts file knows opens, and a name not known is "not known" (54). The test program runs
-// itself again inside the namespaces (unshare); where they are refused, the case skips. (From the
-// ninth station on, a release held its caller until the oldest lookup ended: 150 s here.)
+// itself again inside the namespaces (unshare); where they, or what it does in them, are refused,
+// the case skips, saying why. (From the ninth station on, a release held its caller until the
+// oldest lookup ended: 150 s here.)
 TEST(NetLookupTest, ReleasesReturnWhileTheMachinesNameServerNeverAnswers)
 {
     if (std::getenv("RAVELMOOR_IN_PRIVATE_RESOLVER") == nullptr) {
         if (std::system("unshare -rmn true >/dev/null 2>&1") != 0) {
             GTEST_SKIP() << "no user, mount and network namespaces here (unshare -rmn refused)";
         }
-        char self[4096];
-        const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-        ASSERT_GT(length, 0);
-        self[length] = '\0';
-        const std::string command = std::string("RAVELMOOR_IN_PRIVATE_RESOLVER=1 unshare -rmn '") + self +
-                                    "' --gtest_filter=NetLookupTest.ReleasesReturnWhileTheMachinesNameServerNeverAnswers"
-                                    " 2>&1";
-        std::string output;
-        FILE* run = popen(command.c_str(), "r");
-        ASSERT_NE(run, nullptr);
-        char buffer[4096];
-        while (const size_t n = std::fread(buffer, 1, sizeof buffer, run)) {
-            output.append(buffer, n);
+        const std::string command =
+            thisProgramOn("env -u RAVELMOOR_SKIPPED_CASES RAVELMOOR_IN_PRIVATE_RESOLVER=1 unshare -rmn",
+                          "NetLookupTest.ReleasesReturnWhileTheMachinesNameServerNeverAnswers");
+        ASSERT_NE(command, "");
+        const std::string output = capture(command + " 2>&1");
+        if (const size_t skipped = output.find("Skipped\n"); skipped != std::string::npos) {
+            const size_t from = skipped + 8;
+            GTEST_SKIP() << output.substr(from, output.find('\n', from) - from);
         }
-        const int status = pclose(run);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
         EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
         return;
     }
     std::string folder = ::testing::TempDir() + "zvon_resolver_XXXXXX";
     ASSERT_NE(mkdtemp(folder.data()), nullptr);
-    const std::string why = seeAPrivateResolver(folder);
-    ASSERT_EQ(why, "");
+    if (const std::string why = seeAPrivateResolver(folder); !why.empty()) {
+        GTEST_SKIP() << "the namespaces refused a resolver of the test's own: " << why;
+    }
     SilentNameServer nameServer;
-    ASSERT_TRUE(nameServer.ready()) << std::strerror(errno);
+    if (!nameServer.ready()) {
+        GTEST_SKIP() << "no name server of the test's own on 127.0.0.1:53: " << std::strerror(errno);
+    }
     SilentNameServer* names = &nameServer;
     LookupServer server;
     ASSERT_TRUE(server.ready());
