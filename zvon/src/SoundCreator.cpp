@@ -50,6 +50,29 @@ bool isNetworkName(const char* name, bool wide)
     return false;
 }
 
+// Where a sound's bytes come from: the first of these its mode, create-info and name call for.
+enum class Source { kMemory, kNone, kCallerCallbacks, kUserCallbacks, kNetwork, kDisk };
+
+Source sourceOf(const char* nameOrData, ZVON_MODE mode, const ZVON_CREATESOUNDEXINFO* exinfo)
+{
+    if (mode & (ZVON_MODE_OPEN_MEMORY | ZVON_MODE_OPEN_MEMORY_POINT)) {
+        return Source::kMemory;
+    }
+    if (mode & ZVON_MODE_OPEN_USER) {
+        return Source::kNone;
+    }
+    if (exinfo && exinfo->useropen && exinfo->userclose && exinfo->userread && exinfo->userseek) {
+        return Source::kCallerCallbacks;
+    }
+    if (File::gUsesUserCallbacks) {
+        return Source::kUserCallbacks;
+    }
+    if (nameOrData && isNetworkName(nameOrData, (mode & ZVON_MODE_UNICODE) != 0)) {
+        return Source::kNetwork;
+    }
+    return Source::kDisk;
+}
+
 void freeFile(File* file)
 {
     file->close();
@@ -149,22 +172,20 @@ ZVON_RESULT SoundCreator::chooseFile(const char* nameOrData, ZVON_MODE mode, con
 {
     *out = nullptr;
     File* file = nullptr;
-    if (mode & (ZVON_MODE_OPEN_MEMORY | ZVON_MODE_OPEN_MEMORY_POINT)) {
-        file = ZVON_Object_Alloc(MemoryFile);
-    } else if (mode & ZVON_MODE_OPEN_USER) {
-        file = ZVON_Object_Alloc(NullFile);
-    } else if (exinfo && exinfo->useropen && exinfo->userclose && exinfo->userread && exinfo->userseek) {
+    switch (sourceOf(nameOrData, mode, exinfo)) {
+    case Source::kMemory: file = ZVON_Object_Alloc(MemoryFile); break;
+    case Source::kNone: file = ZVON_Object_Alloc(NullFile); break;
+    case Source::kCallerCallbacks: {
         UserFile* user = ZVON_Object_Alloc(UserFile);
         if (user) {
             user->setUserCallbacks(exinfo->useropen, exinfo->userclose, exinfo->userread, exinfo->userseek);
         }
         file = user;
-    } else if (File::gUsesUserCallbacks) {
-        file = ZVON_Object_Alloc(UserFile);
-    } else if (nameOrData && isNetworkName(nameOrData, (mode & ZVON_MODE_UNICODE) != 0)) {
-        file = ZVON_Object_Alloc(NetFile);
-    } else {
-        file = ZVON_Object_Alloc(DiskFile);
+        break;
+    }
+    case Source::kUserCallbacks: file = ZVON_Object_Alloc(UserFile); break;
+    case Source::kNetwork: file = ZVON_Object_Alloc(NetFile); break;
+    case Source::kDisk: file = ZVON_Object_Alloc(DiskFile); break;
     }
     if (!file) {
         return ZVON_ERR_MEMORY;
@@ -407,10 +428,16 @@ ZVON_RESULT SoundCreator::createSound(const Settings& settings, const char* name
         return ZVON_ERR_MEMORY;
     }
     placeholder->m_pLoadRequest = request;
-    AsyncThread* thread = nullptr;
-    result = AsyncThread::getAsyncThread(&thread);
-    if (result == ZVON_OK) {
-        result = thread->queue(request);
+    if (sourceOf(nameOrData, mode, exinfo) == Source::kNetwork) {
+        // It waits on servers and a name's lookup: alone, so that no other open of any system (a
+        // local file's) waits behind it.
+        result = AsyncThread::runAlone(request);
+    } else {
+        AsyncThread* thread = nullptr;
+        result = AsyncThread::getAsyncThread(&thread);
+        if (result == ZVON_OK) {
+            result = thread->queue(request);
+        }
     }
     if (result != ZVON_OK) {
         placeholder->m_nOpenState.store(SoundI::kOpenFailed);

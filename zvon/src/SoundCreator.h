@@ -1,5 +1,5 @@
 // Sound creation: the file device for a name or block, the codec probe, and the sample loaded
-// whole or the stream with its ring; non-blocking opens hand the same work to the loader thread.
+// whole or the stream with its ring; non-blocking opens hand the same work to a loader thread.
 #pragma once
 
 #include "ZvonTypes.h"
@@ -31,7 +31,8 @@ public:
     static Settings fromSystem(SystemI* system);
 
     // Front end: argument checks, then the work at once or, with ZVON_MODE_NONBLOCKING, on the
-    // loader thread (the sound comes back at once in open state 1, ready or failed later).
+    // shared loader thread, or on one of its own for a sound over the network (the sound comes
+    // back at once in open state 1, ready or failed later).
     static ZVON_RESULT createSound(const Settings& settings, const char* nameOrData, ZVON_MODE mode,
                                    ZVON_CREATESOUNDEXINFO* exinfo, SoundI** sound);
     // The work. With async, *sound is the placeholder that the work fills in.

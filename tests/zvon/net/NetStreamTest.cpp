@@ -3,13 +3,13 @@
 // equals what it renders from the same file on disk, which for WAV is sox's decoding and for
 // MP3 agrees with FFmpeg's. Bad replies, dropped connections and silent servers end in results.
 #include "ScriptServer.h"
-#include "AsyncThread.h"
 #include "LoopbackPort.h"
 #include "PlaybackTestSupport.h"
 #include "TagBytesTestSupport.h"
 #include "../../support/CommandOutput.h"
 #include "../../support/WaitUntil.h"
 #include "net/NetFile.h"
+#include "ZvonOS.h"
 #include "zvon.h"
 
 #include <gtest/gtest.h>
@@ -805,15 +805,20 @@ TEST_F(NetStreamTest, ReleasingASoundStillOpeningFromATricklingServerReturns)
             SCOPED_TRACE(std::string(kind ? "stream" : "sample") + (wholeSystem ? ", System::release" : ", Sound::release"));
             OpenOnly o;
             ASSERT_NE(o.pSystem, nullptr);
+            ZVON_OS_NETCOUNTS before;
+            ZVON_OS_Net_GetCounts(&before);
             ZVON::Sound* sound = nullptr;
             ASSERT_EQ(o.pSystem->createSound(f.url("/trickle/20/stereo.wav").c_str(),
                                              ZVON_MODE_SOFTWARE | ZVON_MODE_NONBLOCKING | kind, nullptr, &sound),
                       ZVON_OK);
-            ZVON::AsyncThread* loader = nullptr;
-            ASSERT_EQ(ZVON::AsyncThread::getAsyncThread(&loader), ZVON_OK);
-            // The open is under way (it reads the trickle a moment later).
-            testing_support::waitUntil([&] { return loader->isBusy(); },
-                                       [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+            // The open is under way: it reads the trickle.
+            testing_support::waitUntil(
+                [&] {
+                    ZVON_OS_NETCOUNTS now;
+                    ZVON_OS_Net_GetCounts(&now);
+                    return now.nReceives > before.nReceives;
+                },
+                [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
             std::atomic<bool> returned{false};
             ZVON::System* system = o.pSystem;
             if (wholeSystem) {
