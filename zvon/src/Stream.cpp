@@ -147,9 +147,16 @@ ZVON_RESULT Stream::setPosition(unsigned int position, ZVON_TIMEUNIT unit)
     }
     File* file = m_pCodec->getFile();
     if (file && !(file->getFlags() & File::kFlagSeekable)) {
-        // Nothing to do at the very start; anywhere else cannot be reached. The codec is not
-        // asked: one that seeks through its own library would fail on such a file.
-        return position == 0 && m_nFillPosition == 0 ? ZVON_OK : ZVON_ERR_FILE_CANNOT_SEEK;
+        // Only the very start can be reached, and there is nothing to do where the sound is the
+        // whole file: its codec is not asked (one that seeks through its own library would fail
+        // on such a file). A bank's subsound starts where its data does, which the bank's codec
+        // reaches reading forward.
+        if (position != 0 || m_nFillPosition != 0) {
+            return ZVON_ERR_FILE_CANNOT_SEEK;
+        }
+        if (!m_nNumSubSounds) {
+            return ZVON_OK;
+        }
     }
     int subsound = m_nNumSubSounds ? m_nSubSoundIndex : 0;
     unsigned int inSubsound = position;

@@ -566,12 +566,16 @@ void CodecZSB::boundByData(Codec* codec, const Fields& fields, int index, ZVON_C
         // Stored data may be padded to a boundary after the frames the header counts: up to a
         // sector of zero bytes is padding. Anything else the header leaves out is frames of the
         // sample, which play (a length of none included: no sample holds nothing but padding).
+        // A source that cannot seek is looked at only as far as the open can come back from to
+        // the first sample's data; further on, a length of padding's shape stands as told.
         const unsigned int frameBytes = unsigned(v.nChannels) * v.nSampleBytes;
         const uint64_t frames = present / frameBytes;
         const uint64_t after = frames > wf->lengthpcm ? (frames - wf->lengthpcm) * frameBytes : 0;
+        const uint64_t padding = uint64_t(v.nDataOffset) + uint64_t(wf->lengthpcm) * frameBytes;
+        const uint64_t end = padding + after;
+        const bool inReach = end <= codec->m_nSrcDataOffset || end - codec->m_nSrcDataOffset <= codecFile(codec)->getReachBack();
         const bool borneOut = wf->lengthpcm > 0 && wf->lengthpcm <= frames && after < kPaddingBytes &&
-                              zeroBytes(codec, uint64_t(v.nDataOffset) + uint64_t(wf->lengthpcm) * frameBytes,
-                                        unsigned(after));
+                              (!inReach || zeroBytes(codec, padding, unsigned(after)));
         held = borneOut ? wf->lengthpcm : frames;
     } else if (v.nMode & kSampleAdpcm) {
         const uint64_t frames = uint64_t(present / (kAdpcmBlockBytes * unsigned(v.nChannels))) * kAdpcmBlockFrames;
@@ -1047,9 +1051,6 @@ ZVON_RESULT CodecZSB::setPositionCallback(ZVON_CODEC_STATE* state, int subsound,
     }
     if (subsound < 0 || subsound >= fields.nSamples) {
         return ZVON_ERR_INVALID_POSITION;
-    }
-    if (!codecFile(codec)->isSeekable()) {
-        return ZVON_OK;
     }
     codec->m_nCurrentSubsound = subsound;
     const SampleView v = viewOf(fields, subsound);
