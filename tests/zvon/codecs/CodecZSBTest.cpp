@@ -700,6 +700,61 @@ TEST(ZsbTest, ASubsoundLoadedLaterHoldsWhatItsDataDecodesTo)
 
 // --- The engine and the tools ---------------------------------------------------------------
 
+// A bank opened from the caller's memory, its samples pointing there (ZVON_MODE_OPEN_MEMORY_POINT):
+// each subsound holds the bytes the same bank loaded from a file holds, in the caller's block.
+// Every subsound pointed at the first sample's data, whatever its own.
+TEST(ZsbTest, SubsoundsPointedAtTheCallersMemoryHoldTheirOwnData)
+{
+    Bank bank;
+    bank.aSamples = {pcmSample("first", 1000), pcmSample("second", 3000), pcmSample("third", 500)};
+    bank.aSamples[1].aData = bytesOf16(signal16(3000, 1, 7));
+    bank.aSamples[2].aData = bytesOf16(signal16(500, 1, 3));
+    bank.aSamples[2].aData.resize(bank.aSamples[2].aData.size() + 200, 0);  // padding after it
+    const Bytes bytes = bank.bytes();
+    const std::string path = temp("pointed.zsb");
+    writeFile(path, bytes);
+    ZVON::System* system = nullptr;
+    ASSERT_NO_FATAL_FAILURE(createSilentSystem(&system));
+    ZVON_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.length = unsigned(bytes.size());
+    ZVON::Sound* pointed = nullptr;
+    ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(bytes.data()),
+                                  ZVON_MODE_SOFTWARE | ZVON_MODE_OPEN_MEMORY_POINT | ZVON_MODE_CREATE_SAMPLE, &info,
+                                  &pointed),
+              ZVON_OK);
+    ZVON::Sound* loaded = nullptr;
+    ASSERT_EQ(system->createSound(path.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_SAMPLE, nullptr, &loaded),
+              ZVON_OK);
+    const auto held = [](ZVON::Sound* sound, int index, const uint8_t** at) {
+        ZVON::Sound* sub = nullptr;
+        EXPECT_EQ(sound->getSubSound(index, &sub), ZVON_OK);
+        unsigned int length = 0;
+        sub->getLength(&length, ZVON_TIMEUNIT_PCMBYTES);
+        void* p1 = nullptr;
+        void* p2 = nullptr;
+        unsigned int l1 = 0;
+        unsigned int l2 = 0;
+        EXPECT_EQ(sub->lock(0, length, &p1, &p2, &l1, &l2), ZVON_OK);
+        const Bytes data(static_cast<uint8_t*>(p1), static_cast<uint8_t*>(p1) + l1);
+        *at = static_cast<const uint8_t*>(p1);
+        sub->unlock(p1, p2, l1, l2);
+        return data;
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const uint8_t* at = nullptr;
+        const uint8_t* unused = nullptr;
+        const Bytes data = held(pointed, i, &at);
+        EXPECT_EQ(data.size(), bank.aSamples[size_t(i)].nLength * 2u);
+        EXPECT_TRUE(data == held(loaded, i, &unused));
+        EXPECT_TRUE(at >= bytes.data() && at + data.size() <= bytes.data() + bytes.size());
+    }
+    pointed->release();
+    loaded->release();
+    system->release();
+}
+
 TEST(ZsbTest, TheEngineMakesSubsoundsWithTheSampleDefaults)
 {
     MixedBank mixed;
