@@ -390,6 +390,7 @@ ZVON_RESULT CodecMPEG::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode
         if (check == CountCheck::kBorneOut) {
             decoded = counted;
             fields.bCountOnTrial = true;
+            codec->m_nFlags |= Codec::kFlagLengthOnTrial;
         } else if (seekable) {
             count = true;
         } else {
@@ -571,11 +572,12 @@ uint64_t CodecMPEG::countedSoundEnd(const Fields& fields)
     return uint64_t(fields.nXingFrameCount) * frameSamples;
 }
 
-void CodecMPEG::judgeCount(Codec* codec, Fields& fields, bool dataEnded)
+void CodecMPEG::judgeCount(Codec* codec, Fields& fields, bool shown)
 {
     fields.bCountOnTrial = false;
-    bool contradicted = dataEnded;
-    if (!dataEnded) {
+    codec->m_nFlags &= ~Codec::kFlagLengthOnTrial;
+    bool contradicted = shown;
+    if (!shown) {
         // The encoder's padding in the frames the count still names is dropped anyway: read
         // through it, to stand where the counted frames end.
         const uint64_t frameSamples = fields.nPcmFrameBytes / 2 / unsigned(fields.oWaveFormat.channels);
@@ -1037,7 +1039,11 @@ ZVON_RESULT CodecMPEG::setPositionInternal(Codec* codec, Fields& fields, unsigne
     // "Info" frame speaks for it alone) or the data contradicted the frame count: the frames are
     // counted there too.
     const bool oneRun = !fields.bJoined && ((codec->m_nFlags & Codec::kFlagLengthKnown) || !fields.bXingFrames);
-    const bool scanned = (variable || !oneRun) && frame > 0 && codecFile(codec)->isSeekable() &&
+    // Nor does anything but the frames place a sound whose length is not final (an estimate, or
+    // a count the data is still to bear out): the data may go on past that length, or end before
+    // the place.
+    const bool final = (codec->m_nFlags & Codec::kFlagLengthKnown) && !(codec->m_nFlags & Codec::kFlagLengthOnTrial);
+    const bool scanned = (variable || !oneRun || !final) && frame > 0 && codecFile(codec)->isSeekable() &&
                          fields.nByteLength != File::kUnknownLength;
     if (scanned) {
         result = scanFrames(codec, fields, frame + 1);
@@ -1079,9 +1085,9 @@ ZVON_RESULT CodecMPEG::setPositionInternal(Codec* codec, Fields& fields, unsigne
         const double at = fields.fFrameBytesExact * double(frame) - 4.0;
         offset = at > 0.0 ? uint64_t(at) : 0;
     }
-    uint64_t at = data + offset;
+    const uint64_t at = data + offset;
     if (at > data + fields.nByteLength) {
-        at = data;
+        return ZVON_ERR_INVALID_POSITION;  // the frames there lie past the data's end
     }
     result = codecSeek(codec, at);
     if (result != ZVON_OK) {
@@ -1102,6 +1108,12 @@ ZVON_RESULT CodecMPEG::setPositionInternal(Codec* codec, Fields& fields, unsigne
         discard -= std::min<uint64_t>(got, discard);
     }
     codec->m_nFlags &= ~unsigned(kFlagConfirm);
+    if (discard > 0 && (result == ZVON_OK || result == ZVON_ERR_FILE_END)) {
+        return ZVON_ERR_INVALID_POSITION;  // the data ends before the place (a length not final)
+    }
+    if (result == ZVON_OK && fields.bCountOnTrial && position >= wf.lengthpcm) {
+        judgeCount(codec, fields, true);  // the data holds a place past the count's sound
+    }
     return result;
 }
 

@@ -153,9 +153,10 @@ private:
     // or after the tags that begin there, before `dataEnd` (a file that can seek).
     static bool frameAfterTags(Codec* codec, Fields& fields, const MpegDecoder::Header& like, uint64_t at,
                                uint64_t dataEnd);
-    // The reading has reached the end of what the count names (dataEnded: the data ended first):
-    // a count the frames read contradict gives way.
-    static void judgeCount(Codec* codec, Fields& fields, bool dataEnded);
+    // The reading has reached the end of what the count names, or the data has shown the count
+    // wrong already (shown: it ended first, or a seek found a place past the count's sound in
+    // it): a count the frames read contradict gives way.
+    static void judgeCount(Codec* codec, Fields& fields, bool shown);
     // The decoded sample where the sound the count names ends: its audio's end where the
     // encoder's tag gives its padding, else its last frame's end.
     static uint64_t countedSoundEnd(const Fields& fields);
