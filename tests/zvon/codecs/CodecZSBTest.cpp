@@ -1036,7 +1036,9 @@ TEST(ZsbTest, MpegSamplesOfMoreThanTwoChannelsDecodeStreamByStream)
 
 // MPEG samples of one or two channels that fill the bank's channel count stay frames for the
 // mixer's decoding units: MPEG-1 and MPEG-2 (576 samples a frame) in stereo, a mono bank's mono
-// sample. A mono sample among stereo ones is spread, so it is decoded at load either way.
+// sample, and samples that begin with an encoder's "Info" or "Xing" frame, which holds no audio
+// (kept, it played as a frame of silence before the sound, which lost a frame at its end). A mono
+// sample among stereo ones is spread, so it is decoded at load either way.
 TEST(ZsbTest, MpegKeptCompressedRendersTheSamplesDecodedOnesDo)
 {
     if (!have("sox") || !have("lame")) {
@@ -1046,7 +1048,12 @@ TEST(ZsbTest, MpegKeptCompressedRendersTheSamplesDecodedOnesDo)
         const char* sName;
         int nRate;
         int nChannels;
-    } kinds[] = {{"mpeg1_stereo", 44100, 2}, {"mpeg2_stereo", 22050, 2}, {"mono", 22050, 1}};
+        const char* sLame;
+    } kinds[] = {{"mpeg1_stereo", 44100, 2, "-t -b 64"},
+                 {"mpeg2_stereo", 22050, 2, "-t -b 64"},
+                 {"mono", 22050, 1, "-t -b 64"},
+                 {"info_frame", 44100, 2, "-b 64"},
+                 {"xing_frame", 44100, 2, "-V 4"}};
     Bank stereo;
     Bank mono;
     for (const auto& k : kinds) {
@@ -1054,7 +1061,7 @@ TEST(ZsbTest, MpegKeptCompressedRendersTheSamplesDecodedOnesDo)
         const std::string mp3 = temp(std::string(k.sName) + ".mp3");
         ASSERT_TRUE(run("sox -R -n -r " + std::to_string(k.nRate) + " -b 16 -c " + std::to_string(k.nChannels) + " '" +
                         wav + "' synth 0.4 sine 300-2000 pinknoise gain -8"));
-        ASSERT_TRUE(run("lame -S -t -b 64 '" + wav + "' '" + mp3 + "'"));
+        ASSERT_TRUE(run("lame -S " + std::string(k.sLame) + " '" + wav + "' '" + mp3 + "'"));
         const Bytes frames = readFile(mp3);
         OpenCodec file(ZVON::CodecMPEG::getDescriptionEx(), frames);
         ASSERT_EQ(file.result(), ZVON_OK);
@@ -1078,7 +1085,9 @@ TEST(ZsbTest, MpegKeptCompressedRendersTheSamplesDecodedOnesDo)
     } cases[] = {{"mpeg1 stereo", &stereo, 0, true},
                  {"mpeg2 stereo", &stereo, 1, true},
                  {"mono among stereo", &stereo, 2, false},
-                 {"mono bank", &mono, 0, true}};
+                 {"mono bank", &mono, 0, true},
+                 {"info frame", &stereo, 3, true},
+                 {"xing frame", &stereo, 4, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sName);
         OpenCodec codec(zsb(), c.pBank->bytes(), ZVON_MODE_CREATE_COMPRESSED);

@@ -855,21 +855,33 @@ ZVON_RESULT CodecZSB::scanMpegFrames(Codec* codec, Fields& fields, int index)
         result = codecReadExact(codec, data, bytes);
     }
     // Frame after frame; bytes that start no frame (a padding byte, damage) are slid over, as the
-    // embedded codec's reader does. Only whole frames of the sample's channel count count.
+    // embedded codec's reader does. Only whole frames of the sample's channel count count. A
+    // first frame that is a "Xing", "Info" or "VBRI" frame describes the data and holds no audio:
+    // the embedded codec skips it, and so do the frames kept.
     MpegDecoder decoder;
     unsigned int at = 0;
+    bool first = true;
     while (result == ZVON_OK && at + 4 <= bytes) {
         MpegDecoder::Header h;
         decoder.clearLayerLock();
         if (decoder.decodeHeader(data + at, &h, true) == ZVON_OK && h.nChannels == v.nChannels &&
             uint64_t(at) + 4 + unsigned(h.nFrameSize) <= bytes) {
+            const int frameBytes = 4 + h.nFrameSize;
+            if (first) {
+                first = false;
+                CodecMPEG::Fields described{};
+                if (CodecMPEG::decodeXingHeader(data + at, frameBytes, h, described) == ZVON_OK) {
+                    at += unsigned(frameBytes);
+                    continue;
+                }
+            }
             const unsigned int samples = h.nLayer == 3 && h.nLsf ? 576 : 1152;
             if (table.nFrames == 0) {
                 table.nFrameSamples = samples;
             }
             if (samples == table.nFrameSamples) {
                 table.pOffsets[table.nFrames++] = at;
-                at += 4 + unsigned(h.nFrameSize);
+                at += unsigned(frameBytes);
                 continue;
             }
         }
