@@ -528,15 +528,27 @@ TEST_F(NetStreamTest, Mp3sWithTagsOfAnySizeAndOfAnyBitrateOpenOverHttpAsFromTheD
     }
 }
 
-// Sound banks whose samples are padded with zero bytes (as bank writers pad them to a sector), one
-// of them past where the open can come back from over HTTP (32 KB into the data), open over HTTP
-// as from the disk: each subsound tells the disk's length and renders, loaded and streamed, as the
-// disk's. The open looked at the padding after the first sample and could not come back to its
-// data ("the source cannot go back (20)"), and a stream of a subsound after the first played the
-// first one's data.
-TEST_F(NetStreamTest, PaddedBanksOpenOverHttpAsFromTheDisk)
+// Sound banks open over HTTP as from the disk: samples padded with zero bytes (as bank writers pad
+// them to a sector), one of them past where the open can come back from over HTTP (32 KB into the
+// data), and MPEG samples (an encoder's whole file, its "Info" frame first), which over HTTP are
+// decoded as they load where the disk's are kept as frames. Each subsound tells the disk's length
+// and renders, loaded, streamed and asked to be kept compressed, as the disk's. The open looked at
+// the padding after the first sample, and walked the frames of every MPEG sample to be kept
+// compressed, and could not come back to the first one's data ("the source cannot go back (20)"),
+// and a stream of a subsound after the first played the first one's data.
+TEST_F(NetStreamTest, BanksOpenOverHttpAsFromTheDisk)
 {
     Fixture& f = Fixture::shared();
+    const auto mpeg = [&](int index) {
+        zsbtest::Sample s;
+        s.sName = "m" + std::to_string(index);
+        s.nMode = 0x200;
+        s.nChannels = 2;
+        s.nFrequency = 44100;
+        s.nLength = 44100 * 12 / 10;
+        s.aData = zvontest::readFile(f.file("song.mp3"));
+        return s;
+    };
     const auto padded = [](uint32_t frames, uint32_t paddingFrames, int seed) {
         zsbtest::Sample s;
         s.sName = "s" + std::to_string(seed);
@@ -552,6 +564,7 @@ TEST_F(NetStreamTest, PaddedBanksOpenOverHttpAsFromTheDisk)
     } cases[] = {
         {"small", {padded(1000, 100, 1), padded(1000, 0, 2)}},
         {"long_first", {padded(40000, 100, 1), padded(1000, 24, 2), padded(500, 0, 3)}},
+        {"mpeg", {mpeg(1), mpeg(2)}},
     };
     const std::string info = std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-info";
     for (const auto& c : cases) {
@@ -569,11 +582,13 @@ TEST_F(NetStreamTest, PaddedBanksOpenOverHttpAsFromTheDisk)
         EXPECT_EQ(capture("'" + info + "' --subsounds '" + f.url("/file/" + name) + "' | grep 'subsound:'"), told);
         for (size_t i = 0; i < c.aSamples.size(); ++i) {
             SCOPED_TRACE(i);
-            const std::string subsound = "--subsound " + std::to_string(i);
-            const std::vector<int16_t> local = render(f.file(name), subsound);
-            ASSERT_EQ(local.size(), c.aSamples[i].nLength);
-            EXPECT_TRUE(render(f.url("/file/" + name), subsound) == local);
-            EXPECT_TRUE(render(f.url("/file/" + name), subsound + " --stream") == local);
+            for (const std::string way : {"", "--stream", "--compressed"}) {
+                SCOPED_TRACE(way);
+                const std::string options = "--subsound " + std::to_string(i) + " " + way;
+                const std::vector<int16_t> local = render(f.file(name), options);
+                ASSERT_EQ(local.size(), size_t(c.aSamples[i].nLength) * unsigned(c.aSamples[i].nChannels));
+                EXPECT_TRUE(render(f.url("/file/" + name), options) == local);
+            }
         }
     }
 }

@@ -165,6 +165,7 @@ ZVON_RESULT CodecZSB::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON
     Fields* fields = codec->startOpen<Fields>(ZVON_SOUND_TYPE_ZSB);
     fields->nMpegSample = -1;
     fields->nOpenMode = mode;
+    fields->bSeekable = codecFile(codec)->isSeekable();
     const ZVON_RESULT result = openInternal(codec, *fields, mode, exinfo);
     return result == ZVON_OK ? result : codec->refuseOpen<CodecZSB>(result);
 }
@@ -415,11 +416,16 @@ bool keptCompressed(const CodecZSB::Fields& fields, uint32_t sampleMode, int cha
 }
 
 // An MPEG sample the mixer's decoding units can play from its frames: asked for by a sound that
-// is not a stream, one or two channels, and not spread to more channels.
+// is not a stream, one or two channels, not spread to more channels, and of a file that can go
+// back. The open walks the frames of every such sample and comes back to the first one's data,
+// further than the last 32 KB a file over the network keeps once the samples pass them; there a
+// bank's MPEG samples are decoded as they load, whatever their size, so that how a bank is held
+// does not hang on how large it is.
 bool mpegKeptCompressed(const CodecZSB::Fields& fields, uint32_t sampleMode, int channels)
 {
     return (fields.nOpenMode & ZVON_MODE_CREATE_COMPRESSED) && !(fields.nOpenMode & ZVON_MODE_CREATE_STREAM) &&
-           (sampleMode & CodecZSB::kSampleMpeg) && channels <= 2 && channels == fields.nLargestChannels;
+           (sampleMode & CodecZSB::kSampleMpeg) && channels <= 2 && channels == fields.nLargestChannels &&
+           fields.bSeekable;
 }
 
 } // namespace
