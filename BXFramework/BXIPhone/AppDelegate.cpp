@@ -556,6 +556,10 @@ int AppDelegate::finishRun()
     std::string error;
     m_bDisplayLost = m_bDisplayLost || (m_pSurface && m_pSurface->isDisplayLost());
     int nStatus = m_bScreenshotFailed || m_bDisplayLost ? 1 : 0;
+    // From here on a signal to end cuts short a print of the end's that waits for its reader (a
+    // pipe nobody reads), rather than leave the run held there for good.
+    if (m_pQuitSignal)
+        m_pQuitSignal->beginEnd();
     // The game's own end first, which saves the battle in progress and gives what the store kept
     // its end's try (BXSystem::flushSavedDataAtEnd) before it prints anything: nothing printed
     // may cost the player's game (a write to an output nobody reads any more, or one that blocks).

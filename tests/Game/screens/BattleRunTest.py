@@ -8,8 +8,8 @@ no battle, nor does any kind of file named for the sound (a terminal nobody read
 X server going away mid-battle ends the run with the battle saved, output that a reader leaves early or
 that cannot be written (a pipe, a closed descriptor, a full disk, a file at its size limit) loses no battle, nor does
 a reader that never reads holding the run in its last print until it is killed (also with another program holding the
-saved data a moment over the end; a hold that outlasts the end is named lost before that print), damaged enemy
-sheets are said once and
+saved data a moment over the end; a hold that outlasts the end is named lost before that print), one signal to end
+ends such a run, its output said cut short, damaged enemy sheets are said once and
 the battle starts,
 a malformed map script is said with its line, and bad values or options without --battle are
 refused with the usage and exit status 2."""
@@ -582,11 +582,12 @@ class BattleRunTest(unittest.TestCase):
     # The first line of every run, which the pipe of run_into_an_unread_pipe has room for.
     FIRST_LINE = b"ApplicationDidFinsihLaunching\n"
 
-    def run_into_an_unread_pipe(self, name, end, hold=None):
+    def run_into_an_unread_pipe(self, name, end, hold=None, told_to_end_at=None):
         """Runs the battle (its one command, the archers) with standard output a pipe whose room holds
         only the run's first line, read by nobody, its reader never leaving, and sends the run the
         signal `end` once /proc shows it waiting in a write to standard output: its last print, the
-        battle line, waits there for good. With hold another
+        battle line, waits there for good. With told_to_end_at the run is first told to end (SIGTERM)
+        once that frame is photographed, and meets the full pipe at its end. With hold another
         program holds the saved data's write lock from before the run (reads go on): "for good",
         until the run has ended; "brief", over the run's two saves, each time letting go as the run
         says it keeps the save for later: the battle's start (the hold taken again once that save
@@ -599,8 +600,12 @@ class BattleRunTest(unittest.TestCase):
         env.pop("RAVELMOOR_AUDIO_OUTPUT", None)
         args = [PROGRAM, "--headless", "--virtual-clock", "--seed", "5", "--battle", "0", "--input", script,
                 "--data-dir", data]
-        # Held briefly, the run goes on well past its first save: the hold is taken again meanwhile.
-        args += ["--frames", "600" if hold == "brief" else "300"]
+        if told_to_end_at is None:
+            # Held briefly, the run goes on well past its first save: the hold is taken again meanwhile.
+            args += ["--frames", "600" if hold == "brief" else "300"]
+        else:
+            marker = os.path.join(self.work, name + "-marker.png")
+            args += ["--frames", "100000", "--screenshot-at", "%d=%s" % (told_to_end_at, marker)]
         holder = None
         if hold:
             made = subprocess.run([PROGRAM, "--headless", "--virtual-clock", "--frames", "1", "--data-dir", data],
@@ -637,6 +642,10 @@ class BattleRunTest(unittest.TestCase):
             reader.start()
             try:
                 deadline = time.monotonic() + 300
+                if told_to_end_at is not None:
+                    while game.poll() is None and time.monotonic() < deadline and not os.path.exists(marker):
+                        time.sleep(0.05)
+                    game.send_signal(signal.SIGTERM)
                 while game.poll() is None and time.monotonic() < deadline:
                     waiting = self.waits_writing_to_standard_output(game.pid)
                     if waiting is None:
@@ -646,7 +655,8 @@ class BattleRunTest(unittest.TestCase):
                     time.sleep(0.05)
                 if waiting:
                     game.send_signal(end)
-                # A run ends at the signal at once: the limit is there for a run held for good.
+                # A run that ends by itself as told, or at the signal, ends at once: the limit is
+                # there for a run held for good.
                 try:
                     game.wait(timeout=10)
                     ended = True
@@ -698,6 +708,25 @@ class BattleRunTest(unittest.TestCase):
                 else:
                     self.assertEqual(self.battle_in_file(data), 392, said)
                     self.assertNotIn("lost", said)
+
+    def test_one_signal_to_end_ends_a_run_its_last_print_holds_saying_so(self):
+        """One SIGTERM, SIGINT or SIGHUP sent to a run held for good in its last print (a pipe nobody
+        reads), or one SIGTERM that ended the run mid-battle before its end met that pipe: the run
+        ends (within 10 s; held, it would never end), the battle stored, with status 1 and one line
+        saying that its output was cut short and why; the battle line never reached the pipe."""
+        cases = [("SIGTERM", None), ("SIGINT", None), ("SIGHUP", None), ("SIGTERM", 400)]
+        for signal_name, told_to_end_at in cases:
+            with self.subTest(signal=signal_name, told_to_end_at=told_to_end_at):
+                name = "cut-%s-%s" % (signal_name, told_to_end_at)
+                waiting, ended, status, said, arrived, data = self.run_into_an_unread_pipe(
+                    name, getattr(signal, signal_name), told_to_end_at=told_to_end_at)
+                self.assertTrue(ended, "the run never ended (waiting in its last print: %s): %s" % (waiting, said))
+                self.assertEqual(self.battle_in_file(data), 392, said)
+                self.assertEqual(status, 1, said)
+                complaints = [line for line in said.splitlines() if "standard output" in line]
+                self.assertEqual(complaints, ["ravelmoor: cannot write all of standard output (a pipe): its reader "
+                                              "is not reading, and a signal asked the program to end"], said)
+                self.assertEqual(arrived, self.FIRST_LINE)
 
     def test_an_enemy_sheet_that_cannot_load_is_said_once_and_the_battle_starts(self):
         resources = os.path.join(self.work, "resources")
