@@ -40,7 +40,9 @@
 //                                    processor time, read as it draws: whichever is spent first
 //                                    ends the frame's share. Every drawing of the page in a frame
 //                                    takes from that one share (its surface's, a snapshot's: a
-//                                    push or pop of its screen). What a frame cannot draw is left
+//                                    push or pop of its screen); a snapshot that would not show the
+//                                    page as it is may take the next kSnapshotShares frames' shares
+//                                    too, which they go without. What a frame cannot draw is left
 //                                    for the next frames, a text going on from the piece it
 //                                    stopped at (the page drawn before shows until the drawing
 //                                    is whole); a page whose drawing takes n frames pays n frames of
@@ -120,6 +122,12 @@ struct PageStages {
     // time, takes 5 to 10 ms: an ordinary page's first drawing comes whole in one frame.
     static constexpr int64_t kDrawMicrosPerFrame = 16'000;
     static constexpr int kDrawOpsPerClockRead = 4;
+    // A snapshot stays as it was taken: one that would not show the page as it is (its drawing
+    // not whole in the frame's share: a page just laid out, drawn for the first time in the
+    // process, in a slow build) may take the shares of the next frames too, this many at most,
+    // and shows the page whole once they do; those frames go without (the page's drawing waits
+    // for them), and no snapshot takes more while any is owed.
+    static constexpr int kSnapshotShares = 8;
 };
 
 } // namespace platform::ui
