@@ -61,10 +61,12 @@ struct PageDrawPlace {
 
 // A drawing of a page that may take several frames: each frame draws its share of the work, in
 // the page's order, and the next takes up where it stopped (PageStages: the drawing stage). Work
-// is counted as it is drawn: each box, border or picture by the pixels it covers within the area
-// drawn, a text by its pixels, its runs of faces and its glyphs, every operation by a fixed cost
-// besides; and the drawing thread's processor time is read as it goes. The share is spent when
-// either is: the work counted, or the processor time.
+// is counted as it is drawn: every operation replayed (a clip and its end too, in every stacking
+// level's pass) by a fixed cost, each box, border or picture besides by the pixels it covers
+// within the area drawn, a text by its pixels, its runs of faces and its glyphs; and the drawing
+// thread's processor time is read before each operation and piece of text. The share is spent
+// when either is, the work counted or the processor time, and the frame stops there, no more
+// than one operation or piece past it.
 struct PageDrawShare {
     PageDrawPlace from;   // what earlier frames drew, passed over
     int64_t share = 0;    // the work this frame may do; 0 for no bound

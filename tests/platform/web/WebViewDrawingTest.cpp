@@ -1,11 +1,12 @@
 // What drawing a page costs the frame's thread: its own processor time a frame stays within a
 // fixed margin of a plain page's, whatever the page draws (many pictures scaled, large
 // backgrounds, thousands of stacked boxes, texts of many runs of faces and glyphs in tiny and huge
-// type, texts stacked with shadows, boxes clipped and transformed), changing every frame or not,
-// scrolled or not, its snapshot taken every frame (as a push or a pop of the web screen takes it)
-// or not; what the frames draw of it, a share each, comes whole in the end, as the page is;
-// ordinary pages are drawn whole in one frame; and a snapshot shows the page whole, the process
-// cold or not, its frame's share spent or not, whatever loop runs the frames.
+// type, texts stacked with shadows, boxes clipped and transformed, clipping elements under many
+// stacking levels), changing every frame or not, scrolled or not, its snapshot taken every frame
+// (as a push or a pop of the web screen takes it) or not; what the frames draw of it, a share
+// each, comes whole in the end, as the page is; ordinary pages are drawn whole in one frame; and a
+// snapshot shows the page whole, the process cold or not, its frame's share spent or not, whatever
+// loop runs the frames.
 #include "../../support/OrdinaryPages.h"
 #include "../../support/TextPages.h"
 #include "WebViewPictures.h"
@@ -263,6 +264,44 @@ const Drawn kDrawn[] = {
      800},
 };
 
+// Pages of clipping elements under many stacking levels: the engine sets each element's clip in
+// every pass it draws, a pass for each stacking level. Clips with nothing of a pass within them;
+// clips around boxes, one of each level; and around shadowed, transformed texts and huge type.
+std::string clippingParagraphs(int paragraphs, int levels)
+{
+    std::string html = "<style>p{overflow:hidden;margin:0}</style><body>";
+    for (int i = 0; i < paragraphs; ++i)
+        html += "<p>" + std::to_string(i % 10) + "\n";
+    for (int i = 0; i < levels; ++i)
+        html += "<div style=\"position:absolute;z-index:" + std::to_string(i + 1) + "\"></div>";
+    return html + "</body>";
+}
+std::string clipsAroundLevels(int rows, int levels, const std::string& style, const std::string& itemStyle,
+                              const std::string& content)
+{
+    std::string html = "<style>.r{position:relative;overflow:hidden;height:12px;" + style +
+                       "}.r>i{position:absolute;top:0;font-style:normal;" + itemStyle + "}</style><body style=\"margin:0\">";
+    for (int r = 0; r < rows; ++r) {
+        html += "<div class=\"r\">";
+        for (int i = 0; i < levels; ++i)
+            html += "<i style=\"left:" + std::to_string(i * 3 % 300) + "px;z-index:" + std::to_string(i + 1) + "\">" + content + "</i>";
+        html += "</div>";
+    }
+    return html + "</body>";
+}
+
+const struct Clipping {
+    const char* name;
+    std::string html;
+} kClipping[] = {
+    {"4,000 clipping paragraphs under 100 stacking levels", clippingParagraphs(4'000, 100)},
+    {"clips around boxes of 100 stacking levels", clipsAroundLevels(16, 100, "", "width:9px;height:9px;background:#36c", "")},
+    {"clips around shadowed, transformed texts of 60 stacking levels",
+     clipsAroundLevels(30, 60, "transform:rotate(20deg);box-shadow:3px 3px 6px #000", "text-shadow:2px 2px 4px #000",
+                       "Ravelmoor " + kHan + kGrin)},
+    {"clips around huge type of 40 stacking levels", clipsAroundLevels(8, 40, "height:300px", "font-size:300px", kHan)},
+};
+
 // The margin a frame may cost beyond a plain page's: some milliseconds of the frame thread (the
 // pages drew 8 ms a picture, some 2 s a frame).
 constexpr int64_t kFrameMarginMicros = 30'000;
@@ -297,6 +336,52 @@ TEST(WebViewDrawingTest, AFramesDrawingCostsThePageNoMoreThanAPlainPagesWithinAM
                     << "the frame thread spent " << cost / kFrames << " us a frame, a plain page " << plain / kFrames;
             }
         }
+}
+
+// The frame thread's processor time drawing the page in the costliest of some frames, from its
+// first drawing once it is in, each frame as framesCost()'s (what else a frame does, its script
+// and its taking of a new layout, left out: a large page changed every frame has more of it).
+int64_t costliestDrawing(const std::string& html, bool bTimer, Way way, int frames)
+{
+    FrameLoop loop;
+    platform::Ref<HtmlWebView> view = screenView();
+    view->loadHTMLString(html, "http://127.0.0.1:9/page");
+    settle(loop, *view, bTimer);
+    int64_t costliest = 0;
+    for (int i = 0; i < frames; ++i) {
+        loop.frame();
+        if (way == Way::Scrolled)
+            view->scrollView().setContentOffset({0, 7.0 * (i + 1)});
+        const int64_t before = frameThreadMicros();
+        drawViews(*view);
+        costliest = std::max(costliest, frameThreadMicros() - before);
+    }
+    return costliest;
+}
+
+// Every frame's drawing of a page of clipping elements, from its first (a page of 10,000 clipping
+// paragraphs under 100 stacking levels drew whole in its first, some 100 ms of the frame thread,
+// and 4,000 of them as long), costs no more than a plain page's costliest, within the margin, the
+// page still or scrolled every frame and changed by its timer.
+TEST(WebViewDrawingTest, NoFrameOfClippingElementsCostsMoreThanAPlainPagesWithinAMargin)
+{
+    constexpr int kFrames = 8;
+    for (const auto& [bTimer, way] : {std::pair{false, Way::Still}, {true, Way::Scrolled}}) {
+        SCOPED_TRACE(std::string(bTimer ? "with a timer, " : "without a timer, ") + nameOf(way));
+        const int64_t plain = costliestDrawing(plainPage(bTimer), bTimer, way, kFrames);
+        for (const Clipping& page : kClipping) {
+            SCOPED_TRACE(page.name);
+            const std::string html = bTimer ? "<span id=\"word\">0</span><script>var n = 0; setInterval(function () {"
+                                              " document.getElementById('word').innerHTML = String(++n); }, 16);</script>" +
+                                                  page.html
+                                            : page.html;
+            ASSERT_LE(html.size(), platform::ui::PageStages::kPageBytes);
+            const int64_t bound = plain + kFrameMarginMicros;
+            const int64_t cost = leastOfTries(bound, [&](int) { return costliestDrawing(html, bTimer, way, kFrames); });
+            EXPECT_LE(cost, bound) << "the costliest frame's drawing took " << cost << " us of the frame thread, a plain page's "
+                                   << plain;
+        }
+    }
 }
 
 // A glyph made whole in huge type costs the frame thread milliseconds, far more than its pixels
