@@ -228,19 +228,20 @@ bool PageDrawing::replaying()
     return true;
 }
 
-void PageDrawing::resumeText(size_t& at, Font::Pen& pen) const
+void PageDrawing::resumeText(size_t& at, Font::Pen& pen, PageTextMask& mask) const
 {
     if (m_pShare == nullptr || m_nOp != m_pShare->from.ops || m_pShare->from.textBytes == 0)
         return;
     at = m_pShare->from.textBytes;
     pen = m_pShare->from.textPen;
+    mask = m_pShare->from.textMask;
 }
 
-void PageDrawing::stopInText(size_t at, const Font::Pen& pen)
+void PageDrawing::stopInText(size_t at, const Font::Pen& pen, PageTextMask mask)
 {
     m_bStopped = true;
     m_pShare->complete = false;
-    m_pShare->reached = {m_nOp, at, pen};
+    m_pShare->reached = {m_nOp, at, pen, std::move(mask)};
 }
 
 void PageDrawing::replay(cairo_t* cr, Point origin, const Rect& clip, PageDrawShare* share, Painter& painter)
@@ -299,7 +300,7 @@ void PageDrawing::replay(cairo_t* cr, Point origin, const Rect& clip, PageDrawSh
             ++i;
         }
         if (share != nullptr)
-            share->reached = {i, 0, {}};
+            share->reached = {i, 0, {}, {}};
     }
     if (m_bClipSaved)
         cairo_restore(cr);

@@ -74,9 +74,9 @@ public:
     // Whether this frame's share is spent: the work counted so far, or the share's clock, read now.
     bool spent();
     // Of a text an earlier frame drew in part: where it goes on (left as they are otherwise).
-    void resumeText(size_t& at, Font::Pen& pen) const;
+    void resumeText(size_t& at, Font::Pen& pen, PageTextMask& mask) const;
     // A text that stops there, this frame's share spent: the next frame goes on from it.
-    void stopInText(size_t at, const Font::Pen& pen);
+    void stopInText(size_t at, const Font::Pen& pen, PageTextMask mask);
 
     // A coordinate written down, where it is drawn: moved with the page, or one of a box fixed to
     // the view, as the engine draws those.

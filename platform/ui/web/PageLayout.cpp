@@ -499,7 +499,8 @@ public:
         const double baseline = pos.bottom() - std::lround(f->font->descent());
         size_t at = 0;  // the bytes of the text drawn
         Font::Pen pen = Font::Pen::at(pos.left(), baseline);
-        m_drawing.resumeText(at, pen);
+        PageTextMask run;  // of the run under way, what earlier frames drew of it
+        m_drawing.resumeText(at, pen, run);
         if (at == 0)
             m_drawing.charge(shownW * shownH * PageStages::kTextPixelWork);
         // A glyph's work grows with the pixels its face makes it of (a glyph not in the cache is
@@ -515,23 +516,53 @@ public:
             std::clamp<int64_t>(PageStages::kPieceWork / pieceWork, 1, static_cast<int64_t>(PageStages::kGlyphsPerPiece)));
         cairo_save(cr);
         setColour(cr, colour);
+        // A run of one face drawn in several pieces has its glyphs' coverage laid together, added
+        // where their edges meet, and composited once, as Cairo lays the glyphs of one call: laid
+        // piece by piece, edges that overlap across a piece's end (italics, joined scripts, huge
+        // type) would be laid twice. Emoji are laid one by one in a call too.
+        bool bGathering = false;  // an alpha group pushed on the context gathers the run's pieces
+        const auto gather = [&] {
+            cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
+            if (run.coverage != nullptr) {
+                cairo_set_source(cr, run.coverage.get());
+                cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+                cairo_paint(cr);
+                run.coverage.reset();
+            }
+            cairo_set_source_rgba(cr, 0, 0, 0, 1);
+            cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
+            bGathering = true;
+        };
+        const auto gathered = [&] {
+            bGathering = false;
+            return std::shared_ptr<cairo_pattern_t>(cairo_pop_group(cr), cairo_pattern_destroy);
+        };
         // A piece at a time, each of one face (characters the face lacks, emoji and Chinese, from
         // the fallback faces), the pen going on from one to the next as it does in a line drawn
         // whole; a frame whose share is spent leaves the rest for the next.
-        for (bool bFirst = true; at < words.size(); bFirst = false) {
+        Font::Piece piece = f->font->piece(words, at, glyphsPerPiece);
+        for (bool bFirst = true; piece.chars > 0; bFirst = false) {
             if (!bFirst && m_drawing.spent()) {
-                m_drawing.stopInText(at, pen);
+                if (bGathering)
+                    run.coverage = gathered();
+                m_drawing.stopInText(at, pen, std::move(run));
                 cairo_restore(cr);
                 return;
             }
-            const Font::Piece piece = f->font->piece(words, at, glyphsPerPiece);
-            at = piece.next;
-            if (piece.chars == 0)
-                break;
+            Font::Piece next = f->font->piece(words, piece.next, glyphsPerPiece);
+            const bool bRunGoesOn = next.chars > 0 && next.font == piece.font;
+            if (!piece.colour && !bGathering && (bRunGoesOn || run.coverage != nullptr))
+                gather();
             m_drawing.charge(0, PageStages::kRunWork + static_cast<int64_t>(piece.chars) *
                                                            (piece.colour ? PageStages::kColourGlyphFactor : 1) * glyphWork);
             Font::showPiece(cr, piece, pen);
+            at = piece.next;
+            if (bGathering && !bRunGoesOn)
+                cairo_mask(cr, gathered().get());
+            piece = std::move(next);
         }
+        if (bGathering)
+            cairo_mask(cr, gathered().get());
         const double width = pen.x - pos.left();
         const double thickness = std::max(1.0, std::round(f->font->pointSize() / 14.0));
         auto line = [&](double y) {

@@ -2,10 +2,12 @@
 // operation or piece of text (a clip or its end, in any stacking level, within clips within
 // clips, boxes fixed to the view among them) it goes on as the page drawn whole; no frame draws
 // more than one operation past its share, its clock read as the clock of a frame that tells time
-// by what is drawn.
+// by what is drawn; and a word drawn in pieces, in one frame or over many, is the word as the
+// toolkit draws a line whole.
 #include "../../support/TextPages.h"
 
 #include "clock/Clock.h"
+#include "ui/Font.h"
 #include "ui/web/PageLayout.h"
 
 #include <cairo.h>
@@ -21,6 +23,7 @@
 namespace webtest {
 namespace {
 
+using platform::ui::Font;
 using platform::ui::PageDrawPlace;
 using platform::ui::PageDrawShare;
 using platform::ui::PageLayout;
@@ -233,6 +236,58 @@ TEST(PageDrawingTest, NoFrameDrawsMoreThanOneOperationPastItsShare)
             EXPECT_EQ(frameClock.painted(), static_cast<int>(places.size()));
             EXPECT_TRUE(drawn.pixels() == drawnWhole(*layout, 0)) << "drawn otherwise than whole";
         }
+    }
+}
+
+// A word whose glyphs overlap across the end of a piece (italics, bold, huge type, joined
+// scripts, emoji sequences), drawn a piece at a time, in one frame or a piece a frame, lays every
+// glyph as the toolkit's line drawn whole lays it, pixel for pixel: its pieces' coverage laid
+// together, not composited piece by piece (edges that overlap laid twice).
+TEST(PageDrawingTest, AWordDrawnInPiecesIsTheWordAsALineDrawnWhole)
+{
+    const std::string persian = "\xD9\xBE\xDA\x98\xD9\x88\xD9\x87\xD8\xB4\xDA\xAF\xD8\xB1\xDB\x8C";
+    const std::string keycap = "1\xEF\xB8\x8F\xE2\x83\xA3#\xEF\xB8\x8F\xE2\x83\xA3";
+    const std::string thumbs = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD";
+    const struct {
+        const char* name;
+        Font::Face face;
+        int size;
+        std::string word;
+    } words[] = {
+        {"Latin", Font::Face::System, 16, "Ravelmoor"},
+        {"Latin, 70 letters", Font::Face::System, 16, repeated("towers", 12)},
+        {"bold, 48 letters", Font::Face::Bold, 16, repeated("ffjy", 12)},
+        {"italic, 45 letters", Font::Face::Italic, 40, repeated("fifty", 9)},
+        {"italic in huge type", Font::Face::Italic, 300, "VTA"},
+        {"Persian, 40 letters", Font::Face::System, 40, repeated(persian, 5)},
+        {"keycaps", Font::Face::System, 40, repeated(keycap, 12)},
+        {"skin tones", Font::Face::System, 40, repeated(thumbs, 20)},
+        {"Han in huge type", Font::Face::Bold, 200, testing_support::distinctHan(3)},
+    };
+    for (const auto& word : words) {
+        SCOPED_TRACE(word.name);
+        const char* style = word.face == Font::Face::Bold ? "font-weight:bold;" : word.face == Font::Face::Italic ? "font-style:italic;" : "";
+        const std::unique_ptr<PageLayout> layout =
+            laidOut("<body style=\"margin:0\"><div style=\"position:absolute;left:4px;top:60px;white-space:nowrap;color:#1a3366;" +
+                    std::string(style) + "font-size:" + std::to_string(word.size) + "px\">" + word.word + "</div></body>");
+        ASSERT_NE(layout, nullptr);
+        // The toolkit's line, at the page's pen: the text's box at the top of its line, the
+        // baseline its ascent down.
+        Surface line;
+        {
+            const platform::Ref<Font> font = Font::make(word.face, word.size);
+            cairo_t* cr = cairo_create(line.surface);
+            cairo_set_source_rgb(cr, 0x1a / 255.0, 0x33 / 255.0, 0x66 / 255.0);
+            cairo_move_to(cr, 4, 60 + std::lround(font->ascent()));
+            font->showText(cr, word.word);
+            cairo_destroy(cr);
+        }
+        EXPECT_TRUE(drawnWhole(*layout, 0) == line.pixels()) << "drawn in one frame otherwise";
+        PageDrawShare each;
+        each.share = 1;
+        Surface surface;
+        drawInFrames(*layout, surface, 0, each);
+        EXPECT_TRUE(surface.pixels() == line.pixels()) << "drawn over frames otherwise";
     }
 }
 
