@@ -220,27 +220,61 @@ SqliteKeyValueStore::~SqliteKeyValueStore()
     close();
 }
 
+void SqliteKeyValueStore::writeKeptAtEnd()
+{
+    endReading();
+    // The end's writes get one wait in all, bounded, even on the frame thread (asked for by name
+    // there: a quit ends within FINAL_WAIT_MS); elsewhere the store waits as a write does.
+    if (HoldWait::isFrameThread()) {
+        const auto start = std::chrono::steady_clock::now();
+        writeUnwritten(m_nEndWaitLeft, HoldWait::Where::EVEN_ON_THE_FRAME_THREAD);
+        const auto nTook = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        m_nEndWaitLeft = static_cast<int>(std::max<int64_t>(m_nEndWaitLeft - nTook.count(), 0));
+    } else {
+        writeUnwritten(patience());
+    }
+    // What the file holds already is not lost, though the hold outlasts the end's wait.
+    dropWritesTheFileHolds();
+}
+
+void SqliteKeyValueStore::sayUnwrittenLost() const
+{
+    if (m_Unwritten.empty())
+        return;
+    std::string keys;
+    for (const auto& entry : m_Unwritten)
+        keys += (keys.empty() ? "\"" : ", \"") + entry.first + "\"";
+    std::fprintf(stderr, "saved data: %zu value(s) could not be written to %s and are lost (%s): %s\n",
+                 m_Unwritten.size(), m_sPath.c_str(), m_sWriteFailure.c_str(), keys.c_str());
+}
+
+bool SqliteKeyValueStore::nothingLost() const
+{
+    return m_Unwritten.empty() && m_GivenUp.empty() && m_Refused.empty() && changesNotMade().empty();
+}
+
+bool SqliteKeyValueStore::flushAtEnd()
+{
+    if (m_bClosed)
+        return nothingLost();
+    writeKeptAtEnd();
+    // Given up, and said so, now: whatever the program prints next may hold it for good, and the
+    // file then holds what was said.
+    sayUnwrittenLost();
+    for (const auto& entry : m_Unwritten)
+        m_GivenUp.insert(entry.first);
+    m_Unwritten.clear();
+    m_bReportedWrite = false;
+    return nothingLost();
+}
+
 bool SqliteKeyValueStore::close()
 {
     if (m_bClosed)
-        return m_Unwritten.empty() && m_Refused.empty() && changesNotMade().empty();
-    endReading();
-    // The last writes get one wait, bounded, even on the frame thread (asked for by name there: a
-    // quit ends within FINAL_WAIT_MS); elsewhere the store waits as a write does.
-    if (HoldWait::isFrameThread())
-        writeUnwritten(FINAL_WAIT_MS, HoldWait::Where::EVEN_ON_THE_FRAME_THREAD);
-    else
-        writeUnwritten(patience());
-    // What the file holds already is not lost, though the hold outlasts the end.
-    dropWritesTheFileHolds();
+        return nothingLost();
+    writeKeptAtEnd();
     m_bClosed = true;
-    if (!m_Unwritten.empty()) {
-        std::string keys;
-        for (const auto& entry : m_Unwritten)
-            keys += (keys.empty() ? "\"" : ", \"") + entry.first + "\"";
-        std::fprintf(stderr, "saved data: %zu value(s) could not be written to %s and are lost (%s): %s\n",
-                     m_Unwritten.size(), m_sPath.c_str(), m_sWriteFailure.c_str(), keys.c_str());
-    }
+    sayUnwrittenLost();
     if (!m_Refused.empty()) {
         std::string keys;
         for (const std::string& key : m_Refused)
@@ -249,10 +283,10 @@ bool SqliteKeyValueStore::close()
                      "changed or that could not be read, and are lost: %s\n", m_Refused.size(), m_sPath.c_str(),
                      keys.c_str());
     }
-    const bool bAllMade = sayChangesNotMade(m_sPath);
+    sayChangesNotMade(m_sPath);
     sqlite3_close(m_pDatabase);
     m_pDatabase = nullptr;
-    return m_Unwritten.empty() && m_Refused.empty() && bAllMade;
+    return nothingLost();
 }
 
 bool SqliteKeyValueStore::isHeld(int nWaitMillis)
@@ -782,6 +816,7 @@ bool SqliteKeyValueStore::writeUnwritten(int nWaitMillis, HoldWait::Where where)
                              "program first read it, which may have come after the save\n", key.c_str(), m_sPath.c_str());
             m_Guard.wrote(key, kept.m_Block);
             m_Refused.erase(key); // the key's last save is in the file
+            m_GivenUp.erase(key);
             if (bLooked && kept.m_Block)
                 m_LastLook->m_Blocks.insert_or_assign(key, *kept.m_Block);
             else if (bLooked)

@@ -476,32 +476,46 @@ TEST(SqliteStoreRivalsTest, AReadAfterTheCloseSaysTheStoreIsClosed)
     EXPECT_EQ(said.find("out of memory"), std::string::npos) << said;
 }
 
-// On the frame thread the store's close is the one wait a quit makes for another program's hold:
-// a wait indeed (not a single try), bounded by FINAL_WAIT_MS in all, as counted from the sleeps it
-// asks SQLite for; what it still could not write is named lost, and the file keeps its block.
-TEST(SqliteStoreRivalsTest, TheCloseOnTheFrameThreadWaitsForAHoldOnceAndBriefly)
+// On the frame thread the store's end is the one wait a quit makes for another program's hold: its
+// close, or its try before the program's last words (flushAtEnd) and then its close, together. A
+// wait indeed (not a single try), bounded by FINAL_WAIT_MS in all, as counted from the sleeps it
+// asks SQLite for; what it still could not write is named lost once (by the try, which gives it
+// up: the close still answers false for it), a write made after the try is kept and named by the
+// close, and the file keeps its block.
+TEST(SqliteStoreRivalsTest, TheEndOnTheFrameThreadWaitsForAHoldOnceAndBriefly)
 {
     testing_support::SleepCountingVfs::install();
     platform::HoldWait::FrameThread frameThread;
     for (const char* pHold : {"EXCLUSIVE", "IMMEDIATE"}) {
-        SCOPED_TRACE(pHold);
-        RivalFolder folder;
-        auto pStore = openStore(folder);
-        ASSERT_TRUE(pStore->put("a", std::vector<uint8_t>{1}));
-        OtherProgram other(folder.file());
-        other.hold(pHold);
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(pStore->put("a", std::vector<uint8_t>{2})) << "kept: the frame thread does not wait";
-        const uint64_t nSleepsBefore = testing_support::SleepCountingVfs::sleepsHere();
-        const uint64_t nMicrosBefore = testing_support::SleepCountingVfs::microsSleptHere();
-        EXPECT_FALSE(pStore->close());
-        const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_GT(testing_support::SleepCountingVfs::sleepsHere(), nSleepsBefore) << "no wait at the close\n" << said;
-        EXPECT_LE(testing_support::SleepCountingVfs::microsSleptHere() - nMicrosBefore,
-                  uint64_t{SqliteKeyValueStore::FINAL_WAIT_MS} * 1000)
-            << said;
-        EXPECT_NE(said.find("are lost (database is locked): \"a\""), std::string::npos) << said;
-        EXPECT_EQ(other.blockOf("a"), (std::vector<uint8_t>{1}));
+        for (const bool bTriedFirst : {false, true}) {
+            SCOPED_TRACE(std::string(pHold) + (bTriedFirst ? ", the end's try, then the close" : ", the close alone"));
+            RivalFolder folder;
+            auto pStore = openStore(folder);
+            ASSERT_TRUE(pStore->put("a", std::vector<uint8_t>{1}));
+            OtherProgram other(folder.file());
+            other.hold(pHold);
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(pStore->put("a", std::vector<uint8_t>{2})) << "kept: the frame thread does not wait";
+            const uint64_t nSleepsBefore = testing_support::SleepCountingVfs::sleepsHere();
+            const uint64_t nMicrosBefore = testing_support::SleepCountingVfs::microsSleptHere();
+            if (bTriedFirst) {
+                EXPECT_FALSE(pStore->flushAtEnd());
+                EXPECT_TRUE(pStore->unwrittenKeys().empty()) << "given up";
+                EXPECT_FALSE(pStore->put("b", std::vector<uint8_t>{3})) << "kept after the try";
+            }
+            EXPECT_FALSE(pStore->close());
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_GT(testing_support::SleepCountingVfs::sleepsHere(), nSleepsBefore) << "no wait at the end\n" << said;
+            EXPECT_LE(testing_support::SleepCountingVfs::microsSleptHere() - nMicrosBefore,
+                      uint64_t{SqliteKeyValueStore::FINAL_WAIT_MS} * 1000)
+                << said;
+            const std::string lostA = "are lost (database is locked): \"a\"";
+            const size_t nAt = said.find(lostA);
+            EXPECT_NE(nAt, std::string::npos) << said;
+            EXPECT_EQ(said.find(lostA, nAt + 1), std::string::npos) << "named twice\n" << said;
+            EXPECT_EQ(said.find("are lost (database is locked): \"b\"") != std::string::npos, bTriedFirst) << said;
+            EXPECT_EQ(other.blockOf("a"), (std::vector<uint8_t>{1}));
+        }
     }
 }
 
