@@ -104,19 +104,45 @@ ZVON_RESULT waitFor(int fd, short events, const ZVON_OS_NETWAIT* wait)
     }
 }
 
-// A name resolved through the one wait: a cancel or the time ends the caller's wait, and the
-// caller leaves at once; the lookup, shared with the other callers of the same name, ends alone
-// (see NameLookup: a name not being looked up while too many lookups run unanswered is refused,
-// ZVON_ERR_NET_TOO_MANY_LOOKUPS). Only a name the resolver looked up and did not find is "not
-// known": a lookup not answered within the wait is a connection not made in time, as a connect
-// not answered in time is.
+// A name resolved through the one wait: the caller's wait (its cancels and its time) covers both
+// its turn in line for room to begin a lookup, past the lookups' bounds (see NameLookup), and the
+// lookup's answer; a cancel or the time ends it, and the caller leaves at once, its lookup, shared
+// with the other callers of the same name, ending alone. A wait that ran out in line, earlier
+// opens' lookups still holding every place, is ZVON_ERR_NET_TOO_MANY_LOOKUPS; only a name the
+// resolver looked up and did not find is "not known": a lookup not answered within the wait is a
+// connection not made in time, as a connect not answered in time is.
 ZVON_RESULT resolve(const char* host, in_addr* address, const ZVON_OS_NETWAIT* wait)
 {
-    ZVON::NameLookup* lookup = nullptr;
-    if (const ZVON_RESULT joined = ZVON::NameLookup::join(host, &lookup); joined != ZVON_OK) {
-        return joined;
+    ZVON_OS_NETWAIT left;
+    if (wait) {
+        left = *wait;
+    } else {
+        left.nMilliseconds = ZVON_Net_Timeout.load();
     }
-    ZVON_RESULT result = waitFor(lookup->doneEvent(), POLLIN, wait);
+    const int64_t end = monotonicMs() + std::max(0, left.nMilliseconds);
+    const auto shorten = [&] { left.nMilliseconds = int(std::max<int64_t>(0, end - monotonicMs())); };
+    ZVON::NameLookup::Turn turn;
+    ZVON::NameLookup* lookup = nullptr;
+    for (;;) {
+        const ZVON_RESULT joined = ZVON::NameLookup::join(host, &lookup, &turn);
+        if (joined != ZVON_ERR_NET_TOO_MANY_LOOKUPS) {
+            if (joined != ZVON_OK) {
+                return joined;
+            }
+            break;
+        }
+        shorten();
+        if (left.nMilliseconds == 0) {
+            return joined;  // asked once more as the wait ended
+        }
+        const ZVON_RESULT room = waitFor(turn.event(), POLLIN, &left);
+        if (room != ZVON_OK && room != ZVON_ERR_NET_WOULD_BLOCK) {
+            return room;  // cancelled, or the wait failed
+        }
+        turn.lower();
+    }
+    shorten();
+    ZVON_RESULT result = waitFor(lookup->doneEvent(), POLLIN, &left);
     if (result == ZVON_OK || result == ZVON_ERR_NET_WOULD_BLOCK) {
         switch (lookup->answer(address)) {
         case ZVON::NameLookup::Answer::kFound: result = ZVON_OK; break;
