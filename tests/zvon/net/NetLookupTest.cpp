@@ -332,6 +332,40 @@ TEST(NetLookupTest, AnOpenWaitingInLineEndsWithItsOwnWaitOrItsRelease)
     EXPECT_EQ(ZVON::NameLookup::abandoned(), ZVON::NameLookup::kMaxAbandoned);
 }
 
+// An address written in any form the machine's resolver reads without asking anyone, and this
+// machine's own name, "localhost" (in any case, with the root's dot), need no lookup: beside as
+// many lookups left behind as the engine keeps, each opens at once, and no resolver is asked for
+// it. (Every form but the dotted four numbers, "localhost" among them, was refused while the
+// lookups left hung, "too many host name lookups unanswered" (57).)
+TEST(NetLookupTest, AddressesAndLocalhostOpenBesideTooManyLookupsLeftBehind)
+{
+    LookupServer server;
+    ASSERT_TRUE(server.ready());
+    // Past a busy machine's slowest answer of the local server; an open that waited for a place
+    // would be refused when it ends.
+    zvontest::NetworkWaits waits(30000);
+    zvontest::FakeNames names;
+    zvontest::LetNamesGoAtExit letGo(names);
+    leaveLookupsBehind(server, names, ZVON::NameLookup::kMaxAbandoned);
+    ASSERT_FALSE(HasFailure());
+    OpeningSystem opening;
+    ASSERT_NE(opening.pSystem, nullptr);
+    for (const char* host :
+         {"127.0.0.1", "127.1", "0x7f.0.0.1", "2130706433", "localhost", "LocalHost", "localhost."}) {
+        SCOPED_TRACE(host);
+        ZVON::Sound* sound = nullptr;
+        EXPECT_EQ(opening.pSystem->createSound(server.url(host).c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_OK);
+        if (sound) {
+            unsigned int frames = 0;
+            EXPECT_EQ(sound->getLength(&frames, ZVON_TIMEUNIT_PCM), ZVON_OK);
+            EXPECT_EQ(frames, unsigned(kToneFrames));
+            EXPECT_EQ(sound->release(), ZVON_OK);
+        }
+        EXPECT_EQ(names->begun(host), 0);
+    }
+    EXPECT_EQ(ZVON::NameLookup::abandoned(), ZVON::NameLookup::kMaxAbandoned);
+}
+
 // A name whose lookup has not answered when the wait ends is a connection not made in time, never
 // "not known": through the engine's open (a short network wait) and the platform layer's connect
 // (no wait at all); only a name the resolver answered as not known is. (A lookup still running at
@@ -856,12 +890,12 @@ std::string seeAPrivateResolver(const std::string& folder)
 // resolver allows, 30 s five times over), in namespaces of the test's own: a player flicks through
 // stations of names the server is asked and never answers; every release returns while the
 // lookups hang, an open past the lookups left behind waits in line for a place, and an open of an
-// address opens all the while. Once the server answers "no such name", the lookups end, a name
-// the hosts file knows opens, and a name not known is "not known" (54). The test program runs
-// itself again inside the namespaces (unshare); where they, or what it does in them, are refused,
-// the case skips, saying why. (From the ninth station on, a release held its caller until the
-// oldest lookup ended: 150 s here; later, such a station was refused at once, "too many host
-// name lookups unanswered" (57).)
+// address or of "localhost" opens all the while. Once the server answers "no such name", the
+// lookups end, a name the hosts file knows opens, and a name not known is "not known" (54). The
+// test program runs itself again inside the namespaces (unshare); where they, or what it does in
+// them, are refused, the case skips, saying why. (From the ninth station on, a release held its
+// caller until the oldest lookup ended: 150 s here; later, such a station and "localhost" were
+// refused at once, "too many host name lookups unanswered" (57).)
 TEST(NetLookupTest, ReleasesReturnWhileTheMachinesNameServerNeverAnswers)
 {
     if (std::getenv("RAVELMOOR_IN_PRIVATE_RESOLVER") == nullptr) {
@@ -914,11 +948,14 @@ TEST(NetLookupTest, ReleasesReturnWhileTheMachinesNameServerNeverAnswers)
         }
         ASSERT_TRUE(zvontest::returnsWhileNamesAreHeld(names, [&] { EXPECT_EQ(sound->release(), ZVON_OK); }))
             << "the release waited for the name server";
-        ZVON::Sound* address = nullptr;
-        ASSERT_EQ(opening.pSystem->createSound(server.url("127.0.0.1").c_str(), kStation, nullptr, &address), ZVON_OK);
-        ASSERT_TRUE(zvontest::waitSettled(address));
-        EXPECT_EQ(zvontest::openResult(address), ZVON_OK);
-        EXPECT_EQ(address->release(), ZVON_OK);
+        for (const char* local : {"127.0.0.1", "localhost"}) {
+            SCOPED_TRACE(local);
+            ZVON::Sound* opened = nullptr;
+            ASSERT_EQ(opening.pSystem->createSound(server.url(local).c_str(), kStation, nullptr, &opened), ZVON_OK);
+            ASSERT_TRUE(zvontest::waitSettled(opened));
+            EXPECT_EQ(zvontest::openResult(opened), ZVON_OK);
+            EXPECT_EQ(opened->release(), ZVON_OK);
+        }
     }
     EXPECT_EQ(waited, 4);
 
@@ -927,6 +964,11 @@ TEST(NetLookupTest, ReleasesReturnWhileTheMachinesNameServerNeverAnswers)
                                            [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }));
     ZVON::Sound* sound = nullptr;
     EXPECT_EQ(opening.pSystem->createSound(server.url("localhost").c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound),
+              ZVON_OK);
+    // The hosts file's name, through the resolver.
+    std::ofstream(folder + "/hosts", std::ios::app) << "127.0.0.1 station.hosts.test\n";
+    EXPECT_EQ(opening.pSystem->createSound(server.url("station.hosts.test").c_str(), ZVON_MODE_SOFTWARE, nullptr,
+                                           &sound),
               ZVON_OK);
     EXPECT_EQ(opening.pSystem->createSound(server.url(zvontest::FakeNames::freshName("unknown")).c_str(),
                                            ZVON_MODE_SOFTWARE, nullptr, &sound),

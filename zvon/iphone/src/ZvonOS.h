@@ -160,7 +160,8 @@ ZVON_RESULT ZVON_OS_Net_Shutdown();
 // The resolver that host names are looked up with from now on; null: the machine's. Lookups under
 // way keep the resolver they began with.
 void ZVON_OS_Net_SetResolver(std::shared_ptr<platform::NameResolver> resolver);
-// Resolves host (dotted or a name) and connects; the socket is left blocking, and a receive or send without a wait that
+// Resolves host (an address in any form the machine's resolver reads itself, "localhost", or a
+// name) and connects; the socket is left blocking, and a receive or send without a wait that
 // waits longer than ZVON_Net_Timeout fails with ZVON_ERR_NET_WOULD_BLOCK. With a wait, resolving
 // and connecting each wait through it (a cancel ends them with ZVON_ERR_INVALID_HANDLE); without
 // one, each waits at most ZVON_Net_Timeout. A name is looked up on a thread of its own, which a

@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <strings.h>
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
@@ -154,13 +155,30 @@ ZVON_RESULT resolve(const char* host, in_addr* address, const ZVON_OS_NETWAIT* w
     return result;
 }
 
+// A host that names an IPv4 address in any form the machine's resolver reads without asking
+// anyone (dotted, shortened, hexadecimal), or this machine by the name every resolver keeps for it
+// ("localhost"): its address without a lookup, so that it never waits for room among lookups of
+// names that do not answer.
+bool addressWithoutLookup(const char* host, in_addr* address)
+{
+    // inet_aton ends a number at white space, as a resolver does not.
+    if (!std::strpbrk(host, " \t\n\r\f\v") && inet_aton(host, address) != 0) {
+        return true;
+    }
+    if (strncasecmp(host, "localhost", 9) == 0 && (host[9] == '\0' || (host[9] == '.' && host[10] == '\0'))) {
+        address->s_addr = htonl(INADDR_LOOPBACK);
+        return true;
+    }
+    return false;
+}
+
 // The connect of ZVON_OS_Net_Connect, which counts it.
 ZVON_RESULT connectWithin(const char* host, unsigned short port, ZVON_OS_SOCKET* sock, const ZVON_OS_NETWAIT* wait)
 {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
-    if (inet_pton(AF_INET, host, &addr.sin_addr) != 1) {
+    if (!addressWithoutLookup(host, &addr.sin_addr)) {
         if (!host[0]) {
             return ZVON_ERR_NET_UNKNOWN_HOST;
         }
