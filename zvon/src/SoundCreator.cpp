@@ -508,6 +508,9 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
     if (placeholder) {
         file->followCancel(&placeholder->m_oReleaseSignal);
     }
+    if (settings.pWithin) {
+        file->followCancelsOf(*settings.pWithin);
+    }
     unsigned int length = exinfo ? exinfo->length : 0;
     result = file->open(nameOrData, length, (mode & ZVON_MODE_UNICODE) != 0, exinfo ? exinfo->encryptionkey : nullptr);
     if (result != ZVON_OK) {

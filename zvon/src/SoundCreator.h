@@ -27,6 +27,10 @@ public:
         unsigned int nStreamFileBufferSize = 16384;          // in nStreamFileBufferUnit
         ZVON_TIMEUNIT nStreamFileBufferUnit = ZVON_TIMEUNIT_RAWBYTES;
         unsigned int nDefaultDecodeMs = 400;     // a stream ring's length when the caller sets none
+        // Borrowed; the file whose open this one is part of (a song's instrument bank opened by
+        // the song's codec), or null: the new file gives up with it, so that the release of the
+        // sound opening ends this open's waits (a bank over the network) too.
+        const File* pWithin = nullptr;
     };
     static Settings fromSystem(SystemI* system);
 

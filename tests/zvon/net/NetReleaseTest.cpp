@@ -9,6 +9,7 @@
 // whole head, an endless one for ever.)
 #include "../../support/WaitUntil.h"
 #include "LookupTestSupport.h"
+#include "music/MidiTestSupport.h"
 #include "NameLookup.h"
 #include "ZvonOS.h"
 #include "zvon.h"
@@ -30,6 +31,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -535,6 +537,100 @@ ZVON::System* makeOpeningSystem()
         ADD_FAILURE() << "no system";
     }
     return system;
+}
+
+// What lets a wait go when a release did not return while it was held: a name server's answers,
+// or a server's reply.
+class LetGoBy {
+public:
+    explicit LetGoBy(std::function<void()> letGo) : m_fLetGo(std::move(letGo)) {}
+    void letAllGo() { m_fLetGo(); }
+    LetGoBy* operator->() { return this; }
+
+private:
+    std::function<void()> m_fLetGo;
+};
+
+// Where the bank of a song opening waits.
+enum class BankWait { kName, kServer };
+
+// A MIDI song whose instrument bank is named by a URL, opened without blocking, loaded or
+// streamed: its codec opens the bank within the song's open. Released while the bank's name is
+// looked up (a name server that does not answer) or while the bank's server has sent one byte of
+// its reply, the song's release returns while the wait is held. A bank that the server sends whole
+// plays the song. (The bank's open gave up only with the system: the song's release waited for the
+// bank's wait to end, for ever with these waits.)
+TEST(NetReleaseTest, ASongsReleaseEndsTheOpenOfItsBankOverTheNetwork)
+{
+    zvontest::LongNetworkWaits longWaits;
+    miditest::MidiFile midi;
+    midi.tracks.emplace_back();
+    midi.tracks.back().note(0, 96, 0, 60);
+    const miditest::TempFile song(midi.write(), ".mid");
+    const musictest::Bytes bank = miditest::oneSineBank().write();
+    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: audio/dls\r\nContent-Length: " +
+                              std::to_string(bank.size()) + "\r\n\r\n" + std::string(bank.begin(), bank.end());
+    SteppedServer server;
+    ASSERT_TRUE(server.ready());
+    server.answer("/bank.dls", {reply, "", ""});
+    ZVON::System* system = makeOpeningSystem();
+    ASSERT_NE(system, nullptr);
+    ZVON_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+
+    std::string url = server.url("/bank.dls");
+    info.dlsname = url.c_str();
+    ZVON::Sound* sound = nullptr;
+    ASSERT_EQ(system->createSound(song.path().c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_SAMPLE, &info, &sound),
+              ZVON_OK);
+    unsigned int frames = 0;
+    EXPECT_EQ(sound->getLength(&frames, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    EXPECT_GT(frames, 0u);
+    EXPECT_EQ(sound->release(), ZVON_OK);
+
+    for (const BankWait wait : {BankWait::kName, BankWait::kServer}) {
+        for (const bool stream : {false, true}) {
+            SCOPED_TRACE(std::string(wait == BankWait::kName ? "the bank's name" : "the bank's server") +
+                         (stream ? ", streamed" : ", loaded"));
+            SteppedServer slow;  // each case's own: it steps the latest connection's reply
+            ASSERT_TRUE(slow.ready());
+            // Held by its name, the bank's server answers at once once the name does.
+            slow.answer("/bank.dls", wait == BankWait::kName ? SteppedServer::Reply{reply, "", ""}
+                                                               : SteppedServer::Reply{"", reply, ""});
+            zvontest::FakeNames names;
+            const std::string host = zvontest::FakeNames::freshName("bank");
+            url = slow.url("/bank.dls");
+            if (wait == BankWait::kName) {
+                names->hold(host);
+                url.replace(url.find("127.0.0.1"), 9, host);
+            }
+            info.dlsname = url.c_str();
+            const uint64_t bytesBefore = counts().nBytesReceived;
+            const ZVON_MODE mode = ZVON_MODE_SOFTWARE | ZVON_MODE_NONBLOCKING |
+                                   (stream ? ZVON_MODE(ZVON_MODE_CREATE_STREAM) : ZVON_MODE(0));
+            ASSERT_EQ(system->createSound(song.path().c_str(), mode, &info, &sound), ZVON_OK);
+            if (wait == BankWait::kName) {
+                ASSERT_TRUE(testing_support::waitUntil(
+                    [&] { return names->begun(host) == 1; },
+                    [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
+            } else {
+                ASSERT_TRUE(slow.stepWhenAnswered());
+                ASSERT_TRUE(testing_support::waitUntil(
+                    [&] {
+                        const ZVON_OS_NETCOUNTS c = counts();
+                        return c.nReceives == c.nReceivesDone + 1 && c.nBytesReceived - bytesBefore == slow.sent();
+                    },
+                    [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
+            }
+            LetGoBy letGo([&] {
+                names->letAllGo();
+                slow.finish();
+            });
+            EXPECT_TRUE(zvontest::returnsWhileNamesAreHeld(letGo, [&] { EXPECT_EQ(sound->release(), ZVON_OK); }))
+                << "the song's release waited for its bank's open";
+        }
+    }
+    EXPECT_EQ(system->release(), ZVON_OK);
 }
 
 // Round after round, a system is made, given opens held in their names' lookups (as by a name
