@@ -528,6 +528,29 @@ struct Stations {
     }
 };
 
+// Stations opened one after another, each opened (its name answering at once) and released, the
+// system never updated between them: the loader thread of each open that ended is taken back at a
+// later open, so the process's threads stay within a few of those before. (Taken back only at a
+// system's update, two hundred stations left two hundred threads.)
+TEST(NetLookupTest, TheThreadsOfOpensThatEndedAreTakenBackAtLaterOpens)
+{
+    Stations stations;
+    ASSERT_TRUE(stations.ready());
+    constexpr int kStations = 200;
+    int mostThreads = 0;
+    for (int station = 0; station < kStations; ++station) {
+        ZVON::Sound* sound = stations.open(zvontest::FakeNames::freshName("reclaimed"));
+        ASSERT_NE(sound, nullptr);
+        ASSERT_TRUE(zvontest::waitSettled(sound));
+        EXPECT_EQ(zvontest::openResult(sound), ZVON_OK);
+        EXPECT_EQ(sound->release(), ZVON_OK);
+        mostThreads = std::max(mostThreads, zvontest::processThreads());
+    }
+    // Each station's own thread, a lookup's as it ends and the threads of a stream whose release
+    // has not yet joined them: a handful at any time.
+    EXPECT_LE(mostThreads, stations.nThreadsBefore + 8) << "threads before: " << stations.nThreadsBefore;
+}
+
 // A player flicking through stations: each opened without blocking and given up a moment later,
 // one host after another, whose names answer at once, after a while (let go a few stations later,
 // as a name server's slow answers come) or never (held to the end). Every release returns while
