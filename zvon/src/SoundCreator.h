@@ -35,8 +35,8 @@ public:
     static Settings fromSystem(SystemI* system);
 
     // Front end: argument checks, then the work at once or, with ZVON_MODE_NONBLOCKING, on the
-    // shared loader thread, or on one of its own for a sound over the network (the sound comes
-    // back at once in open state 1, ready or failed later).
+    // shared loader thread, or on one of its own for a sound over the network or a song whose
+    // instrument bank is (the sound comes back at once in open state 1, ready or failed later).
     static ZVON_RESULT createSound(const Settings& settings, const char* nameOrData, ZVON_MODE mode,
                                    ZVON_CREATESOUNDEXINFO* exinfo, SoundI** sound);
     // The work. With async, *sound is the placeholder that the work fills in.

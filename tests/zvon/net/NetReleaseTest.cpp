@@ -555,11 +555,12 @@ private:
 enum class BankWait { kName, kServer };
 
 // A MIDI song whose instrument bank is named by a URL, opened without blocking, loaded or
-// streamed: its codec opens the bank within the song's open. Released while the bank's name is
-// looked up (a name server that does not answer) or while the bank's server has sent one byte of
-// its reply, the song's release returns while the wait is held. A bank that the server sends whole
-// plays the song. (The bank's open gave up only with the system: the song's release waited for the
-// bank's wait to end, for ever with these waits.)
+// streamed: its codec opens the bank within the song's open. While the bank's name is looked up (a
+// name server that does not answer) or the bank's server has sent one byte of its reply, a local
+// WAV opened without blocking is ready, and the song's release returns, while the wait is held. A
+// bank that the server sends whole plays the song. (The bank's open gave up only with the system:
+// the song's release waited for the bank's wait to end, for ever with these waits; and the song's
+// open ran on the shared loader thread, so the WAV waited behind it.)
 TEST(NetReleaseTest, ASongsReleaseEndsTheOpenOfItsBankOverTheNetwork)
 {
     zvontest::LongNetworkWaits longWaits;
@@ -567,6 +568,8 @@ TEST(NetReleaseTest, ASongsReleaseEndsTheOpenOfItsBankOverTheNetwork)
     midi.tracks.emplace_back();
     midi.tracks.back().note(0, 96, 0, 60);
     const miditest::TempFile song(midi.write(), ".mid");
+    const std::string wav = toneWav();
+    const miditest::TempFile local(musictest::Bytes(wav.begin(), wav.end()), ".wav");
     const musictest::Bytes bank = miditest::oneSineBank().write();
     const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: audio/dls\r\nContent-Length: " +
                               std::to_string(bank.size()) + "\r\n\r\n" + std::string(bank.begin(), bank.end());
@@ -626,6 +629,20 @@ TEST(NetReleaseTest, ASongsReleaseEndsTheOpenOfItsBankOverTheNetwork)
                 names->letAllGo();
                 slow.finish();
             });
+            ZVON::Sound* tone = nullptr;
+            ASSERT_EQ(system->createSound(local.path().c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_NONBLOCKING, nullptr,
+                                          &tone),
+                      ZVON_OK);
+            const bool ready = testing_support::waitUntil(
+                [&] { return zvontest::settled(tone); },
+                [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }, zvontest::kHeldReleaseLimit);
+            EXPECT_TRUE(ready) << "the local open waited behind the song's";
+            if (!ready) {
+                letGo->letAllGo();
+                ASSERT_TRUE(zvontest::waitSettled(tone));
+            }
+            EXPECT_EQ(zvontest::openResult(tone), ZVON_OK);
+            EXPECT_EQ(tone->release(), ZVON_OK);
             EXPECT_TRUE(zvontest::returnsWhileNamesAreHeld(letGo, [&] { EXPECT_EQ(sound->release(), ZVON_OK); }))
                 << "the song's release waited for its bank's open";
         }
