@@ -45,15 +45,21 @@ namespace {
 
 constexpr int kToneFrames = 22050;
 
-// An open that ended (joined) holds the server's tone, whole; released here.
-void expectTheTone(zvontest::OpenOnThread& open)
+// A sound that opened (when there is one) holds the server's tone, whole; released here.
+void expectTheTone(ZVON::Sound* sound)
 {
-    if (ZVON::Sound* sound = open.sound()) {
+    if (sound) {
         unsigned int frames = 0;
         EXPECT_EQ(sound->getLength(&frames, ZVON_TIMEUNIT_PCM), ZVON_OK);
         EXPECT_EQ(frames, unsigned(kToneFrames));
         EXPECT_EQ(sound->release(), ZVON_OK);
     }
+}
+
+// The same for an open that ended (joined).
+void expectTheTone(zvontest::OpenOnThread& open)
+{
+    expectTheTone(open.sound());
 }
 
 // The local server, serving a WAV of kToneFrames stereo frames at /file/tone.wav.
@@ -257,10 +263,7 @@ TEST(NetLookupTest, StationsBesideTooManyLookupsLeftBehindWaitInLineAndOpenOnceA
         names->letGo(first);
         ASSERT_TRUE(zvontest::waitSettled(station));
         EXPECT_EQ(zvontest::openResult(station), ZVON_OK);
-        unsigned int frames = 0;
-        EXPECT_EQ(station->getLength(&frames, ZVON_TIMEUNIT_PCM), ZVON_OK);
-        EXPECT_EQ(frames, unsigned(kToneFrames));
-        EXPECT_EQ(station->release(), ZVON_OK);
+        expectTheTone(station);
         names->letGo(second);
         EXPECT_EQ(blocking->join(), ZVON_OK);
         expectTheTone(*blocking);
@@ -355,12 +358,7 @@ TEST(NetLookupTest, AddressesAndLocalhostOpenBesideTooManyLookupsLeftBehind)
         SCOPED_TRACE(host);
         ZVON::Sound* sound = nullptr;
         EXPECT_EQ(opening.pSystem->createSound(server.url(host).c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_OK);
-        if (sound) {
-            unsigned int frames = 0;
-            EXPECT_EQ(sound->getLength(&frames, ZVON_TIMEUNIT_PCM), ZVON_OK);
-            EXPECT_EQ(frames, unsigned(kToneFrames));
-            EXPECT_EQ(sound->release(), ZVON_OK);
-        }
+        expectTheTone(sound);
         EXPECT_EQ(names->begun(host), 0);
     }
     EXPECT_EQ(ZVON::NameLookup::abandoned(), ZVON::NameLookup::kMaxAbandoned);
@@ -757,10 +755,7 @@ TEST(NetLookupTest, ALocalOpenOnAnySystemIsReadyWhileANetworkOpenWaitsForItsName
             ASSERT_TRUE(zvontest::waitSettled(local));
         }
         EXPECT_EQ(zvontest::openResult(local), ZVON_OK);
-        unsigned int frames = 0;
-        EXPECT_EQ(local->getLength(&frames, ZVON_TIMEUNIT_PCM), ZVON_OK);
-        EXPECT_EQ(frames, unsigned(kToneFrames));
-        EXPECT_EQ(local->release(), ZVON_OK);
+        expectTheTone(local);
     }
     EXPECT_TRUE(zvontest::returnsWhileNamesAreHeld(names, [&] { EXPECT_EQ(network->release(), ZVON_OK); }));
 }
