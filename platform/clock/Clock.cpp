@@ -21,8 +21,10 @@ int64_t SystemClock::wallMicros() const { return readClock(CLOCK_REALTIME); }
 
 SystemClock& SystemClock::instance()
 {
-    static SystemClock clock;
-    return clock;
+    // Never destroyed: a thread still running as the process exits (a name's lookup left behind,
+    // an open's loader thread) may read it after the statics have gone.
+    static auto* s_pClock = new SystemClock();
+    return *s_pClock;
 }
 
 int64_t ThreadTimeClock::monotonicMicros() const { return readClock(CLOCK_THREAD_CPUTIME_ID); }
@@ -30,8 +32,8 @@ int64_t ThreadTimeClock::wallMicros() const { return readClock(CLOCK_REALTIME); 
 
 ThreadTimeClock& ThreadTimeClock::instance()
 {
-    static ThreadTimeClock clock;
-    return clock;
+    static auto* s_pClock = new ThreadTimeClock();  // never destroyed, as the system clock
+    return *s_pClock;
 }
 
 } // namespace platform

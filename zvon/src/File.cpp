@@ -708,6 +708,15 @@ void File::followCancel(const CancelSignal* givenUp)
     ZVON_ASSERT(!"a file follows at most two cancels");
 }
 
+void File::followCancelsOf(const File& other)
+{
+    for (const CancelSignal* signal : other.m_apGivenUp) {
+        if (signal) {
+            followCancel(signal);
+        }
+    }
+}
+
 bool File::isGivenUp() const
 {
     for (const CancelSignal* signal : m_apGivenUp) {

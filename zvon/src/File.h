@@ -106,6 +106,8 @@ public:
     // the data ended there, and a wait on the network ends at once. At most two; borrowed, each
     // outlives the file.
     void followCancel(const CancelSignal* givenUp);
+    // Follows every cancel for good that other follows (this file is opened as part of its open).
+    void followCancelsOf(const File& other);
     bool isGivenUp() const;
     bool isSeekable() const { return (m_nFlags.load() & kFlagSeekable) != 0; }
     // Bytes before the furthest byte read that a seek can always go back over: every byte of a

@@ -73,6 +73,14 @@ Source sourceOf(const char* nameOrData, ZVON_MODE mode, const ZVON_CREATESOUNDEX
     return Source::kDisk;
 }
 
+// Whether an open waits on the network: for its own bytes, or for the instrument bank a song names
+// by a URL (opened within the song's open).
+bool waitsOnNetwork(const char* nameOrData, ZVON_MODE mode, const ZVON_CREATESOUNDEXINFO* exinfo)
+{
+    return sourceOf(nameOrData, mode, exinfo) == Source::kNetwork ||
+           (exinfo && exinfo->dlsname && isNetworkName(exinfo->dlsname, false));
+}
+
 void freeFile(File* file)
 {
     file->close();
@@ -428,7 +436,7 @@ ZVON_RESULT SoundCreator::createSound(const Settings& settings, const char* name
         return ZVON_ERR_MEMORY;
     }
     placeholder->m_pLoadRequest = request;
-    if (sourceOf(nameOrData, mode, exinfo) == Source::kNetwork) {
+    if (waitsOnNetwork(nameOrData, mode, exinfo)) {
         // It waits on servers and a name's lookup: alone, so that no other open of any system (a
         // local file's) waits behind it.
         result = AsyncThread::runAlone(request);
@@ -507,6 +515,9 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
     }
     if (placeholder) {
         file->followCancel(&placeholder->m_oReleaseSignal);
+    }
+    if (settings.pWithin) {
+        file->followCancelsOf(*settings.pWithin);
     }
     unsigned int length = exinfo ? exinfo->length : 0;
     result = file->open(nameOrData, length, (mode & ZVON_MODE_UNICODE) != 0, exinfo ? exinfo->encryptionkey : nullptr);

@@ -27,12 +27,16 @@ public:
         unsigned int nStreamFileBufferSize = 16384;          // in nStreamFileBufferUnit
         ZVON_TIMEUNIT nStreamFileBufferUnit = ZVON_TIMEUNIT_RAWBYTES;
         unsigned int nDefaultDecodeMs = 400;     // a stream ring's length when the caller sets none
+        // Borrowed; the file whose open this one is part of (a song's instrument bank opened by
+        // the song's codec), or null: the new file gives up with it, so that the release of the
+        // sound opening ends this open's waits (a bank over the network) too.
+        const File* pWithin = nullptr;
     };
     static Settings fromSystem(SystemI* system);
 
     // Front end: argument checks, then the work at once or, with ZVON_MODE_NONBLOCKING, on the
-    // shared loader thread, or on one of its own for a sound over the network (the sound comes
-    // back at once in open state 1, ready or failed later).
+    // shared loader thread, or on one of its own for a sound over the network or a song whose
+    // instrument bank is (the sound comes back at once in open state 1, ready or failed later).
     static ZVON_RESULT createSound(const Settings& settings, const char* nameOrData, ZVON_MODE mode,
                                    ZVON_CREATESOUNDEXINFO* exinfo, SoundI** sound);
     // The work. With async, *sound is the placeholder that the work fills in.

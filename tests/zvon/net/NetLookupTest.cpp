@@ -45,15 +45,21 @@ namespace {
 
 constexpr int kToneFrames = 22050;
 
-// An open that ended (joined) holds the server's tone, whole; released here.
-void expectTheTone(zvontest::OpenOnThread& open)
+// A sound that opened (when there is one) holds the server's tone, whole; released here.
+void expectTheTone(ZVON::Sound* sound)
 {
-    if (ZVON::Sound* sound = open.sound()) {
+    if (sound) {
         unsigned int frames = 0;
         EXPECT_EQ(sound->getLength(&frames, ZVON_TIMEUNIT_PCM), ZVON_OK);
         EXPECT_EQ(frames, unsigned(kToneFrames));
         EXPECT_EQ(sound->release(), ZVON_OK);
     }
+}
+
+// The same for an open that ended (joined).
+void expectTheTone(zvontest::OpenOnThread& open)
+{
+    expectTheTone(open.sound());
 }
 
 // The local server, serving a WAV of kToneFrames stereo frames at /file/tone.wav.
@@ -168,7 +174,8 @@ TEST(NetLookupTest, OpensOfManyHostsAtOnceAllOpen)
 }
 
 // Opens (not blocking) of names whose servers never answer, released while their lookups run: the
-// lookups are left behind, as many as the engine keeps. Returns the names, still held.
+// lookups are left behind, as many as the engine keeps. Returns the names, still held, once their
+// lookups run with no caller.
 std::vector<std::string> leaveLookupsBehind(const LookupServer& server, zvontest::FakeNames& names, int count)
 {
     std::vector<std::string> left;
@@ -186,66 +193,80 @@ std::vector<std::string> leaveLookupsBehind(const LookupServer& server, zvontest
         EXPECT_TRUE(testing_support::waitUntil([&] { return names->begun(left.back()) == 1; },
                                                [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
     }
+    EXPECT_TRUE(testing_support::waitUntil([&] { return ZVON::NameLookup::abandoned() == count; },
+                                           [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }))
+        << ZVON::NameLookup::abandoned() << " lookups left behind";
     return left;
 }
 
 // How a place comes beside as many lookups left behind as the engine keeps.
 enum class Place { kALeftLookupEnds, kAnOpenJoinsALeftName };
 
-// As many lookups left behind by releases as the engine keeps (their names' server never answers):
-// an open of a new name, blocking or not, is refused at once as such, "too many host name lookups
-// unanswered" (57), its name never asked; an open of a name whose lookup was left joins that
-// lookup, a place. Once a place comes, however it comes, the new name is looked up at once and
-// opens, and the joined name opens with its answer. (The release that would have left one lookup
-// more behind waited for a place instead, for ever with these names; before that the new name
-// waited for one of the left lookups to end and was never looked up.)
-TEST(NetLookupTest, AnOpenOfANewNameBesideTooManyLookupsLeftBehindIsRefusedUntilAPlaceComes)
+// Waits (in short sleeps) until `count` opens wait in line for a place, or until done says that an
+// open ended instead (refused, or opened without its turn); whether they wait.
+template <class Done>
+bool inLine(int count, Done&& done)
+{
+    testing_support::waitUntil([&] { return ZVON::NameLookup::waiting() == count || done(); },
+                               [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); });
+    return ZVON::NameLookup::waiting() == count && !done();
+}
+
+// A player flicks through stations whose names answer slowly (a name server that takes seconds):
+// each opened and released while its name is looked up, until as many lookups are left behind as
+// the engine keeps. The next stations, one opened without blocking and one blocking, wait in line
+// within their own network wait: no name of theirs is asked past the bound. When a place comes,
+// however it comes, both are looked up and open whole. (Both were refused at once, "too many host
+// name lookups unanswered" (57), though the names answered a moment later.)
+TEST(NetLookupTest, StationsBesideTooManyLookupsLeftBehindWaitInLineAndOpenOnceAPlaceComes)
 {
     for (const Place place : {Place::kALeftLookupEnds, Place::kAnOpenJoinsALeftName}) {
-        SCOPED_TRACE(int(place));
+        SCOPED_TRACE(place == Place::kALeftLookupEnds ? "a left lookup ends" : "an open joins a left name");
         LookupServer server;
         ASSERT_TRUE(server.ready());
+        zvontest::LongNetworkWaits longWaits;
         zvontest::FakeNames names;
         const std::vector<std::string> left = leaveLookupsBehind(server, names, ZVON::NameLookup::kMaxAbandoned);
         ASSERT_FALSE(HasFailure());
-        ASSERT_TRUE(testing_support::waitUntil(
-            [&] { return ZVON::NameLookup::abandoned() == ZVON::NameLookup::kMaxAbandoned; },
-            [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
 
         OpeningSystem opening;
         ASSERT_NE(opening.pSystem, nullptr);
-        const std::string other = zvontest::FakeNames::freshName("answers");
-        ZVON::Sound* sound = nullptr;
-        EXPECT_EQ(opening.pSystem->createSound(server.url(other).c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound),
-                  ZVON_ERR_NET_TOO_MANY_LOOKUPS);
-        EXPECT_EQ(sound, nullptr);
-        if (sound) {
-            sound->release();
-        }
-        ASSERT_EQ(opening.pSystem->createSound(server.url(other).c_str(),
-                                               ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_STREAM | ZVON_MODE_NONBLOCKING,
-                                               nullptr, &sound),
-                  ZVON_OK);
-        ASSERT_TRUE(zvontest::waitSettled(sound));
-        EXPECT_EQ(zvontest::openResult(sound), ZVON_ERR_NET_TOO_MANY_LOOKUPS);
-        EXPECT_EQ(sound->release(), ZVON_OK);
-        EXPECT_EQ(names->begun(other), 0) << "looked up past the bound";
-
+        std::unique_ptr<zvontest::OpenOnThread> blocking;
         std::unique_ptr<zvontest::OpenOnThread> joiner;
         zvontest::LetNamesGoAtExit letGo(names);
+        const std::string first = zvontest::FakeNames::freshName("first");
+        const std::string second = zvontest::FakeNames::freshName("second");
+        names->hold(first);
+        names->hold(second);
+        ZVON::Sound* station = nullptr;
+        ASSERT_EQ(opening.pSystem->createSound(server.url(first).c_str(),
+                                               ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_STREAM | ZVON_MODE_NONBLOCKING,
+                                               nullptr, &station),
+                  ZVON_OK);
+        ASSERT_TRUE(inLine(1, [&] { return zvontest::settled(station); }))
+            << "the station did not wait for a place: " << zvontest::openResult(station);
+        blocking = std::make_unique<zvontest::OpenOnThread>(opening.pSystem, server.url(second), ZVON_MODE_SOFTWARE);
+        ASSERT_TRUE(inLine(2, [&] { return blocking->done(); })) << "the blocking open did not wait for a place";
+        EXPECT_EQ(names->begun(first), 0) << "looked up past the bound";
+        EXPECT_EQ(names->begun(second), 0) << "looked up past the bound";
+
         switch (place) {
         case Place::kALeftLookupEnds: names->letGo(left[0]); break;
         case Place::kAnOpenJoinsALeftName:
             joiner = std::make_unique<zvontest::OpenOnThread>(opening.pSystem, server.url(left[1]), ZVON_MODE_SOFTWARE);
             break;
         }
-        ASSERT_TRUE(testing_support::waitUntil(
-            [&] { return ZVON::NameLookup::abandoned() == ZVON::NameLookup::kMaxAbandoned - 1; },
-            [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
-        names->hold(other);  // until its lookup is seen to begin
-        zvontest::OpenOnThread open(opening.pSystem, server.url(other), ZVON_MODE_SOFTWARE);
-        EXPECT_EQ(zvontest::lookedUpAtOnceThenLetGo(names, other, open), ZVON_OK);
-        expectTheTone(open);
+        // A lookup with an open waiting for it is no lookup left behind: both are looked up.
+        ASSERT_TRUE(testing_support::waitUntil([&] { return names->begun(first) == 1 && names->begun(second) == 1; },
+                                               [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
+        EXPECT_EQ(ZVON::NameLookup::waiting(), 0);
+        names->letGo(first);
+        ASSERT_TRUE(zvontest::waitSettled(station));
+        EXPECT_EQ(zvontest::openResult(station), ZVON_OK);
+        expectTheTone(station);
+        names->letGo(second);
+        EXPECT_EQ(blocking->join(), ZVON_OK);
+        expectTheTone(*blocking);
         if (joiner) {
             names->letGo(left[1]);
             EXPECT_EQ(joiner->join(), ZVON_OK);
@@ -256,6 +277,91 @@ TEST(NetLookupTest, AnOpenOfANewNameBesideTooManyLookupsLeftBehindIsRefusedUntil
             EXPECT_EQ(names->answered(left[i]), 0) << left[i];
         }
     }
+}
+
+// An open waiting in line for a place ends with its own wait: when the network wait runs out, it is
+// refused as such (57), blocking or not, its name never asked; its release, or its system's,
+// returns while every name is held, and leaves nothing behind, in line or looking up.
+TEST(NetLookupTest, AnOpenWaitingInLineEndsWithItsOwnWaitOrItsRelease)
+{
+    LookupServer server;
+    ASSERT_TRUE(server.ready());
+    zvontest::FakeNames names;
+    zvontest::LongNetworkWaits longWaits;
+    auto opening = std::make_unique<OpeningSystem>();
+    ASSERT_NE(opening->pSystem, nullptr);
+    std::unique_ptr<zvontest::OpenOnThread> blocking;
+    zvontest::LetNamesGoAtExit letGo(names);
+    leaveLookupsBehind(server, names, ZVON::NameLookup::kMaxAbandoned);
+    ASSERT_FALSE(HasFailure());
+    {
+        zvontest::NetworkWaits shortWaits(50);
+        ZVON::System* system = opening->pSystem;
+        const std::string refused = zvontest::FakeNames::freshName("refused");
+        ZVON::Sound* sound = nullptr;
+        EXPECT_EQ(system->createSound(server.url(refused).c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound),
+                  ZVON_ERR_NET_TOO_MANY_LOOKUPS);
+        EXPECT_EQ(sound, nullptr);
+        ASSERT_EQ(system->createSound(server.url(refused).c_str(),
+                                      ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_STREAM | ZVON_MODE_NONBLOCKING, nullptr,
+                                      &sound),
+                  ZVON_OK);
+        ASSERT_TRUE(zvontest::waitSettled(sound));
+        EXPECT_EQ(zvontest::openResult(sound), ZVON_ERR_NET_TOO_MANY_LOOKUPS);
+        EXPECT_EQ(sound->release(), ZVON_OK);
+        EXPECT_EQ(names->begun(refused), 0) << "looked up past the bound";
+    }
+
+    const std::string given = zvontest::FakeNames::freshName("given");
+    ZVON::Sound* station = nullptr;
+    ASSERT_EQ(opening->pSystem->createSound(server.url(given).c_str(),
+                                            ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_STREAM | ZVON_MODE_NONBLOCKING,
+                                            nullptr, &station),
+              ZVON_OK);
+    ASSERT_TRUE(inLine(1, [&] { return zvontest::settled(station); }));
+    EXPECT_TRUE(zvontest::returnsWhileNamesAreHeld(names, [&] { EXPECT_EQ(station->release(), ZVON_OK); }))
+        << "the release of an open waiting in line waited";
+    EXPECT_EQ(ZVON::NameLookup::waiting(), 0);
+
+    blocking = std::make_unique<zvontest::OpenOnThread>(opening->pSystem, server.url(given), ZVON_MODE_SOFTWARE);
+    ASSERT_TRUE(inLine(1, [&] { return blocking->done(); }));
+    ZVON::System* system = opening->pSystem;
+    opening->pSystem = nullptr;
+    EXPECT_TRUE(zvontest::returnsWhileNamesAreHeld(names, [&] { EXPECT_EQ(system->release(), ZVON_OK); }))
+        << "the system's release waited";
+    EXPECT_EQ(blocking->join(), ZVON_ERR_INVALID_HANDLE);
+    EXPECT_EQ(ZVON::NameLookup::waiting(), 0);
+    EXPECT_EQ(names->begun(given), 0);
+    EXPECT_EQ(ZVON::NameLookup::abandoned(), ZVON::NameLookup::kMaxAbandoned);
+}
+
+// An address written in any form the machine's resolver reads without asking anyone, and this
+// machine's own name, "localhost" (in any case, with the root's dot), need no lookup: beside as
+// many lookups left behind as the engine keeps, each opens at once, and no resolver is asked for
+// it. (Every form but the dotted four numbers, "localhost" among them, was refused while the
+// lookups left hung, "too many host name lookups unanswered" (57).)
+TEST(NetLookupTest, AddressesAndLocalhostOpenBesideTooManyLookupsLeftBehind)
+{
+    LookupServer server;
+    ASSERT_TRUE(server.ready());
+    // Past a busy machine's slowest answer of the local server; an open that waited for a place
+    // would be refused when it ends.
+    zvontest::NetworkWaits waits(30000);
+    zvontest::FakeNames names;
+    zvontest::LetNamesGoAtExit letGo(names);
+    leaveLookupsBehind(server, names, ZVON::NameLookup::kMaxAbandoned);
+    ASSERT_FALSE(HasFailure());
+    OpeningSystem opening;
+    ASSERT_NE(opening.pSystem, nullptr);
+    for (const char* host :
+         {"127.0.0.1", "127.1", "0x7f.0.0.1", "2130706433", "localhost", "LocalHost", "localhost."}) {
+        SCOPED_TRACE(host);
+        ZVON::Sound* sound = nullptr;
+        EXPECT_EQ(opening.pSystem->createSound(server.url(host).c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_OK);
+        expectTheTone(sound);
+        EXPECT_EQ(names->begun(host), 0);
+    }
+    EXPECT_EQ(ZVON::NameLookup::abandoned(), ZVON::NameLookup::kMaxAbandoned);
 }
 
 // A name whose lookup has not answered when the wait ends is a connection not made in time, never
@@ -314,11 +420,12 @@ TEST(NetLookupTest, ALookupNotAnsweredInTimeIsNotCalledNotKnown)
 
 // Opens whose short network wait runs out while their names' server never answers: each returns
 // within its wait, "cannot connect" (52), leaving its lookup behind at once. Those lookups are left
-// behind like any other: once as many run as the engine keeps, an open of a new name is refused at
-// once as such (57), blocking or not, its name never asked, and the release of a sound still
-// opening returns while every name is held. (Those lookups were not counted when their opens left
-// them, but were when a release came: the next release waited for one of them to end, for ever
-// with these names; before that an open beside them waited for one to end past its own wait.)
+// behind like any other: once as many run as the engine keeps, an open of a new name waits in line
+// for a place within its own wait and is then refused as such (57), blocking or not, its name
+// never asked, and the release of a sound still opening returns while every name is held. (Those
+// lookups were not counted when their opens left them, but were when a release came: the next
+// release waited for one of them to end, for ever with these names; before that an open beside
+// them waited for one to end past its own wait.)
 TEST(NetLookupTest, LookupsLeftByOpensWhoseWaitRanOutAreBoundedAndNoReleaseWaits)
 {
     LookupServer server;
@@ -419,14 +526,38 @@ struct Stations {
     }
 };
 
+// Stations opened one after another, each opened (its name answering at once) and released, the
+// system never updated between them: the loader thread of each open that ended is taken back at a
+// later open, so the process's threads stay within a few of those before. (Taken back only at a
+// system's update, two hundred stations left two hundred threads.)
+TEST(NetLookupTest, TheThreadsOfOpensThatEndedAreTakenBackAtLaterOpens)
+{
+    Stations stations;
+    ASSERT_TRUE(stations.ready());
+    constexpr int kStations = 200;
+    int mostThreads = 0;
+    for (int station = 0; station < kStations; ++station) {
+        ZVON::Sound* sound = stations.open(zvontest::FakeNames::freshName("reclaimed"));
+        ASSERT_NE(sound, nullptr);
+        ASSERT_TRUE(zvontest::waitSettled(sound));
+        EXPECT_EQ(zvontest::openResult(sound), ZVON_OK);
+        EXPECT_EQ(sound->release(), ZVON_OK);
+        mostThreads = std::max(mostThreads, zvontest::processThreads());
+    }
+    // Each station's own thread, a lookup's as it ends and the threads of a stream whose release
+    // has not yet joined them: a handful at any time.
+    EXPECT_LE(mostThreads, stations.nThreadsBefore + 8) << "threads before: " << stations.nThreadsBefore;
+}
+
 // A player flicking through stations: each opened without blocking and given up a moment later,
 // one host after another, whose names answer at once, after a while (let go a few stations later,
 // as a name server's slow answers come) or never (held to the end). Every release returns while
 // the names are held, the sound's or the whole system's. An open while as many lookups are left as
-// the engine keeps is refused as such (57), said by the open, its name never asked; the lookups left
-// never pass that bound, and the threads follow them. Once the names that answer after a while
-// have, a station opens. (From the ninth station on, a release held its caller until the oldest
-// lookup ended: for ever with these names; a system's release with such an open pending the same.)
+// the engine keeps waits in line for a place, its name never asked, and its release leaves nothing
+// behind; the lookups left never pass that bound, and the threads follow them. Once the names that
+// answer after a while have, a station opens. (From the ninth station on, a release held its caller
+// until the oldest lookup ended: for ever with these names; a system's release with such an open
+// pending the same.)
 TEST(NetLookupTest, StationsFlickedThroughReleaseAtOnceWhateverTheirNamesDo)
 {
     Stations stations;
@@ -434,7 +565,7 @@ TEST(NetLookupTest, StationsFlickedThroughReleaseAtOnceWhateverTheirNamesDo)
     auto& names = stations.names;
     enum class Kind { kAtOnce, kAfterAWhile, kNever };
     std::deque<std::string> answerLater;
-    int refused = 0;
+    int waited = 0;
     int mostUnanswered = 0;
     constexpr int kStations = 30;
     for (int station = 0; station < kStations; ++station) {
@@ -446,15 +577,19 @@ TEST(NetLookupTest, StationsFlickedThroughReleaseAtOnceWhateverTheirNamesDo)
         }
         ZVON::Sound* sound = stations.open(host);
         ASSERT_NE(sound, nullptr);
-        // It plays a moment: opened, or its name is being looked up; or it was refused.
+        // It plays a moment: opened, or its name is being looked up; or it waits for a place.
         ASSERT_TRUE(testing_support::waitUntil(
-            [&] { return (kind != Kind::kAtOnce && names->begun(host) == 1) || zvontest::settled(sound); },
+            [&] {
+                return (kind != Kind::kAtOnce && names->begun(host) == 1) || zvontest::settled(sound) ||
+                       ZVON::NameLookup::waiting() == 1;
+            },
             [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
-        if (zvontest::settled(sound) && zvontest::openResult(sound) != ZVON_OK) {
-            EXPECT_EQ(zvontest::openResult(sound), ZVON_ERR_NET_TOO_MANY_LOOKUPS);
+        if (zvontest::settled(sound)) {
+            EXPECT_EQ(zvontest::openResult(sound), ZVON_OK);
+        } else if (ZVON::NameLookup::waiting() == 1) {
             EXPECT_EQ(names->begun(host), 0);
             EXPECT_GE(ZVON::NameLookup::abandoned(), ZVON::NameLookup::kMaxAbandoned);
-            ++refused;
+            ++waited;
         } else if (kind == Kind::kAfterAWhile) {
             answerLater.push_back(host);
         }
@@ -464,6 +599,7 @@ TEST(NetLookupTest, StationsFlickedThroughReleaseAtOnceWhateverTheirNamesDo)
             ASSERT_TRUE(zvontest::returnsWhileNamesAreHeld(names, [&] { EXPECT_EQ(sound->release(), ZVON_OK); }))
                 << "Sound::release waited for a lookup";
         }
+        EXPECT_EQ(ZVON::NameLookup::waiting(), 0);
         mostUnanswered = std::max(mostUnanswered, names->unanswered());
         if (station % 5 == 4 && !answerLater.empty()) {
             const int leftBefore = ZVON::NameLookup::abandoned();
@@ -474,7 +610,7 @@ TEST(NetLookupTest, StationsFlickedThroughReleaseAtOnceWhateverTheirNamesDo)
                 [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
         }
     }
-    EXPECT_GT(refused, 0) << "the lookups left behind never reached the bound";
+    EXPECT_GT(waited, 0) << "the lookups left behind never reached the bound";
     EXPECT_LE(mostUnanswered, ZVON::NameLookup::kMaxAbandoned);
     stations.threadsComeDownTo(names->unanswered());
     for (const std::string& host : answerLater) {
@@ -487,9 +623,9 @@ TEST(NetLookupTest, StationsFlickedThroughReleaseAtOnceWhateverTheirNamesDo)
 // their names answering at once, after a while and never. Every name is looked up at once (no open
 // waits behind another's), the stations whose names answer open, and the system's release returns
 // while the other names are held; the threads follow the lookups unanswered. Past the lookups left
-// behind, an open of a new name is refused as such (57); once the names that answer after a while
-// have, a station opens. (Non-blocking opens ran one after another on one loader thread: of
-// sixteen names, the first alone was looked up, and the others waited behind it.)
+// behind, an open of a new name waits in line, its name not asked; once the names that answer
+// after a while have, it is looked up and opens. (Non-blocking opens ran one after another on one
+// loader thread: of sixteen names, the first alone was looked up, and the others waited behind it.)
 TEST(NetLookupTest, ManyStationsOpenedAndGivenUpAtOnceLeaveBoundedLookupsBehind)
 {
     Stations stations;
@@ -526,24 +662,25 @@ TEST(NetLookupTest, ManyStationsOpenedAndGivenUpAtOnceLeaveBoundedLookupsBehind)
     ASSERT_NE(stations.pOpening->pSystem, nullptr);
     stations.threadsComeDownTo(names->unanswered());
 
-    ZVON::Sound* sound = nullptr;
-    const std::string refused = zvontest::FakeNames::freshName("refused");
-    EXPECT_EQ(stations.pOpening->pSystem->createSound(stations.oServer.url(refused).c_str(), ZVON_MODE_SOFTWARE,
-                                                      nullptr, &sound),
-              ZVON_ERR_NET_TOO_MANY_LOOKUPS);
-    EXPECT_EQ(names->begun(refused), 0);
+    const std::string later = zvontest::FakeNames::freshName("later");
+    zvontest::OpenOnThread open(stations.pOpening->pSystem, stations.oServer.url(later), ZVON_MODE_SOFTWARE);
+    zvontest::LetNamesGoAtExit letGo(names);
+    ASSERT_TRUE(inLine(1, [&] { return open.done(); })) << "the open did not wait for a place";
+    EXPECT_EQ(names->begun(later), 0);
     for (size_t i = kAtOnce; i < size_t(kAtOnce + kAfterAWhile); ++i) {
         names->letGo(hosts[i]);
     }
-    stations.expectANewStationOpens();
+    EXPECT_EQ(open.join(), ZVON_OK);
+    expectTheTone(open);
 }
 
 // More stations of hosts of their own opened without blocking at once than the engine looks names
-// up at once, none answering: as many as it looks up are looked up at once, every other open is
-// refused at once as such (57), its name never asked, and the system's release returns while the
-// names are held, leaving no more threads than those lookups. (Every name waited behind the one
-// before it on the one loader thread; given up, the lookups left behind were as many as the opens.)
-TEST(NetLookupTest, MoreStationsAtOnceThanTheEngineLooksUpAreRefusedAsSuch)
+// up at once, none answering: as many as it looks up are looked up at once, every other open waits
+// in line, its name never asked, and the system's release returns while the names are held,
+// leaving no more threads than those lookups and nothing in line. (Every name waited behind the
+// one before it on the one loader thread; given up, the lookups left behind were as many as the
+// opens.)
+TEST(NetLookupTest, MoreStationsAtOnceThanTheEngineLooksUpWaitInLineAndLeaveNothingWhenGivenUp)
 {
     Stations stations;
     ASSERT_TRUE(stations.ready());
@@ -557,29 +694,23 @@ TEST(NetLookupTest, MoreStationsAtOnceThanTheEngineLooksUpAreRefusedAsSuch)
         sounds.push_back(stations.open(hosts.back()));
         ASSERT_NE(sounds.back(), nullptr);
     }
-    const auto lookingUp = [&](size_t i) { return names->begun(hosts[i]) == 1; };
+    const auto looked = [&] {
+        return int(
+            std::count_if(hosts.begin(), hosts.end(), [&](const std::string& h) { return names->begun(h) == 1; }));
+    };
     EXPECT_TRUE(testing_support::waitUntil(
-        [&] {
-            for (size_t i = 0; i < sounds.size(); ++i) {
-                if (!lookingUp(i) && !zvontest::settled(sounds[i])) {
-                    return false;
-                }
-            }
-            return true;
-        },
+        [&] { return looked() + ZVON::NameLookup::waiting() == kStations; },
         [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }, zvontest::kHeldReleaseLimit))
-        << "a station neither looked up nor refused: it waited behind another";
-    int looked = 0;
-    for (size_t i = 0; i < sounds.size(); ++i) {
-        if (lookingUp(i)) {
-            ++looked;
-        } else if (zvontest::settled(sounds[i])) {
-            EXPECT_EQ(zvontest::openResult(sounds[i]), ZVON_ERR_NET_TOO_MANY_LOOKUPS) << hosts[i];
-        }
+        << "a station neither looked up nor in line: it waited behind another";
+    EXPECT_EQ(looked(), ZVON::NameLookup::kMaxRunning);
+    EXPECT_EQ(ZVON::NameLookup::waiting(), kStations - ZVON::NameLookup::kMaxRunning);
+    for (ZVON::Sound* sound : sounds) {
+        EXPECT_FALSE(zvontest::settled(sound)) << zvontest::openResult(sound);
     }
-    EXPECT_EQ(looked, ZVON::NameLookup::kMaxRunning);
     ASSERT_TRUE(stations.releaseSystem()) << "the system's release waited for a lookup";
     ASSERT_NE(stations.pOpening->pSystem, nullptr);
+    EXPECT_EQ(ZVON::NameLookup::waiting(), 0);
+    EXPECT_EQ(looked(), ZVON::NameLookup::kMaxRunning);
     stations.threadsComeDownTo(ZVON::NameLookup::kMaxRunning);
     EXPECT_EQ(ZVON::NameLookup::abandoned(), ZVON::NameLookup::kMaxRunning);
 }
@@ -624,10 +755,7 @@ TEST(NetLookupTest, ALocalOpenOnAnySystemIsReadyWhileANetworkOpenWaitsForItsName
             ASSERT_TRUE(zvontest::waitSettled(local));
         }
         EXPECT_EQ(zvontest::openResult(local), ZVON_OK);
-        unsigned int frames = 0;
-        EXPECT_EQ(local->getLength(&frames, ZVON_TIMEUNIT_PCM), ZVON_OK);
-        EXPECT_EQ(frames, unsigned(kToneFrames));
-        EXPECT_EQ(local->release(), ZVON_OK);
+        expectTheTone(local);
     }
     EXPECT_TRUE(zvontest::returnsWhileNamesAreHeld(names, [&] { EXPECT_EQ(network->release(), ZVON_OK); }));
 }
@@ -779,12 +907,13 @@ std::string seeAPrivateResolver(const std::string& folder)
 // The machine's own resolver asking a name server that never answers (its waits as long as a
 // resolver allows, 30 s five times over), in namespaces of the test's own: a player flicks through
 // stations of names the server is asked and never answers; every release returns while the
-// lookups hang, an open past the lookups left behind is refused as such (57), and an open of an
-// address opens all the while. Once the server answers "no such name", the lookups end, a name
-// the hosts file knows opens, and a name not known is "not known" (54). The test program runs
-// itself again inside the namespaces (unshare); where they, or what it does in them, are refused,
-// the case skips, saying why. (From the ninth station on, a release held its caller until the
-// oldest lookup ended: 150 s here.)
+// lookups hang, an open past the lookups left behind waits in line for a place, and an open of an
+// address or of "localhost" opens all the while. Once the server answers "no such name", the
+// lookups end, a name the hosts file knows opens, and a name not known is "not known" (54). The
+// test program runs itself again inside the namespaces (unshare); where they, or what it does in
+// them, are refused, the case skips, saying why. (From the ninth station on, a release held its
+// caller until the oldest lookup ended: 150 s here; later, such a station and "localhost" were
+// refused at once, "too many host name lookups unanswered" (57).)
 TEST(NetLookupTest, ReleasesReturnWhileTheMachinesNameServerNeverAnswers)
 {
     if (std::getenv("RAVELMOOR_IN_PRIVATE_RESOLVER") == nullptr) {
@@ -820,34 +949,44 @@ TEST(NetLookupTest, ReleasesReturnWhileTheMachinesNameServerNeverAnswers)
     ASSERT_NE(opening.pSystem, nullptr);
     constexpr ZVON_MODE kStation = ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_STREAM | ZVON_MODE_NONBLOCKING;
 
-    int refused = 0;
+    int waited = 0;
     for (int station = 0; station < ZVON::NameLookup::kMaxAbandoned + 4; ++station) {
         SCOPED_TRACE("station " + std::to_string(station));
         const std::string host = zvontest::FakeNames::freshName("silent");
         ZVON::Sound* sound = nullptr;
         ASSERT_EQ(opening.pSystem->createSound(server.url(host).c_str(), kStation, nullptr, &sound), ZVON_OK);
-        ASSERT_TRUE(testing_support::waitUntil([&] { return nameServer.asked(host) || zvontest::settled(sound); },
-                                               [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
-        if (zvontest::settled(sound)) {
-            EXPECT_EQ(zvontest::openResult(sound), ZVON_ERR_NET_TOO_MANY_LOOKUPS);
+        ASSERT_TRUE(testing_support::waitUntil(
+            [&] { return nameServer.asked(host) || zvontest::settled(sound) || ZVON::NameLookup::waiting() == 1; },
+            [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
+        EXPECT_FALSE(zvontest::settled(sound)) << zvontest::openResult(sound);
+        if (ZVON::NameLookup::waiting() == 1) {
+            EXPECT_FALSE(nameServer.asked(host));
             EXPECT_EQ(ZVON::NameLookup::abandoned(), ZVON::NameLookup::kMaxAbandoned);
-            ++refused;
+            ++waited;
         }
         ASSERT_TRUE(zvontest::returnsWhileNamesAreHeld(names, [&] { EXPECT_EQ(sound->release(), ZVON_OK); }))
             << "the release waited for the name server";
-        ZVON::Sound* address = nullptr;
-        ASSERT_EQ(opening.pSystem->createSound(server.url("127.0.0.1").c_str(), kStation, nullptr, &address), ZVON_OK);
-        ASSERT_TRUE(zvontest::waitSettled(address));
-        EXPECT_EQ(zvontest::openResult(address), ZVON_OK);
-        EXPECT_EQ(address->release(), ZVON_OK);
+        for (const char* local : {"127.0.0.1", "localhost"}) {
+            SCOPED_TRACE(local);
+            ZVON::Sound* opened = nullptr;
+            ASSERT_EQ(opening.pSystem->createSound(server.url(local).c_str(), kStation, nullptr, &opened), ZVON_OK);
+            ASSERT_TRUE(zvontest::waitSettled(opened));
+            EXPECT_EQ(zvontest::openResult(opened), ZVON_OK);
+            EXPECT_EQ(opened->release(), ZVON_OK);
+        }
     }
-    EXPECT_EQ(refused, 4);
+    EXPECT_EQ(waited, 4);
 
     nameServer.letAllGo();
     ASSERT_TRUE(testing_support::waitUntil([] { return ZVON::NameLookup::abandoned() == 0; },
                                            [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }));
     ZVON::Sound* sound = nullptr;
     EXPECT_EQ(opening.pSystem->createSound(server.url("localhost").c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound),
+              ZVON_OK);
+    // The hosts file's name, through the resolver.
+    std::ofstream(folder + "/hosts", std::ios::app) << "127.0.0.1 station.hosts.test\n";
+    EXPECT_EQ(opening.pSystem->createSound(server.url("station.hosts.test").c_str(), ZVON_MODE_SOFTWARE, nullptr,
+                                           &sound),
               ZVON_OK);
     EXPECT_EQ(opening.pSystem->createSound(server.url(zvontest::FakeNames::freshName("unknown")).c_str(),
                                            ZVON_MODE_SOFTWARE, nullptr, &sound),

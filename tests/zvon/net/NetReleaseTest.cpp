@@ -9,6 +9,7 @@
 // whole head, an endless one for ever.)
 #include "../../support/WaitUntil.h"
 #include "LookupTestSupport.h"
+#include "music/MidiTestSupport.h"
 #include "NameLookup.h"
 #include "ZvonOS.h"
 #include "zvon.h"
@@ -30,6 +31,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -537,18 +539,129 @@ ZVON::System* makeOpeningSystem()
     return system;
 }
 
+// What lets a wait go when a release did not return while it was held: a name server's answers,
+// or a server's reply.
+class LetGoBy {
+public:
+    explicit LetGoBy(std::function<void()> letGo) : m_fLetGo(std::move(letGo)) {}
+    void letAllGo() { m_fLetGo(); }
+    LetGoBy* operator->() { return this; }
+
+private:
+    std::function<void()> m_fLetGo;
+};
+
+// Where the bank of a song opening waits.
+enum class BankWait { kName, kServer };
+
+// A MIDI song whose instrument bank is named by a URL, opened without blocking, loaded or
+// streamed: its codec opens the bank within the song's open. While the bank's name is looked up (a
+// name server that does not answer) or the bank's server has sent one byte of its reply, a local
+// WAV opened without blocking is ready, and the song's release returns, while the wait is held. A
+// bank that the server sends whole plays the song. (The bank's open gave up only with the system:
+// the song's release waited for the bank's wait to end, for ever with these waits; and the song's
+// open ran on the shared loader thread, so the WAV waited behind it.)
+TEST(NetReleaseTest, ASongsReleaseEndsTheOpenOfItsBankOverTheNetwork)
+{
+    zvontest::LongNetworkWaits longWaits;
+    miditest::MidiFile midi;
+    midi.tracks.emplace_back();
+    midi.tracks.back().note(0, 96, 0, 60);
+    const miditest::TempFile song(midi.write(), ".mid");
+    const std::string wav = toneWav();
+    const miditest::TempFile local(musictest::Bytes(wav.begin(), wav.end()), ".wav");
+    const musictest::Bytes bank = miditest::oneSineBank().write();
+    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: audio/dls\r\nContent-Length: " +
+                              std::to_string(bank.size()) + "\r\n\r\n" + std::string(bank.begin(), bank.end());
+    SteppedServer server;
+    ASSERT_TRUE(server.ready());
+    server.answer("/bank.dls", {reply, "", ""});
+    ZVON::System* system = makeOpeningSystem();
+    ASSERT_NE(system, nullptr);
+    ZVON_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+
+    std::string url = server.url("/bank.dls");
+    info.dlsname = url.c_str();
+    ZVON::Sound* sound = nullptr;
+    ASSERT_EQ(system->createSound(song.path().c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_SAMPLE, &info, &sound),
+              ZVON_OK);
+    unsigned int frames = 0;
+    EXPECT_EQ(sound->getLength(&frames, ZVON_TIMEUNIT_PCM), ZVON_OK);
+    EXPECT_GT(frames, 0u);
+    EXPECT_EQ(sound->release(), ZVON_OK);
+
+    for (const BankWait wait : {BankWait::kName, BankWait::kServer}) {
+        for (const bool stream : {false, true}) {
+            SCOPED_TRACE(std::string(wait == BankWait::kName ? "the bank's name" : "the bank's server") +
+                         (stream ? ", streamed" : ", loaded"));
+            SteppedServer slow;  // each case's own: it steps the latest connection's reply
+            ASSERT_TRUE(slow.ready());
+            // Held by its name, the bank's server answers at once once the name does.
+            slow.answer("/bank.dls", wait == BankWait::kName ? SteppedServer::Reply{reply, "", ""}
+                                                               : SteppedServer::Reply{"", reply, ""});
+            zvontest::FakeNames names;
+            const std::string host = zvontest::FakeNames::freshName("bank");
+            url = slow.url("/bank.dls");
+            if (wait == BankWait::kName) {
+                names->hold(host);
+                url.replace(url.find("127.0.0.1"), 9, host);
+            }
+            info.dlsname = url.c_str();
+            const uint64_t bytesBefore = counts().nBytesReceived;
+            const ZVON_MODE mode = ZVON_MODE_SOFTWARE | ZVON_MODE_NONBLOCKING |
+                                   (stream ? ZVON_MODE(ZVON_MODE_CREATE_STREAM) : ZVON_MODE(0));
+            ASSERT_EQ(system->createSound(song.path().c_str(), mode, &info, &sound), ZVON_OK);
+            if (wait == BankWait::kName) {
+                ASSERT_TRUE(testing_support::waitUntil(
+                    [&] { return names->begun(host) == 1; },
+                    [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
+            } else {
+                ASSERT_TRUE(slow.stepWhenAnswered());
+                ASSERT_TRUE(testing_support::waitUntil(
+                    [&] {
+                        const ZVON_OS_NETCOUNTS c = counts();
+                        return c.nReceives == c.nReceivesDone + 1 && c.nBytesReceived - bytesBefore == slow.sent();
+                    },
+                    [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
+            }
+            LetGoBy letGo([&] {
+                names->letAllGo();
+                slow.finish();
+            });
+            ZVON::Sound* tone = nullptr;
+            ASSERT_EQ(system->createSound(local.path().c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_NONBLOCKING, nullptr,
+                                          &tone),
+                      ZVON_OK);
+            const bool ready = testing_support::waitUntil(
+                [&] { return zvontest::settled(tone); },
+                [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }, zvontest::kHeldReleaseLimit);
+            EXPECT_TRUE(ready) << "the local open waited behind the song's";
+            if (!ready) {
+                letGo->letAllGo();
+                ASSERT_TRUE(zvontest::waitSettled(tone));
+            }
+            EXPECT_EQ(zvontest::openResult(tone), ZVON_OK);
+            EXPECT_EQ(tone->release(), ZVON_OK);
+            EXPECT_TRUE(zvontest::returnsWhileNamesAreHeld(letGo, [&] { EXPECT_EQ(sound->release(), ZVON_OK); }))
+                << "the song's release waited for its bank's open";
+        }
+    }
+    EXPECT_EQ(system->release(), ZVON_OK);
+}
+
 // Round after round, a system is made, given opens held in their names' lookups (as by a name
 // server that never answers), and released; now and then, between rounds, the oldest name left
 // answers, as a name server's unanswered lookups end one after another at its time-out. Every
 // release returns while its names are held: it leaves their lookups at once. An open of a new name
-// while as many lookups are left as the engine keeps is refused as such (57), its name never
-// asked; so the lookups running unanswered pass that bound by no more than one round's opens, the
-// process's threads stop growing (within those lookups), its heap stays flat. Then, with the
-// lookups left at the bound, an open of another name is refused, and opens once one of them ends;
-// once the names answer the lookups end. (A release that would leave one lookup more than the
-// engine keeps waited for one of them to end, for ever with these names; before that each release
-// left its lookup's thread without end, and then a cap on the lookups at once refused an open as a
-// name not known.)
+// while as many lookups are left as the engine keeps waits in line for a place, its name never
+// asked, and its release leaves nothing behind; so the lookups running unanswered pass that bound
+// by no more than one round's opens, the process's threads stop growing (within those lookups),
+// its heap stays flat. Then, with the lookups left at the bound, an open of another name waits in
+// line, and opens once one of them ends; once the names answer the lookups end. (A release that
+// would leave one lookup more than the engine keeps waited for one of them to end, for ever with
+// these names; before that each release left its lookup's thread without end, and then a cap on
+// the lookups at once refused an open as a name not known.)
 void releaseOpensHeldInLookups(int opensAtOnce)
 {
     SCOPED_TRACE(std::to_string(opensAtOnce) + " opens at once");
@@ -572,15 +685,31 @@ void releaseOpensHeldInLookups(int opensAtOnce)
     constexpr int kSettled = 24;  // every name has been asked for twice
     int mostThreadsSettled = 0;
     int mostUnanswered = 0;
-    int refused = 0;
+    int waited = 0;
     size_t heapSettled = 0;
     int next = 0;
     std::deque<std::string> left;  // names whose lookups were left, oldest first
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        if (round % 3 == 2 && !left.empty()) {
-            names->letGo(left.front());
-            left.pop_front();
+        // The oldest name left that this round does not ask for again, its lookup seen to end
+        // before the round's opens (one held again at once may answer, or may not, as its lookup's
+        // thread comes to look; an open may join its lookup as it answers).
+        const auto askedNow = [&](const std::string& name) {
+            for (int i = 0; i < opensAtOnce; ++i) {
+                if (pool[size_t((next + i) % kNames)] == name) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        if (const auto oldest = std::find_if_not(left.begin(), left.end(), askedNow);
+            round % 3 == 2 && oldest != left.end()) {
+            const int leftBefore = ZVON::NameLookup::abandoned();
+            names->letGo(*oldest);
+            left.erase(oldest);
+            ASSERT_TRUE(testing_support::waitUntil(
+                [&] { return ZVON::NameLookup::abandoned() < leftBefore; },
+                [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
         }
         ZVON::System* system = makeOpeningSystem();
         ASSERT_NE(system, nullptr);
@@ -599,32 +728,25 @@ void releaseOpensHeldInLookups(int opensAtOnce)
                 opens.push_back(std::make_unique<zvontest::OpenOnThread>(system, urlOf(asked.back()), ZVON_MODE_SOFTWARE));
             }
         }
-        // Each open waits for its name, or was refused (the release ends the opens on threads
-        // however this ends).
-        const auto refusedOpen = [&](size_t i) {
-            return opensAtOnce == 1 ? zvontest::settled(sound) : opens[i]->done();
-        };
+        // Each open waits for its name, or in line for a place (the release ends the opens on
+        // threads however this ends).
+        const auto ended = [&](size_t i) { return opensAtOnce == 1 ? zvontest::settled(sound) : opens[i]->done(); };
         const bool waiting = testing_support::waitUntil(
             [&] {
+                int count = ZVON::NameLookup::waiting();
                 for (size_t i = 0; i < asked.size(); ++i) {
-                    if (!lookingUp(asked[i]) && !refusedOpen(i)) {
-                        return false;
-                    }
+                    count += lookingUp(asked[i]) || ended(i);
                 }
-                return true;
+                return count == int(asked.size());
             },
             [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); });
-        if (opensAtOnce == 1 && zvontest::settled(sound)) {
-            EXPECT_EQ(zvontest::openResult(sound), ZVON_ERR_NET_TOO_MANY_LOOKUPS);
-            ++refused;
-        }
+        waited += ZVON::NameLookup::waiting() > 0;
         ASSERT_TRUE(zvontest::returnsWhileNamesAreHeld(names, [&] { EXPECT_EQ(system->release(), ZVON_OK); }))
             << "the system's release waited for a lookup";
         ASSERT_TRUE(waiting);
+        EXPECT_EQ(ZVON::NameLookup::waiting(), 0);
         for (auto& open : opens) {
-            const ZVON_RESULT result = open->join();
-            EXPECT_TRUE(result == ZVON_ERR_INVALID_HANDLE || result == ZVON_ERR_NET_TOO_MANY_LOOKUPS) << result;
-            refused += result == ZVON_ERR_NET_TOO_MANY_LOOKUPS;
+            EXPECT_EQ(open->join(), ZVON_ERR_INVALID_HANDLE);
         }
         opens.clear();
         for (const std::string& name : asked) {
@@ -643,15 +765,15 @@ void releaseOpensHeldInLookups(int opensAtOnce)
             heapSettled = heapInUse();
         }
     }
-    EXPECT_GT(refused, 0) << "the lookups left never reached the bound";
+    EXPECT_GT(waited, 0) << "the lookups left never reached the bound";
     EXPECT_LE(mostUnanswered, ZVON::NameLookup::kMaxAbandoned - 1 + opensAtOnce)
         << "lookups running unanswered after a release";
     EXPECT_LE(mostThreadsSettled, threadsBefore + ZVON::NameLookup::kMaxAbandoned + opensAtOnce + 1)
         << "threads before: " << threadsBefore;
     EXPECT_LE(heapInUse(), heapSettled + 64 * 1024) << "heap bytes after " << kSettled << " rounds: " << heapSettled;
 
-    // With the lookups left at the bound, an open of another name is refused, never asked; once one
-    // of them ends, it is looked up at once and opens.
+    // With the lookups left at the bound, an open of another name waits in line, never asked; once
+    // one of them ends, it is looked up at once and opens.
     ZVON::System* system = makeOpeningSystem();
     ASSERT_NE(system, nullptr);
     while (ZVON::NameLookup::abandoned() < ZVON::NameLookup::kMaxAbandoned) {
@@ -667,23 +789,17 @@ void releaseOpensHeldInLookups(int opensAtOnce)
     }
     const std::string other = zvontest::FakeNames::freshName("other");
     {
-        ZVON::Sound* sound = nullptr;
-        EXPECT_EQ(system->createSound(urlOf(other).c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound),
-                  ZVON_ERR_NET_TOO_MANY_LOOKUPS);
-        EXPECT_EQ(names->begun(other), 0);
-        while (ZVON::NameLookup::abandoned() >= ZVON::NameLookup::kMaxAbandoned && !left.empty()) {
-            const std::string oldest = left.front();
-            left.pop_front();
-            names->letGo(oldest);
-            ASSERT_TRUE(testing_support::waitUntil([&] { return !lookingUp(oldest); },
-                                                   [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
-        }
-        ASSERT_TRUE(testing_support::waitUntil(
-            [&] { return ZVON::NameLookup::abandoned() < ZVON::NameLookup::kMaxAbandoned; },
-            [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
         names->hold(other);  // until its lookup is seen to begin
         zvontest::OpenOnThread open(system, urlOf(other), ZVON_MODE_SOFTWARE);
         zvontest::LetNamesGoAtExit letGo(names);
+        ASSERT_TRUE(testing_support::waitUntil([&] { return ZVON::NameLookup::waiting() == 1 || open.done(); },
+                                               [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
+        EXPECT_FALSE(open.done()) << "the open did not wait for a place";
+        EXPECT_EQ(names->begun(other), 0);
+        while (ZVON::NameLookup::abandoned() >= ZVON::NameLookup::kMaxAbandoned && !left.empty()) {
+            names->letGo(left.front());
+            left.pop_front();
+        }
         EXPECT_EQ(zvontest::lookedUpAtOnceThenLetGo(names, other, open), ZVON_OK);
     }
     EXPECT_EQ(system->release(), ZVON_OK);

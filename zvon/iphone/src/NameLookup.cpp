@@ -1,9 +1,10 @@
-// Shared host name lookups (IPv4), each on a detached thread; callers leave at once, and few are
-// left behind.
+// Shared host name lookups (IPv4), each on a detached thread; callers leave at once, few are left
+// behind, and callers past the bounds wait in line for room.
 #include "NameLookup.h"
 
 #include "resolver/NameResolver.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@ struct RunningLookups {
     NameLookup* pFirst = nullptr;      // borrowed; each lookup leaves the list as its answer comes
     int nRunning = 0;                  // lookups in the list
     int nAbandoned = 0;                // running lookups without callers
+    NameLookup::Turn* pLine = nullptr; // borrowed; the turns waiting for room, first come first
     std::shared_ptr<platform::NameResolver> pResolver;  // null: the machine's
 
     static RunningLookups& get()
@@ -42,7 +44,75 @@ struct RunningLookups {
             }
         }
     }
+
+    // Lookups that may begin now.
+    int room() const { return std::min(NameLookup::kMaxAbandoned - nAbandoned, NameLookup::kMaxRunning - nRunning); }
+
+    // The turns in line before turn (all of them when it is not in line).
+    int ahead(const NameLookup::Turn* turn) const
+    {
+        int count = 0;
+        for (const NameLookup::Turn* t = pLine; t && t != turn; t = t->m_pNext) {
+            ++count;
+        }
+        return count;
+    }
+
+    void putInLine(NameLookup::Turn* turn)
+    {
+        NameLookup::Turn** link = &pLine;
+        while (*link) {
+            link = &(*link)->m_pNext;
+        }
+        *link = turn;
+        turn->m_pNext = nullptr;
+        turn->m_bInLine = true;
+    }
+
+    void takeOutOfLine(NameLookup::Turn* turn)
+    {
+        for (NameLookup::Turn** link = &pLine; *link; link = &(*link)->m_pNext) {
+            if (*link == turn) {
+                *link = turn->m_pNext;
+                break;
+            }
+        }
+        turn->m_pNext = nullptr;
+        turn->m_bInLine = false;
+    }
+
+    // Room, or a place nearer the front, may have come: every turn in line asks again (those that
+    // still find none wait on).
+    void wakeLine() const
+    {
+        const uint64_t one = 1;
+        for (const NameLookup::Turn* t = pLine; t; t = t->m_pNext) {
+            (void)!write(t->m_nEvent, &one, sizeof one);
+        }
+    }
 };
+
+NameLookup::Turn::~Turn()
+{
+    if (m_nEvent < 0) {
+        return;
+    }
+    {
+        RunningLookups& running = RunningLookups::get();
+        std::lock_guard<std::mutex> lock(running.oLock);
+        if (m_bInLine) {
+            running.takeOutOfLine(this);
+            running.wakeLine();
+        }
+    }
+    close(m_nEvent);
+}
+
+void NameLookup::Turn::lower()
+{
+    uint64_t count = 0;
+    (void)!read(m_nEvent, &count, sizeof count);  // empties it; nothing to read when lowered
+}
 
 void NameLookup::setResolver(std::shared_ptr<platform::NameResolver> resolver)
 {
@@ -58,22 +128,47 @@ int NameLookup::abandoned()
     return running.nAbandoned;
 }
 
-ZVON_RESULT NameLookup::join(const char* host, NameLookup** joined)
+int NameLookup::waiting()
+{
+    RunningLookups& running = RunningLookups::get();
+    std::lock_guard<std::mutex> lock(running.oLock);
+    return running.ahead(nullptr);
+}
+
+ZVON_RESULT NameLookup::join(const char* host, NameLookup** joined, Turn* turn)
 {
     *joined = nullptr;
     RunningLookups& running = RunningLookups::get();
     std::lock_guard<std::mutex> lock(running.oLock);
+    // A turn that goes on leaves the line, and those behind it move up.
+    const auto leaveLine = [&] {
+        if (turn && turn->m_bInLine) {
+            running.takeOutOfLine(turn);
+            running.wakeLine();
+        }
+    };
     for (NameLookup* lookup = running.pFirst; lookup; lookup = lookup->m_pNext) {
         if (std::strcmp(lookup->m_sHost, host) == 0) {
             if (lookup->m_nCallers++ == 0) {
-                --running.nAbandoned;  // joined again: no longer left behind
+                --running.nAbandoned;  // joined again: no longer left behind, and room for one more
+                running.wakeLine();
             }
+            leaveLine();
             *joined = lookup;
             return ZVON_OK;
         }
     }
-    // The bounds, kept here: a caller may leave at any time, and never waits.
-    if (running.nAbandoned >= kMaxAbandoned || running.nRunning >= kMaxRunning) {
+    // The bounds, kept here: a caller may leave at any time, and never waits for a lookup to end.
+    if (running.ahead(turn) >= running.room()) {
+        if (turn && !turn->m_bInLine) {
+            if (turn->m_nEvent < 0) {
+                turn->m_nEvent = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+                if (turn->m_nEvent < 0) {
+                    return ZVON_ERR_MEMORY;
+                }
+            }
+            running.putInLine(turn);
+        }
         return ZVON_ERR_NET_TOO_MANY_LOOKUPS;
     }
     auto* lookup = new (std::nothrow) NameLookup();
@@ -98,6 +193,10 @@ ZVON_RESULT NameLookup::join(const char* host, NameLookup** joined)
     lookup->m_pNext = running.pFirst;
     running.pFirst = lookup;
     ++running.nRunning;
+    if (turn && turn->m_bInLine) {
+        running.takeOutOfLine(turn);
+    }
+    running.wakeLine();  // those behind move up, and a turn in line for the same name joins this lookup
     *joined = lookup;
     return ZVON_OK;
 }
@@ -135,6 +234,7 @@ void* NameLookup::threadMain(void* param)
         if (last) {
             --running.nAbandoned;
         }
+        running.wakeLine();  // room for one more
     }
     if (last) {
         lookup->destroy();

@@ -20,12 +20,13 @@ namespace ZVON {
 // whose callers all left runs on alone until its resolver returns: it is left behind, and no one
 // waits for it. Lookups are bounded where one begins, never where one is left: a name not being
 // looked up is looked up only while fewer than kMaxAbandoned lookups run with no caller and fewer
-// than kMaxRunning run in all; otherwise join() refuses it (ZVON_ERR_NET_TOO_MANY_LOOKUPS), and
-// the open that asked fails with that at once, until a lookup ends (its resolver's own time) or
-// one left behind is joined again. Joining a lookup under way is never refused. So at most
-// kMaxRunning lookup threads run, however callers leave, and no new one begins while kMaxAbandoned
-// are left behind (more are left only when more opens than that, waiting for names at once, were
-// given up together).
+// than kMaxRunning run in all. Past that its caller waits in line for room (first come, first
+// served), within its own wait, which its cancels end at once like any other; room comes when a
+// lookup ends (its resolver's own time) or one left behind is joined again. Joining a lookup under
+// way never waits. So at most kMaxRunning lookup threads run, however callers leave, and no new one
+// begins while kMaxAbandoned are left behind (more are left only when more opens than that,
+// waiting for names at once, were given up together); a caller that gives up while in line leaves
+// nothing behind.
 // A lookup keeps to plain heap memory and touches nothing else: it may outlive every system.
 class NameLookup {
 public:
@@ -43,10 +44,32 @@ public:
     // resolver alive until it ends.
     static void setResolver(std::shared_ptr<platform::NameResolver> resolver);
 
-    // Joins the lookup of host under way, or begins one. ZVON_ERR_NET_TOO_MANY_LOOKUPS when host
-    // is not being looked up while kMaxAbandoned lookups run with no caller or kMaxRunning in all;
+    // A caller's place in line for room to begin a lookup, used by its own thread alone: put in
+    // line by a join that finds no room, and out of it by a join that goes on, or at its end.
+    class Turn {
+    public:
+        Turn() = default;
+        ~Turn();
+        Turn(const Turn&) = delete;
+        Turn& operator=(const Turn&) = delete;
+
+        // Readable (for poll) once room may have come for this turn since the last lower().
+        int event() const { return m_nEvent; }
+        void lower();
+
+    private:
+        friend class NameLookup;
+        friend struct RunningLookups;
+        int m_nEvent = -1;        // eventfd, made when the turn first goes in line
+        bool m_bInLine = false;   // under the lookups' lock
+        Turn* m_pNext = nullptr;  // the next turn in line, under the lookups' lock
+    };
+
+    // Joins the lookup of host under way, or begins one when there is room for it (the turns in
+    // line before it taken first). Otherwise ZVON_ERR_NET_TOO_MANY_LOOKUPS, and turn, when given,
+    // is in line: its event is raised whenever room may have come, and the caller asks again.
     // ZVON_ERR_MEMORY when no memory, descriptor or thread could be had.
-    static ZVON_RESULT join(const char* host, NameLookup** lookup);
+    static ZVON_RESULT join(const char* host, NameLookup** lookup, Turn* turn = nullptr);
     // Readable (for poll) once the answer is in, and from then on.
     int doneEvent() const { return m_nDone; }
     // Where the lookup stands; *address is set when it found one.
@@ -56,8 +79,9 @@ public:
     // answer comes after.
     void leave();
 
-    // For tests: the lookups running with no caller.
+    // For tests: the lookups running with no caller, and the turns in line for room.
     static int abandoned();
+    static int waiting();
 
 private:
     friend struct RunningLookups;

@@ -160,16 +160,18 @@ ZVON_RESULT ZVON_OS_Net_Shutdown();
 // The resolver that host names are looked up with from now on; null: the machine's. Lookups under
 // way keep the resolver they began with.
 void ZVON_OS_Net_SetResolver(std::shared_ptr<platform::NameResolver> resolver);
-// Resolves host (dotted or a name) and connects; the socket is left blocking, and a receive or
-// send without a wait that waits longer than ZVON_Net_Timeout fails with
-// ZVON_ERR_NET_WOULD_BLOCK. With a wait, resolving and connecting each wait through it (a
-// cancel ends them with ZVON_ERR_INVALID_HANDLE); without one, each waits at most
-// ZVON_Net_Timeout. A name is looked up at once on a thread of its own, which a wait that ends
-// leaves at once to finish alone: callers of a name being looked up share its lookup, and many
-// names are looked up at once. While a few lookups run with no one waiting (a name server that
-// does not answer), or many run in all, a name not being looked up is refused at once:
-// ZVON_ERR_NET_TOO_MANY_LOOKUPS (see NameLookup). ZVON_ERR_NET_UNKNOWN_HOST (the resolver answered that the name is not known),
-// ZVON_ERR_NET_CONNECT (refused, unreachable, or not answered in time, the name's lookup included).
+// Resolves host (an address in any form the machine's resolver reads itself, "localhost", or a
+// name) and connects; the socket is left blocking, and a receive or send without a wait that
+// waits longer than ZVON_Net_Timeout fails with ZVON_ERR_NET_WOULD_BLOCK. With a wait, resolving
+// and connecting each wait through it (a cancel ends them with ZVON_ERR_INVALID_HANDLE); without
+// one, each waits at most ZVON_Net_Timeout. A name is looked up on a thread of its own, which a
+// wait that ends leaves at once to finish alone: callers of a name being looked up share its
+// lookup, and many names are looked up at once. While a few lookups run with no one waiting (a
+// name server that does not answer), or many run in all, a name not being looked up waits in
+// line for a place within the same wait, and is refused when that wait runs out there:
+// ZVON_ERR_NET_TOO_MANY_LOOKUPS (see NameLookup). ZVON_ERR_NET_UNKNOWN_HOST (the resolver
+// answered that the name is not known), ZVON_ERR_NET_CONNECT (refused, unreachable, or not
+// answered in time, the name's lookup included).
 ZVON_RESULT ZVON_OS_Net_Connect(const char* host, unsigned short port, ZVON_OS_SOCKET* sock,
                                 const ZVON_OS_NETWAIT* wait = nullptr);
 // A non-blocking listening socket on every address (port 0 picks a free port; see GetPort).

@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <strings.h>
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
@@ -104,19 +105,45 @@ ZVON_RESULT waitFor(int fd, short events, const ZVON_OS_NETWAIT* wait)
     }
 }
 
-// A name resolved through the one wait: a cancel or the time ends the caller's wait, and the
-// caller leaves at once; the lookup, shared with the other callers of the same name, ends alone
-// (see NameLookup: a name not being looked up while too many lookups run unanswered is refused,
-// ZVON_ERR_NET_TOO_MANY_LOOKUPS). Only a name the resolver looked up and did not find is "not
-// known": a lookup not answered within the wait is a connection not made in time, as a connect
-// not answered in time is.
+// A name resolved through the one wait: the caller's wait (its cancels and its time) covers both
+// its turn in line for room to begin a lookup, past the lookups' bounds (see NameLookup), and the
+// lookup's answer; a cancel or the time ends it, and the caller leaves at once, its lookup, shared
+// with the other callers of the same name, ending alone. A wait that ran out in line, earlier
+// opens' lookups still holding every place, is ZVON_ERR_NET_TOO_MANY_LOOKUPS; only a name the
+// resolver looked up and did not find is "not known": a lookup not answered within the wait is a
+// connection not made in time, as a connect not answered in time is.
 ZVON_RESULT resolve(const char* host, in_addr* address, const ZVON_OS_NETWAIT* wait)
 {
-    ZVON::NameLookup* lookup = nullptr;
-    if (const ZVON_RESULT joined = ZVON::NameLookup::join(host, &lookup); joined != ZVON_OK) {
-        return joined;
+    ZVON_OS_NETWAIT left;
+    if (wait) {
+        left = *wait;
+    } else {
+        left.nMilliseconds = ZVON_Net_Timeout.load();
     }
-    ZVON_RESULT result = waitFor(lookup->doneEvent(), POLLIN, wait);
+    const int64_t end = monotonicMs() + std::max(0, left.nMilliseconds);
+    const auto shorten = [&] { left.nMilliseconds = int(std::max<int64_t>(0, end - monotonicMs())); };
+    ZVON::NameLookup::Turn turn;
+    ZVON::NameLookup* lookup = nullptr;
+    for (;;) {
+        const ZVON_RESULT joined = ZVON::NameLookup::join(host, &lookup, &turn);
+        if (joined != ZVON_ERR_NET_TOO_MANY_LOOKUPS) {
+            if (joined != ZVON_OK) {
+                return joined;
+            }
+            break;
+        }
+        shorten();
+        if (left.nMilliseconds == 0) {
+            return joined;  // asked once more as the wait ended
+        }
+        const ZVON_RESULT room = waitFor(turn.event(), POLLIN, &left);
+        if (room != ZVON_OK && room != ZVON_ERR_NET_WOULD_BLOCK) {
+            return room;  // cancelled, or the wait failed
+        }
+        turn.lower();
+    }
+    shorten();
+    ZVON_RESULT result = waitFor(lookup->doneEvent(), POLLIN, &left);
     if (result == ZVON_OK || result == ZVON_ERR_NET_WOULD_BLOCK) {
         switch (lookup->answer(address)) {
         case ZVON::NameLookup::Answer::kFound: result = ZVON_OK; break;
@@ -128,13 +155,30 @@ ZVON_RESULT resolve(const char* host, in_addr* address, const ZVON_OS_NETWAIT* w
     return result;
 }
 
+// A host that names an IPv4 address in any form the machine's resolver reads without asking
+// anyone (dotted, shortened, hexadecimal), or this machine by the name every resolver keeps for it
+// ("localhost"): its address without a lookup, so that it never waits for room among lookups of
+// names that do not answer.
+bool addressWithoutLookup(const char* host, in_addr* address)
+{
+    // inet_aton ends a number at white space, as a resolver does not.
+    if (!std::strpbrk(host, " \t\n\r\f\v") && inet_aton(host, address) != 0) {
+        return true;
+    }
+    if (strncasecmp(host, "localhost", 9) == 0 && (host[9] == '\0' || (host[9] == '.' && host[10] == '\0'))) {
+        address->s_addr = htonl(INADDR_LOOPBACK);
+        return true;
+    }
+    return false;
+}
+
 // The connect of ZVON_OS_Net_Connect, which counts it.
 ZVON_RESULT connectWithin(const char* host, unsigned short port, ZVON_OS_SOCKET* sock, const ZVON_OS_NETWAIT* wait)
 {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
-    if (inet_pton(AF_INET, host, &addr.sin_addr) != 1) {
+    if (!addressWithoutLookup(host, &addr.sin_addr)) {
         if (!host[0]) {
             return ZVON_ERR_NET_UNKNOWN_HOST;
         }

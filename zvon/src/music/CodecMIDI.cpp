@@ -225,9 +225,12 @@ ZVON_RESULT CodecMIDI::openBank(ZVON_CREATESOUNDEXINFO* exinfo)
     static const int kNothingYet[1] = {-1};
     info.inclusionlist = kNothingYet;
     info.inclusionlistnum = 1;
+    // Opened within the song's open, blocking: the song's release ends its waits too (a bank over
+    // the network), as they end the song's own reads.
+    SoundCreator::Settings settings = SoundCreator::fromSystem(m_pSystem);
+    settings.pWithin = codecFile(m_pCodec);
     SoundI* bank = nullptr;
-    const ZVON_RESULT result =
-        SoundCreator::createSound(SoundCreator::fromSystem(m_pSystem), name, ZVON_MODE_2D, &info, &bank);
+    const ZVON_RESULT result = SoundCreator::createSound(settings, name, ZVON_MODE_2D, &info, &bank);
     if (result == ZVON_ERR_FILE_NOT_FOUND) {
         return ZVON_ERR_DLS_BANK;
     }
