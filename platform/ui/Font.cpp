@@ -46,7 +46,7 @@ cairo_font_face_t* drawingFace(size_t index)
     }
     const FontFaceFile& file = MeasuringFaces::files()[index];
     FT_Face ftFace = nullptr;
-    if (FT_New_Face(s_library, file.path.c_str(), 0, &ftFace) != 0) {
+    if (!MeasuringFaces::open(s_library, index, ftFace)) {
         // Without its fonts the toolkit cannot draw a word; the packages are a build requirement.
         std::fprintf(stderr, "ui: cannot open the font %s (fonts-dejavu-core, fonts-dejavu-extra)\n", file.path.c_str());
         std::abort();

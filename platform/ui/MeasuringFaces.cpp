@@ -5,7 +5,11 @@
 // drawing fills them.
 #include "ui/MeasuringFaces.h"
 
+#include <fcntl.h>
 #include <ft2build.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include FT_FREETYPE_H
 #include FT_SIZES_H
 
@@ -26,14 +30,43 @@ namespace {
 // kept is cheap, making one runs the face's hinting program for it).
 constexpr size_t kSizesPerFace = 8;
 
+// The file's bytes, mapped for the rest of the process (read only, shared by every face over
+// them); none when it cannot be read.
+std::span<const unsigned char> mapFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    struct stat st {};
+    void* bytes = MAP_FAILED;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        bytes = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (bytes == MAP_FAILED)
+        return {};
+    return {static_cast<const unsigned char*>(bytes), static_cast<size_t>(st.st_size)};
+}
+
+// Whether FreeType reads a face from the bytes.
+bool isFace(FT_Library library, std::span<const unsigned char> bytes)
+{
+    FT_Face face = nullptr;
+    if (bytes.empty() || FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face) != 0)
+        return false;
+    FT_Done_Face(face);
+    return true;
+}
+
 std::vector<FontFaceFile> findFiles()
 {
     std::vector<FontFaceFile> files;
     std::string folder = "/usr/share/fonts/truetype/dejavu";
     if (const char* env = std::getenv("RAVELMOOR_FONT_DIR"); env != nullptr && *env != '\0')
         folder = env;
-    for (const char* name : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"})
-        files.push_back({folder + "/" + name, FT_LOAD_DEFAULT});
+    for (const char* name : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"}) {
+        const std::string path = folder + "/" + name;
+        files.push_back({path, FT_LOAD_DEFAULT, mapFile(path)});
+    }
     // The faces for characters DejaVu lacks: the first installed of the CJK faces (one file for
     // every style), then the colour emoji face; each with its colour bitmaps where it has them.
     FT_Library library = nullptr;
@@ -43,12 +76,15 @@ std::vector<FontFaceFile> findFiles()
         if (const char* env = std::getenv(override); env != nullptr)
             candidates.insert(candidates.begin(), env);
         for (const std::string& path : candidates) {
-            FT_Face face = nullptr;
-            if (!path.empty() && FT_New_Face(library, path.c_str(), 0, &face) == 0) {
-                FT_Done_Face(face);
-                files.push_back({path, FT_LOAD_COLOR});
+            if (path.empty())
+                continue;
+            const std::span<const unsigned char> bytes = mapFile(path);
+            if (isFace(library, bytes)) {
+                files.push_back({path, FT_LOAD_COLOR, bytes});
                 return;
             }
+            if (!bytes.empty())
+                ::munmap(const_cast<unsigned char*>(bytes.data()), bytes.size());
         }
     };
     firstOf({"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"},
@@ -171,10 +207,10 @@ public:
     {
         Face& face = m_faces[index];
         if (face.ft == nullptr) {
-            const std::string& path = files()[index].path;
-            if (FT_New_Face(m_library, path.c_str(), 0, &face.ft) != 0) {
+            if (!MeasuringFaces::open(m_library, index, face.ft)) {
                 // Without its fonts the toolkit cannot measure a word; they are a build requirement.
-                std::fprintf(stderr, "ui: cannot open the font %s (fonts-dejavu-core, fonts-dejavu-extra)\n", path.c_str());
+                std::fprintf(stderr, "ui: cannot open the font %s (fonts-dejavu-core, fonts-dejavu-extra)\n",
+                             files()[index].path.c_str());
                 std::abort();
             }
             face.bColour = FT_HAS_COLOR(face.ft);
@@ -319,6 +355,13 @@ const std::vector<FontFaceFile>& MeasuringFaces::files()
 {
     static const auto* const s_pFiles = new std::vector<FontFaceFile>(findFiles());
     return *s_pFiles;
+}
+
+bool MeasuringFaces::open(FT_Library library, size_t index, FT_Face& face)
+{
+    const std::span<const unsigned char> bytes = files()[index].bytes;
+    face = nullptr;
+    return !bytes.empty() && FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face) == 0;
 }
 
 MeasuringFaces& MeasuringFaces::ofThisThread()

@@ -11,15 +11,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
+typedef struct FT_LibraryRec_* FT_Library;
+typedef struct FT_FaceRec_* FT_Face;
+
 namespace platform::ui {
 
-// A face's file and FreeType's load flags for its glyphs.
+// A face's file, FreeType's load flags for its glyphs, and the file's bytes: mapped once, when the
+// faces are found, and read by every face opened on them from then on (measuring and drawing
+// read the same bytes, and a thread that starts opens no file).
 struct FontFaceFile {
     std::string path;
     int32_t loadFlags = 0;
+    std::span<const unsigned char> bytes;  // empty when the file cannot be read; never unmapped
 };
 
 class MeasuringFaces {
@@ -31,6 +38,8 @@ public:
     static const std::vector<FontFaceFile>& files();
     static constexpr size_t kFirstFallback = 4;
     static size_t fallbackCount() { return files().size() - kFirstFallback; }
+    // Opens the face at that index on the library, for whoever owns both; false when it cannot.
+    static bool open(FT_Library library, size_t index, FT_Face& face);
 
     // The calling thread's own, opened on its first use. When the thread ends they go back to a
     // few kept for the threads to come (a layout thread lasts one burst of work); the rest are
