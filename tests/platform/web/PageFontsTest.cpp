@@ -234,11 +234,12 @@ TEST(PageFonts, FramesAreDrawnWhileALayoutThreadIsHeldInItsFontWork)
     EXPECT_TRUE(layout.get());
 }
 
-// Layouts of pages of thousands of distinct glyphs (more than Cairo keeps), two at a time on the
-// layout threads, beside frames drawing the page in the same type and in the default type: every
-// frame is drawn in the wall time of a drawing and every layout ends (where the two shared Cairo's
-// fonts, a frame waited for a layout's hundreds of milliseconds, and once the two never ended).
-// By hand (RAVELMOOR_WEB_EXHAUSTIVE) the pages are 72 KB, four words of 6,000 letters, for 10 s.
+// Layouts of pages of thousands of distinct glyphs, two at a time on the layout threads, in the
+// type of the page the frames draw and in the default type, beside the frames: every frame is
+// drawn in the wall time of a drawing and every layout ends (where the two shared Cairo's fonts, a
+// frame waited for a layout's hundreds of milliseconds, and the two could wait for each other for
+// good). By hand (RAVELMOOR_WEB_EXHAUSTIVE) the pages are 72 KB, four words of 6,000 letters (24,000
+// glyphs, more than Cairo keeps), laid out for 10 s.
 TEST(PageFonts, FramesGoOnBesideLayoutsOfManyDistinctGlyphs)
 {
     const bool bLong = exhaustive();
