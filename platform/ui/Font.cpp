@@ -115,7 +115,9 @@ Font::~Font()
     std::vector<cairo_scaled_font_t*> fonts;
     if (m_pScaled != nullptr)
         fonts.push_back(m_pScaled);
-    fonts.insert(fonts.end(), m_fallbacks.begin(), m_fallbacks.end());
+    for (cairo_scaled_font_t* fallback : m_fallbacks)
+        if (fallback != nullptr)
+            fonts.push_back(fallback);
     if (fonts.empty())
         return;
     if (t_bDraws) {
@@ -181,6 +183,12 @@ void Font::load() const
 {
     if (m_pScaled != nullptr)
         return;
+    m_pScaled = makeScaled(ownFace());
+    m_fallbacks.assign(MeasuringFaces::fallbackCount(), nullptr);
+}
+
+cairo_scaled_font_t* Font::makeScaled(size_t face) const
+{
     t_bDraws = true;
     destroyRetiredFonts();
     cairo_matrix_t size;
@@ -191,10 +199,9 @@ void Font::load() const
     // Whole-pixel advances: what is measured is what lands on the screen.
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    m_pScaled = cairo_scaled_font_create(drawingFace(ownFace()), &size, &ctm, options);
-    for (size_t i = 0; i < MeasuringFaces::fallbackCount(); ++i)
-        m_fallbacks.push_back(cairo_scaled_font_create(drawingFace(MeasuringFaces::kFirstFallback + i), &size, &ctm, options));
+    cairo_scaled_font_t* scaled = cairo_scaled_font_create(drawingFace(face), &size, &ctm, options);
     cairo_font_options_destroy(options);
+    return scaled;
 }
 
 size_t Font::ownFace() const
@@ -279,6 +286,7 @@ Font::Piece Font::piece(std::string_view text, size_t from, size_t maxChars) con
     MeasuringFaces& faces = MeasuringFaces::ofThisThread();
     // A piece ends where the face changes.
     std::u32string chars;
+    std::vector<uint32_t> glyphs;
     size_t face = ownFace();
     size_t at = std::min(from, text.size());
     // What follows a character up to the next is taken with it, so a piece that is full ends
@@ -290,6 +298,7 @@ Font::Piece Font::piece(std::string_view text, size_t from, size_t maxChars) con
             break;
         face = next.face;
         chars.push_back(next.ch);
+        glyphs.push_back(next.glyph);
         at = next.next;
     }
     Piece piece;
@@ -298,12 +307,21 @@ Font::Piece Font::piece(std::string_view text, size_t from, size_t maxChars) con
     piece.chars = chars.size();
     piece.next = at;
     piece.colour = face >= MeasuringFaces::kFirstFallback && faces.colour(face);
+    piece.glyphs = std::move(glyphs);
+    piece.face = face;
+    piece.size = m_dSize;
     return piece;
 }
 
 cairo_scaled_font_t* Font::drawingFont(size_t face) const
 {
-    return face < MeasuringFaces::kFirstFallback ? m_pScaled : m_fallbacks[face - MeasuringFaces::kFirstFallback];
+    if (face < MeasuringFaces::kFirstFallback)
+        return m_pScaled;
+    // A fallback's font is made when it first draws: most texts need none.
+    cairo_scaled_font_t*& fallback = m_fallbacks[face - MeasuringFaces::kFirstFallback];
+    if (fallback == nullptr)
+        fallback = makeScaled(face);
+    return fallback;
 }
 
 std::vector<Font::Run> Font::runs(std::string_view text) const
@@ -372,35 +390,29 @@ std::vector<Font::RunExtents> Font::measuredRuns(std::string_view text) const
 
 void Font::showPiece(cairo_t* cr, const Piece& piece, Pen& pen)
 {
-    if (piece.chars == 0)
+    if (piece.chars == 0 || piece.glyphs.empty())
         return;
     const bool bNewRun = pen.font != piece.font;
-    const double x = bNewRun ? pen.endX : pen.x;
+    double x = bNewRun ? pen.endX : pen.x;
     const double y = bNewRun ? pen.endY : pen.y;
-    // As Cairo draws text: the glyphs laid from the point, each its advance past the one before.
-    cairo_glyph_t* glyphs = nullptr;
-    int nGlyphs = 0;
-    if (cairo_scaled_font_text_to_glyphs(piece.font, x, y, piece.text.data(), static_cast<int>(piece.text.size()), &glyphs,
-                                         &nGlyphs, nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS ||
-        nGlyphs == 0) {
-        cairo_glyph_free(glyphs);
-        return;
+    // As Cairo lays text out: the glyphs from the point, each its advance past the one before.
+    MeasuringFaces& faces = MeasuringFaces::ofThisThread();
+    std::vector<cairo_glyph_t> glyphs;
+    glyphs.reserve(piece.glyphs.size());
+    double advance = 0;  // of the last glyph
+    for (const uint32_t index : piece.glyphs) {
+        glyphs.push_back({index, x, y});
+        advance = faces.glyph(piece.face, piece.size, index).advance;
+        x += advance;
     }
     cairo_set_scaled_font(cr, piece.font);
-    cairo_show_glyphs(cr, glyphs, nGlyphs);
-    const cairo_glyph_t last = glyphs[nGlyphs - 1];
-    cairo_glyph_free(glyphs);
-    // The last glyph's advance: where the run's next glyph would be laid. And where Cairo's call
-    // leaves its point: the glyph's extents past it, kept at the precision of Cairo's points.
-    cairo_glyph_t atOrigin = last;
-    atOrigin.x = atOrigin.y = 0;
-    cairo_text_extents_t advance;
-    cairo_scaled_font_glyph_extents(piece.font, &atOrigin, 1, &advance);
-    cairo_text_extents_t extents;
-    cairo_scaled_font_glyph_extents(piece.font, &last, 1, &extents);
-    pen.x = last.x + advance.x_advance;
-    pen.y = last.y + advance.y_advance;
-    cairo_move_to(cr, last.x + extents.x_advance, last.y + extents.y_advance);
+    cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+    // Where the run's next glyph would be laid; and where Cairo's call leaves its point (the last
+    // glyph's extents past it, as Cairo reckons them, kept at the precision of Cairo's points).
+    const cairo_glyph_t last = glyphs.back();
+    pen.x = last.x + advance;
+    pen.y = last.y + 0.0;
+    cairo_move_to(cr, last.x + ((last.x + advance) - last.x), last.y + ((last.y + 0.0) - last.y));
     cairo_get_current_point(cr, &pen.endX, &pen.endY);
     pen.font = piece.font;
 }

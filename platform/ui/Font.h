@@ -80,6 +80,9 @@ public:
         size_t chars = 0;                     // the characters in text, each a glyph; 0 at the end
         size_t next = 0;                      // the byte of the line the next piece starts at
         bool colour = false;                  // drawn from a colour face (the emoji)
+        std::vector<uint32_t> glyphs;         // of the face, one a character
+        size_t face = 0;                      // the face's index among MeasuringFaces::files()
+        double size = 0;                      // points
     };
     Piece piece(std::string_view text, size_t from, size_t maxChars) const;
     // Where the next piece of a line is drawn (user coordinates), as a line drawn whole leaves
@@ -94,6 +97,8 @@ public:
     };
     // Draws the piece at the pen, in the context's source colour (an emoji in its own), and moves
     // the pen past it. Drawn one after another, the pieces of a line draw what showText draws.
+    // The glyphs are laid by the calling thread's measure, which is Cairo's (Cairo is asked for
+    // their pictures alone: a glyph new to it is made once, not measured first and made again).
     static void showPiece(cairo_t* cr, const Piece& piece, Pen& pen);
     // Draws a line of text at the context's current point, in the context's source colour (the
     // emoji in their own), each run in its face; the pen ends past the line's advance.
@@ -105,8 +110,9 @@ public:
     std::string description() const override;
 
 private:
-    // Makes the scaled fonts to draw with, on the thread drawing.
+    // Makes the scaled font to draw with, on the thread drawing (the fallbacks' as they first draw).
     void load() const;
+    cairo_scaled_font_t* makeScaled(size_t face) const;
     // The font's own face among MeasuringFaces::files().
     size_t ownFace() const;
     cairo_scaled_font_t* drawingFont(size_t face) const;
@@ -127,7 +133,7 @@ private:
     Face m_face = Face::System;
     double m_dSize = 17.0;                             // points
     mutable cairo_scaled_font_t* m_pScaled = nullptr;  // owned, made on the first drawing
-    mutable std::vector<cairo_scaled_font_t*> m_fallbacks;  // owned, made with it, in the faces' order
+    mutable std::vector<cairo_scaled_font_t*> m_fallbacks;  // owned, in the faces' order; null until one draws
 };
 
 } // namespace platform::ui

@@ -28,7 +28,9 @@ namespace {
 
 // The sizes of a face a set keeps ready at once (a page uses a few; switching between sizes
 // kept is cheap, making one runs the face's hinting program for it).
-constexpr size_t kSizesPerFace = 8;
+constexpr size_t kSizesPerFace = 16;
+// The extents of faces at sizes a set keeps.
+constexpr size_t kKeptExtents = 1024;
 
 // The file's bytes, mapped for the rest of the process (read only, shared by every face over
 // them); none when it cannot be read.
@@ -349,6 +351,11 @@ public:
     uint64_t m_nUses = 0;
     std::unordered_map<GlyphKey, Glyph, GlyphKeyHash, std::equal_to<>, MallocAllocator<std::pair<const GlyphKey, Glyph>>>
         m_glyphs;  // at most kKeptGlyphs
+    // The extents of the faces at the sizes measured, apart from the sizes FreeType keeps ready
+    // (a page's texts in many sizes, drawn one after another, ask for them in turn). At most
+    // kKeptExtents; keyed with glyph 0.
+    std::unordered_map<GlyphKey, Extents, GlyphKeyHash, std::equal_to<>, MallocAllocator<std::pair<const GlyphKey, Extents>>>
+        m_extents;
 };
 
 const std::vector<FontFaceFile>& MeasuringFaces::files()
@@ -420,8 +427,14 @@ MeasuringFaces::Glyph MeasuringFaces::glyph(size_t face, double size, uint32_t i
 
 MeasuringFaces::Extents MeasuringFaces::extents(size_t face, double size)
 {
-    Impl::Face& f = m_pImpl->face(face);
-    return m_pImpl->sized(f, size).extents;
+    const GlyphKey key{size, 0, static_cast<uint32_t>(face)};
+    if (const auto it = m_pImpl->m_extents.find(key); it != m_pImpl->m_extents.end())
+        return it->second;
+    const Extents out = m_pImpl->sized(m_pImpl->face(face), size).extents;
+    if (m_pImpl->m_extents.size() >= kKeptExtents)
+        m_pImpl->m_extents.clear();
+    m_pImpl->m_extents.emplace(key, out);
+    return out;
 }
 
 size_t MeasuringFaces::keptGlyphs() const
