@@ -320,8 +320,13 @@ void Game::onDestroy()
 {
     // Saved first: before the sound engine goes (taking the sound system down may wait on the
     // sound server, and a player who ends a run that seems to hang must not lose the battle), and
-    // before the battle is described (whatever becomes of that print, the battle is kept).
+    // before the battle is described (whatever becomes of that print, the battle is kept). A save
+    // the store kept (another program held it) gets the end's try, with its short wait, before the
+    // print too: a reader that never reads holds the print for good, and the battle is stored by
+    // then, or said lost.
     saveBattleInProgress();
+    if (BXSystem::m_pInstance != nullptr)
+        BXSystem::m_pInstance->flushSavedDataAtEnd();
     if (m_BattleStart.bReport && m_pData != nullptr && getCurrentForm() == getForm(FORM_GAME))
         std::printf("%s\n", describeBattle().c_str());
     install(std::unique_ptr<BXSoundEngine>());

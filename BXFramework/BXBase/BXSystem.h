@@ -59,6 +59,11 @@ public:
     virtual bool beginReadingSavedData() { return true; }
     // Ends the read begun by beginReadingSavedData; the saves made meanwhile are written then.
     virtual void endReadingSavedData() {}
+    // The end's try of the saves the store keeps (another program held it), with the end's short
+    // bounded wait: called after the last saves and before anything is printed at the end, since
+    // a print may hold the run for good (a reader that never reads). What it cannot write is lost,
+    // said on stderr now; false then, or when a save was refused.
+    virtual bool flushSavedDataAtEnd() { return true; }
 
     // The save-data scrambling. encryptData turns a record of 2..65534 bytes into a block of
     // 4 n + 8 bytes, shuffled by a generator seeded from this system's rand (65536), so two

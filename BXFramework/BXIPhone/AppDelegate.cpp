@@ -513,7 +513,7 @@ void AppDelegate::endHeldByLostDisplay()
     // Saved before anything is said: the words go to an output that may fail or hold.
     InterfaceCPP::suspendApp();
     GLSystem* pSystem = InterfaceCPP::getSystem();
-    const bool bSaved = pSystem == nullptr || pSystem->flushSavedData(true);
+    const bool bSaved = pSystem == nullptr || pSystem->flushSavedDataAtEnd();
     std::fprintf(stderr, "ravelmoor: the display went away during frame %d, whose drawing does not come back; the "
                          "battle in progress is saved and the run ends\n", m_nFrame);
     if (!bSaved)
@@ -556,22 +556,23 @@ int AppDelegate::finishRun()
     std::string error;
     m_bDisplayLost = m_bDisplayLost || (m_pSurface && m_pSurface->isDisplayLost());
     int nStatus = m_bScreenshotFailed || m_bDisplayLost ? 1 : 0;
-    // The game's own end first, which saves the battle in progress: nothing printed before it may
-    // cost the player's game (a write to an output nobody reads any more, or one that blocks).
+    // From here on a signal to end cuts short a print of the end's that waits for its reader (a
+    // pipe nobody reads), rather than leave the run held there for good.
+    if (m_pQuitSignal)
+        m_pQuitSignal->beginEnd();
+    // The game's own end first, which saves the battle in progress and gives what the store kept
+    // its end's try (BXSystem::flushSavedDataAtEnd) before it prints anything: nothing printed
+    // may cost the player's game (a write to an output nobody reads any more, or one that blocks).
     applicationWillTerminate();
-    // The last saves, and whatever the store kept for later, are tried once more; on the frame
-    // thread nothing waits here for another program's hold (HoldWait): the store's close waits
-    // once, bounded (SqliteKeyValueStore::FINAL_WAIT_MS), so a quit ends within that. Without
-    // a store what was saved is lost now (the system object names it); with one, the store's end
-    // decides, as the delegate goes (closeSavedData): it may still write them, and names those it
-    // cannot.
-    if (GLSystem* pSystem = InterfaceCPP::getSystem(); pSystem != nullptr && !pSystem->flushSavedData(true)) {
-        if (m_pStore) {
-            std::fprintf(stderr, "ravelmoor: the saved data is not all written yet; it is tried once more as the run ends\n");
-        } else {
+    // The end's try once more, for an application that made none (the game's leaves nothing to
+    // do): on the frame thread it waits for another program's hold once, bounded
+    // (SqliteKeyValueStore::FINAL_WAIT_MS, shared with the store's close), so a quit ends within
+    // that, and what it cannot write is lost, named by the store. Without a store what was saved
+    // is lost now.
+    if (GLSystem* pSystem = InterfaceCPP::getSystem(); pSystem != nullptr && !pSystem->flushSavedDataAtEnd()) {
+        if (!m_pStore)
             std::fprintf(stderr, "ravelmoor: the saved data could not all be written\n");
-            nStatus = 1;
-        }
+        nStatus = 1;
     }
     for (const auto& [nAt, file] : m_Options.m_ScreenshotsAt) {
         if (m_Written.count(file) == 0 && nAt >= m_nFrame) {

@@ -77,7 +77,8 @@ public:
     int run();
     // The end of a run after its last frame (run() calls it): the screenshots, the application's
     // end, the last saves and the release of the application; the process's exit status, but for
-    // the saved data of a store, which the store's end decides as the delegate goes.
+    // the saved data of a store, which the store's end decides as the delegate goes. From its start
+    // a signal to end cuts short an output that would hold the end (QuitSignal::beginEnd).
     int finishRun();
     // Where the delegate, as it goes, says whether the store's end wrote every value saved (false
     // when some is lost, named on stderr): the process then ends with status 1. Borrowed.

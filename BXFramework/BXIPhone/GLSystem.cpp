@@ -276,6 +276,13 @@ bool GLSystem::flushSavedData(bool bWait)
     return m_pStore->flush(bWait);
 }
 
+bool GLSystem::flushSavedDataAtEnd()
+{
+    if (m_pStore == nullptr)
+        return m_LostKeys.empty();
+    return m_pStore->flushAtEnd();
+}
+
 bool GLSystem::hasUnsavedData() const
 {
     if (m_pStore == nullptr)

@@ -111,6 +111,8 @@ public:
     // waits either way (HoldWait). Without a store, false once anything was saved: that progress
     // is lost (named at the end).
     bool flushSavedData(bool bWait);
+    // KeyValueStore::flushAtEnd. Without a store, false once anything was saved.
+    bool flushSavedDataAtEnd() override;
     bool hasUnsavedData() const;
 
     void pauseSoundEngine();

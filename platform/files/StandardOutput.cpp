@@ -12,6 +12,8 @@
 #include <string>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +24,11 @@ namespace {
 // Whether the program started with standard output closed (holdClosedStandardDescriptors).
 std::atomic<bool> g_bOutputClosedAtStart{false};
 volatile std::sig_atomic_t g_nReaderLeft = 0; // a write met a pipe or socket whose reader left
+// cutHeldOutput's: the descriptor that takes a held output's number (-1 before
+// prepareToCutHeldOutput), where standard output went, and whether it was cut.
+volatile std::sig_atomic_t g_nCutStandIn = -1;
+std::string g_CutPlace;
+volatile std::sig_atomic_t g_bOutputCut = 0;
 
 // Whether standard output is a pipe or a socket.
 bool outputIsPipe()
@@ -47,20 +54,38 @@ std::string outputPlace()
     return "its file";
 }
 
-// Why the output refuses every write, asked of it with a write of nothing: /dev/full answers
-// ENOSPC to any write, so a failed flush whose error went unread (a line-buffered stream flushes
-// each line as it is printed, and nobody looks at that flush) is still named. A write of nothing
-// writes nothing anywhere, and succeeds where only some writes fail (a file's full disk, its size
-// limit): 0 then, the reason not known any more.
+// Why the output refuses every write, where that can be told without writing anything: a failed
+// flush whose error went unread (a line-buffered stream flushes each line as it is printed, and
+// nobody looks at that flush) is still named. A device is asked with a write of nothing, which
+// writes nothing anywhere: /dev/full answers ENOSPC to any write. A regular file refuses every write
+// at or past the run's file-size limit (EFBIG), and a write that crossed it wrote up to the limit
+// and failed so: the output's end (where its next write goes) at the limit says that is why. 0 where
+// only some writes fail (a file's full disk), the reason not known any more.
 int refusalOfEveryWrite()
 {
     const ssize_t nWritten = ::write(1, "", 0);
-    return nWritten < 0 && errno != EINTR ? errno : 0;
+    if (nWritten < 0 && errno != EINTR)
+        return errno;
+    struct stat status{};
+    rlimit limit{};
+    if (::fstat(1, &status) != 0 || !S_ISREG(status.st_mode) || ::getrlimit(RLIMIT_FSIZE, &limit) != 0 ||
+        limit.rlim_cur == RLIM_INFINITY)
+        return 0;
+    const int nFlags = ::fcntl(1, F_GETFL);
+    const off_t nEnd = nFlags != -1 && (nFlags & O_APPEND) != 0 ? status.st_size : ::lseek(1, 0, SEEK_CUR);
+    return nEnd >= 0 && static_cast<rlim_t>(nEnd) >= limit.rlim_cur ? EFBIG : 0;
 }
 
 // The one line saying so; nError 0 when the failed write is not known any more.
 void sayCutShort(int nError)
 {
+    // Cut short by a signal to end while it waited for its reader (its number is the stand-in's).
+    if (g_bOutputCut != 0) {
+        std::fprintf(stderr, "%s: cannot write all of standard output (%s): its reader is not reading, and a signal "
+                     "asked the program to end\n", program_invocation_short_name, g_CutPlace.c_str());
+        std::fflush(stderr);
+        return;
+    }
     const std::string place = outputPlace();
     // A write that failed before, its error gone with the data it held: into a pipe its reader
     // left, or into the descriptor held for a closed one.
@@ -148,6 +173,34 @@ void endAtUnwritableOutput(int nError)
 {
     sayCutShort(nError);
     _exit(1);
+}
+
+void prepareToCutHeldOutput()
+{
+    if (g_nCutStandIn >= 0)
+        return;
+    g_CutPlace = outputPlace();
+    // Opened for reading, as for a closed descriptor: every write fails at once (EBADF).
+    g_nCutStandIn = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+void cutHeldOutput()
+{
+    const int nStandIn = g_nCutStandIn;
+    if (nStandIn < 0)
+        return;
+    const int nError = errno;
+    for (const int fd : {1, 2}) {
+        // No event at all: a write would wait (room, a reader gone, an error or a closed
+        // descriptor each answer at once). A pipe has room while a page of its buffer is free:
+        // one whose every page is begun counts as full, its reader that far behind.
+        pollfd output{fd, POLLOUT, 0};
+        if (::poll(&output, 1, 0) != 0)
+            continue;
+        if (::dup2(nStandIn, fd) == fd && fd == 1)
+            g_bOutputCut = 1;
+    }
+    errno = nError;
 }
 
 void holdClosedStandardDescriptors()

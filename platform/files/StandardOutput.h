@@ -3,13 +3,17 @@
 // would end with status 0 and its output cut short. Every exit finishes standard output here:
 // what the buffer still holds is written out, and the library's error indicator (and the
 // standard streams' state) says whether all of it arrived. A run whose output did not arrive
-// whole says so on standard error, in one line naming where it went, and ends with status 1.
+// whole says so on standard error, in one line naming where it went and, where that can be told,
+// why (the failed write's error, or what the output still refuses: a device's answer, a file at
+// the run's size limit), and ends with status 1.
 // A reader that leaves a pipe early (`| head -1`) is met the same way: its signal, which would end
 // the process at the write and lose what the program has not saved yet, is caught and only
 // noted; the write fails, the program goes on to its end, saves, and says that its output was
 // cut short. A standard descriptor closed as the program starts (`>&-`) is held by /dev/null,
 // opened for reading: otherwise the next file the program opens would take its number, and what
-// the program prints would be written into that file.
+// the program prints would be written into that file. A program's end that a reader that never
+// reads would hold for good may be ended by a signal all the same: the output is cut short
+// (cutHeldOutput), said the same way.
 #pragma once
 
 namespace platform {
@@ -41,6 +45,20 @@ void holdClosedStandardDescriptors();
 // process: the write fails (EPIPE) as a write to a full disk fails, and standard output's end says
 // so. Programs the process starts get the signal's default back as they start.
 void meetLeavingReaderAsFailedWrite();
+
+// For a program's end, which no reader may hold for good: makes ready what cutHeldOutput needs
+// (the place standard output goes, as its end names it, and the descriptor that takes its place).
+// Once a process; called again, it does nothing.
+void prepareToCutHeldOutput();
+
+// From a signal handler (it only makes calls a handler may make), once prepareToCutHeldOutput
+// ran: standard output and standard error that would hold a write now (a pipe or a terminal with
+// no room, its reader not reading) refuse every write from now on, at once. The write under way,
+// interrupted by the signal (a handler installed without SA_RESTART), fails, and so does every
+// later one, so that nothing of the program waits on that reader any more; standard output's end
+// then says its output was cut short, and why, and the program ends with status 1. An output that
+// takes writes is left as it is.
+void cutHeldOutput();
 
 // From now on every exit (a return from main, exit()) finishes standard output as above, after
 // the exit handlers and destructors installed later, which may still print. Once a process.

@@ -84,11 +84,18 @@ public:
     // Ends the read begun by beginReading (nothing when none is under way); then writes what was
     // kept meanwhile, as a put does.
     virtual void endReading() {}
+    // The end's try of what the store keeps, made before its program prints anything at its end
+    // (a print may never return: a reader that never reads): writes it, waiting for the store as
+    // close() does (the end's one wait, which close() then shares), and gives up what it still
+    // cannot write, named on stderr as lost now. True when nothing is lost, refused or not made;
+    // close() then answers false too. What is written later is kept and written as before.
+    virtual bool flushAtEnd() { return m_NotMade.empty(); }
     // The store's end: writes what it keeps (waiting for the store as a write does; on the frame
     // thread, where a quit must not be held up by another program, a short bounded wait), names on
     // stderr what is lost (kept writes it still cannot make, writes it refused) and closes; true
-    // when none is. A kept write the store finds the file holds already, byte for byte, is no
-    // loss. Nothing is read or written after it; the destructor closes a store not closed.
+    // when none is, nor was given up by flushAtEnd. A kept write the store finds the file holds
+    // already, byte for byte, is no loss. Nothing is read or written after it; the destructor
+    // closes a store not closed.
     virtual bool close() { return m_NotMade.empty(); }
 
     bool put(const std::string& key, const std::vector<uint8_t>& bytes) { return put(key, bytes.data(), bytes.size()); }

@@ -1,6 +1,6 @@
-// OwnDatabase: the names checked, then opened without following links; the file judged by its
-// table names, the store's own look and its integrity check, reading only. Every file is judged
-// through SQLite: none of its bytes is looked at here.
+// OwnDatabase: the names checked, then opened by the one resolved name without following links;
+// the file judged by its table names, the store's own look and its integrity check, reading only.
+// Every file is judged through SQLite: none of its bytes is looked at here.
 #include "kvstore/OwnDatabase.h"
 
 #include "files/OwnFile.h"
@@ -13,8 +13,13 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::OwnDatabase {
@@ -68,6 +73,45 @@ std::optional<int64_t> pagesAsDatabase(const std::string& path, int& nResult)
     return nPages;
 }
 
+// Past this many descriptors a process without /proc is not looked through one by one: whether it
+// has a file open is then not known.
+constexpr rlim_t kMostDescriptorsLookedAt = 65536;
+
+// Whether this process has a descriptor open on the file at the path: any lock it holds there is
+// held through one, and closing any other descriptor of the file would let go of them all. True,
+// too, where that cannot be told: then no descriptor of the file is opened and closed here.
+bool openInThisProcess(const std::string& path)
+{
+    struct stat file{};
+    if (::lstat(path.c_str(), &file) != 0)
+        return errno != ENOENT;
+    const auto isTheFile = [&file](int fd) {
+        struct stat status{};
+        return ::fstat(fd, &status) == 0 && status.st_dev == file.st_dev && status.st_ino == file.st_ino;
+    };
+    if (DIR* pDescriptors = ::opendir("/proc/self/fd")) {
+        const int nListing = ::dirfd(pDescriptors);
+        bool bOpen = false;
+        while (const dirent* pEntry = ::readdir(pDescriptors)) {
+            char* pEnd = nullptr;
+            const long nFd = std::strtol(pEntry->d_name, &pEnd, 10);
+            if (pEnd != pEntry->d_name && *pEnd == '\0' && nFd != nListing && isTheFile(static_cast<int>(nFd))) {
+                bOpen = true;
+                break;
+            }
+        }
+        ::closedir(pDescriptors);
+        return bOpen;
+    }
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > kMostDescriptorsLookedAt)
+        return true;
+    for (rlim_t nFd = 0; nFd < limit.rlim_cur; ++nFd)
+        if (isTheFile(static_cast<int>(nFd)))
+            return true;
+    return false;
+}
+
 bool refuse(std::string* pError, const std::string& text)
 {
     if (pError != nullptr)
@@ -99,13 +143,14 @@ bool Judgement::isHeld() const
     return m_nKind == NOT_JUDGED && isHeldCode(m_nResult);
 }
 
-bool checkJournals(const std::string& path, std::string* pError, Journals when)
+bool checkJournals(const std::string& file, std::string* pError, Journals when)
 {
     for (const char* pSuffix : kJournalSuffixes) {
-        const std::string journal = path + pSuffix;
+        const std::string journal = file + pSuffix;
         if (!OwnFile::check(journal, pError))
             return false;
-        if (when == Journals::WHILE_OPEN && std::strcmp(pSuffix, "-shm") == 0)
+        // The index is opened here only where no connection of this process can hold locks in it.
+        if (std::strcmp(pSuffix, "-shm") == 0 && (when == Journals::WHILE_OPEN || openInThisProcess(journal)))
             continue;
         int nResult = SQLITE_OK;
         const std::optional<int64_t> nPages = pagesAsDatabase(journal, nResult);
@@ -117,22 +162,21 @@ bool checkJournals(const std::string& path, std::string* pError, Journals when)
             continue; // SQLite's own kind of file, or nothing SQLite would take for a database
         if (!nPages && !DamagedDatabase::isDamageCode(nResult))
             return refuse(pError, "cannot read " + journal + ": " + sqlite3_errstr(nResult));
-        return refuse(pError, journal + " holds a database, not SQLite's " + pSuffix + " file of " + path +
+        return refuse(pError, journal + " holds a database, not SQLite's " + pSuffix + " file of " + file +
                                   ": another program's file, not one of this program's own");
     }
     return true;
 }
 
-int open(const std::string& path, int nFlags, sqlite3*& pDatabase, std::string* pError, int nWaitMillis)
+int open(const std::string& file, int nFlags, sqlite3*& pDatabase, std::string* pError, int nWaitMillis)
 {
     pDatabase = nullptr;
-    std::string resolved;
-    if (!OwnFile::resolve(path, resolved, pError) || !checkJournals(path, pError, Journals::BEFORE_OPEN))
+    if (!OwnFile::check(file, pError) || !checkJournals(file, pError, Journals::BEFORE_OPEN))
         return SQLITE_CANTOPEN;
-    const int nResult = sqlite3_open_v2(resolved.c_str(), &pDatabase, nFlags | SQLITE_OPEN_NOFOLLOW, nullptr);
+    const int nResult = sqlite3_open_v2(file.c_str(), &pDatabase, nFlags | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (nResult != SQLITE_OK) {
         if (pError != nullptr)
-            *pError = "cannot open " + path + ": " + (pDatabase != nullptr ? sqlite3_errmsg(pDatabase) : sqlite3_errstr(nResult));
+            *pError = "cannot open " + file + ": " + (pDatabase != nullptr ? sqlite3_errmsg(pDatabase) : sqlite3_errstr(nResult));
         sqlite3_close(pDatabase);
         pDatabase = nullptr;
         return nResult;

@@ -18,30 +18,39 @@ namespace platform::OwnDatabase {
 // The files SQLite keeps beside a database while it writes it, by the suffix of their names.
 inline constexpr const char* kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
 
-// Opens (nFlags, SQLITE_OPEN_CREATE among them to make a new one) the database file at the path.
-// A name that OwnFile::check refuses, at the file or at one of its journals ("-journal", "-wal",
-// "-shm"), is refused with its reason, and so is a journal's name where SQLite reads a database
-// (another program's, say): SQLite would play it back into the database or delete it. The file is
-// opened with SQLite's NOFOLLOW in its resolved folder, so that a link put at the name after the
-// check is refused too, and waits for another program's hold as HoldWait says (nWaitMillis off the
-// frame thread). SQLITE_OK and the database; else the failure, the reason in *pError and no
-// database. Nothing is written by the open but a new, empty file.
-int open(const std::string& path, int nFlags, sqlite3*& pDatabase, std::string* pError, int nWaitMillis = 2000);
+// Opens (nFlags, SQLITE_OPEN_CREATE among them to make a new one) the database file `file`: the
+// name OwnFile::resolve gave for the store's path, its folder's real name. Every file of the store
+// is reached by that one name: the database, its journals (SQLite names them after it) and every
+// later look at them, so that a folder reached through links is used where it really is, as its
+// real name is. A name that OwnFile::check refuses, at the file or at one of its journals
+// ("-journal", "-wal", "-shm"), is refused with its reason, and so is a journal's name where SQLite
+// reads a database (another program's, say): SQLite would play it back into the database or
+// delete it. The file is opened with SQLite's NOFOLLOW, which refuses a link anywhere on the way,
+// so that a link put at the name, or at a folder on its way, after the name was resolved is
+// refused too; it waits for another program's hold as HoldWait says (nWaitMillis off the frame
+// thread). SQLITE_OK and the database; else the failure, the reason in *pError and no database.
+// Nothing is written by the open but a new, empty file.
+int open(const std::string& file, int nFlags, sqlite3*& pDatabase, std::string* pError, int nWaitMillis = 2000);
 
 // When the journals are looked at: before this program's connection to the database is open, or
 // while it is. Then "-shm" is judged by its name alone: SQLite keeps its locks in that file, and a
 // descriptor of our own on it, once closed, would let go of every lock this process holds there.
+// Before the open it is judged so too wherever this process has it open already (another
+// connection of the process to the same database uses it: SQLite's own index, judged as that
+// connection opened).
 enum class Journals {
     BEFORE_OPEN,
     WHILE_OPEN,
 };
 
-// Whether the files at the journals' names may be SQLite's own, as SQLite itself judges them:
-// each name holds nothing, or a regular file of one name (OwnFile::check) that SQLite does not
-// read as a database of a page or more. Its journals, logs and index are no database to it (it
-// answers "not a database"), and an empty file is one of its own left empty. False with the reason
-// naming the file otherwise, or when SQLite cannot read it. Nothing is written, no lock is taken.
-bool checkJournals(const std::string& path, std::string* pError, Journals when = Journals::BEFORE_OPEN);
+// Whether the files at the journals' names of `file` (the name the store was opened by, as
+// OwnFile::resolve gave it) may be SQLite's own, as SQLite itself judges them: each name holds
+// nothing, or a regular file of one name (OwnFile::check) that SQLite does not read as a database
+// of a page or more. Its journals, logs and index are no database to it (it answers "not a
+// database"), and an empty file is one of its own left empty. False with the reason naming the
+// file otherwise, or when SQLite cannot read it. Nothing is written, no lock is taken, and no
+// descriptor this process may hold locks through is closed.
+bool checkJournals(const std::string& file, std::string* pError, Journals when = Journals::BEFORE_OPEN);
 
 // Whether an SQLite result says another program holds the file (busy or locked): a store to
 // wait for, not a failure.

@@ -78,49 +78,54 @@ int setUpDatabase(sqlite3* pDatabase, std::string& damage)
     return nResult;
 }
 
-// Opens the file (OwnDatabase: what is not a file of ours is refused, the reason in pError) and
-// sets it up (setUpDatabase). SQLITE_OK and the database, or the failure with the database when
-// SQLite made one.
-int openDatabase(const std::string& path, sqlite3*& pDatabase, std::string& damage, std::string* pError = nullptr)
+// Opens the file by its resolved name (OwnDatabase: what is not a file of ours is refused, the
+// reason in pError) and sets it up (setUpDatabase). SQLITE_OK and the database, or the failure with
+// the database when SQLite made one.
+int openDatabase(const std::string& file, sqlite3*& pDatabase, std::string& damage, std::string* pError = nullptr)
 {
     damage.clear();
-    const int nResult = OwnDatabase::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, pDatabase, pError,
+    const int nResult = OwnDatabase::open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, pDatabase, pError,
                                           SqliteKeyValueStore::BUSY_TIMEOUT_MS);
     if (nResult != SQLITE_OK)
         return nResult;
     return setUpDatabase(pDatabase, damage);
 }
 
-// A damaged file is kept whole beside a fresh one, said once; the fresh one is opened in its place.
-int startAfresh(const std::string& path, sqlite3*& pDatabase, std::string& damage)
+// A damaged file is kept whole beside a fresh one, said once (naming the store by the path it was
+// given); the fresh one is opened in its place. Both by the resolved name.
+int startAfresh(const std::string& path, const std::string& file, sqlite3*& pDatabase, std::string& damage)
 {
     sqlite3_close(pDatabase);
     pDatabase = nullptr;
     std::string aside;
-    if (!DamagedDatabase::setAside(path, &aside))
+    if (!DamagedDatabase::setAside(file, &aside))
         return SQLITE_CORRUPT;
     std::fprintf(stderr, "saved data: %s %s; it is kept as %s and a fresh store is started\n", path.c_str(), damage.c_str(),
                  aside.c_str());
-    return openDatabase(path, pDatabase, damage);
+    return openDatabase(file, pDatabase, damage);
 }
 
 } // namespace
 
 std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::string& path, std::string* pError)
 {
+    // The one name every file of the store is reached by from now on: the folder's real name.
+    std::string file;
+    if (!OwnFile::resolve(path, file, pError))
+        return nullptr;
     sqlite3* pDatabase = nullptr;
     std::string damage;
     std::string refusal;
-    int nResult = openDatabase(path, pDatabase, damage, &refusal);
+    int nResult = openDatabase(file, pDatabase, damage, &refusal);
     if (!damage.empty())
-        nResult = startAfresh(path, pDatabase, damage);
+        nResult = startAfresh(path, file, pDatabase, damage);
     if (pDatabase != nullptr && OwnDatabase::isHeldCode(nResult)) {
         // Another program holds the file for now: the store opens, and its judging and set-up
         // (and every read and write) wait until the file is free; nothing is written into it
         // before it is judged the store's own.
         std::fprintf(stderr, "saved data: %s is held by another program (%s); it is read and written once it is free\n",
                      path.c_str(), sqlite3_errstr(nResult));
-        auto pStore = std::unique_ptr<SqliteKeyValueStore>(new SqliteKeyValueStore(pDatabase, path));
+        auto pStore = std::unique_ptr<SqliteKeyValueStore>(new SqliteKeyValueStore(pDatabase, path, file));
         pStore->m_bSetUp = false;
         pStore->m_sWriteFailure = sqlite3_errstr(nResult);
         pStore->noteWait(nResult, BUSY_TIMEOUT_MS);
@@ -134,7 +139,7 @@ std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::string
         sqlite3_close(pDatabase);
         return nullptr;
     }
-    auto pStore = std::unique_ptr<SqliteKeyValueStore>(new SqliteKeyValueStore(pDatabase, path));
+    auto pStore = std::unique_ptr<SqliteKeyValueStore>(new SqliteKeyValueStore(pDatabase, path, file));
     pStore->look();
     return pStore;
 }
@@ -146,12 +151,12 @@ bool SqliteKeyValueStore::finishSetUp(int nWaitMillis, HoldWait::Where where)
     if (m_bSetUp)
         return true;
     if (m_pDatabase == nullptr &&
-        OwnDatabase::open(m_sPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, m_pDatabase, &m_sWriteFailure,
+        OwnDatabase::open(m_sFile, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, m_pDatabase, &m_sWriteFailure,
                           BUSY_TIMEOUT_MS) != SQLITE_OK)
         return false;
     // The names are looked at again: they may have changed while another program held the file.
-    if (std::string refusal; !OwnFile::check(m_sPath, &refusal) ||
-                             !OwnDatabase::checkJournals(m_sPath, &refusal, OwnDatabase::Journals::WHILE_OPEN)) {
+    if (std::string refusal; !OwnFile::check(m_sFile, &refusal) ||
+                             !OwnDatabase::checkJournals(m_sFile, &refusal, OwnDatabase::Journals::WHILE_OPEN)) {
         m_sWriteFailure = refusal;
         return false;
     }
@@ -160,7 +165,7 @@ bool SqliteKeyValueStore::finishSetUp(int nWaitMillis, HoldWait::Where where)
     int nResult = setUpDatabase(m_pDatabase, damage);
     if (!damage.empty()) {
         // When nothing could be set aside the connection is gone: the next try opens the file again.
-        nResult = startAfresh(m_sPath, m_pDatabase, damage);
+        nResult = startAfresh(m_sPath, m_sFile, m_pDatabase, damage);
     }
     HoldWait::set(m_pDatabase, BUSY_TIMEOUT_MS);
     m_bSetUp = nResult == SQLITE_OK;
@@ -215,27 +220,61 @@ SqliteKeyValueStore::~SqliteKeyValueStore()
     close();
 }
 
+void SqliteKeyValueStore::writeKeptAtEnd()
+{
+    endReading();
+    // The end's writes get one wait in all, bounded, even on the frame thread (asked for by name
+    // there: a quit ends within FINAL_WAIT_MS); elsewhere the store waits as a write does.
+    if (HoldWait::isFrameThread()) {
+        const auto start = std::chrono::steady_clock::now();
+        writeUnwritten(m_nEndWaitLeft, HoldWait::Where::EVEN_ON_THE_FRAME_THREAD);
+        const auto nTook = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        m_nEndWaitLeft = static_cast<int>(std::max<int64_t>(m_nEndWaitLeft - nTook.count(), 0));
+    } else {
+        writeUnwritten(patience());
+    }
+    // What the file holds already is not lost, though the hold outlasts the end's wait.
+    dropWritesTheFileHolds();
+}
+
+void SqliteKeyValueStore::sayUnwrittenLost() const
+{
+    if (m_Unwritten.empty())
+        return;
+    std::string keys;
+    for (const auto& entry : m_Unwritten)
+        keys += (keys.empty() ? "\"" : ", \"") + entry.first + "\"";
+    std::fprintf(stderr, "saved data: %zu value(s) could not be written to %s and are lost (%s): %s\n",
+                 m_Unwritten.size(), m_sPath.c_str(), m_sWriteFailure.c_str(), keys.c_str());
+}
+
+bool SqliteKeyValueStore::nothingLost() const
+{
+    return m_Unwritten.empty() && m_GivenUp.empty() && m_Refused.empty() && changesNotMade().empty();
+}
+
+bool SqliteKeyValueStore::flushAtEnd()
+{
+    if (m_bClosed)
+        return nothingLost();
+    writeKeptAtEnd();
+    // Given up, and said so, now: whatever the program prints next may hold it for good, and the
+    // file then holds what was said.
+    sayUnwrittenLost();
+    for (const auto& entry : m_Unwritten)
+        m_GivenUp.insert(entry.first);
+    m_Unwritten.clear();
+    m_bReportedWrite = false;
+    return nothingLost();
+}
+
 bool SqliteKeyValueStore::close()
 {
     if (m_bClosed)
-        return m_Unwritten.empty() && m_Refused.empty() && changesNotMade().empty();
-    endReading();
-    // The last writes get one wait, bounded, even on the frame thread (asked for by name there: a
-    // quit ends within FINAL_WAIT_MS); elsewhere the store waits as a write does.
-    if (HoldWait::isFrameThread())
-        writeUnwritten(FINAL_WAIT_MS, HoldWait::Where::EVEN_ON_THE_FRAME_THREAD);
-    else
-        writeUnwritten(patience());
-    // What the file holds already is not lost, though the hold outlasts the end.
-    dropWritesTheFileHolds();
+        return nothingLost();
+    writeKeptAtEnd();
     m_bClosed = true;
-    if (!m_Unwritten.empty()) {
-        std::string keys;
-        for (const auto& entry : m_Unwritten)
-            keys += (keys.empty() ? "\"" : ", \"") + entry.first + "\"";
-        std::fprintf(stderr, "saved data: %zu value(s) could not be written to %s and are lost (%s): %s\n",
-                     m_Unwritten.size(), m_sPath.c_str(), m_sWriteFailure.c_str(), keys.c_str());
-    }
+    sayUnwrittenLost();
     if (!m_Refused.empty()) {
         std::string keys;
         for (const std::string& key : m_Refused)
@@ -244,10 +283,10 @@ bool SqliteKeyValueStore::close()
                      "changed or that could not be read, and are lost: %s\n", m_Refused.size(), m_sPath.c_str(),
                      keys.c_str());
     }
-    const bool bAllMade = sayChangesNotMade(m_sPath);
+    sayChangesNotMade(m_sPath);
     sqlite3_close(m_pDatabase);
     m_pDatabase = nullptr;
-    return m_Unwritten.empty() && m_Refused.empty() && bAllMade;
+    return nothingLost();
 }
 
 bool SqliteKeyValueStore::isHeld(int nWaitMillis)
@@ -464,13 +503,10 @@ int SqliteKeyValueStore::readOne(const std::string& key, WriteGuard::Block& bloc
 int SqliteKeyValueStore::readNow(const std::string& key, WriteGuard::Block& block)
 {
     block.reset();
-    // The name as the store's own connection was opened, a link put there since refused. Opened
+    // The name the store's own connection was opened by, a link put there since refused. Opened
     // read-only: it takes no lock but a reader's, for the one statement, and writes nothing.
-    std::string resolved;
-    if (!OwnFile::resolve(m_sPath, resolved, nullptr))
-        return SQLITE_CANTOPEN;
     sqlite3* pNow = nullptr;
-    int nResult = sqlite3_open_v2(resolved.c_str(), &pNow, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
+    int nResult = sqlite3_open_v2(m_sFile.c_str(), &pNow, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (nResult == SQLITE_OK) {
         HoldWait::set(pNow, 0);
         nResult = readBlock(pNow, key, block);
@@ -780,6 +816,7 @@ bool SqliteKeyValueStore::writeUnwritten(int nWaitMillis, HoldWait::Where where)
                              "program first read it, which may have come after the save\n", key.c_str(), m_sPath.c_str());
             m_Guard.wrote(key, kept.m_Block);
             m_Refused.erase(key); // the key's last save is in the file
+            m_GivenUp.erase(key);
             if (bLooked && kept.m_Block)
                 m_LastLook->m_Blocks.insert_or_assign(key, *kept.m_Block);
             else if (bLooked)

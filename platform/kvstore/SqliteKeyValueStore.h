@@ -2,8 +2,8 @@
 // (blob). Every write is one transaction, so a block is either wholly stored or not at all. A
 // write the file does not take (another program holds it longer than the store waits, a full
 // disk) is kept in memory, seen by reads, and written with the next write or flush; whatever is
-// still kept when the store closes, and the file does not hold already, is said on stderr, naming
-// the keys lost. Every write is checked against the file inside its transaction (WriteGuard): it
+// still kept after the end's try (flushAtEnd) or when the store closes, and the file does not hold
+// already, is said on stderr, naming the keys lost. Every write is checked against the file inside its transaction (WriteGuard): it
 // goes in only where the file holds what it would put there, or the block this process last read
 // or wrote under the key, or, under a key it never read nor wrote, what the file held as the write
 // was made (read as it was made, when the write could not go in at once, and within a read begun by
@@ -46,7 +46,10 @@ public:
     // and its writes are kept, as when it is held after the open. Null, with the reason in pError,
     // when the file cannot be opened or created, or when what stands at its name or its journals'
     // is not a file of ours (a symbolic link, a hard link, a folder, a pipe, another program's
-    // file at a journal's name: OwnDatabase), left as it is.
+    // file at a journal's name: OwnDatabase), left as it is. The path is resolved once, here
+    // (OwnFile::resolve): its folder may be reached through links (a data folder kept on another
+    // disk, a home that is a link), and every file of the store is reached by that folder's real
+    // name from then on; a link at the file itself is refused.
     static std::unique_ptr<SqliteKeyValueStore> open(const std::string& path, std::string* pError = nullptr);
     // Creates the folder (and its parents) when missing and opens FILE_NAME in it. A symbolic link
     // on the way that points nowhere is named as such.
@@ -66,6 +69,7 @@ public:
     bool isHeld(int nWaitMillis) override;
     bool beginReading(int nWaitMillis) override;
     void endReading() override;
+    bool flushAtEnd() override;
     bool close() override;
 
     const std::string& getPath() const { return m_sPath; }
@@ -78,15 +82,18 @@ public:
     // each) until something finds the file free: a program reading or writing many values one
     // after another waits for a hold once, not once for each value.
     static constexpr int BUSY_TIMEOUT_MS = 2000;
-    // How long the store's end waits in all, on the frame thread too, for another program's hold
-    // before it names what it could not write: a quit is not held up for another program, and
-    // still outlasts a hold of a moment (another program's own write).
+    // How long the store's end (flushAtEnd and close together) waits in all, on the frame thread
+    // too, for another program's hold before it names what it could not write: a quit is not held
+    // up for another program, and still outlasts a hold of a moment (another program's own write).
     static constexpr int FINAL_WAIT_MS = 250;
     // How often beginReading looks again while another program holds the file.
     static constexpr int READ_POLL_MS = 5;
 
 private:
-    SqliteKeyValueStore(sqlite3* pDatabase, std::string path) : m_pDatabase(pDatabase), m_sPath(std::move(path)) {}
+    SqliteKeyValueStore(sqlite3* pDatabase, std::string path, std::string file)
+        : m_pDatabase(pDatabase), m_sPath(std::move(path)), m_sFile(std::move(file))
+    {
+    }
     // A write the file has not taken yet: a put or remove, with the block to store (none for a
     // remove) and what it must find there, as this process knew the key when it made the write;
     // or a change, made of what the file holds as it is written (m_Block then its result).
@@ -140,6 +147,14 @@ private:
     void noteWait(int nResult, int nWaited);
     // Logs an SQLite read failure once.
     void report(const char* pWhat);
+    // Writes what is kept as the store's end does, a read begun ended first: on the frame thread
+    // waiting for what is left of FINAL_WAIT_MS (the time each of the end's writes takes is
+    // counted against it), elsewhere as a write waits; then drops the kept writes the file holds.
+    void writeKeptAtEnd();
+    // Names on stderr, as lost, the kept writes left.
+    void sayUnwrittenLost() const;
+    // Nothing kept, given up, refused or not made.
+    bool nothingLost() const;
     // Writes every kept put and remove in one transaction; true when none is left. It waits for
     // another program's hold up to nWaitMillis in all (its set-up, the write lock and the commit
     // share that time), on the frame thread only where asked for by name. A block the file can
@@ -157,12 +172,18 @@ private:
 
     sqlite3* m_pDatabase; // owned; closed by close() (the destructor closes a store not closed)
     bool m_bSetUp = true; // the table is made and the file checked (false: another program held it)
-    std::string m_sPath;
+    std::string m_sPath;  // as the store was opened by its caller: what the store's words name
+    // The one name every file of the store is reached by (OwnFile::resolve of m_sPath, once, as
+    // the store opened): the database, reopened and read again, its journals looked at, and a
+    // damaged file set aside, all where the first open found them.
+    std::string m_sFile;
     // Writes the file has not taken yet, by key. Only the last one of each key is kept, as only
     // the last one would remain in the file.
     std::map<std::string, Kept> m_Unwritten;
     std::set<std::string> m_Dropped; // keys the last writeUnwritten() dropped as too large
     std::set<std::string> m_Refused; // keys whose write found a block it may not replace
+    std::set<std::string> m_GivenUp; // keys whose kept write flushAtEnd gave up (named lost)
+    int m_nEndWaitLeft = FINAL_WAIT_MS; // ms the store's end may still wait on the frame thread
     WriteGuard m_Guard;
     bool m_bReading = false; // a read transaction begun by beginReading is open
     // The store's last look at the file: every block of the table as one transaction read it,

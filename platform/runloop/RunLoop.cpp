@@ -54,6 +54,13 @@ int64_t realMicros()
     return static_cast<int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
 }
 
+// The id of the next loop made, on any thread.
+uint64_t nextLoopId()
+{
+    static std::atomic<uint64_t> s_nNext{1};
+    return s_nNext++;
+}
+
 } // namespace
 
 // On the main thread the current loop is always main(), so a loop made there stays a side loop.
@@ -61,7 +68,7 @@ RunLoop::RunLoop(Clock& clock) : RunLoop(clock, gettid(), !isMainThread()) {}
 
 RunLoop::RunLoop(Clock& clock, pid_t thread, bool becomeCurrent)
     : m_pClock(&clock), m_nThread(thread), m_nWakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
-      m_bIsThreadCurrent(false)
+      m_bIsThreadCurrent(false), m_nId(nextLoopId())
 {
     if (m_nWakeFd < 0) {
         std::perror("RunLoop.cpp: eventfd");

@@ -90,6 +90,10 @@ public:
     // of one pass to the end of the next (the input, then the pass) is one frame, and the count
     // numbers it. Work shared out per frame (a web page's script time) starts afresh when it moves.
     uint64_t passes() const { return m_nPasses.load(); }
+    // A number no other loop of the process has had, before or since: a loop made where another
+    // was (a test's loop on the stack) counts its passes from 0 again, and the two are told apart
+    // by it. Work shared out per frame knows its frame by the loop's id and its passes.
+    uint64_t id() const { return m_nId; }
 
     // Objects kept for the loop's life under a key (any address, never dereferenced), such as a
     // thread's URL loader: destroyed when the loop is, first of all, while the loop still works,
@@ -147,6 +151,7 @@ private:
     int m_nWakeFd;            // eventfd that interrupts a wait; owned
     bool m_bIsThreadCurrent;  // registered as its thread's current() loop
     std::atomic<uint64_t> m_nPasses{0};
+    const uint64_t m_nId;     // from 1, one for each loop the process makes
 
     mutable std::mutex m_mutex;  // guards everything below
     std::deque<std::shared_ptr<Posted>> m_posted;

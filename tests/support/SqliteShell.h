@@ -84,6 +84,20 @@ public:
         }
     }
 
+    // Kills the tool where it stands (SIGKILL), as a program killed in the middle of a write: a
+    // transaction a batch began is left as it was beside the file (a hot journal, a log with
+    // frames never committed and its index). Returns once it has ended.
+    void kill()
+    {
+        if (m_nChild > 0) {
+            ::kill(m_nChild, SIGKILL);
+            int status = 0;
+            ::waitpid(m_nChild, &status, 0);
+            m_nChild = -1;
+        }
+        close();
+    }
+
 private:
     static constexpr const char* kDone = "@@sqlite-shell-done@@";
     pid_t m_nChild = -1;

@@ -806,6 +806,192 @@ TEST_F(SoundCreationTest, SubsoundsLeftOutByTheInclusionListLoadLater)
     bank->release(true);
 }
 
+// A format whose own reader checks no claim: it takes any file as mono PCM16, or as IMA ADPCM
+// blocks of 36 bytes (64 frames), and tells a length of 50,000,000 frames (100 MB of PCM16)
+// whatever the file holds, held final; with gClaimSubsounds, two subsounds of the same data.
+// The length every way of making a sound meets its data at one place, so that such a claim
+// costs nothing and plays nothing the file does not hold.
+constexpr unsigned int kClaimedFrames = 50000000;
+ZVON_SOUND_FORMAT gClaimFormat = ZVON_SOUND_FORMAT_PCM16;
+bool gClaimSubsounds = false;
+
+struct ClaimFields {
+    ZVON_CODEC_WAVEFORMAT aWaveFormats[2];
+};
+
+ZVON_RESULT claimOpen(ZVON_CODEC_STATE* state, ZVON_MODE, ZVON_CREATESOUNDEXINFO*)
+{
+    Codec* codec = Codec::fromState(state);
+    ClaimFields* f = new (codec->extension<ClaimFields>()) ClaimFields();
+    ZVON_CODEC_WAVEFORMAT& wf = f->aWaveFormats[0];
+    ZVON_RESULT r = codec->openHeaderless(ZVON_SOUND_TYPE_WAV, &wf);
+    if (r == ZVON_OK) {
+        r = Codec::describeFrames(wf, ZVON_SOUND_FORMAT_PCM16, 1, 8000, wf.lengthbytes);
+    }
+    if (gClaimFormat == ZVON_SOUND_FORMAT_IMAADPCM) {
+        wf.format = ZVON_SOUND_FORMAT_IMAADPCM;
+        wf.blockalign = 36;
+        wf.blockframes = 64;
+    }
+    wf.lengthpcm = kClaimedFrames;
+    wf.loopend = kClaimedFrames - 1;
+    if (gClaimSubsounds) {
+        f->aWaveFormats[1] = wf;
+        state->waveformat = f->aWaveFormats;
+        state->numsubsounds = 2;
+    }
+    return r;
+}
+
+ZVON_RESULT claimRead(ZVON_CODEC_STATE* state, void* buffer, unsigned int bytes, unsigned int* bytesRead)
+{
+    return static_cast<File*>(state->filehandle)->read(buffer, 1, bytes, bytesRead);
+}
+
+ZVON_RESULT claimSeek(ZVON_CODEC_STATE* state, int, unsigned int position, ZVON_TIMEUNIT unit)
+{
+    return state->fileseek(state->filehandle, unit == ZVON_TIMEUNIT_RAWBYTES ? position : position * 2, nullptr);
+}
+
+ZVON_RESULT claimCanPoint(ZVON_CODEC_STATE*)
+{
+    return ZVON_OK;
+}
+
+// A memory source that counts the bytes the engine holds and the most it held at once.
+struct CountingAllocator {
+    static inline int64_t sBytes = 0;
+    static inline int64_t sPeak = 0;
+    static void* place(void* raw, unsigned int size)
+    {
+        if (!raw) {
+            return nullptr;
+        }
+        std::memcpy(raw, &size, sizeof size);
+        sBytes += size;
+        sPeak = std::max(sPeak, sBytes);
+        return static_cast<unsigned char*>(raw) + 16;
+    }
+    static unsigned char* rawOf(void* block) { return static_cast<unsigned char*>(block) - 16; }
+    static unsigned int sizeOf(void* block)
+    {
+        unsigned int size = 0;
+        std::memcpy(&size, rawOf(block), sizeof size);
+        return size;
+    }
+    static void* alloc(unsigned int size, unsigned int) { return place(std::malloc(size_t(size) + 16), size); }
+    static void free(void* block, unsigned int)
+    {
+        if (block) {
+            sBytes -= sizeOf(block);
+            std::free(rawOf(block));
+        }
+    }
+    static void* realloc(void* block, unsigned int size, unsigned int type)
+    {
+        if (!block) {
+            return alloc(size, type);
+        }
+        const unsigned int old = sizeOf(block);
+        void* raw = std::realloc(rawOf(block), size_t(size) + 16);
+        if (!raw) {
+            return nullptr;
+        }
+        sBytes -= old;
+        return place(raw, size);
+    }
+};
+
+TEST_F(SoundCreationTest, AFormatsClaimFarPastItsDataSizesNothingAndEndsWhereTheDataDoesWhateverMakesTheSound)
+{
+    ZVON_CODEC_DESCRIPTION_EX claim;
+    Codec::describe(claim, "claim", ZVON_SOUND_TYPE_WAV, ZVON_TIMEUNIT_PCM | ZVON_TIMEUNIT_RAWBYTES,
+                    Codec::extensionSize(int(sizeof(ClaimFields))), &claimOpen, nullptr, &claimRead, &claimSeek);
+    claim.canpoint = &claimCanPoint;
+    ASSERT_EQ(m_pFactory->registerCodec(&claim, nullptr, 600), ZVON_OK);
+    // The file: 10,000 frames of PCM16, or 555 whole blocks of IMA ADPCM (35,520 frames).
+    const unsigned int pcmFrames = unsigned(m_aData.size() / 2);
+    const unsigned int blockFrames = unsigned(m_aData.size() / 36) * 64;
+    const int first[] = {0};
+    ZVON_CREATESOUNDEXINFO later{};
+    later.cbsize = sizeof(later);
+    later.inclusionlist = first;
+    later.inclusionlistnum = 1;
+    ZVON_CREATESOUNDEXINFO block{};
+    block.cbsize = sizeof(block);
+    block.length = unsigned(m_aData.size());
+    struct Way {
+        const char* sName;
+        ZVON_SOUND_FORMAT eFormat;
+        ZVON_MODE nMode;
+        bool bSubsounds;
+        ZVON_CREATESOUNDEXINFO* pInfo;  // with an inclusion list: the second subsound loads later
+        unsigned int nFrames;           // what the data holds
+    };
+    const Way ways[] = {
+        {"loaded", ZVON_SOUND_FORMAT_PCM16, 0, false, nullptr, pcmFrames},
+        {"kept compressed", ZVON_SOUND_FORMAT_IMAADPCM, ZVON_MODE_CREATE_COMPRESSED, false, nullptr, blockFrames},
+        {"streamed", ZVON_SOUND_FORMAT_PCM16, ZVON_MODE_CREATE_STREAM, false, nullptr, pcmFrames},
+        {"subsounds", ZVON_SOUND_FORMAT_PCM16, 0, true, nullptr, pcmFrames},
+        {"subsounds kept compressed", ZVON_SOUND_FORMAT_IMAADPCM, ZVON_MODE_CREATE_COMPRESSED, true, nullptr,
+         blockFrames},
+        {"a subsound loaded later", ZVON_SOUND_FORMAT_PCM16, 0, true, &later, pcmFrames},
+        {"a subsound loaded later, compressed", ZVON_SOUND_FORMAT_IMAADPCM, ZVON_MODE_CREATE_COMPRESSED, true, &later,
+         blockFrames},
+        {"pointing at the caller's memory", ZVON_SOUND_FORMAT_PCM16, ZVON_MODE_OPEN_MEMORY_POINT, false, &block,
+         pcmFrames},
+    };
+    ASSERT_EQ(ZVON_Memory_Initialize(nullptr, 0, &CountingAllocator::alloc, &CountingAllocator::realloc,
+                                     &CountingAllocator::free, 0xFFFFFFFF),
+              ZVON_OK);
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.sName);
+        gClaimFormat = way.eFormat;
+        gClaimSubsounds = way.bSubsounds;
+        CountingAllocator::sPeak = CountingAllocator::sBytes;
+        const int64_t before = CountingAllocator::sBytes;
+        SoundI* sound = nullptr;
+        const char* name = (way.nMode & ZVON_MODE_OPEN_MEMORY_POINT) ? reinterpret_cast<const char*>(m_aData.data())
+                                                                      : m_sPath.c_str();
+        ASSERT_EQ(SoundCreator::createSound(m_oSettings, name, way.nMode, way.pInfo, &sound), ZVON_OK);
+        std::vector<SoundI*> made;
+        if (way.bSubsounds) {
+            if (way.pInfo) {
+                ASSERT_EQ(sound->loadSubSound(1, way.nMode), ZVON_OK);
+            }
+            for (int i = 0; i < 2; ++i) {
+                SoundI* sub = nullptr;
+                ASSERT_EQ(sound->getSubSound(i, &sub), ZVON_OK);
+                ASSERT_NE(sub, nullptr);
+                made.push_back(sub);
+            }
+        } else {
+            made.push_back(sound);
+        }
+        if (sound->isStream()) {
+            // Played to its end: the data, then nothing.
+            auto* stream = static_cast<Stream*>(sound);
+            const std::vector<unsigned char> played = playStream(stream, 500, pcmFrames + 3000);
+            EXPECT_TRUE(std::equal(m_aData.begin(), m_aData.end(), played.begin()));
+            EXPECT_TRUE(std::all_of(played.begin() + long(m_aData.size()), played.end(), [](unsigned char b) { return b == 0; }));
+            EXPECT_TRUE(stream->m_nFlags.load() & SoundI::kFlagStreamEnded);
+        }
+        for (SoundI* s : made) {
+            unsigned int length = 0;
+            ASSERT_EQ(s->getLength(&length, ZVON_TIMEUNIT_PCM), ZVON_OK);
+            EXPECT_EQ(length, way.nFrames);
+        }
+        // What the sound holds, with the file's buffers and a decoded sample's first size at
+        // most: a few megabytes, where a sample sized by the claim takes a hundred.
+        EXPECT_LT(CountingAllocator::sPeak - before, 4 << 20);
+        sound->release(true);
+    }
+    gClaimFormat = ZVON_SOUND_FORMAT_PCM16;
+    gClaimSubsounds = false;
+    File::shutDown();
+    ASSERT_EQ(ZVON_Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, 0xFFFFFFFF), ZVON_OK);
+}
+
 using zvontest::FailingAllocator;
 
 TEST_F(SoundCreationTest, RunningOutOfMemoryAnywhereFailsCleanly)

@@ -25,9 +25,10 @@ inline void putText(Bytes& b, const std::string& text)
     b.insert(b.end(), text.begin(), text.end());
 }
 
-// An APE tag of text items: the header, the items (value length, flags, key, 0, value), the
-// footer; the size both give counts the items and the footer.
-inline Bytes ape(const std::vector<std::pair<std::string, std::string>>& items)
+// An APE tag of text items: the header (unless `header` is false, as taggers often leave one at
+// a file's end), the items (value length, flags, key, 0, value), the footer; the size both give
+// counts the items and the footer.
+inline Bytes ape(const std::vector<std::pair<std::string, std::string>>& items, bool header = true)
 {
     Bytes body;
     for (const auto& [key, value] : items) {
@@ -37,17 +38,17 @@ inline Bytes ape(const std::vector<std::pair<std::string, std::string>>& items)
         body.push_back(0);
         putText(body, value);
     }
-    const auto frame = [&](bool header) {
+    const auto frame = [&](bool isHeader) {
         Bytes b;
         putText(b, "APETAGEX");
         putLe32(b, 2000);
         putLe32(b, uint32_t(body.size() + 32));
         putLe32(b, uint32_t(items.size()));
-        putLe32(b, 0x80000000u | (header ? 0x20000000u : 0u));  // has a header; this is it
+        putLe32(b, (header ? 0x80000000u : 0u) | (isHeader ? 0x20000000u : 0u));  // has a header; this is it
         b.resize(b.size() + 8, 0);
         return b;
     };
-    Bytes tag = frame(true);
+    Bytes tag = header ? frame(true) : Bytes();
     tag.insert(tag.end(), body.begin(), body.end());
     const Bytes footer = frame(false);
     tag.insert(tag.end(), footer.begin(), footer.end());

@@ -20,6 +20,9 @@ inline const char* zvonResultText(ZVON_RESULT result)
     case ZVON_ERR_MEMORY: return "out of memory";
     case ZVON_ERR_NET_CONNECT: return "cannot connect to the server (refused, unreachable or not answering)";
     case ZVON_ERR_NET_UNKNOWN_HOST: return "the server's name is not known";
+    case ZVON_ERR_NET_TOO_MANY_LOOKUPS:
+        return "too many server names are still being looked up with no answer (is the name server answering?); "
+               "try again later";
     case ZVON_ERR_NET_SOCKET: return "the connection failed or closed before the end of the data";
     case ZVON_ERR_HTTP: return "the server's reply is not HTTP the engine reads";
     case ZVON_ERR_HTTP_ACCESS: return "the server refused access";

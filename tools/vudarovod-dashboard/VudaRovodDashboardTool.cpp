@@ -323,7 +323,8 @@ int run(const Options& options)
                     }
                 }
             }
-            std::fflush(stdout);
+            // The saved data's end before standard output is written out (at the exit), which a
+            // reader that never reads holds for good.
             facebook.reset();
             if (!session.closeSavedData())
                 status = 1;

@@ -441,7 +441,6 @@ int main(int argc, char** argv)
                      platform::FileKeychain::defaultPath().c_str());
         status = 1;
     }
-    std::fflush(stdout);
     VudaRovod::shutdown();
     platform::UserDefaults::install(previous);
     // A secret the client meant to keep or remove that the keychain does not hold as it meant (the
@@ -453,6 +452,7 @@ int main(int argc, char** argv)
     }
     // What the client saved and the store could not take yet gets one more try as the store
     // closes, waiting for the store; still unwritten, it is lost (the close names it) and the run
-    // fails.
+    // fails. All before standard output is written out, at the exit: a reader that never reads
+    // holds that for good.
     return tools::closeSavedData(*store, status);
 }

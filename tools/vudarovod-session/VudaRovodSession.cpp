@@ -160,7 +160,8 @@ int main(int argc, char** argv)
     std::printf("user %s %s\n", VudaRovod::lastLoggedInUserId().c_str(), VudaRovod::lastLoggedInUserName().value_or("").c_str());
     VRProvider* provider = VudaRovod::provider();
     std::printf("authenticated %s\n", provider != nullptr && provider->isAuthenticated() ? "yes" : "no");
-    std::fflush(stdout);
+    // The saved data's end before standard output is written out (at the exit), which a reader
+    // that never reads holds for good.
     const bool bSaved = session.closeSavedData();
     return bSaved && !bootstrapCut ? 0 : 1;
 }

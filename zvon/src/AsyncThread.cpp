@@ -49,10 +49,46 @@ ZVON_RESULT AsyncThread::getAsyncThread(AsyncThread** thread)
     for (LinkedListNode* node = list.getNext(); node != &list; node = node->getNext()) {
         auto* candidate = static_cast<AsyncThread*>(node->getData());
         if (!candidate->m_bReleaseWhenDone.load()) {
+            releaseFinished();
             *thread = candidate;
             return ZVON_OK;
         }
     }
+    AsyncThread* created = nullptr;
+    if (ZVON_RESULT r = start(&created); r != ZVON_OK) {
+        return r;
+    }
+    created->list();
+    *thread = created;
+    return ZVON_OK;
+}
+
+ZVON_RESULT AsyncThread::runAlone(AsyncRequest* request)
+{
+    if (!request) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    AsyncThread* alone = nullptr;
+    if (ZVON_RESULT r = start(&alone); r != ZVON_OK) {
+        return r;
+    }
+    // Marked before its first wake (the queueing's): it is never taken for the shared loader, and
+    // finishes once this request is done or withdrawn.
+    alone->m_bReleaseWhenDone.store(true, std::memory_order_release);
+    if (ZVON_RESULT r = alone->queue(request); r != ZVON_OK) {
+        alone->cancel(request);
+        ZVON_Object_Free(alone);
+        return r;
+    }
+    // Listed before the caller can withdraw the request (it has not yet got the sound that holds
+    // it).
+    std::lock_guard<std::mutex> lock(listMutex());
+    alone->list();
+    return ZVON_OK;
+}
+
+ZVON_RESULT AsyncThread::start(AsyncThread** thread)
+{
     auto* created = ZVON_Object_Alloc(AsyncThread);
     if (!created) {
         return ZVON_ERR_MEMORY;
@@ -61,10 +97,27 @@ ZVON_RESULT AsyncThread::getAsyncThread(AsyncThread** thread)
         ZVON_Object_Free(created);
         return r;
     }
-    created->m_oListNode.setData(created);
-    created->m_oListNode.addBefore(&list);
     *thread = created;
     return ZVON_OK;
+}
+
+void AsyncThread::list()
+{
+    releaseFinished();
+    m_oListNode.setData(this);
+    m_oListNode.addBefore(&threadList());
+}
+
+void AsyncThread::releaseFinished()
+{
+    LinkedListNode& list = threadList();
+    for (LinkedListNode* node = list.getNext(); node != &list;) {
+        auto* thread = static_cast<AsyncThread*>(node->getData());
+        node = node->getNext();
+        if (thread->m_bFinished.load(std::memory_order_acquire)) {
+            thread->reallyRelease();
+        }
+    }
 }
 
 ZVON_RESULT AsyncThread::init()
@@ -214,14 +267,7 @@ void AsyncThread::reallyRelease()
 ZVON_RESULT AsyncThread::update()
 {
     std::lock_guard<std::mutex> lock(listMutex());
-    LinkedListNode& list = threadList();
-    for (LinkedListNode* node = list.getNext(); node != &list;) {
-        auto* thread = static_cast<AsyncThread*>(node->getData());
-        node = node->getNext();
-        if (thread->m_bFinished.load(std::memory_order_acquire)) {
-            thread->reallyRelease();
-        }
-    }
+    releaseFinished();
     return ZVON_OK;
 }
 

@@ -1,5 +1,6 @@
-// The loader thread for non-blocking opens: requests queued from any thread run one at a time
-// on "ZVON thread for ZVON_NONBLOCKING", and registered callbacks run after each one.
+// The loader threads for non-blocking opens: requests queued from any thread run one at a time
+// on the shared "ZVON thread for ZVON_NONBLOCKING", and registered callbacks run after each one;
+// a request that waits on what the engine does not control runs alone on a thread of its own.
 #pragma once
 
 #include "LinkedListNode.h"
@@ -30,7 +31,9 @@ public:
 private:
     friend class AsyncThread;
     LinkedListNode m_oNode;               // in the thread's queue while waiting
-    AsyncThread* m_pThread = nullptr;     // borrowed; the thread it waits on, null once taken
+    // Borrowed; the thread it waits on, null once taken. Written under that thread's lock, read by
+    // any loader thread's cancel under its own.
+    std::atomic<AsyncThread*> m_pThread{nullptr};
     ZVON_RESULT m_nResult = ZVON_OK;      // valid once done
     std::atomic<bool> m_bDone{false};
 };
@@ -39,8 +42,14 @@ class AsyncThread : public Thread {
 public:
     using Callback = ZVON_RESULT (*)(void* param);
 
-    // The loader thread, started on first use (ZVON_ERR_MEMORY, or the thread's start failure).
+    // The shared loader thread, started on first use (ZVON_ERR_MEMORY, or the thread's start
+    // failure).
     static ZVON_RESULT getAsyncThread(AsyncThread** thread);
+    // Runs the request on a loader thread of its own, released once the request is done: for work
+    // that waits on what the engine does not control (a server, a name lookup), which nothing
+    // queued on the shared loader may wait behind. So such threads number the requests running
+    // alone, and those done since the last update() or call here or to getAsyncThread.
+    static ZVON_RESULT runAlone(AsyncRequest* request);
     // Releases threads marked release-when-done that have finished (called by system updates).
     static ZVON_RESULT update();
     // Stops and frees every loader thread (at the last system's close).
@@ -74,6 +83,11 @@ private:
     template <class T>
     friend void destroyInPool(T*, const char*, int);
 
+    // A started thread, not yet in the list of loader threads.
+    static ZVON_RESULT start(AsyncThread** thread);
+    // Under the list's lock: appends the thread to the list, and releases those that finished.
+    void list();
+    static void releaseFinished();
     ZVON_RESULT init();
     void reallyRelease();
 

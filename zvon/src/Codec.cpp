@@ -142,15 +142,6 @@ ZVON_RESULT Codec::getLength(unsigned int* length, ZVON_TIMEUNIT unit)
     return m_oDescription.getlength(&m_oState, length, unit);
 }
 
-void Codec::dataEnded(uint64_t frames, unsigned int length)
-{
-    // The flag is the codec's, not a subsound's: in a bank the other samples keep their lengths
-    // (each meets its own data here as it is read).
-    if (length != 0xFFFFFFFFu && frames < length && m_oState.numsubsounds == 0) {
-        m_nFlags &= ~kFlagLengthKnown;
-    }
-}
-
 ZVON_RESULT Codec::setPosition(int subsound, unsigned int position, ZVON_TIMEUNIT unit)
 {
     if (m_oState.numsubsounds != 0 && subsound >= m_oState.numsubsounds) {

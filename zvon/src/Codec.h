@@ -60,7 +60,7 @@ public:
     enum : unsigned int {
         kFlagLengthKnown = 0x1,   // lengthpcm is final: set by the probe, cleared by a codec whose
                                   // bytes do not bear its length out (a claim, an estimate), and by
-                                  // the data that contradicts it (dataEnded)
+                                  // the data that contradicts it (SoundI::endAtData)
         kFlagUserLength = 0x10,   // a user sound's length came from the create-info
     };
 
@@ -90,14 +90,6 @@ public:
     ZVON_RESULT getTag(const char* name, int index, ZVON_TAG* tag);
 
     ZVON_RESULT getLength(unsigned int* length, ZVON_TIMEUNIT unit);
-    // Where a length the codec told meets its data: the data of the current subsound ended after
-    // `frames` frames from its start, and `length` is the length the sound was given. A length
-    // held final (kFlagLengthKnown) that the data falls short of gives way: from here it is an
-    // estimate, and the sound is as long as its data (the caller ends it there). Every loaded
-    // sample and every stream meets the end of its data here, whatever the codec, so no claim in
-    // a file (a header's total, a granule, a bank's sample length) makes silence that the file
-    // does not hold.
-    void dataEnded(uint64_t frames, unsigned int length);
     ZVON_RESULT setPosition(int subsound, unsigned int position, ZVON_TIMEUNIT unit);
     ZVON_RESULT getPosition(unsigned int* position, ZVON_TIMEUNIT unit);
     // Decoded PCM; with a decode buffer, any size regardless of the codec's block size.

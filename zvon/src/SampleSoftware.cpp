@@ -233,6 +233,12 @@ ZVON_RESULT SampleSoftware::setBufferData(void* data)
     return ZVON_OK;
 }
 
+ZVON_RESULT SampleSoftware::setBufferData(void* data, unsigned int bytes)
+{
+    m_nBytes = bytes;
+    return setBufferData(data);
+}
+
 ZVON_RESULT SampleSoftware::setMode(ZVON_MODE mode)
 {
     ZVON_RESULT result = Sample::setMode(mode);

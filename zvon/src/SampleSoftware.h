@@ -30,6 +30,9 @@ public:
                              unsigned int* len1, unsigned int* len2) override;
     ZVON_RESULT unlockInternal(void* ptr1, void* ptr2, unsigned int len1, unsigned int len2) override;
     ZVON_RESULT setBufferData(void* data) override;
+    // The same, holding `bytes` bytes of the caller's from `data` on (a sample made without
+    // memory of its own, pointed at the caller's).
+    ZVON_RESULT setBufferData(void* data, unsigned int bytes);
     ZVON_RESULT setMode(ZVON_MODE mode) override;
     ZVON_RESULT setLoopPoints(unsigned int start, ZVON_TIMEUNIT startUnit, unsigned int end,
                               ZVON_TIMEUNIT endUnit) override;

@@ -20,7 +20,7 @@
 #include "ZvonAssert.h"
 #include "ZvonOS.h"
 #include "ZvonString.h"
-#include "net/NetFile.h"
+#include "decode/DSPCodecPool.h"
 
 #include <algorithm>
 #include <cstring>
@@ -48,6 +48,29 @@ bool isNetworkName(const char* name, bool wide)
         }
     }
     return false;
+}
+
+// Where a sound's bytes come from: the first of these its mode, create-info and name call for.
+enum class Source { kMemory, kNone, kCallerCallbacks, kUserCallbacks, kNetwork, kDisk };
+
+Source sourceOf(const char* nameOrData, ZVON_MODE mode, const ZVON_CREATESOUNDEXINFO* exinfo)
+{
+    if (mode & (ZVON_MODE_OPEN_MEMORY | ZVON_MODE_OPEN_MEMORY_POINT)) {
+        return Source::kMemory;
+    }
+    if (mode & ZVON_MODE_OPEN_USER) {
+        return Source::kNone;
+    }
+    if (exinfo && exinfo->useropen && exinfo->userclose && exinfo->userread && exinfo->userseek) {
+        return Source::kCallerCallbacks;
+    }
+    if (File::gUsesUserCallbacks) {
+        return Source::kUserCallbacks;
+    }
+    if (nameOrData && isNetworkName(nameOrData, (mode & ZVON_MODE_UNICODE) != 0)) {
+        return Source::kNetwork;
+    }
+    return Source::kDisk;
 }
 
 void freeFile(File* file)
@@ -149,22 +172,20 @@ ZVON_RESULT SoundCreator::chooseFile(const char* nameOrData, ZVON_MODE mode, con
 {
     *out = nullptr;
     File* file = nullptr;
-    if (mode & (ZVON_MODE_OPEN_MEMORY | ZVON_MODE_OPEN_MEMORY_POINT)) {
-        file = ZVON_Object_Alloc(MemoryFile);
-    } else if (mode & ZVON_MODE_OPEN_USER) {
-        file = ZVON_Object_Alloc(NullFile);
-    } else if (exinfo && exinfo->useropen && exinfo->userclose && exinfo->userread && exinfo->userseek) {
+    switch (sourceOf(nameOrData, mode, exinfo)) {
+    case Source::kMemory: file = ZVON_Object_Alloc(MemoryFile); break;
+    case Source::kNone: file = ZVON_Object_Alloc(NullFile); break;
+    case Source::kCallerCallbacks: {
         UserFile* user = ZVON_Object_Alloc(UserFile);
         if (user) {
             user->setUserCallbacks(exinfo->useropen, exinfo->userclose, exinfo->userread, exinfo->userseek);
         }
         file = user;
-    } else if (File::gUsesUserCallbacks) {
-        file = ZVON_Object_Alloc(UserFile);
-    } else if (nameOrData && isNetworkName(nameOrData, (mode & ZVON_MODE_UNICODE) != 0)) {
-        file = ZVON_Object_Alloc(NetFile);
-    } else {
-        file = ZVON_Object_Alloc(DiskFile);
+        break;
+    }
+    case Source::kUserCallbacks: file = ZVON_Object_Alloc(UserFile); break;
+    case Source::kNetwork: file = ZVON_Object_Alloc(NetFile); break;
+    case Source::kDisk: file = ZVON_Object_Alloc(DiskFile); break;
     }
     if (!file) {
         return ZVON_ERR_MEMORY;
@@ -229,23 +250,6 @@ ZVON_RESULT fillSample(SystemI* system, SampleSoftware* sample, ZVON_MODE mode, 
 // of audio).
 constexpr unsigned int kFirstSampleFrames = 1u << 18;
 
-// A sample kept compressed in blocks of a fixed number of frames (IMA ADPCM) holds no more
-// frames than its whole blocks read: a length told beyond them gives way, as for a decoded one.
-void endCompressedAtData(SoundI* sample, Codec* codec, const ZVON_CODEC_WAVEFORMAT& wf, unsigned int bytes)
-{
-    if (!wf.blockframes || !wf.blockalign || wf.lengthpcm == SoundI::kUnknownLength) {
-        return;
-    }
-    const uint64_t held = uint64_t(bytes / wf.blockalign) * wf.blockframes;
-    codec->dataEnded(held, wf.lengthpcm);
-    if (held < sample->m_nLength) {
-        sample->m_nLength = unsigned(held);
-        if (sample->m_nLoopStart + sample->m_nLoopLength > sample->m_nLength) {
-            sample->m_nLoopLength = sample->m_nLength > sample->m_nLoopStart ? sample->m_nLength - sample->m_nLoopStart : 0;
-        }
-    }
-}
-
 // A software sample of the wave format, with memory for its frames or (a sound only opened)
 // none.
 ZVON_RESULT newSample(const SoundCreator::Settings& settings, ZVON_MODE mode, const ZVON_CODEC_WAVEFORMAT& wf,
@@ -287,6 +291,52 @@ unsigned int SoundCreator::firstDecodedFrames(unsigned int length)
     return std::min(length, kFirstSampleFrames);
 }
 
+ZVON_CODEC_WAVEFORMAT SoundCreator::firstSize(Codec* codec, const ZVON_CODEC_WAVEFORMAT& wf, bool decoded)
+{
+    ZVON_CODEC_WAVEFORMAT sized = wf;
+    if (decoded) {
+        sized.lengthpcm = firstDecodedFrames(wf.lengthpcm);
+        return sized;
+    }
+    // Kept compressed: no more bytes than the file holds after the data's start.
+    unsigned int size = File::kUnknownLength;
+    File* file = codec->getFile();
+    if (file && file->getSize(&size) == ZVON_OK && size != File::kUnknownLength) {
+        const unsigned int start = std::min(codec->m_nSrcDataOffset, size);
+        sized.lengthbytes = std::min(wf.lengthbytes, size - start);
+    }
+    return sized;
+}
+
+ZVON_RESULT SoundCreator::loadData(SampleSoftware* sample, const ZVON_CODEC_WAVEFORMAT& wf, bool decoded)
+{
+    Codec* codec = sample->m_pCodec;
+    unsigned int got = 0;
+    ZVON_RESULT result = ZVON_OK;
+    if (decoded) {
+        result = loadDecoded(sample, codec, wf.lengthpcm, &got);
+    } else {
+        // Kept compressed, the whole buffer's bytes (a codec that reports its file's size rather
+        // than its data's ends the read early, which is fine; taking the data offset off would
+        // cut the end of the data) hold the frames the mixer's units decode of them; data of
+        // blocks no unit decodes is read as the frames the sample holds.
+        const bool compressed = (sample->m_nMode & ZVON_MODE_CREATE_COMPRESSED) != 0;
+        result = sample->read(0, compressed ? sample->getByteLength() : sample->m_nLength, &got);
+        if (result == ZVON_ERR_FILE_END) {
+            result = ZVON_OK;
+        }
+        if (result == ZVON_OK) {
+            sample->endAtData(wf.lengthpcm, compressed ? DSPCodecPool::framesIn(sample) : got);
+        }
+    }
+    if (codec->getFile() && codec->getFile()->getTransferFailure() != ZVON_OK) {
+        // Data that ended because its transfer was cut short is not the whole sound, whatever
+        // the codec made of the failed read.
+        result = codec->getFile()->getTransferFailure();
+    }
+    return result;
+}
+
 ZVON_RESULT SoundCreator::loadDecoded(SampleSoftware* sample, Codec* codec, unsigned int length, unsigned int* got)
 {
     *got = 0;
@@ -325,13 +375,13 @@ ZVON_RESULT SoundCreator::loadDecoded(SampleSoftware* sample, Codec* codec, unsi
             break;
         }
     }
-    codec->dataEnded(*got, length);
     if (*got != sample->m_nLength) {
         result = sample->resize(*got);
         if (result != ZVON_OK) {
             return result;
         }
     }
+    sample->endAtData(length, *got);
     return ZVON_OK;
 }
 
@@ -378,10 +428,16 @@ ZVON_RESULT SoundCreator::createSound(const Settings& settings, const char* name
         return ZVON_ERR_MEMORY;
     }
     placeholder->m_pLoadRequest = request;
-    AsyncThread* thread = nullptr;
-    result = AsyncThread::getAsyncThread(&thread);
-    if (result == ZVON_OK) {
-        result = thread->queue(request);
+    if (sourceOf(nameOrData, mode, exinfo) == Source::kNetwork) {
+        // It waits on servers and a name's lookup: alone, so that no other open of any system (a
+        // local file's) waits behind it.
+        result = AsyncThread::runAlone(request);
+    } else {
+        AsyncThread* thread = nullptr;
+        result = AsyncThread::getAsyncThread(&thread);
+        if (result == ZVON_OK) {
+            result = thread->queue(request);
+        }
     }
     if (result != ZVON_OK) {
         placeholder->m_nOpenState.store(SoundI::kOpenFailed);
@@ -540,28 +596,22 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
                     break;
                 }
             }
-            // A decoded sample is sized by the data it reads, never by the length told (see
-            // loadDecoded): it starts at most kFirstSampleFrames long. A sample only opened reads
-            // nothing and holds no memory: the codec's length (unknown included) describes it.
-            ZVON_CODEC_WAVEFORMAT sized = wf;
+            // A sample is sized by the data it reads, never by the length told (firstSize,
+            // loadData). A sample only opened reads nothing and holds no memory: the codec's
+            // length (unknown included) describes it; one pointing at the caller's memory holds
+            // what the codec described of it.
             const bool decoded = !(m & (ZVON_MODE_CREATE_COMPRESSED | ZVON_MODE_OPEN_MEMORY_POINT));
             const bool onlyOpened = (m & ZVON_MODE_OPEN_ONLY) && !(m & ZVON_MODE_OPEN_MEMORY_POINT);
-            if (decoded && !onlyOpened) {
-                sized.lengthpcm = firstDecodedFrames(wf.lengthpcm);
-            } else if (!decoded && !(m & ZVON_MODE_OPEN_MEMORY_POINT)) {
-                // Kept compressed: no more bytes than the file holds after the data's start.
-                unsigned int size = File::kUnknownLength;
-                if (codec->getFile() && codec->getFile()->getSize(&size) == ZVON_OK && size != File::kUnknownLength) {
-                    const unsigned int start = std::min(codec->m_nSrcDataOffset, size);
-                    sized.lengthbytes = std::min(wf.lengthbytes, size - start);
-                }
-            }
+            const ZVON_CODEC_WAVEFORMAT sized =
+                onlyOpened || (m & ZVON_MODE_OPEN_MEMORY_POINT) ? wf : firstSize(codec, wf, decoded);
+            // One pointing at the caller's memory holds none of its own either.
+            const bool ownMemory = !onlyOpened && !(m & ZVON_MODE_OPEN_MEMORY_POINT);
             SoundI* sample = nullptr;
             if (!parent && placeholder) {
                 // The non-blocking placeholder becomes the sample itself.
-                result = fillSample(settings.pSystem, static_cast<SampleSoftware*>(placeholder), m, sized, !onlyOpened);
+                result = fillSample(settings.pSystem, static_cast<SampleSoftware*>(placeholder), m, sized, ownMemory);
                 sample = placeholder;
-            } else if (onlyOpened) {
+            } else if (!ownMemory) {
                 result = newSample(settings, m, sized, false, &sample);
             } else {
                 result = createSample(settings, m, sized, &sample);
@@ -608,31 +658,18 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
                 sample->m_pfnPCMSetPosition(sample, i, 0, ZVON_TIMEUNIT_PCM);
             }
             if (m & ZVON_MODE_OPEN_MEMORY_POINT) {
+                // The caller's block holds the data from its start on: the sample holds no more
+                // frames than its bytes after that (SoundI::endAtData), whatever was told.
                 unsigned int start = 0;
                 file->getStartOffset(&start);
-                static_cast<SampleSoftware*>(sample)->setBufferData(
-                    const_cast<char*>(nameOrData) + start + codec->m_nSrcDataOffset);
+                const uint64_t at = uint64_t(start) + codec->m_nSrcDataOffset;
+                const unsigned int bytes = exinfo->length > at ? unsigned(exinfo->length - at) : 0u;
+                static_cast<SampleSoftware*>(sample)->setBufferData(const_cast<char*>(nameOrData) + at, bytes);
+                unsigned int frames = 0;
+                SoundI::getSamplesFromBytes(bytes, &frames, sample->m_nChannels, sample->m_eFormat);
+                sample->endAtData(wf.lengthpcm, frames);
             } else if (!(m & ZVON_MODE_OPEN_ONLY)) {
-                unsigned int got = 0;
-                if (decoded) {
-                    result = loadDecoded(static_cast<SampleSoftware*>(sample), codec, wf.lengthpcm, &got);
-                } else {
-                    // Compressed: the whole buffer's bytes (a codec that reports its file's size
-                    // rather than its data's ends the read early, which is fine; taking the data
-                    // offset off would cut the end of the data).
-                    result = sample->read(0, sized.lengthbytes, &got);
-                    if (result == ZVON_ERR_FILE_END) {
-                        result = ZVON_OK;
-                    }
-                    if (result == ZVON_OK) {
-                        endCompressedAtData(sample, codec, wf, got);
-                    }
-                }
-                if (codec->getFile() && codec->getFile()->getTransferFailure() != ZVON_OK) {
-                    // Data that ended because its transfer was cut short is not the whole sound,
-                    // whatever the codec made of the failed read.
-                    result = codec->getFile()->getTransferFailure();
-                }
+                result = loadData(static_cast<SampleSoftware*>(sample), wf, decoded);
                 if (result != ZVON_OK) {
                     if (parent) {
                         sample->m_pCodec = nullptr;

@@ -121,6 +121,23 @@ void SoundI::setFromWaveFormat(const ZVON_CODEC_WAVEFORMAT& wf)
     }
 }
 
+void SoundI::endAtData(unsigned int told, uint64_t held)
+{
+    const bool final = told != kUnknownLength && (!m_pCodec || (m_pCodec->m_nFlags & Codec::kFlagLengthKnown));
+    if (m_pCodec && final && held < told && m_pCodec->m_oState.numsubsounds == 0) {
+        // The codec's length is an estimate from here. The flag is the codec's, not a
+        // subsound's: in a bank the other samples keep their lengths (each meets its own data
+        // here as it is read).
+        m_pCodec->m_nFlags &= ~Codec::kFlagLengthKnown;
+    }
+    const unsigned int length = unsigned(std::min<uint64_t>(final ? std::min<uint64_t>(told, held) : held, 0xFFFFFFFEu));
+    const uint64_t loopEnd = uint64_t(m_nLoopStart) + m_nLoopLength;
+    if ((m_nLoopLength > 0 && loopEnd >= m_nLength) || loopEnd > length) {
+        m_nLoopLength = length > m_nLoopStart ? length - m_nLoopStart : 0;
+    }
+    m_nLength = length;
+}
+
 ZVON_RESULT SoundI::setPosition(unsigned int position, ZVON_TIMEUNIT)
 {
     m_nPosition = position;
@@ -356,15 +373,12 @@ ZVON_RESULT SoundI::loadSubSound(int index, ZVON_MODE mode)
     if (result != ZVON_OK) {
         return result;
     }
-    // Decoded, it is sized by the data it reads, as every loaded sample is (SoundCreator::loadDecoded):
-    // the subsound's stated length is a hint for its first size.
+    // It is sized by the data it reads, as every loaded sample is (SoundCreator::loadData): the
+    // subsound's stated length is a hint for its first size.
     const bool decoded = !(mode & (ZVON_MODE_CREATE_COMPRESSED | ZVON_MODE_OPEN_ONLY)) &&
                          !(wf.mode & ZVON_MODE_CREATE_COMPRESSED) && wf.format >= ZVON_SOUND_FORMAT_PCM8 &&
                          wf.format <= ZVON_SOUND_FORMAT_PCMFLOAT;
-    ZVON_CODEC_WAVEFORMAT sized = wf;
-    if (decoded) {
-        sized.lengthpcm = SoundCreator::firstDecodedFrames(wf.lengthpcm);
-    }
+    const ZVON_CODEC_WAVEFORMAT sized = (mode & ZVON_MODE_OPEN_ONLY) ? wf : SoundCreator::firstSize(m_pCodec, wf, decoded);
     SoundI* sample = nullptr;
     result = SoundCreator::createSample(SoundCreator::fromSystem(m_pSystem), mode, sized, &sample);
     if (result != ZVON_OK) {
@@ -380,15 +394,7 @@ ZVON_RESULT SoundI::loadSubSound(int index, ZVON_MODE mode)
     m_pCodec->reset();
     result = sample->seek(index, 0);
     if (result == ZVON_OK && !(mode & ZVON_MODE_OPEN_ONLY)) {
-        unsigned int frames = 0;
-        if (decoded) {
-            result = SoundCreator::loadDecoded(static_cast<SampleSoftware*>(sample), m_pCodec, wf.lengthpcm, &frames);
-        } else {
-            result = sample->read(0, wf.lengthpcm, &frames);
-        }
-        if (result == ZVON_ERR_FILE_END) {
-            result = ZVON_OK;
-        }
+        result = SoundCreator::loadData(static_cast<SampleSoftware*>(sample), wf, decoded);
         sample->m_nPosition = 0;
     }
     if (result == ZVON_OK) {

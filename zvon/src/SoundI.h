@@ -81,6 +81,15 @@ public:
 
     // Takes format, channels, rate, lengths, loop points, channel mask and name of a wave format.
     void setFromWaveFormat(const ZVON_CODEC_WAVEFORMAT& waveformat);
+    // Where the length told of a sound meets its data, whatever made the sound: a sample loaded
+    // whole or kept compressed, a subsound (at once or later), a stream, a song's or an
+    // instrument bank's sample. Its data gave `held` frames from the sound's start (decoded, or
+    // what its compressed blocks or frames decode to), and the sound ends there. A length told
+    // final (its codec holds kFlagLengthKnown, or no codec reads the sound) still ends it where it
+    // ends first; one the data falls short of gives way (the codec's length is an estimate from
+    // then on), an estimate gives way either way. A loop that ran to the end told runs to the new end; one past it is cut there.
+    // So no length a file claims makes silence, or cuts sound, the data does not hold.
+    void endAtData(unsigned int told, uint64_t held);
 
     virtual ZVON_RESULT getMemoryUsed(MemoryTracker* tracker);
     virtual bool isStream() const { return false; }

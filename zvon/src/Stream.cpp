@@ -133,7 +133,9 @@ ZVON_RESULT Stream::setPosition(unsigned int position, ZVON_TIMEUNIT unit)
         return ZVON_ERR_PLUGIN_MISSING;
     }
     bool looping = (m_nMode & (ZVON_MODE_LOOP_NORMAL | ZVON_MODE_LOOP_BIDI)) != 0;
-    if (unit == ZVON_TIMEUNIT_PCM && m_nLength != kUnknownLength) {
+    if (unit == ZVON_TIMEUNIT_PCM && m_nLength != kUnknownLength && position > 0) {
+        // The start is a place in every stream, one whose data holds nothing included (it plays
+        // nothing and ends).
         uint64_t last = looping ? uint64_t(m_nLoopStart) + m_nLoopLength - 1 : uint64_t(m_nLength) - 1;
         if (m_nLength == 0 || position > last) {
             return ZVON_ERR_INVALID_POSITION;
@@ -278,24 +280,18 @@ ZVON_RESULT Stream::fillPlain(SampleSoftware* ring, unsigned int& offset, unsign
             estimated = true;
             continue;
         }
-        if (lengthKnown && result == ZVON_ERR_FILE_END && m_nPosition < m_nLength) {
-            // The data ends before the length held final: it gives way (Codec::dataEnded), and
-            // the stream ends where its data does, adding no silence the file does not hold.
-            m_pCodec->dataEnded(m_nPosition, m_nLength);
-            lengthKnown = false;
-            estimated = true;
-        }
         bool passed = bounded && uint64_t(m_nPosition) > last;
         if (result == ZVON_ERR_FILE_END || passed || want == 0) {
             if (insideSentence) {
                 return ZVON_ERR_FILE_END;
             }
-            if (estimated && result == ZVON_ERR_FILE_END && m_nPosition > m_nLoopStart) {
-                // The data has told its length: a loop to the estimated end now ends there.
-                if (uint64_t(m_nLoopStart) + m_nLoopLength >= m_nLength) {
-                    m_nLoopLength = m_nPosition - m_nLoopStart;
-                }
-                m_nLength = m_nPosition;
+            if (result == ZVON_ERR_FILE_END && m_nLength != kUnknownLength && (estimated || m_nPosition < m_nLength)) {
+                // The data has told the length: the stream ends where it does, adding no silence
+                // the file does not hold, and a loop to the end told ends there (a length held
+                // final that the data falls short of gives way).
+                endAtData(m_nLength, m_nPosition);
+                lengthKnown = lengthKnown && (m_pCodec->m_nFlags & Codec::kFlagLengthKnown);
+                estimated = !lengthKnown;
             }
             const File* ended = m_pCodec->getFile();
             if (m_nLength == kUnknownLength && result == ZVON_ERR_FILE_END && looping && ended &&

@@ -35,6 +35,7 @@ const char* ZVON_ErrorString(ZVON_RESULT result)
     case ZVON_ERR_NET_UNKNOWN_HOST: return "host name could not be resolved";
     case ZVON_ERR_NET_WOULD_BLOCK: return "socket operation would block";
     case ZVON_ERR_NOT_READY: return "sound not ready";
+    case ZVON_ERR_NET_TOO_MANY_LOOKUPS: return "too many host name lookups unanswered";
     case ZVON_ERR_NO_OUTPUT: return "no output available";
     case ZVON_ERR_PLUGIN_MISSING: return "no such plug-in";
     case ZVON_ERR_DLS_BANK: return "instrument bank could not be opened";

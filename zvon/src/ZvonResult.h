@@ -38,6 +38,7 @@ enum ZVON_RESULT : int32_t {
     ZVON_ERR_NET_UNKNOWN_HOST = 54,
     ZVON_ERR_NET_WOULD_BLOCK = 55,
     ZVON_ERR_NOT_READY = 56,              // non-blocking open still running or failed
+    ZVON_ERR_NET_TOO_MANY_LOOKUPS = 57,   // a name not looked up: too many lookups unanswered
     ZVON_ERR_NO_OUTPUT = 63,
     ZVON_ERR_PLUGIN_MISSING = 68,         // no output, codec or DSP with that handle or type
     ZVON_ERR_DLS_BANK = 69,

@@ -153,7 +153,11 @@ UrlError WebError::frameLoadInterrupted()
 // A frame draws the page within its share of drawing work (PageStages): into a drawing of the
 // part shown, taken up again by the frames after until it is whole; meanwhile the last whole
 // drawing shows, moved as the page scrolled since. The share is the frame's, a pass of the run
-// loop: every drawing of the page in it (the surface's, a snapshot's) takes from the same share.
+// loop (whichever loop it is: a loop made anew counts its passes from 0 again): every drawing of
+// the page in it (the surface's, a snapshot's) takes from the same share. A snapshot stays as it
+// was taken (a web screen pushed or popped shows it): one that would not show the page as it is
+// now may take the shares of the frames after it too, PageStages::kSnapshotShares of them at most,
+// which those frames go without; one does so only once what an earlier one took is paid.
 class HtmlWebView::Canvas final : public View {
 public:
     explicit Canvas(HtmlWebView& owner) : m_owner(owner) { setOpaque(true); }
@@ -174,8 +178,11 @@ public:
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_rectangle(cr, 0, 0, wanted.w, wanted.h);
         cairo_fill(cr);
-        if (m_shown.surface != nullptr) {
-            cairo_set_source_surface(cr, m_shown.surface, m_shown.offset.x - wanted.offset.x, m_shown.offset.y - wanted.offset.y);
+        // The last whole drawing; a snapshot of a view that has none yet (its first page, its
+        // drawing past what the snapshot may take) shows what is drawn of the one under way.
+        const Drawing& shown = m_shown.surface == nullptr && m_bSnapshot ? m_drawing : m_shown;
+        if (shown.surface != nullptr) {
+            cairo_set_source_surface(cr, shown.surface, shown.offset.x - wanted.offset.x, shown.offset.y - wanted.offset.y);
             cairo_paint(cr);
         }
         cairo_restore(cr);
@@ -189,6 +196,14 @@ public:
     {
         m_nShareWork = work;
         m_nShareMicros = micros;
+    }
+    // What the page shows now, as the surface draws it, for a snapshot (owned by the caller).
+    cairo_surface_t* renderSnapshot()
+    {
+        m_bSnapshot = true;
+        cairo_surface_t* shown = renderContent();
+        m_bSnapshot = false;
+        return shown;
     }
     void touchesBegan(const TouchList& touches) override
     {
@@ -231,13 +246,56 @@ private:
             cairo_surface_destroy(m_drawing.surface);
             m_drawing = {};
         }
-        const uint64_t pass = RunLoop::current().passes();
-        if (pass != m_nPass) {
-            m_nPass = pass;
+        const RunLoop& loop = RunLoop::current();
+        const Frame frame{loop.id(), loop.passes()};
+        if (frame != m_frame) {
+            // A new frame, and its share, less what a snapshot took of it.
+            m_frame = frame;
             m_nWorkLeft = m_nShareWork;
             m_nMicrosLeft = m_nShareMicros;
+            for (auto [left, owed] : {std::pair{&m_nWorkLeft, &m_nWorkOwed}, {&m_nMicrosLeft, &m_nMicrosOwed}}) {
+                const int64_t paid = std::min(*left, *owed);
+                *left -= paid;
+                *owed -= paid;
+            }
             m_bCounted = false;
         }
+        drawShare(wanted);
+        if (m_bSnapshot && !m_shown.sameAs(wanted) && m_nWorkOwed == 0 && m_nMicrosOwed == 0 &&
+            (m_nShareWork > 0 || m_nShareMicros > 0)) {
+            // The frames after lend theirs; what is left of it is not owed.
+            const int64_t work = m_nShareWork * PageStages::kSnapshotShares;
+            const int64_t micros = m_nShareMicros * PageStages::kSnapshotShares;
+            m_nWorkLeft += work;
+            m_nMicrosLeft += micros;
+            drawShare(wanted);
+            const int64_t unusedWork = std::clamp<int64_t>(m_nWorkLeft, 0, work);
+            const int64_t unusedMicros = std::clamp<int64_t>(m_nMicrosLeft, 0, micros);
+            m_nWorkLeft -= unusedWork;
+            m_nMicrosLeft -= unusedMicros;
+            m_nWorkOwed = work - unusedWork;
+            m_nMicrosOwed = micros - unusedMicros;
+            // The frames it took are the drawing's, as those it drew in are: the page pays them
+            // for its next layout.
+            const auto framesOf = [](int64_t owed, int64_t share) { return share > 0 ? (owed + share - 1) / share : 0; };
+            const int64_t frames = std::max(framesOf(m_nWorkOwed, m_nShareWork), framesOf(m_nMicrosOwed, m_nShareMicros));
+            if (m_drawing.surface != nullptr)
+                m_drawing.frames += frames;
+            else if (m_shown.sameAs(wanted))
+                m_owner.m_nDrawFrames += frames;
+        }
+        // A drawing not whole yet counts too, once a frame: a page that changes every frame would
+        // otherwise be laid out again at each change, each new layout throwing away the drawing
+        // under way, and no drawing of it would ever come whole.
+        if (m_drawing.surface != nullptr && m_owedFrame != frame) {
+            m_owedFrame = frame;
+            ++m_owner.m_nDrawFramesOwed;
+        }
+        return wanted;
+    }
+    // Draws what is left of this frame's share of the drawing wanted.
+    void drawShare(const Drawing& wanted)
+    {
         const auto left = [this] {
             return (m_nShareWork <= 0 || m_nWorkLeft > 0) && (m_nShareMicros <= 0 || m_nMicrosLeft > 0);
         };
@@ -275,14 +333,6 @@ private:
             m_owner.m_nDrawFramesOwed = 0;
             m_shown = std::exchange(m_drawing, Drawing{});
         }
-        // A drawing not whole yet counts too, once a frame: a page that changes every frame would
-        // otherwise be laid out again at each change, each new layout throwing away the drawing
-        // under way, and no drawing of it would ever come whole.
-        if (m_drawing.surface != nullptr && m_nOwedPass != pass) {
-            m_nOwedPass = pass;
-            ++m_owner.m_nDrawFramesOwed;
-        }
-        return wanted;
     }
     void begin(const Drawing& wanted)
     {
@@ -300,11 +350,20 @@ private:
     Drawing m_drawing;  // the drawing under way; no surface when none
     int64_t m_nShareWork = PageStages::kDrawWorkPerFrame;     // a frame's share; 0 for no bound
     int64_t m_nShareMicros = PageStages::kDrawMicrosPerFrame;  // of processor time; 0 for no bound
-    uint64_t m_nPass = ~uint64_t{0};  // the run loop's pass (the frame) of the share left
+    // A frame: a pass of a run loop, which its id tells from the loops before it.
+    struct Frame {
+        uint64_t loop = 0;
+        uint64_t pass = ~uint64_t{0};
+        bool operator!=(const Frame& other) const { return loop != other.loop || pass != other.pass; }
+    };
+    Frame m_frame;                    // of the share left
     int64_t m_nWorkLeft = 0;          // of this frame's share
     int64_t m_nMicrosLeft = 0;
+    int64_t m_nWorkOwed = 0;          // of the next frames' shares, taken by a snapshot
+    int64_t m_nMicrosOwed = 0;
+    bool m_bSnapshot = false;         // drawn for a snapshot
     bool m_bCounted = false;          // this frame counted among those of the drawing under way
-    uint64_t m_nOwedPass = ~uint64_t{0};  // the frame last counted owed by a drawing not whole
+    Frame m_owedFrame;                // the frame last counted owed by a drawing not whole
 };
 
 // What the page's scripts reach of the web view.
@@ -1498,13 +1557,13 @@ Ref<Image> HtmlWebView::snapshot()
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cr = cairo_create(surface);
     const Point offset = m_pScroll->contentOffset();
-    // The page as its surface shows it: drawn within the frame's share, as the frame draws it
-    // (a page whose drawing takes several frames shows its last whole drawing). The surface still
-    // needs the compositor's drawing when it did.
+    // The page as its surface shows it, drawn within the frame's share and the next frames' the
+    // surface may take for a snapshot (a page whose drawing takes more shows its last whole
+    // drawing). The surface still needs the compositor's drawing when it did.
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     const bool bNeeded = m_pCanvas->needsDisplay();
-    if (cairo_surface_t* shown = m_pCanvas->renderContent()) {
+    if (cairo_surface_t* shown = m_pCanvas->renderSnapshot()) {
         cairo_set_source_surface(cr, shown, m_pCanvas->frame().origin.x - offset.x, m_pCanvas->frame().origin.y - offset.y);
         cairo_paint(cr);
         cairo_surface_destroy(shown);

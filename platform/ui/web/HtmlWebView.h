@@ -79,8 +79,10 @@ public:
     // work counted as it draws (PageStages: the drawing stage) and of the frame thread's processor
     // time, on the script clock, whichever is spent first; what is left is drawn in the frames
     // after, the last whole drawing showing meanwhile. Every drawing of the page takes from the
-    // frame's one share: its surface's, and a snapshot's, which shows the page as its surface does.
-    // 0 for no bound (a test's whole drawing of a page).
+    // frame's one share: its surface's, and a snapshot's, which shows the page as its surface does;
+    // a snapshot that would not show the page whole as it is may take the next frames' shares too
+    // (PageStages::kSnapshotShares), which they go without. A frame is a pass of the thread's run
+    // loop, whichever loop. 0 for no bound (a test's whole drawing of a page).
     void setDrawShare(int64_t work, int64_t micros);
     static constexpr int64_t kDefaultDrawWork = PageStages::kDrawWorkPerFrame;
     static constexpr int64_t kDefaultDrawMicros = PageStages::kDrawMicrosPerFrame;

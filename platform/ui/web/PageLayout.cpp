@@ -2,12 +2,12 @@
 // with Cairo, pictures come from the web view's picture source.
 #include "ui/web/PageLayout.h"
 
-#include "clock/Clock.h"
 #include "runloop/RunLoop.h"
 #include "ui/Font.h"
 #include "ui/web/CssNumbers.h"
 #include "ui/web/HtmlParse.h"
 #include "ui/web/PageDocument.h"
+#include "ui/web/PageDrawing.h"
 #include "ui/web/PageLayoutBudget.h"
 #include "ui/web/PageStages.h"
 #include "ui/web/PageTask.h"
@@ -167,7 +167,7 @@ struct PageFont {
 
 } // namespace
 
-class PageLayout::Container final : public litehtml::document_container {
+class PageLayout::Container final : public litehtml::document_container, private PageDrawing::Painter {
 public:
     explicit Container(ImageSource images) : m_images(std::move(images))
     {
@@ -229,12 +229,11 @@ public:
     // within the page are noted with the sizes they are drawn at (scalePictures()).
     void record()
     {
-        m_ops.clear();
+        m_drawing.clear();
         m_backgrounds.clear();
         m_borders.clear();
         m_texts.clear();
         m_markers.clear();
-        m_clips.clear();
         m_drawnPictures.clear();
         m_bRecording = true;
         struct Recording {
@@ -242,8 +241,10 @@ public:
             ~Recording() { c.m_bRecording = false; }
         } recording{*this};
         const litehtml::position all(-kRecordedReach, -kRecordedReach, 2 * kRecordedReach, 2 * kRecordedReach);
-        m_area = Rect{{0, 0}, {static_cast<double>(std::max(m_document->width(), m_nWidth) + 1), static_cast<double>(m_document->height() + 1)}};
+        m_drawing.setArea(Rect{{0, 0}, {static_cast<double>(std::max(m_document->width(), m_nWidth) + 1),
+                                        static_cast<double>(m_document->height() + 1)}});
         m_document->draw(0, 0, 0, &all);
+        m_drawing.finish();
     }
 
     void index(const litehtml::element::ptr& element)
@@ -273,100 +274,65 @@ public:
     {
         if (m_document == nullptr)
             return;
-        m_pShare = share;
-        m_bStopped = false;
-        m_nSinceClock = 0;
-        if (share != nullptr) {
-            share->work = 0;
-            share->spentMicros = 0;
-            share->complete = true;
-            share->reached = share->from;
-            if (share->clock != nullptr)
-                m_nStartMicros = share->clock->threadMicros();
-        }
         m_pCairo = cr;
-        m_area = Rect{{clip.origin.x + origin.x, clip.origin.y + origin.y}, clip.size};
-        // What the engine's own drawing was given as the part drawn: an operation of a text
-        // outside it is not drawn (one of a box is cut to the part drawn as it is drawn).
-        const litehtml::position area(static_cast<int>(std::floor(clip.origin.x + origin.x)),
-                                      static_cast<int>(std::floor(clip.origin.y + origin.y)),
-                                      static_cast<int>(std::ceil(clip.size.width)) + 1,
-                                      static_cast<int>(std::ceil(clip.size.height)) + 1);
-        const int dx = static_cast<int>(std::lround(origin.x));
-        const int dy = static_cast<int>(std::lround(origin.y));
-        const size_t from = share != nullptr ? static_cast<size_t>(std::min<uint64_t>(share->from.ops, m_ops.size())) : 0;
-        cairo_save(cr);
-        // The clips in force where the drawing goes on: those set before and not yet taken off.
-        std::vector<size_t> open;
-        for (size_t i = 0; i < from; ++i) {
-            if (m_ops[i].kind == OpKind::Clip)
-                open.push_back(m_ops[i].index);
-            else if (m_ops[i].kind == OpKind::Unclip && !open.empty())
-                open.pop_back();
-        }
-        for (const size_t clipAt : open)
-            pushClip(moved(m_clips[clipAt], dx, dy));
-        for (size_t i = from; i < m_ops.size() && !m_bStopped; ++i) {
-            m_nOp = i;
-            const DrawOp& op = m_ops[i];
-            switch (op.kind) {
-            case OpKind::Background: {
-                litehtml::background_paint bg = m_backgrounds[op.index];
-                bg.clip_box = moved(bg.clip_box, dx, dy);
-                bg.origin_box = moved(bg.origin_box, dx, dy);
-                bg.border_box = moved(bg.border_box, dx, dy);
-                bg.position_x = movedX(bg.position_x, dx);
-                bg.position_y = movedY(bg.position_y, dy);
-                paintBackground(cr, bg);
-                break;
-            }
-            case OpKind::Borders: {
-                const BordersOp& borders = m_borders[op.index];
-                paintBorders(cr, borders.borders, moved(borders.box, dx, dy));
-                break;
-            }
-            case OpKind::Text: {
-                const TextOp& text = m_texts[op.index];
-                const litehtml::position pos = moved(text.pos, dx, dy);
-                if (pos.does_intersect(&area))
-                    paintText(cr, text.text, text.font, text.colour, pos);
-                break;
-            }
-            case OpKind::Marker: {
-                litehtml::list_marker marker = m_markers[op.index];
-                marker.pos = moved(marker.pos, dx, dy);
-                paintMarker(cr, marker);
-                break;
-            }
-            case OpKind::Clip:
-                pushClip(moved(m_clips[op.index], dx, dy));
-                break;
-            case OpKind::Unclip:
-                popClip();
-                break;
-            }
-        }
-        if (m_bStopped && share != nullptr)
-            share->complete = false;
-        while (m_nClips > 0)
-            popClip();
-        cairo_restore(cr);
-        if (share != nullptr && share->clock != nullptr)
-            share->spentMicros = share->clock->threadMicros() - m_nStartMicros;
+        m_drawing.replay(cr, origin, clip, share, *this);
         m_pCairo = nullptr;
-        m_pShare = nullptr;
     }
 
-    // A coordinate recorded, where it is drawn: moved with the page, or one of a box fixed to the
-    // view, as the engine draws those.
-    static int movedX(int x, int dx) { return x >= kFixedMark / 2 ? x - kFixedMark : x + dx; }
-    static int movedY(int y, int dy) { return y >= kFixedMark / 2 ? y - kFixedMark : y + dy; }
+    // PageDrawing::Painter: an operation written down, drawn where it is drawn now.
+    void paint(const PageDrawing::Op& op, int dx, int dy) override
+    {
+        cairo_t* cr = m_pCairo;
+        switch (op.kind) {
+        case PageDrawing::OpKind::Background: {
+            const litehtml::background_paint& recorded = m_backgrounds[op.index];
+            // Looked at before it is copied (its addresses are strings).
+            double x = PageDrawing::movedX(recorded.clip_box.x, dx), y = PageDrawing::movedY(recorded.clip_box.y, dy);
+            double w = recorded.clip_box.width, h = recorded.clip_box.height;
+            if (!m_drawing.inArea(x, y, w, h))
+                break;
+            litehtml::background_paint bg = recorded;
+            bg.clip_box = moved(bg.clip_box, dx, dy);
+            bg.origin_box = moved(bg.origin_box, dx, dy);
+            bg.border_box = moved(bg.border_box, dx, dy);
+            bg.position_x = PageDrawing::movedX(bg.position_x, dx);
+            bg.position_y = PageDrawing::movedY(bg.position_y, dy);
+            paintBackground(cr, bg);
+            break;
+        }
+        case PageDrawing::OpKind::Borders: {
+            const BordersOp& borders = m_borders[op.index];
+            paintBorders(cr, borders.borders, moved(borders.box, dx, dy));
+            break;
+        }
+        case PageDrawing::OpKind::Text: {
+            const TextOp& text = m_texts[op.index];
+            const litehtml::position pos = moved(text.pos, dx, dy);
+            if (m_drawing.nearArea(boxOf(pos)))
+                paintText(cr, text.text, text.font, text.colour, pos);
+            break;
+        }
+        case PageDrawing::OpKind::Marker: {
+            litehtml::list_marker marker = m_markers[op.index];
+            marker.pos = moved(marker.pos, dx, dy);
+            paintMarker(cr, marker);
+            break;
+        }
+        case PageDrawing::OpKind::Clip:
+        case PageDrawing::OpKind::Unclip:
+            break;  // PageDrawing's
+        }
+    }
+
+    // A box recorded, where it is drawn: moved with the page, or one fixed to the view, as the
+    // engine draws those.
     static litehtml::position moved(litehtml::position pos, int dx, int dy)
     {
-        pos.x = movedX(pos.x, dx);
-        pos.y = movedY(pos.y, dy);
+        pos.x = PageDrawing::movedX(pos.x, dx);
+        pos.y = PageDrawing::movedY(pos.y, dy);
         return pos;
     }
+    static PageDrawing::Box boxOf(const litehtml::position& pos) { return {pos.x, pos.y, pos.width, pos.height}; }
 
     // Scales, once, each picture drawn smaller than it is to the size it is drawn at (the
     // drawing then copies it as it is, in time with the pixels it covers, where scaling it as it
@@ -413,66 +379,6 @@ public:
     }
     size_t scaledPictures() const { return m_scaled.size(); }
     size_t scaledBytes() const { return static_cast<size_t>(m_nScaledBytes); }
-
-    // Whether this frame's share is spent: the work counted so far, or the processor time the
-    // drawing has taken, read every so many operations and pieces of text (what the count
-    // misses, the clock does not).
-    bool spent()
-    {
-        if (m_pShare == nullptr)
-            return false;
-        if (m_bStopped || (m_pShare->share > 0 && m_pShare->work >= m_pShare->share))
-            return true;
-        if (m_pShare->micros <= 0 || m_pShare->clock == nullptr || ++m_nSinceClock < PageStages::kDrawOpsPerClockRead)
-            return false;
-        m_nSinceClock = 0;
-        return m_pShare->clock->threadMicros() - m_nStartMicros >= m_pShare->micros;
-    }
-    // The next look at the share reads the clock: what was just drawn may have cost far more
-    // than its count.
-    void readClockNext() { m_nSinceClock = PageStages::kDrawOpsPerClockRead; }
-    // Whether the drawing operation at m_nOp is drawn now: not once this frame's share is spent
-    // (it and all after it are left for the next frame). A text an earlier frame drew in part goes on
-    // from where it stopped (textAt, textPen; left as they are otherwise).
-    bool beginOp(size_t* textAt = nullptr, Font::Pen* textPen = nullptr)
-    {
-        if (m_pShare == nullptr)
-            return true;
-        const uint64_t op = m_nOp;
-        if (spent()) {
-            m_bStopped = true;
-            m_pShare->complete = false;
-            return false;
-        }
-        if (op == m_pShare->from.ops && m_pShare->from.textBytes > 0 && textAt != nullptr) {
-            *textAt = m_pShare->from.textBytes;
-            *textPen = m_pShare->from.textPen;
-        }
-        m_pShare->work += PageStages::kDrawOpWork;
-        m_pShare->reached = {op + 1, 0, {}};
-        return true;
-    }
-    // The work of an operation begun, as it is drawn: the pixels it covers, weighed by how
-    // they are drawn (in kWorkPerPixel-ths), and what else it does.
-    void charge(double weighedPixels, int64_t work = 0)
-    {
-        if (m_pShare != nullptr)
-            m_pShare->work += static_cast<int64_t>(std::max(0.0, weighedPixels) / PageStages::kWorkPerPixel) + work;
-    }
-    bool drawsOp(double weighedPixels)
-    {
-        if (!beginOp())
-            return false;
-        charge(weighedPixels);
-        return true;
-    }
-    // A text that stops here, this frame's share spent: the next frame goes on from there.
-    void stopInText(size_t textAt, const Font::Pen& textPen)
-    {
-        m_bStopped = true;
-        m_pShare->complete = false;
-        m_pShare->reached = {m_nOp, textAt, textPen};
-    }
 
     std::optional<Rect> boxOf(int number) const
     {
@@ -532,28 +438,16 @@ public:
         return numbers;
     }
 
-    // The part of the rectangle inside the area being drawn, with a pixel around it; false when
-    // none. Cairo's paths hold about 8 million pixels either way, and a page's boxes may lie and
-    // reach far beyond (a length may be millions of pixels): what is drawn is cut to the area
-    // first.
-    bool inArea(double& x, double& y, double& w, double& h) const
+    bool inArea(double& x, double& y, double& w, double& h) const { return m_drawing.inArea(x, y, w, h); }
+    // Whether an operation begun is drawn, its clips set: not when they leave nothing of it. Its
+    // work is then counted: the pixels it covers, weighed by how they are drawn (in
+    // kWorkPerPixel-ths).
+    bool drawsOp(double weighedPixels)
     {
-        const double left = std::max(x, m_area.origin.x - 1);
-        const double top = std::max(y, m_area.origin.y - 1);
-        const double right = std::min(x + w, m_area.origin.x + m_area.size.width + 1);
-        const double bottom = std::min(y + h, m_area.origin.y + m_area.size.height + 1);
-        if (!(right > left && bottom > top))
+        if (!m_drawing.shows())
             return false;
-        x = left;
-        y = top;
-        w = right - left;
-        h = bottom - top;
+        m_drawing.charge(weighedPixels);
         return true;
-    }
-    bool inArea(const litehtml::position& pos) const
-    {
-        double x = pos.x, y = pos.y, w = pos.width, h = pos.height;
-        return inArea(x, y, w, h);
     }
 
     // litehtml::document_container
@@ -593,54 +487,82 @@ public:
                    const litehtml::position& pos) override
     {
         if (m_bRecording && text != nullptr && font(handle) != nullptr)
-            addOp(OpKind::Text, m_texts, TextOp{text, handle, colour, pos});
+            addOp(PageDrawing::OpKind::Text, m_texts, TextOp{text, handle, colour, pos}, boxOf(pos));
     }
     void paintText(cairo_t* cr, std::string_view words, litehtml::uint_ptr handle, litehtml::web_color colour,
                    const litehtml::position& pos)
     {
         const PageFont* f = font(handle);
         double shownX = pos.x, shownY = pos.y, shownW = pos.width, shownH = pos.height;
-        const double descent = f != nullptr ? std::lround(f->font->descent()) : 0;
-        const double baseline = pos.bottom() - descent;
+        if (f == nullptr || !inArea(shownX, shownY, shownW, shownH) || !m_drawing.shows())
+            return;
+        const double baseline = pos.bottom() - std::lround(f->font->descent());
         size_t at = 0;  // the bytes of the text drawn
         Font::Pen pen = Font::Pen::at(pos.left(), baseline);
-        if (f == nullptr || !inArea(shownX, shownY, shownW, shownH) || !beginOp(&at, &pen))
-            return;
+        PageTextMask run;  // of the run under way, what earlier frames drew of it
+        m_drawing.resumeText(at, pen, run);
         if (at == 0)
-            charge(shownW * shownH * PageStages::kTextPixelWork);
+            m_drawing.charge(shownW * shownH * PageStages::kTextPixelWork);
         // A glyph's work grows with the pixels its face makes it of (a glyph not in the cache is
         // made whole, wherever it lands); one of a colour face is a picture scaled.
         const double size = f->font->pointSize();
         const int64_t glyphWork = PageStages::kGlyphWork +
                                   static_cast<int64_t>(size * size * PageStages::kGlyphPixelWork / PageStages::kWorkPerPixel);
         // Pieces of huge type hold fewer glyphs (one, at hundreds of pixels): a glyph made whole
-        // may cost far more than its count, and the clock is read after each such piece, so a
-        // frame draws no more than one past its share.
+        // may cost far more than its count, and the clock is read after each piece, so a frame
+        // draws no more than one such piece past its share.
         const int64_t pieceWork = glyphWork * PageStages::kColourGlyphFactor;
         const size_t glyphsPerPiece = static_cast<size_t>(
             std::clamp<int64_t>(PageStages::kPieceWork / pieceWork, 1, static_cast<int64_t>(PageStages::kGlyphsPerPiece)));
         cairo_save(cr);
         setColour(cr, colour);
+        // A run of one face drawn in several pieces has its glyphs' coverage laid together, added
+        // where their edges meet, and composited once, as Cairo lays the glyphs of one call: laid
+        // piece by piece, edges that overlap across a piece's end (italics, joined scripts, huge
+        // type) would be laid twice. Emoji are laid one by one in a call too.
+        bool bGathering = false;  // an alpha group pushed on the context gathers the run's pieces
+        const auto gather = [&] {
+            cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
+            if (run.coverage != nullptr) {
+                cairo_set_source(cr, run.coverage.get());
+                cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+                cairo_paint(cr);
+                run.coverage.reset();
+            }
+            cairo_set_source_rgba(cr, 0, 0, 0, 1);
+            cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
+            bGathering = true;
+        };
+        const auto gathered = [&] {
+            bGathering = false;
+            return std::shared_ptr<cairo_pattern_t>(cairo_pop_group(cr), cairo_pattern_destroy);
+        };
         // A piece at a time, each of one face (characters the face lacks, emoji and Chinese, from
         // the fallback faces), the pen going on from one to the next as it does in a line drawn
         // whole; a frame whose share is spent leaves the rest for the next.
-        for (bool bFirst = true; at < words.size(); bFirst = false) {
-            if (!bFirst && spent()) {
-                stopInText(at, pen);
+        Font::Piece piece = f->font->piece(words, at, glyphsPerPiece);
+        for (bool bFirst = true; piece.chars > 0; bFirst = false) {
+            if (!bFirst && m_drawing.spent()) {
+                if (bGathering)
+                    run.coverage = gathered();
+                m_drawing.stopInText(at, pen, std::move(run));
                 cairo_restore(cr);
                 return;
             }
-            const Font::Piece piece = f->font->piece(words, at, glyphsPerPiece);
-            at = piece.next;
-            if (piece.chars == 0)
-                break;
-            const int64_t work = PageStages::kRunWork + static_cast<int64_t>(piece.chars) *
-                                                            (piece.colour ? PageStages::kColourGlyphFactor : 1) * glyphWork;
-            charge(0, work);
+            Font::Piece next = f->font->piece(words, piece.next, glyphsPerPiece);
+            const bool bRunGoesOn = next.chars > 0 && next.font == piece.font;
+            if (!piece.colour && !bGathering && (bRunGoesOn || run.coverage != nullptr))
+                gather();
+            m_drawing.charge(0, PageStages::kRunWork + static_cast<int64_t>(piece.chars) *
+                                                           (piece.colour ? PageStages::kColourGlyphFactor : 1) * glyphWork);
             Font::showPiece(cr, piece, pen);
-            if (work >= PageStages::kPieceWork)
-                readClockNext();
+            at = piece.next;
+            if (bGathering && !bRunGoesOn)
+                cairo_mask(cr, gathered().get());
+            piece = std::move(next);
         }
+        if (bGathering)
+            cairo_mask(cr, gathered().get());
         const double width = pen.x - pos.left();
         const double thickness = std::max(1.0, std::round(f->font->pointSize() / 14.0));
         auto line = [&](double y) {
@@ -664,7 +586,8 @@ public:
             return;
         litehtml::list_marker kept = marker;
         kept.baseurl = nullptr;  // the engine's, not kept (a marker's picture is not drawn)
-        addOp(OpKind::Marker, m_markers, std::move(kept));
+        const PageDrawing::Box within = boxOf(kept.pos);
+        addOp(PageDrawing::OpKind::Marker, m_markers, std::move(kept), within);
     }
     void paintMarker(cairo_t* cr, const litehtml::list_marker& marker)
     {
@@ -712,7 +635,7 @@ public:
     {
         if (!m_bRecording)
             return;
-        addOp(OpKind::Background, m_backgrounds, bg);
+        addOp(PageDrawing::OpKind::Background, m_backgrounds, bg, boxOf(bg.clip_box));
         // A picture drawn within the page (or the view, where it is fixed to it), at the size it
         // is drawn at.
         const litehtml::position clip = moved(bg.clip_box, 0, 0);
@@ -802,7 +725,7 @@ public:
     void draw_borders(litehtml::uint_ptr, const litehtml::borders& borders, const litehtml::position& box, bool) override
     {
         if (m_bRecording)
-            addOp(OpKind::Borders, m_borders, BordersOp{borders, box});
+            addOp(PageDrawing::OpKind::Borders, m_borders, BordersOp{borders, box}, boxOf(box));
     }
     void paintBorders(cairo_t* cr, const litehtml::borders& borders, const litehtml::position& box)
     {
@@ -856,35 +779,18 @@ public:
     void set_clip(const litehtml::position& pos, const litehtml::border_radiuses&, bool, bool) override
     {
         if (m_bRecording)
-            addOp(OpKind::Clip, m_clips, pos);
+            m_drawing.clip(boxOf(pos));
     }
     void del_clip() override
     {
         if (m_bRecording)
-            m_ops.push_back({OpKind::Unclip, 0});
-    }
-    void pushClip(const litehtml::position& pos)
-    {
-        double x = pos.x, y = pos.y, w = pos.width, h = pos.height;
-        if (!inArea(x, y, w, h))
-            w = h = 0;  // clips everything
-        cairo_save(m_pCairo);
-        cairo_rectangle(m_pCairo, x, y, w, h);
-        cairo_clip(m_pCairo);
-        ++m_nClips;
-    }
-    void popClip()
-    {
-        if (m_nClips == 0)
-            return;
-        cairo_restore(m_pCairo);
-        --m_nClips;
+            m_drawing.unclip();
     }
     void get_client_rect(litehtml::position& client) const override
     {
         // While the drawing is written down, the view lies at kFixedMark: what is fixed to it is
         // drawn there, and so told apart.
-        const int at = m_bRecording ? kFixedMark : 0;
+        const int at = m_bRecording ? PageDrawing::kFixedMark : 0;
         client = litehtml::position(at, at, m_nWidth, m_nViewportHeight);
     }
     std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t* tag, const litehtml::string_map&,
@@ -924,15 +830,8 @@ private:
     int m_nWidth = 1;
     int m_nViewportHeight = 1;
     cairo_t* m_pCairo = nullptr;  // while drawing
-    Rect m_area;                  // the part being drawn, in the drawing's coordinates (page plus origin)
-    int m_nClips = 0;
     // The page's drawing operations in the engine's order (record()), each an entry of its kind's
     // table; coordinates as the engine gave them, a page's (or kFixedMark on, a view's).
-    enum class OpKind : uint8_t { Background, Borders, Text, Marker, Clip, Unclip };
-    struct DrawOp {
-        OpKind kind;
-        uint32_t index;  // into the kind's table
-    };
     struct BordersOp {
         litehtml::borders borders;
         litehtml::position box;
@@ -944,28 +843,20 @@ private:
         litehtml::position pos;
     };
     template <class T>
-    void addOp(OpKind kind, std::vector<T>& table, T op)
+    void addOp(PageDrawing::OpKind kind, std::vector<T>& table, T op, const PageDrawing::Box& drawnWithin)
     {
-        m_ops.push_back({kind, static_cast<uint32_t>(table.size())});
+        m_drawing.add(kind, static_cast<uint32_t>(table.size()), drawnWithin);
         table.push_back(std::move(op));
     }
-    // Where boxes fixed to the view are drawn while the drawing is written down, and how far
-    // from the page's origin its operations are written down at all: a page's lengths are
-    // clamped to 2^24 pixels (CssNumbers), and its boxes lie within some times that.
-    static constexpr int kFixedMark = 1 << 28;
+    // How far from the page's origin its operations are written down at all: a page's lengths
+    // are clamped to 2^24 pixels (CssNumbers), and its boxes lie within some times that.
     static constexpr int kRecordedReach = 1 << 29;
-    std::vector<DrawOp> m_ops;
+    PageDrawing m_drawing;  // the operations' order and clips; their entries are in the tables below
     std::vector<litehtml::background_paint> m_backgrounds;
     std::vector<BordersOp> m_borders;
     std::vector<TextOp> m_texts;
     std::vector<litehtml::list_marker> m_markers;
-    std::vector<litehtml::position> m_clips;
     bool m_bRecording = false;  // record() runs: the engine's drawing is written down
-    PageDrawShare* m_pShare = nullptr;  // borrowed while drawing within a share
-    uint64_t m_nOp = 0;                 // the operation being drawn
-    bool m_bStopped = false;            // this drawing's share is spent: nothing more is drawn
-    int64_t m_nStartMicros = 0;         // the share's clock when this drawing began
-    int m_nSinceClock = 0;              // spent() asked since the clock was read
     std::set<std::tuple<std::string, int, int>> m_drawnPictures;  // (URL, width, height) recorded, till scaled
     std::map<std::tuple<std::string, int, int>, cairo_surface_t*> m_scaled;  // owned copies at those sizes
     int64_t m_nScaledBytes = 0;

@@ -17,6 +17,7 @@
 #include <vector>
 
 typedef struct _cairo cairo_t;
+typedef struct _cairo_pattern cairo_pattern_t;
 
 namespace platform {
 class Clock;
@@ -51,20 +52,30 @@ struct PageLayoutResult {
     std::vector<std::string> missingImages;
 };
 
+// Of a text a frame left within a run of one face drawn in several pieces: the coverage of the
+// run's glyphs drawn so far, laid together as Cairo lays the glyphs of one call (their edges
+// added, not laid over each other), to be composited in the text's colour once the run ends.
+struct PageTextMask {
+    std::shared_ptr<cairo_pattern_t> coverage;  // an alpha group as it was popped; null for none
+};
+
 // Where a drawing of a page that takes several frames stopped: the drawing operations done
 // whole, in the page's order, and within the next, a text, how far it was drawn.
 struct PageDrawPlace {
     uint64_t ops = 0;       // operations drawn whole
     size_t textBytes = 0;   // of the next operation, a text, its bytes drawn; 0 when none
     Font::Pen textPen;      // where it goes on, in the drawing's coordinates
+    PageTextMask textMask;  // of its run under way, what is drawn of it
 };
 
 // A drawing of a page that may take several frames: each frame draws its share of the work, in
 // the page's order, and the next takes up where it stopped (PageStages: the drawing stage). Work
-// is counted as it is drawn: each box, border or picture by the pixels it covers within the area
-// drawn, a text by its pixels, its runs of faces and its glyphs, every operation by a fixed cost
-// besides; and the drawing thread's processor time is read as it goes. The share is spent when
-// either is: the work counted, or the processor time.
+// is counted as it is drawn: every operation replayed (a clip and its end too, in every stacking
+// level's pass) by a fixed cost, each box, border or picture besides by the pixels it covers
+// within the area drawn, a text by its pixels, its runs of faces and its glyphs; and the drawing
+// thread's processor time is read before each operation and piece of text. The share is spent
+// when either is, the work counted or the processor time, and the frame stops there, no more
+// than one operation or piece past it.
 struct PageDrawShare {
     PageDrawPlace from;   // what earlier frames drew, passed over
     int64_t share = 0;    // the work this frame may do; 0 for no bound

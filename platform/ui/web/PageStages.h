@@ -31,21 +31,28 @@
 //                                    it is drawn at, within the layout's limits: a step a copy, its
 //                                    bytes held by the layout, kMaxScaledSourcePixels read for all
 //                                    its copies and kMaxScaledBytes kept.
-//  drawing    frame thread           kDrawWorkPerFrame a frame, counted as it is drawn: each box,
-//                                    text, border or picture costs the pixels it covers within the
-//                                    part drawn, weighed by how it is drawn, plus kDrawOpWork; a
+//  drawing    frame thread           kDrawWorkPerFrame a frame, counted as it is drawn: every
+//                                    operation replayed (a box, text, border, picture, marker, a
+//                                    clip or its end, in every pass of every stacking level; a
+//                                    stretch of them none of which lands in the part drawn, as
+//                                    one) costs kDrawOpWork, and what it draws the pixels it
+//                                    covers within the part drawn, weighed by how it is drawn; a
 //                                    text besides its runs of faces (kRunWork) and its glyphs
 //                                    (kGlyphWork and their size), drawn kGlyphsPerPiece at most at
 //                                    a time; and kDrawMicrosPerFrame of the frame thread's
-//                                    processor time, read as it draws: whichever is spent first
-//                                    ends the frame's share. Every drawing of the page in a frame
-//                                    takes from that one share (its surface's, a snapshot's: a
-//                                    push or pop of its screen). What a frame cannot draw is left
-//                                    for the next frames, a text going on from the piece it
-//                                    stopped at (the page drawn before shows until the drawing
-//                                    is whole); a page whose drawing takes n frames pays n frames of
-//                                    layout units for its next layout (while none has come whole,
-//                                    the frames its drawings have taken so far).
+//                                    processor time, its clock read before every operation and
+//                                    piece of text: whichever is spent first ends the frame's
+//                                    share, no more than one operation or piece past it. Every
+//                                    drawing of the page in a frame takes from that one share (its
+//                                    surface's, a snapshot's: a push or pop of its screen); a
+//                                    snapshot that would not show the page as it is may take the
+//                                    next kSnapshotShares frames' shares too, which they go without.
+//                                    What a frame cannot draw is left for the next frames, a text
+//                                    going on from the piece it stopped at (the page drawn before
+//                                    shows until the drawing is whole); a page whose drawing takes
+//                                    n frames pays n frames of layout units for its next layout
+//                                    (while none has come whole, the frames its drawings have taken
+//                                    so far).
 //  leaving    frame thread           at once, whichever way the page is left (a link, its script,
 //                                    history Back, the view gone): its layout and its pictures'
 //                                    fetches and decodes are dropped, those waiting never run and
@@ -115,11 +122,16 @@ struct PageStages {
     static constexpr int64_t kColourGlyphFactor = 4;
     // The frame thread's processor time a frame may spend drawing, whatever the count says: what
     // the count misses (glyphs made for the first time, some 20 us each, a box's own cost) is
-    // caught by the clock, read every kDrawOpsPerClockRead operations or pieces of text (a read
-    // costs a microsecond or two). A screen of distinct Han letters, each made for the first
-    // time, takes 5 to 10 ms: an ordinary page's first drawing comes whole in one frame.
+    // caught by the clock, read before every operation replayed and every piece of text (a read
+    // costs a third of a microsecond or so). A screen of distinct Han letters, each made for the
+    // first time, takes 5 to 10 ms: an ordinary page's first drawing comes whole in one frame.
     static constexpr int64_t kDrawMicrosPerFrame = 16'000;
-    static constexpr int kDrawOpsPerClockRead = 4;
+    // A snapshot stays as it was taken: one that would not show the page as it is (its drawing
+    // not whole in the frame's share: a page just laid out, drawn for the first time in the
+    // process, in a slow build) may take the shares of the next frames too, this many at most,
+    // and shows the page whole once they do; those frames go without (the page's drawing waits
+    // for them), and no snapshot takes more while any is owed.
+    static constexpr int kSnapshotShares = 8;
 };
 
 } // namespace platform::ui

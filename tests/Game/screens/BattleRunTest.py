@@ -6,7 +6,10 @@ run ended by SIGTERM, SIGINT or SIGHUP (headless or in a window) saves its battl
 and with a sound server that stopped answering), a pipe named as any output holds no run and loses
 no battle, nor does any kind of file named for the sound (a terminal nobody reads among them), the
 X server going away mid-battle ends the run with the battle saved, output that a reader leaves early or
-that cannot be written (a pipe, a closed descriptor, a full disk) loses no battle, damaged enemy sheets are said once and
+that cannot be written (a pipe, a closed descriptor, a full disk, a file at its size limit) loses no battle, nor does
+a reader that never reads holding the run in its last print until it is killed (also with another program holding the
+saved data a moment over the end; a hold that outlasts the end is named lost before that print), one signal to end
+ends such a run, its output said cut short, damaged enemy sheets are said once and
 the battle starts,
 a malformed map script is said with its line, and bad values or options without --battle are
 refused with the usage and exit status 2."""
@@ -15,6 +18,7 @@ import fcntl
 import os
 import pty
 import re
+import resource
 import shutil
 import signal
 import sqlite3
@@ -478,10 +482,11 @@ class BattleRunTest(unittest.TestCase):
 
     def test_output_a_reader_leaves_or_that_cannot_be_written_loses_no_battle(self):
         """Standard output read by a program that stops after one byte (`| head -c 1`), by one that
-        left before reading (`| true`), closed as the game starts (`>&-`), or /dev/full: the battle
-        (its one command, the archers: 392 bytes scrambled) is stored, and the run ends with status 1,
-        saying in one line that its output was cut short. The battle line is printed as the run
-        ends, after the reader left: the head has ended before the run is told to end."""
+        left before reading (`| true`), closed as the game starts (`>&-`), /dev/full, or a file
+        already at the run's file-size limit (`ulimit -f`, appended to with `>>`): the battle (its
+        one command, the archers: 392 bytes scrambled) is stored, and the run ends with status 1,
+        saying in one line that its output was cut short and why. The battle line is printed as the
+        run ends, after the reader left: the head has ended before the run is told to end."""
         script = self.write_taps("readers", START + BUILD_ARCHERS)
         env = dict(os.environ)
         env.pop("RAVELMOOR_AUDIO_OUTPUT", None)
@@ -529,10 +534,25 @@ class BattleRunTest(unittest.TestCase):
                                         stderr=subprocess.PIPE, text=True, timeout=120, env=env)
             return result.returncode, result.stderr
 
+        # A limit far above what the saved data needs: only the output meets it.
+        limited = os.path.join(self.work, "limited-output.txt")
+        limit = 1 << 20
+
+        def file_at_its_size_limit(data):
+            with open(limited, "wb") as f:
+                f.write(b"." * limit)
+            with open(limited, "ab") as appended:
+                result = subprocess.run(command(data, ["--frames", "300"]), cwd=self.work, stdout=appended,
+                                        stderr=subprocess.PIPE, text=True, timeout=120, env=env,
+                                        preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)))
+            self.assertEqual(os.path.getsize(limited), limit)
+            return result.returncode, result.stderr
+
         cases = [("| head -c 1", head_of_one_byte, "(a pipe): Broken pipe"),
                  ("| true", left_before_reading, "(a pipe): Broken pipe"),
                  ("a closed descriptor", closed, "(closed when the program started)"),
-                 ("/dev/full", full_disk, "(/dev/full): No space left on device")]
+                 ("/dev/full", full_disk, "(/dev/full): No space left on device"),
+                 ("a file at its size limit", file_at_its_size_limit, "(%s): File too large" % limited)]
         for name, run, place in cases:
             with self.subTest(output=name):
                 data = os.path.join(self.work, "readers-%d-data" % cases.index((name, run, place)))
@@ -542,6 +562,171 @@ class BattleRunTest(unittest.TestCase):
                 complaints = [line for line in said.splitlines() if "standard output" in line]
                 self.assertEqual(len(complaints), 1, said)
                 self.assertIn("ravelmoor: cannot write all of standard output " + place, complaints[0])
+
+    @staticmethod
+    def waits_writing_to_standard_output(pid):
+        """Whether the process's main thread waits in a write to its standard output, a pipe with no
+        room: /proc names the call it waits in (its first argument the descriptor) and where the
+        kernel holds it. None where /proc does not tell."""
+        try:
+            with open("/proc/%d/syscall" % pid) as f:
+                call = f.read().split()
+            with open("/proc/%d/wchan" % pid) as f:
+                where = f.read()
+        except FileNotFoundError:
+            return False  # the process has ended
+        except OSError:
+            return None
+        return len(call) > 1 and call[1] == "0x1" and "pipe_write" in where
+
+    # The first line of every run, which the pipe of run_into_an_unread_pipe has room for.
+    FIRST_LINE = b"ApplicationDidFinsihLaunching\n"
+
+    def run_into_an_unread_pipe(self, name, end, hold=None, told_to_end_at=None):
+        """Runs the battle (its one command, the archers) with standard output a pipe whose room holds
+        only the run's first line, read by nobody, its reader never leaving, and sends the run the
+        signal `end` once /proc shows it waiting in a write to standard output: its last print, the
+        battle line, waits there for good. With told_to_end_at the run is first told to end (SIGTERM)
+        once that frame is photographed, and meets the full pipe at its end. With hold another
+        program holds the saved data's write lock from before the run (reads go on): "for good",
+        until the run has ended; "brief", over the run's two saves, each time letting go as the run
+        says it keeps the save for later: the battle's start (the hold taken again once that save
+        is written) and its end. Returns whether the run waited in that print, whether it ended
+        within 10 s of the signal, its status, what it said on stderr, what reached the pipe after
+        what was there and the data folder; every run that did not end is killed."""
+        script = self.write_taps(name, START + BUILD_ARCHERS)
+        data = os.path.join(self.work, name + "-data")
+        env = dict(os.environ)
+        env.pop("RAVELMOOR_AUDIO_OUTPUT", None)
+        args = [PROGRAM, "--headless", "--virtual-clock", "--seed", "5", "--battle", "0", "--input", script,
+                "--data-dir", data]
+        if told_to_end_at is None:
+            # Held briefly, the run goes on well past its first save: the hold is taken again meanwhile.
+            args += ["--frames", "600" if hold == "brief" else "300"]
+        else:
+            marker = os.path.join(self.work, name + "-marker.png")
+            args += ["--frames", "100000", "--screenshot-at", "%d=%s" % (told_to_end_at, marker)]
+        holder = None
+        if hold:
+            made = subprocess.run([PROGRAM, "--headless", "--virtual-clock", "--frames", "1", "--data-dir", data],
+                                  cwd=self.work, capture_output=True, text=True, timeout=120, env=env)
+            self.assertEqual(made.returncode, 0, made.stderr)
+            holder = sqlite3.connect(os.path.join(data, "userdefaults.sqlite"), isolation_level=None,
+                                     check_same_thread=False)
+            holder.execute("BEGIN IMMEDIATE")
+        read_end, write_end = os.pipe()
+        said = []
+        let_go = []
+        waiting = ended = False
+        try:
+            fcntl.fcntl(write_end, 1031, 4096)  # F_SETPIPE_SZ: the least a pipe holds, a page
+            filler = b"." * (fcntl.fcntl(write_end, 1032) - len(self.FIRST_LINE))  # F_GETPIPE_SZ
+            os.write(write_end, filler)
+            game = subprocess.Popen(args, cwd=self.work, stdout=write_end, stderr=subprocess.PIPE, text=True, env=env)
+            os.close(write_end)
+            write_end = None
+
+            def hear():
+                for line in iter(game.stderr.readline, ""):
+                    said.append(line)
+                    if hold != "brief":
+                        continue
+                    # Let go as the run says so, at once: at its end, well within the end's wait.
+                    if holder.in_transaction and "saved data: cannot write" in line:
+                        holder.execute("ROLLBACK")
+                        let_go.append(line)
+                    elif len(let_go) == 1 and "are written now" in line:
+                        holder.execute("BEGIN IMMEDIATE")
+
+            reader = threading.Thread(target=hear, daemon=True)
+            reader.start()
+            try:
+                deadline = time.monotonic() + 300
+                if told_to_end_at is not None:
+                    while game.poll() is None and time.monotonic() < deadline and not os.path.exists(marker):
+                        time.sleep(0.05)
+                    game.send_signal(signal.SIGTERM)
+                while game.poll() is None and time.monotonic() < deadline:
+                    waiting = self.waits_writing_to_standard_output(game.pid)
+                    if waiting is None:
+                        self.skipTest("/proc does not tell what a process waits in")
+                    if waiting:
+                        break
+                    time.sleep(0.05)
+                if waiting:
+                    game.send_signal(end)
+                # A run that ends by itself as told, or at the signal, ends at once: the limit is
+                # there for a run held for good.
+                try:
+                    game.wait(timeout=10)
+                    ended = True
+                except subprocess.TimeoutExpired:
+                    pass
+            finally:
+                game.kill()
+                game.wait()
+                reader.join(10)
+                game.stderr.close()
+            os.set_blocking(read_end, False)
+            arrived = b""
+            try:
+                while True:
+                    chunk = os.read(read_end, 65536)
+                    if not chunk:
+                        break
+                    arrived += chunk
+            except BlockingIOError:
+                pass
+        finally:
+            os.close(read_end)
+            if write_end is not None:
+                os.close(write_end)
+            if holder:
+                holder.close()
+        self.assertEqual(arrived[:len(filler)], filler)
+        if hold == "brief":
+            self.assertEqual(len(let_go), 2, "the hold did not meet both saves: " + "".join(said))
+        return waiting, ended, game.returncode, "".join(said), arrived[len(filler):], data
+
+    def test_a_run_held_for_good_in_its_last_print_has_saved_its_battle(self):
+        """A run whose last print, the battle line, waits for good in a pipe nobody reads, killed there
+        (SIGKILL): the battle is saved before anything is printed at the end, and so is what the
+        store kept for later, with the end's short wait for another program's hold; nothing but the
+        first line reached the pipe. With no hold, and with a hold of the saved data that another
+        program lets go of just after the run saved its battle at its end, the battle (392 bytes
+        scrambled) is stored; a hold that outlasts the end's wait loses it, and that is said before
+        the print."""
+        for hold in (None, "brief", "for good"):
+            with self.subTest(hold=hold):
+                waiting, _, _, said, arrived, data = self.run_into_an_unread_pipe(
+                    "unread-%s" % (hold or "free").replace(" ", "-"), signal.SIGKILL, hold=hold)
+                self.assertTrue(waiting, "the run never waited in its last print: " + said)
+                self.assertEqual(arrived, self.FIRST_LINE)
+                if hold == "for good":
+                    self.assertNotEqual(self.battle_in_file(data), 392, said)
+                    self.assertIn('are lost (database is locked): "game_campaign"', said)
+                else:
+                    self.assertEqual(self.battle_in_file(data), 392, said)
+                    self.assertNotIn("lost", said)
+
+    def test_one_signal_to_end_ends_a_run_its_last_print_holds_saying_so(self):
+        """One SIGTERM, SIGINT or SIGHUP sent to a run held for good in its last print (a pipe nobody
+        reads), or one SIGTERM that ended the run mid-battle before its end met that pipe: the run
+        ends (within 10 s; held, it would never end), the battle stored, with status 1 and one line
+        saying that its output was cut short and why; the battle line never reached the pipe."""
+        cases = [("SIGTERM", None), ("SIGINT", None), ("SIGHUP", None), ("SIGTERM", 400)]
+        for signal_name, told_to_end_at in cases:
+            with self.subTest(signal=signal_name, told_to_end_at=told_to_end_at):
+                name = "cut-%s-%s" % (signal_name, told_to_end_at)
+                waiting, ended, status, said, arrived, data = self.run_into_an_unread_pipe(
+                    name, getattr(signal, signal_name), told_to_end_at=told_to_end_at)
+                self.assertTrue(ended, "the run never ended (waiting in its last print: %s): %s" % (waiting, said))
+                self.assertEqual(self.battle_in_file(data), 392, said)
+                self.assertEqual(status, 1, said)
+                complaints = [line for line in said.splitlines() if "standard output" in line]
+                self.assertEqual(complaints, ["ravelmoor: cannot write all of standard output (a pipe): its reader "
+                                              "is not reading, and a signal asked the program to end"], said)
+                self.assertEqual(arrived, self.FIRST_LINE)
 
     def test_an_enemy_sheet_that_cannot_load_is_said_once_and_the_battle_starts(self):
         resources = os.path.join(self.work, "resources")

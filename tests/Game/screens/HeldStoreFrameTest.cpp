@@ -2,10 +2,11 @@
 // read it keeps open) and all through the run: the frame thread never waits for it before the
 // store's end. SQLite's sleeps on the frame thread are counted by a VFS that sees every one,
 // whichever busy handler asks for it: none from the launch to the first frame (the social client's
-// first value written among it), none in the frames after it, none in the last saves and the
-// client's end; the store's close, with values still to write, waits once, bounded, well under a
-// second in all (the time its sleeps asked for, not the clock's). What the store could not take is
-// named as lost, and the run fails.
+// first value written among it), none in the frames after it; the store's end, with values still
+// to write, waits once, bounded, well under a second in all (the time its sleeps asked for, not
+// the clock's): its try as the run ends, before anything is printed at the end, and its close
+// after the client's end share that wait. What the store could not take is named as lost, and the
+// run fails.
 #include "../../support/SleepCountingVfs.h"
 #include "../../support/StoreHolder.h"
 #include "../../support/WaitUntil.h"
@@ -76,11 +77,11 @@ TEST_P(HeldStoreFrames, TheFrameThreadWaitsForItNotBeforeTheFirstFrameNorInItsFr
         EXPECT_EQ(testing_support::SleepCountingVfs::sleepsHere(), nBefore) << "waits in the splash's frames";
         delegate.handleEvent(platform::HostEvent::at(platform::HostEvent::QUIT, 0, 0));
         delegate.finishRun();
-        EXPECT_EQ(testing_support::SleepCountingVfs::sleepsHere(), nBefore) << "waits in the run's last saves";
+        // The end's try: a wait for the hold to end, not one try.
+        EXPECT_GT(testing_support::SleepCountingVfs::sleepsHere(), nBefore) << "no wait as the run ends";
     }
     const std::string said = testing::internal::GetCapturedStderr();
-    // The store's close: a wait for the hold to end, not one try, and a bounded one.
-    EXPECT_GT(testing_support::SleepCountingVfs::sleepsHere(), nBefore) << "no wait at the store's close\n" << said;
+    // With the store's close, a bounded one.
     EXPECT_LE(testing_support::SleepCountingVfs::microsSleptHere() - nMicrosBefore,
               uint64_t{platform::SqliteKeyValueStore::FINAL_WAIT_MS} * 1000)
         << "waits at the end of the run\n" << said;

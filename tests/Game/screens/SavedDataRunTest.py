@@ -190,8 +190,9 @@ class SavedDataRunTest(unittest.TestCase):
 
     def test_a_store_held_as_a_run_ends_is_said_as_the_file_holds_it(self):
         # A battle under way; another program takes the store, then SIGTERM ends the run, which
-        # saves the battle. The holder lets go once the run says the save is still not written
-        # after its last try, so that the store's end may write it after all.
+        # saves the battle. The holder lets go once the run says what its end's try (with the end's
+        # short wait) could not write, so that the store's close could still write it: what was
+        # said lost stays lost, and what the run says is what the file holds.
         data, _ = self.seasoned_folder("ending")
         marker = os.path.join(self.work, "battle-300.png")
         game, reader = self.start(data, ["--battle", "0", "--screenshot-at", "300=" + marker],
@@ -201,9 +202,9 @@ class SavedDataRunTest(unittest.TestCase):
             self.wait_until(game, lambda: os.path.exists(marker), "frame 300 was never photographed")
             holder = self.hold(data)
             game.send_signal(signal.SIGTERM)
-            self.wait_until(game, lambda: any("tried once more" in line or "could not all be written" in line
+            self.wait_until(game, lambda: any("are lost" in line or "could not all be written" in line
                                               for line in self.said),
-                            "the run never said that its saves wait")
+                            "the run never said what its saves became")
         finally:
             if holder is not None:
                 holder.close()

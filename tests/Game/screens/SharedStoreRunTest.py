@@ -10,11 +10,19 @@ folder; the store, read by this process with Python's sqlite3 module, is the ora
     never read the store before the hold, so what the answer replaced cannot be known (SQLite lets
     no read through a hold of every lock); the answer is written over what the game first finds,
     the run says so once, and ends with status 0.
-  - A folder whose stores another program wrote in SQLite's PERSIST, TRUNCATE or WAL journal mode
-    (leaving a journal that holds nothing to replay, or the file turned to WAL with that program's
-    connection left open, idle): a start of the game, a battle and the offline tool's runs use the
+  - A folder whose stores (the saved data, the keychain and the offline store) another program
+    wrote, leaving beside each what SQLite leaves: no journal, the empty journal of TRUNCATE mode,
+    the journal PERSIST mode zeroes in place, the file turned to WAL with that program's connection
+    left open, idle, or, that program killed (kill -9) in the middle of a later write, a log with
+    frames never committed and its index, or a hot journal. The folder is named by its real name,
+    through a symbolic link on the way, or is the default folder under a HOME reached through a
+    link. A start of the game, a battle and the offline tool's runs (an unlock among them) use the
     stores as they are, each ending with status 0 and naming nothing lost; the other program's
-    values stay, and the battle is stored.
+    committed values stay, its killed write is rolled back by our programs (the stores then read
+    by a connection that could roll nothing back), the battle and the unlock are stored. CI runs
+    four of these (a hot journal in the default folder under a HOME reached through a link, the
+    others by the folder's real name; the store's own tests take a link on the way with every
+    state); RAVELMOOR_SHARED_STORE_EXHAUSTIVE=1 runs every state by every name of the folder.
   - Ordinary starts and quits, and battles, beside a loop of vudarovod-offline runs on the same
     folder: every run of either ends with status 0 and names nothing lost, and the counters the
     game raises hold every raise (a start and a battle here; RAVELMOOR_SHARED_STORE_EXHAUSTIVE=1
@@ -41,6 +49,12 @@ EXHAUSTIVE = os.environ.get("RAVELMOOR_SHARED_STORE_EXHAUSTIVE") == "1"
 
 APPROVAL = "userdefault.VudaRovodUserOptionUserVarodApproval"
 SESSIONS = "userdefault.VudaRovodUserStatNumberOfGameSessions"
+# What another program leaves beside a store, by name: the journal mode it wrote in, and whether it
+# then closed its connection, kept it open, or was killed in the middle of a later write.
+STATES = {"no journal": ("DELETE", "closed"), "TRUNCATE": ("TRUNCATE", "closed"), "PERSIST": ("PERSIST", "closed"),
+          "WAL, its connection open": ("WAL", "open"), "WAL, killed mid-write": ("WAL", "killed"),
+          "hot journal": ("DELETE", "killed")}
+FOLDER_KINDS = ["by its real name", "through a link on the way", "the default folder under a HOME reached through a link"]
 # A battle started from the command line: the loader's picture, then the introduction.
 BATTLE_TAPS = [(20, 240, 160), (100, 240, 160)]
 
@@ -61,10 +75,11 @@ class SharedStoreRunTest(unittest.TestCase):
             db.close()
         return data
 
-    def game(self, data, answer, frames, battle=False):
-        """Starts the game's run on the folder; returns the process (stderr piped)."""
-        args = [PROGRAM, "--headless", "--virtual-clock", "--seed", "3", "--data-dir", data, "--social-approval", answer,
-                "--frames", str(frames)]
+    def game(self, data, answer, frames, battle=False, home=None):
+        """Starts the game's run on the folder (with home given, on the default folder under that
+        HOME instead); returns the process (stderr piped)."""
+        args = [PROGRAM, "--headless", "--virtual-clock", "--seed", "3", "--social-approval", answer,
+                "--frames", str(frames)] + (["--data-dir", data] if home is None else [])
         if battle:
             script = os.path.join(self.work, "battle.taps")
             with open(script, "w") as f:
@@ -72,6 +87,9 @@ class SharedStoreRunTest(unittest.TestCase):
             args += ["--battle", "0", "--input", script]
         env = dict(os.environ)
         env.pop("RAVELMOOR_AUDIO_OUTPUT", None)
+        if home is not None:
+            env.pop("XDG_DATA_HOME", None)
+            env["HOME"] = home
         return subprocess.Popen(args, cwd=self.work, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, env=env)
 
     @staticmethod
@@ -89,8 +107,8 @@ class SharedStoreRunTest(unittest.TestCase):
         process.stderr.close()
         return process.returncode, "".join(said)
 
-    def run_alone(self, data, answer, frames, battle=False):
-        process = self.game(data, answer, frames, battle)
+    def run_alone(self, data, answer, frames, battle=False, home=None):
+        process = self.game(data, answer, frames, battle, home)
         said, reader = self.read_stderr(process)
         return self.finish(process, said, reader)
 
@@ -140,37 +158,93 @@ class SharedStoreRunTest(unittest.TestCase):
         self.assertEqual(said.count("was saved while another program held"), 1, said)
         self.assertNotIn("lost", said)
 
-    def test_stores_another_program_wrote_in_any_journal_mode_are_used_as_they_are(self):
-        for mode in ("PERSIST", "TRUNCATE", "WAL"):
-            with self.subTest(mode=mode):
-                data = self.folder("mode-" + mode.lower())
-                # A first start, and the offline tool's first run, which makes the keychain.
-                status, words = self.run_alone(data, "yes", 160)
+    def reached(self, kind, name):
+        """A seasoned data folder named for the case, and how the programs reach it: the folder by
+        its real name, the name the runs are given (the default folder's under the HOME, for the
+        game, where home is not None), and that HOME."""
+        if kind == "by its real name":
+            data = self.folder(name)
+            return data, data, None
+        if kind == "through a link on the way":
+            data = self.folder(os.path.join(name + "-real", "data"))
+            os.symlink(os.path.join(self.work, name + "-real"), os.path.join(self.work, name + "-link"))
+            return data, os.path.join(self.work, name + "-link", "data"), None
+        data = self.folder(os.path.join(name + "-home", ".local", "share", "ravelmoor"))
+        home = os.path.join(self.work, name + "-home-link")
+        os.symlink(os.path.join(self.work, name + "-home"), home)
+        return data, os.path.join(home, ".local", "share", "ravelmoor"), home
+
+    def leave(self, path, state, write, killed_write):
+        """Another program commits `write` to the store at path and leaves beside it what the
+        state says: its connection closed in a journal mode, or kept open in WAL mode (returned, to
+        be closed after the runs), or killed (kill -9, the sqlite3 tool in a process of its own) in
+        the middle of `killed_write`, which is too large for its cache and so reaches the file."""
+        mode, ending = STATES[state]
+        if ending != "killed":
+            other = sqlite3.connect(path, isolation_level=None, timeout=30)
+            self.assertEqual(other.execute("PRAGMA journal_mode=" + mode).fetchone()[0].upper(), mode)
+            other.execute(write)
+            if ending == "open":
+                return other
+            other.close()
+            return None
+        tool = subprocess.Popen(["sqlite3", "-batch", path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True)
+        try:
+            tool.stdin.write("PRAGMA journal_mode=%s;\n%s;\nPRAGMA cache_size=10;\nBEGIN;\n%s;\n.print ready\n" %
+                             (mode, write, killed_write))
+            tool.stdin.flush()
+            answers = [tool.stdout.readline().strip() for _ in range(2)]
+            self.assertEqual(answers, [mode.lower(), "ready"])
+        finally:
+            tool.kill()
+            tool.wait()
+            tool.stdin.close()
+            tool.stdout.close()
+        left = [suffix for suffix in ("-journal", "-wal", "-shm") if os.path.exists(path + suffix)]
+        self.assertEqual(left, ["-wal", "-shm"] if mode == "WAL" else ["-journal"], "what the killed program left")
+        return None
+
+    def test_stores_another_program_left_in_any_journal_state_are_used_as_they_are_by_any_name_of_the_folder(self):
+        if EXHAUSTIVE:
+            cases = [(kind, state) for kind in FOLDER_KINDS for state in STATES]
+        else:
+            cases = [("by its real name", "TRUNCATE"), ("by its real name", "PERSIST"),
+                     ("by its real name", "WAL, its connection open"),
+                     ("the default folder under a HOME reached through a link", "hot journal")]
+        # Each store's other program: a value it commits, and the write it is killed in.
+        stores = {"userdefaults.sqlite": ("INSERT OR REPLACE INTO entries VALUES ('other.note', CAST('s1' AS BLOB))",
+                                          "INSERT OR REPLACE INTO entries VALUES ('other.killed', zeroblob(400000))",
+                                          "SELECT count(*) FROM entries WHERE key = 'other.note'",
+                                          "SELECT count(*) FROM entries WHERE key = 'other.killed'"),
+                  "keychain.sqlite": ("INSERT OR REPLACE INTO items VALUES ('other', 'other', 'other', 0, x'01')",
+                                      "INSERT OR REPLACE INTO items VALUES ('other', 'other', 'killed', 0, zeroblob(400000))",
+                                      "SELECT count(*) FROM items WHERE security_domain = 'other' AND account = 'other'",
+                                      "SELECT count(*) FROM items WHERE account = 'killed'"),
+                  os.path.join("Documents", "varod_offline"): (
+                      "INSERT OR REPLACE INTO users VALUES (900, 'other', NULL)",
+                      "INSERT OR REPLACE INTO users VALUES (901, zeroblob(400000), NULL)",
+                      "SELECT count(*) FROM users WHERE id = 900", "SELECT count(*) FROM users WHERE id = 901")}
+        for n, (kind, state) in enumerate(cases):
+            with self.subTest(folder=kind, state=state):
+                data, given, home = self.reached(kind, "case%d" % n)
+                # A first start, and the offline tool's first run, which makes the keychain and its store.
+                status, words = self.run_alone(given, "yes", 160, home=home)
                 self.assertEqual(status, 0, words[-3000:])
-                first = subprocess.run([OFFLINE_TOOL, "--data-dir", data, "--user", "7", "open"], capture_output=True,
+                first = subprocess.run([OFFLINE_TOOL, "--data-dir", given, "--user", "7", "open"], capture_output=True,
                                        text=True, timeout=120)
                 self.assertEqual(first.returncode, 0, first.stderr)
-                writes = {"userdefaults.sqlite": ("INSERT OR REPLACE INTO entries VALUES ('other.note', CAST('s1' AS BLOB))",
-                                                  "SELECT value FROM entries WHERE key = 'other.note'"),
-                          "keychain.sqlite": ("INSERT OR REPLACE INTO items VALUES ('other', 'other', 'other', 0, x'01')",
-                                              "SELECT value FROM items WHERE security_domain = 'other'")}
+                before = SeasonedStore.stored(data)
                 others = []
-                for name, (write, _) in writes.items():
-                    other = sqlite3.connect(os.path.join(data, name), isolation_level=None, timeout=30)
-                    self.assertEqual(other.execute("PRAGMA journal_mode=" + mode).fetchone()[0].upper(), mode)
-                    other.execute(write)
-                    others.append(other)
                 try:
-                    if mode != "WAL":
-                        for other in others:
-                            other.close()
-                        for name in writes:
-                            self.assertTrue(os.path.exists(os.path.join(data, name + "-journal")) or mode == "TRUNCATE",
-                                            name)
-                    before = SeasonedStore.stored(data)
-                    runs = [self.run_alone(data, "yes", 160), self.run_alone(data, "yes", 300, battle=True)]
-                    for verb in ("open", "pending", "list"):
-                        result = subprocess.run([OFFLINE_TOOL, "--data-dir", data, "--user", "7", verb],
+                    for name, (write, killed_write, _, _) in stores.items():
+                        other = self.leave(os.path.join(data, name), state, write, killed_write)
+                        if other is not None:
+                            others.append(other)
+                    runs = [self.run_alone(given, "yes", 160, home=home),
+                            self.run_alone(given, "yes", 300, battle=True, home=home)]
+                    for verb in (["open"], ["unlock", "5"], ["pending"], ["list"]):
+                        result = subprocess.run([OFFLINE_TOOL, "--data-dir", given, "--user", "7"] + verb,
                                                 capture_output=True, text=True, timeout=120)
                         runs.append((result.returncode, result.stderr))
                     for status, words in runs:
@@ -179,13 +253,23 @@ class SharedStoreRunTest(unittest.TestCase):
                 finally:
                     for other in others:
                         other.close()
+                # Read by connections that roll nothing back: what a killed program left half written
+                # was rolled back by the runs (else the read fails), its committed value kept.
+                for name, (_, _, committed, killed) in stores.items():
+                    kept = sqlite3.connect("file:%s?mode=ro" % os.path.join(data, name), uri=True, timeout=30)
+                    try:
+                        self.assertEqual(kept.execute("PRAGMA integrity_check").fetchall(), [("ok",)], name)
+                        self.assertEqual(kept.execute(committed).fetchone()[0], 1, name)
+                        self.assertEqual(kept.execute(killed).fetchone()[0], 0, name)
+                        if name.endswith("varod_offline"):
+                            unlocked = kept.execute("SELECT count(*) FROM unlocked_achievements WHERE user_id = 7 AND "
+                                                    "achievement_definition_id = 5").fetchone()[0]
+                            self.assertEqual(unlocked, 1)
+                    finally:
+                        kept.close()
                 after = SeasonedStore.stored(data)
                 self.assertGreaterEqual(int(after[SESSIONS][1:]), int(before[SESSIONS][1:]))
                 self.assertNotEqual(after["game_campaign"], before["game_campaign"], "the battle saved nothing")
-                for name, (_, read) in writes.items():
-                    kept = sqlite3.connect(os.path.join(data, name), timeout=30)
-                    self.assertIsNotNone(kept.execute(read).fetchone(), name)
-                    kept.close()
 
     def test_ordinary_starts_and_battles_beside_the_offline_tool_lose_nothing_and_fail_nothing(self):
         runs = [False] * 50 + [True] * 10 if EXHAUSTIVE else [False, True]

@@ -4,6 +4,7 @@ checks what it prints and what the store holds, read with the sqlite3 tool.
 
 Usage: OfflineToolTest.py PATH_TO_VUDAROVOD_OFFLINE [unittest arguments]"""
 import concurrent.futures
+import fcntl
 import os
 import shutil
 import sqlite3
@@ -12,6 +13,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 
 TOOL = sys.argv.pop(1)
@@ -272,6 +274,48 @@ class OfflineToolTest(unittest.TestCase):
         # Free again, the same run saves them, and the next run without --user finds the user.
         self.assertEqual(self.run_tool("--user", "42", "unlock", "6"), ["pending 6"])
         self.assertEqual(self.run_tool("unlock", "7"), ["pending 7"])
+
+    def test_settings_the_client_could_not_save_are_named_before_an_output_nobody_reads_holds_the_run(self):
+        # The user defaults held by another program for the whole run, and standard output a pipe
+        # whose room is taken, read by nobody, its reader never leaving: the run's output waits
+        # there for good (the run is killed once /proc shows it waiting in that write). The saved
+        # data ends before the output does, so the settings it could not save are named lost by then.
+        self.assertEqual(self.run_tool("open"), VERSIONS)
+        hold = self.hold("EXCLUSIVE", os.path.join(self.dir, "userdefaults.sqlite"))
+        read_end, write_end = os.pipe()
+        said = []
+        waiting = False
+        try:
+            fcntl.fcntl(write_end, 1031, 4096)  # F_SETPIPE_SZ: the least a pipe holds, a page
+            os.write(write_end, b"." * fcntl.fcntl(write_end, 1032))  # F_GETPIPE_SZ: all of it taken
+            tool = subprocess.Popen([TOOL, "--data-dir", self.dir, "--user", "42", "unlock", "5"], stdout=write_end,
+                                    stderr=subprocess.PIPE, text=True)
+            os.close(write_end)
+            write_end = None
+            reader = threading.Thread(target=lambda: said.extend(iter(tool.stderr.readline, "")), daemon=True)
+            reader.start()
+            try:
+                deadline = time.monotonic() + 60
+                while not waiting and tool.poll() is None and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                    try:
+                        with open("/proc/%d/syscall" % tool.pid) as f, open("/proc/%d/wchan" % tool.pid) as g:
+                            call, where = f.read().split(), g.read()
+                    except OSError:
+                        break  # it has ended
+                    waiting = len(call) > 1 and call[1] == "0x1" and "pipe_write" in where
+            finally:
+                tool.kill()
+                tool.wait()
+                reader.join(10)
+                tool.stderr.close()
+        finally:
+            hold.release()
+            os.close(read_end)
+            if write_end is not None:
+                os.close(write_end)
+        self.assertTrue(waiting, "the run never waited in writing its output: " + "".join(said))
+        self.assertIn("userdefaults.sqlite and are lost (database is locked)", "".join(said))
 
     def test_secrets_the_keychain_could_not_take_fail_the_run_and_the_kept_ones_stay(self):
         # The client's keychain held by another program for the whole run: the secrets the client

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -145,6 +146,50 @@ TEST(ProgramStartTest, AFileSizeLimitIsAFullDiskHereAndItsOwnSignalInAProgramSta
     ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status << ": " << contents(errors);
     EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
     EXPECT_EQ(contents(theirs).size(), 1024u);
+}
+
+// Output into a file that meets the run's file-size limit: each line flushed as it is printed (as a
+// line-buffered output does), the failure of that flush unread, so that nothing is left to flush at
+// the end. The one line that says the output was cut short gives the reason all the same, whether
+// the file was at its limit as the run started (written at its end, or appended to) or a line
+// crossed the limit.
+TEST(ProgramStartTest, OutputCutShortByAFileSizeLimitIsNamedWithItsReason)
+{
+    struct Case {
+        const char* m_pName;
+        size_t m_nAlready; // bytes in the file as the run starts; the limit is 1024
+        bool m_bAppend;
+    };
+    for (const Case& c : {Case{"at its limit, written at its end", 1024, false}, Case{"at its limit, appended to", 1024, true},
+                          Case{"crossed by a line", 1000, false}}) {
+        SCOPED_TRACE(c.m_pName);
+        const std::string errors = freshPath("limit-output-errors");
+        const std::string out = freshPath("limit-output");
+        {
+            std::ofstream already(out, std::ios::binary);
+            already << std::string(c.m_nAlready, 'x');
+        }
+        const int status = inChild(errors, [&out, &c] {
+            platform::meetFileSizeLimitAsFullDisk();
+            const int fd = ::open(out.c_str(), O_WRONLY | (c.m_bAppend ? O_APPEND : 0));
+            if (fd < 0 || ::lseek(fd, 0, SEEK_END) < 0 || ::dup2(fd, 1) < 0)
+                return 111;
+            ::close(fd);
+            const rlimit limit = {1024, RLIM_INFINITY};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 112;
+            std::printf("a line of the run's own output\n");
+            std::fflush(stdout); // as each line is, nobody looking at how it went
+            return platform::finishStandardOutput(0);
+        });
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << contents(errors);
+        EXPECT_EQ(contents(out).size(), 1024u);
+        const std::string said = contents(errors);
+        EXPECT_NE(said.find("cannot write all of standard output (" + out + "): " + std::strerror(EFBIG) + "\n"),
+                  std::string::npos)
+            << said;
+    }
 }
 
 } // namespace

@@ -144,45 +144,131 @@ TEST(JournalModesTest, WhatAnotherProgramLeavesInAnyJournalModeIsValid)
     }
 }
 
-// A folder of any name holds the saved data, whatever another program left beside the file:
-// one reached through a path that begins with "//" (as a home of "/" makes the default folder's),
-// and one whose name holds "?", "#", "%" and a space. (A path that began with "//" was read as
-// naming a host: the journals could not be judged, and the saved data was off on every run.)
+// What another program leaves beside the file after its commit of "other.note" in a journal mode:
+// closed (nothing, an empty journal, one zeroed in place, a file in write-ahead mode), or killed in
+// the middle of a later write, too large for its cache, that reached the file (a hot journal to roll
+// back, or a log with frames never committed and its index). Each left state checked as it stands.
+void leaveBeside(const std::string& file, const char* pMode, bool bKilled)
+{
+    SqliteShell other(file);
+    const std::string answer = joined(other.run(std::string("PRAGMA journal_mode = ") + pMode + ";\n"
+                                                "INSERT OR REPLACE INTO entries VALUES ('other.note', CAST('s1' AS BLOB));"));
+    ASSERT_EQ(answer.find("rror"), std::string::npos) << answer;
+    if (!bKilled)
+        return;
+    const std::string began = joined(other.run("PRAGMA cache_size = 10;\nBEGIN;\n"
+                                               "INSERT OR REPLACE INTO entries VALUES ('other.killed', zeroblob(400000));"));
+    ASSERT_EQ(began, "");
+    other.kill();
+    const bool bWal = std::string(pMode) == "WAL";
+    for (const char* pSuffix : {"-journal", "-wal", "-shm"})
+        ASSERT_EQ(fs::exists(file + pSuffix), bWal ? std::string(pSuffix) != "-journal" : std::string(pSuffix) == "-journal")
+            << pSuffix;
+}
+
+// A folder of any name holds the saved data, whatever another program left beside the file (in
+// each journal mode, closed or killed in the middle of a write): one reached by its real name, one
+// through a path that begins with "//" (as a home of "/" makes the default folder's), and one
+// through a symbolic link on the way (a data folder or a home kept on another disk), each named
+// plainly or with "?", "#", "%" and a space. The store rolls back what a killed program left half
+// written: the file, read afterwards by a connection that could roll nothing back (read-only), holds
+// the committed values and not the killed write. (A path that began with "//" was read as naming a
+// host, and a journal beside a folder reached through a link could not be judged: the saved data
+// was off on every run, and a hot journal was never rolled back.)
 TEST(JournalModesTest, AFolderOfAnyNameHoldsTheSavedData)
 {
     platform::HoldWait::FrameThread frameThread;
+    enum class Reach { AS_NAMED, THROUGH_DOUBLE_SLASH, THROUGH_A_LINK };
     for (const char* pName : {"plain", "what?#%20 now"}) {
-        for (const bool bDoubleSlash : {false, true}) {
-            for (const char* pMode : {"DELETE", "PERSIST"}) {
-                SCOPED_TRACE(std::string(pName) + (bDoubleSlash ? ", reached through //" : "") + ", " + pMode);
-                Folder folder;
-                const fs::path inner = folder.m_path / pName;
-                fs::create_directory(inner);
-                fs::permissions(inner, fs::perms::owner_all, fs::perm_options::replace);
-                const std::string reached = (bDoubleSlash ? "/" : "") + inner.string();
-                std::string error;
-                testing::internal::CaptureStderr();
-                {
+        for (const Reach reach : {Reach::AS_NAMED, Reach::THROUGH_DOUBLE_SLASH, Reach::THROUGH_A_LINK}) {
+            for (const char* pMode : {"DELETE", "TRUNCATE", "PERSIST", "WAL"}) {
+                for (const bool bKilled : {false, true}) {
+                    SCOPED_TRACE(std::string(pName) +
+                                 (reach == Reach::THROUGH_DOUBLE_SLASH ? ", reached through //"
+                                  : reach == Reach::THROUGH_A_LINK     ? ", reached through a link on the way"
+                                                                       : "") +
+                                 ", " + pMode + (bKilled ? ", the other program killed mid-write" : ""));
+                    Folder folder;
+                    const fs::path inner = folder.m_path / pName;
+                    fs::create_directory(inner);
+                    fs::permissions(inner, fs::perms::owner_all, fs::perm_options::replace);
+                    fs::create_directory_symlink(folder.m_path, folder.m_path / "way");
+                    const std::string reached = reach == Reach::THROUGH_DOUBLE_SLASH ? "/" + inner.string()
+                                                : reach == Reach::THROUGH_A_LINK     ? (folder.m_path / "way" / pName).string()
+                                                                                     : inner.string();
+                    std::string error;
+                    testing::internal::CaptureStderr();
+                    {
+                        auto pStore = SqliteKeyValueStore::openInDirectory(reached, &error);
+                        ASSERT_NE(pStore, nullptr) << error << testing::internal::GetCapturedStderr();
+                        EXPECT_TRUE(pStore->put("profile", bytesOf("first")));
+                        EXPECT_TRUE(pStore->close());
+                    }
+                    const std::string file = (inner / SqliteKeyValueStore::FILE_NAME).string();
+                    leaveBeside(file, pMode, bKilled);
+                    if (HasFatalFailure()) {
+                        testing::internal::GetCapturedStderr();
+                        return;
+                    }
                     auto pStore = SqliteKeyValueStore::openInDirectory(reached, &error);
                     ASSERT_NE(pStore, nullptr) << error << testing::internal::GetCapturedStderr();
-                    EXPECT_TRUE(pStore->put("profile", bytesOf("first")));
+                    bool bFailed = true;
+                    EXPECT_EQ(pStore->read("profile", bFailed), bytesOf("first"));
+                    EXPECT_FALSE(bFailed);
+                    EXPECT_TRUE(pStore->put("profile", bytesOf("second")));
                     EXPECT_TRUE(pStore->close());
+                    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+                    EXPECT_EQ(entriesOf(file),
+                              (std::map<std::string, Bytes>{{"profile", bytesOf("second")}, {"other.note", bytesOf("s1")}}));
                 }
-                const std::string file = (inner / SqliteKeyValueStore::FILE_NAME).string();
-                SqliteShell(file).run(std::string("PRAGMA journal_mode = ") + pMode +
-                                      ";\nINSERT OR REPLACE INTO entries VALUES ('other.note', CAST('s1' AS BLOB));");
-                auto pStore = SqliteKeyValueStore::openInDirectory(reached, &error);
-                ASSERT_NE(pStore, nullptr) << error << testing::internal::GetCapturedStderr();
-                bool bFailed = true;
-                EXPECT_EQ(pStore->read("profile", bFailed), bytesOf("first"));
-                EXPECT_FALSE(bFailed);
-                EXPECT_TRUE(pStore->put("profile", bytesOf("second")));
-                EXPECT_TRUE(pStore->close());
-                EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-                EXPECT_EQ(entriesOf(file),
-                          (std::map<std::string, Bytes>{{"profile", bytesOf("second")}, {"other.note", bytesOf("s1")}}));
             }
         }
+    }
+}
+
+// A store another program holds as it opens, in a folder reached through a link on the way, that
+// program's journal beside the file (an empty one, or one zeroed in place): the store opens, its
+// judging and set-up waiting for the hold to end, and is set up then (the journals looked at again,
+// by the name the store was opened by); the value saved meanwhile is stored, nothing named lost.
+TEST(JournalModesTest, AStoreHeldAsItOpensInAFolderReachedThroughALinkIsSetUpOnceLetGo)
+{
+    platform::HoldWait::FrameThread frameThread;
+    for (const char* pMode : {"TRUNCATE", "PERSIST"}) {
+        SCOPED_TRACE(pMode);
+        Folder folder;
+        const fs::path real = folder.m_path / "data";
+        fs::create_directory(real);
+        fs::create_directory_symlink(folder.m_path, folder.m_path / "way");
+        const std::string reached = (folder.m_path / "way" / "data").string();
+        const std::string file = (real / SqliteKeyValueStore::FILE_NAME).string();
+        testing::internal::CaptureStderr();
+        {
+            auto pStore = SqliteKeyValueStore::openInDirectory(real.string());
+            ASSERT_NE(pStore, nullptr) << testing::internal::GetCapturedStderr();
+            EXPECT_TRUE(pStore->put("profile", bytesOf("first")));
+            EXPECT_TRUE(pStore->close());
+        }
+        SqliteShell other(file);
+        const std::string held = joined(other.run(std::string("PRAGMA journal_mode = ") + pMode + ";\n"
+                                                  "INSERT OR REPLACE INTO entries VALUES ('other.note', CAST('s1' AS BLOB));\n"
+                                                  "BEGIN EXCLUSIVE;"));
+        std::string error;
+        auto pStore = SqliteKeyValueStore::openInDirectory(reached, &error);
+        const bool bAtOnce = pStore && pStore->put("profile", bytesOf("second"));
+        const std::string committed = joined(other.run("COMMIT;"));
+        other.close();
+        const bool bFlushed = pStore && pStore->flush(false);
+        const bool bClosed = pStore && pStore->close();
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_NE(pStore, nullptr) << error << said;
+        EXPECT_EQ(held, std::string(pMode) == "TRUNCATE" ? "truncate\n" : "persist\n");
+        EXPECT_EQ(committed, "");
+        EXPECT_FALSE(bAtOnce) << "kept while the other program holds the file\n" << said;
+        EXPECT_TRUE(bFlushed) << said;
+        EXPECT_TRUE(bClosed) << said;
+        EXPECT_NE(said.find("is held by another program"), std::string::npos) << said;
+        EXPECT_EQ(said.find("lost"), std::string::npos) << said;
+        EXPECT_EQ(entriesOf(file), (std::map<std::string, Bytes>{{"profile", bytesOf("second")}, {"other.note", bytesOf("s1")}}));
     }
 }
 

@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -472,32 +476,46 @@ TEST(SqliteStoreRivalsTest, AReadAfterTheCloseSaysTheStoreIsClosed)
     EXPECT_EQ(said.find("out of memory"), std::string::npos) << said;
 }
 
-// On the frame thread the store's close is the one wait a quit makes for another program's hold:
-// a wait indeed (not a single try), bounded by FINAL_WAIT_MS in all, as counted from the sleeps it
-// asks SQLite for; what it still could not write is named lost, and the file keeps its block.
-TEST(SqliteStoreRivalsTest, TheCloseOnTheFrameThreadWaitsForAHoldOnceAndBriefly)
+// On the frame thread the store's end is the one wait a quit makes for another program's hold: its
+// close, or its try before the program's last words (flushAtEnd) and then its close, together. A
+// wait indeed (not a single try), bounded by FINAL_WAIT_MS in all, as counted from the sleeps it
+// asks SQLite for; what it still could not write is named lost once (by the try, which gives it
+// up: the close still answers false for it), a write made after the try is kept and named by the
+// close, and the file keeps its block.
+TEST(SqliteStoreRivalsTest, TheEndOnTheFrameThreadWaitsForAHoldOnceAndBriefly)
 {
     testing_support::SleepCountingVfs::install();
     platform::HoldWait::FrameThread frameThread;
     for (const char* pHold : {"EXCLUSIVE", "IMMEDIATE"}) {
-        SCOPED_TRACE(pHold);
-        RivalFolder folder;
-        auto pStore = openStore(folder);
-        ASSERT_TRUE(pStore->put("a", std::vector<uint8_t>{1}));
-        OtherProgram other(folder.file());
-        other.hold(pHold);
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(pStore->put("a", std::vector<uint8_t>{2})) << "kept: the frame thread does not wait";
-        const uint64_t nSleepsBefore = testing_support::SleepCountingVfs::sleepsHere();
-        const uint64_t nMicrosBefore = testing_support::SleepCountingVfs::microsSleptHere();
-        EXPECT_FALSE(pStore->close());
-        const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_GT(testing_support::SleepCountingVfs::sleepsHere(), nSleepsBefore) << "no wait at the close\n" << said;
-        EXPECT_LE(testing_support::SleepCountingVfs::microsSleptHere() - nMicrosBefore,
-                  uint64_t{SqliteKeyValueStore::FINAL_WAIT_MS} * 1000)
-            << said;
-        EXPECT_NE(said.find("are lost (database is locked): \"a\""), std::string::npos) << said;
-        EXPECT_EQ(other.blockOf("a"), (std::vector<uint8_t>{1}));
+        for (const bool bTriedFirst : {false, true}) {
+            SCOPED_TRACE(std::string(pHold) + (bTriedFirst ? ", the end's try, then the close" : ", the close alone"));
+            RivalFolder folder;
+            auto pStore = openStore(folder);
+            ASSERT_TRUE(pStore->put("a", std::vector<uint8_t>{1}));
+            OtherProgram other(folder.file());
+            other.hold(pHold);
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(pStore->put("a", std::vector<uint8_t>{2})) << "kept: the frame thread does not wait";
+            const uint64_t nSleepsBefore = testing_support::SleepCountingVfs::sleepsHere();
+            const uint64_t nMicrosBefore = testing_support::SleepCountingVfs::microsSleptHere();
+            if (bTriedFirst) {
+                EXPECT_FALSE(pStore->flushAtEnd());
+                EXPECT_TRUE(pStore->unwrittenKeys().empty()) << "given up";
+                EXPECT_FALSE(pStore->put("b", std::vector<uint8_t>{3})) << "kept after the try";
+            }
+            EXPECT_FALSE(pStore->close());
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_GT(testing_support::SleepCountingVfs::sleepsHere(), nSleepsBefore) << "no wait at the end\n" << said;
+            EXPECT_LE(testing_support::SleepCountingVfs::microsSleptHere() - nMicrosBefore,
+                      uint64_t{SqliteKeyValueStore::FINAL_WAIT_MS} * 1000)
+                << said;
+            const std::string lostA = "are lost (database is locked): \"a\"";
+            const size_t nAt = said.find(lostA);
+            EXPECT_NE(nAt, std::string::npos) << said;
+            EXPECT_EQ(said.find(lostA, nAt + 1), std::string::npos) << "named twice\n" << said;
+            EXPECT_EQ(said.find("are lost (database is locked): \"b\"") != std::string::npos, bTriedFirst) << said;
+            EXPECT_EQ(other.blockOf("a"), (std::vector<uint8_t>{1}));
+        }
     }
 }
 
@@ -530,6 +548,63 @@ TEST(SqliteStoreRivalsTest, AFileDeletedOrReplacedUnderTheStoreIsSaidAsSuch)
             << said;
         EXPECT_EQ(said.find("readonly"), std::string::npos) << said;
     }
+}
+
+// Whether another process finds a lock standing on the file: a process of its own asks for a
+// write lock over the whole of it (F_GETLK, which takes nothing) and answers.
+bool lockedForOthers(const std::string& path)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        struct flock lock{};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (fd < 0 || ::fcntl(fd, F_GETLK, &lock) != 0)
+            ::_exit(2);
+        ::_exit(lock.l_type == F_UNLCK ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "cannot ask about the locks of " << path;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
+// Two stores on one file in write-ahead mode, in one process: the second one's open leaves the
+// first one's locks in the log's index standing, as another program sees them (a close of any
+// descriptor of a file lets go of every lock the process holds there, so the index is not opened
+// to be judged while the process has it open). Were that lock gone, another program opening the
+// file would take itself for the only one on it and start the index afresh under the first store.
+// Both stores read and write on, and the file holds what each wrote.
+TEST(SqliteStoreRivalsTest, ASecondStoreOnTheFileLeavesTheLocksOfTheFirstInTheLogsIndex)
+{
+    RivalFolder folder;
+    ASSERT_TRUE(openStore(folder)->put("a", std::vector<uint8_t>{1}));
+    {
+        sqlite3* pOther = nullptr;
+        ASSERT_EQ(sqlite3_open(folder.file().c_str(), &pOther), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(pOther, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(pOther);
+    }
+    const std::string index = folder.file() + "-shm";
+    auto pFirst = openStore(folder);
+    ASSERT_NE(pFirst, nullptr);
+    bool bFailed = true;
+    EXPECT_EQ(pFirst->read("a", bFailed), Block(std::vector<uint8_t>{1}));
+    ASSERT_TRUE(lockedForOthers(index)) << "the first store holds no lock in the index to keep";
+    auto pSecond = openStore(folder);
+    ASSERT_NE(pSecond, nullptr);
+    EXPECT_TRUE(lockedForOthers(index)) << "the second store's open let go of the first store's locks";
+    EXPECT_TRUE(pSecond->put("b", std::vector<uint8_t>{2}));
+    EXPECT_TRUE(pFirst->put("c", std::vector<uint8_t>{3}));
+    EXPECT_TRUE(lockedForOthers(index));
+    EXPECT_TRUE(pFirst->close());
+    EXPECT_TRUE(pSecond->close());
+    OtherProgram other(folder.file());
+    EXPECT_EQ(other.blockOf("a"), Block(std::vector<uint8_t>{1}));
+    EXPECT_EQ(other.blockOf("b"), Block(std::vector<uint8_t>{2}));
+    EXPECT_EQ(other.blockOf("c"), Block(std::vector<uint8_t>{3}));
 }
 
 } // namespace

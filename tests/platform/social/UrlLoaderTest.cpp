@@ -984,14 +984,11 @@ TEST(UrlLoaderHostLookup, InsideAnEmptyNetworkNamespaceALookupIsOffline)
     }
     if (std::system("unshare -rn true >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "no network namespaces here (unshare -rn refused)";
-    char self[4096];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(length, 0);
-    self[length] = '\0';
-    const std::string command = std::string("RAVELMOOR_IN_EMPTY_NETNS=1 unshare -rn '") + self +
-                                "' --gtest_filter=UrlLoaderHostLookup.InsideAnEmptyNetworkNamespaceALookupIsOffline"
-                                " >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << "the lookup inside the empty namespace was not reported offline";
+    const std::string command = thisProgramOn("RAVELMOOR_IN_EMPTY_NETNS=1 unshare -rn",
+                                              "UrlLoaderHostLookup.InsideAnEmptyNetworkNamespaceALookupIsOffline");
+    ASSERT_NE(command, "");
+    EXPECT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0)
+        << "the lookup inside the empty namespace was not reported offline";
 }
 
 namespace {

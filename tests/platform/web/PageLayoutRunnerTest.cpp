@@ -1,10 +1,13 @@
 // The process's layout threads as the web views use them: work told to stop while it runs (a page
 // left) and work started at the same time, from several threads, leave no work waiting and no
 // more threads at once than the runner allows; and the process's end tells a picture's decoding
-// under way to stop, as it tells a layout. Run under AddressSanitizer and ThreadSanitizer too:
-// whoever reads a task's stop flag holds it, even once the task and its work are gone.
+// under way to stop, as it tells a layout; and whoever reads a task's stop flag holds it, even once
+// the task and its work are gone (shown without a sanitizer too, the flag's storage taken again
+// once its owners let go). Run under AddressSanitizer and ThreadSanitizer too.
 // RAVELMOOR_WEB_EXHAUSTIVE=1 runs the stress for many more rounds.
+#include "../../support/HeldWork.h"
 #include "../../support/PngPictures.h"
+#include "../../support/WaitUntil.h"
 #include "WebViewTestSupport.h"
 
 #include "ui/Image.h"
@@ -155,6 +158,45 @@ TEST(PageLayoutRunnerTest, WorkDroppedWhileItRunsAndWorkStartedMeanwhileLeaveNot
     EXPECT_TRUE(plain->awaitAll()) << "of " << plain->startedCount() << " short works started, some never ran";
     EXPECT_LE(concurrency->most.load(), PageLayoutRunner::kThreads + PageLayoutRunner::kSpareThreads)
         << "more works ran at once than the runner has threads";
+}
+
+// The runner reads the stop flags of the work running for as long as it runs, and so holds them: a
+// flag whose owners let go of it while its work runs is still read as they left it. Here the
+// storage of a flag let go is taken again at once, by another flag that reads clear (as freed
+// memory is taken again, made sure of): a runner that only borrowed the flags would find the work
+// told to stop not told, hold its thread for it, and the next work would wait for that work to
+// end (held here until the next work has run, or ten seconds in a row of the process's other
+// threads doing nothing).
+TEST(PageLayoutRunnerTest, AStopFlagLetGoByItsOwnersIsReadAsTheyLeftItWhileItsWorkRuns)
+{
+    const std::shared_ptr<PageLayoutRunner> runner = PageLayoutRunner::shared();
+    const auto held = std::make_shared<testing_support::HeldWork>();
+    struct Release {
+        std::shared_ptr<testing_support::HeldWork> held;
+        ~Release() { held->release(); }
+    } release{held};
+    // Storage that outlives every thread of the runner; a flag in it reads clear once let go.
+    static std::atomic<bool> s_storage[PageLayoutRunner::kThreads];
+    std::vector<std::shared_ptr<std::atomic<bool>>> flags;
+    for (std::atomic<bool>& storage : s_storage) {
+        storage = false;
+        flags.emplace_back(&storage, [](std::atomic<bool>* taken) { taken->store(false); });
+        runner->startStoppable([held] { held->hold(); }, flags.back());
+    }
+    ASSERT_TRUE(testing_support::waitUntil([&] { return held->nRunning == PageLayoutRunner::kThreads; },
+                                           [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }));
+    // Told to stop, as a page left tells its work, which goes on; then let go by its owners.
+    for (const auto& flag : flags)
+        flag->store(true);
+    flags.clear();
+    const auto next = std::make_shared<Tally>();
+    next->noteStarted();
+    runner->start([next] { next->noteRan(); });
+    EXPECT_TRUE(next->awaitAll()) << "the next work waited for the work told to stop";
+    EXPECT_EQ(held->nRunning, PageLayoutRunner::kThreads) << "the work told to stop still runs";
+    held->release();
+    EXPECT_TRUE(testing_support::waitUntil([&] { return held->nRunning == 0; },
+                                           [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }));
 }
 
 // At the process's end, a picture's decoding under way watches only its task's flag: the end

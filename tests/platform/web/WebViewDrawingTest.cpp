@@ -1,10 +1,12 @@
 // What drawing a page costs the frame's thread: its own processor time a frame stays within a
 // fixed margin of a plain page's, whatever the page draws (many pictures scaled, large
 // backgrounds, thousands of stacked boxes, texts of many runs of faces and glyphs in tiny and huge
-// type, texts stacked with shadows, boxes clipped and transformed), changing every frame or not,
-// scrolled or not, its snapshot taken every frame (as a push or a pop of the web screen takes it)
-// or not; what the frames draw of it, a share each, comes whole in the end, as the page is; and
-// ordinary pages are drawn whole in one frame.
+// type, texts stacked with shadows, boxes clipped and transformed, clipping elements under many
+// stacking levels), changing every frame or not, scrolled or not, its snapshot taken every frame
+// (as a push or a pop of the web screen takes it) or not; what the frames draw of it, a share
+// each, comes whole in the end, as the page is; ordinary pages are drawn whole in one frame; and a
+// snapshot shows the page whole, the process cold or not, its frame's share spent or not, whatever
+// loop runs the frames.
 #include "../../support/OrdinaryPages.h"
 #include "../../support/TextPages.h"
 #include "WebViewPictures.h"
@@ -86,9 +88,12 @@ std::vector<uint8_t> wholePixels(FrameLoop& loop, const std::string& html, doubl
     return canvasPixels(*view);
 }
 
-std::vector<uint8_t> snapshotPixels(HtmlWebView& view)
+// The view's snapshot, as RGBA; kept as a picture under the name, when given (keepPicture()).
+std::vector<uint8_t> snapshotPixels(HtmlWebView& view, const std::string& keep = "")
 {
     const auto image = view.snapshot();
+    if (!keep.empty())
+        keepPicture(*image, keep);
     std::vector<uint8_t> pixels;
     for (int y = 0; y < image->height(); ++y)
         for (int x = 0; x < image->width(); ++x) {
@@ -259,6 +264,44 @@ const Drawn kDrawn[] = {
      800},
 };
 
+// Pages of clipping elements under many stacking levels: the engine sets each element's clip in
+// every pass it draws, a pass for each stacking level. Clips with nothing of a pass within them;
+// clips around boxes, one of each level; and around shadowed, transformed texts and huge type.
+std::string clippingParagraphs(int paragraphs, int levels)
+{
+    std::string html = "<style>p{overflow:hidden;margin:0}</style><body>";
+    for (int i = 0; i < paragraphs; ++i)
+        html += "<p>" + std::to_string(i % 10) + "\n";
+    for (int i = 0; i < levels; ++i)
+        html += "<div style=\"position:absolute;z-index:" + std::to_string(i + 1) + "\"></div>";
+    return html + "</body>";
+}
+std::string clipsAroundLevels(int rows, int levels, const std::string& style, const std::string& itemStyle,
+                              const std::string& content)
+{
+    std::string html = "<style>.r{position:relative;overflow:hidden;height:12px;" + style +
+                       "}.r>i{position:absolute;top:0;font-style:normal;" + itemStyle + "}</style><body style=\"margin:0\">";
+    for (int r = 0; r < rows; ++r) {
+        html += "<div class=\"r\">";
+        for (int i = 0; i < levels; ++i)
+            html += "<i style=\"left:" + std::to_string(i * 3 % 300) + "px;z-index:" + std::to_string(i + 1) + "\">" + content + "</i>";
+        html += "</div>";
+    }
+    return html + "</body>";
+}
+
+const struct Clipping {
+    const char* name;
+    std::string html;
+} kClipping[] = {
+    {"4,000 clipping paragraphs under 100 stacking levels", clippingParagraphs(4'000, 100)},
+    {"clips around boxes of 100 stacking levels", clipsAroundLevels(16, 100, "", "width:9px;height:9px;background:#36c", "")},
+    {"clips around shadowed, transformed texts of 60 stacking levels",
+     clipsAroundLevels(30, 60, "transform:rotate(20deg);box-shadow:3px 3px 6px #000", "text-shadow:2px 2px 4px #000",
+                       "Ravelmoor " + kHan + kGrin)},
+    {"clips around huge type of 40 stacking levels", clipsAroundLevels(8, 40, "height:300px", "font-size:300px", kHan)},
+};
+
 // The margin a frame may cost beyond a plain page's: some milliseconds of the frame thread (the
 // pages drew 8 ms a picture, some 2 s a frame).
 constexpr int64_t kFrameMarginMicros = 30'000;
@@ -293,6 +336,52 @@ TEST(WebViewDrawingTest, AFramesDrawingCostsThePageNoMoreThanAPlainPagesWithinAM
                     << "the frame thread spent " << cost / kFrames << " us a frame, a plain page " << plain / kFrames;
             }
         }
+}
+
+// The frame thread's processor time drawing the page in the costliest of some frames, from its
+// first drawing once it is in, each frame as framesCost()'s (what else a frame does, its script
+// and its taking of a new layout, left out: a large page changed every frame has more of it).
+int64_t costliestDrawing(const std::string& html, bool bTimer, Way way, int frames)
+{
+    FrameLoop loop;
+    platform::Ref<HtmlWebView> view = screenView();
+    view->loadHTMLString(html, "http://127.0.0.1:9/page");
+    settle(loop, *view, bTimer);
+    int64_t costliest = 0;
+    for (int i = 0; i < frames; ++i) {
+        loop.frame();
+        if (way == Way::Scrolled)
+            view->scrollView().setContentOffset({0, 7.0 * (i + 1)});
+        const int64_t before = frameThreadMicros();
+        drawViews(*view);
+        costliest = std::max(costliest, frameThreadMicros() - before);
+    }
+    return costliest;
+}
+
+// Every frame's drawing of a page of clipping elements, from its first (a page of 10,000 clipping
+// paragraphs under 100 stacking levels drew whole in its first, some 100 ms of the frame thread,
+// and 4,000 of them as long), costs no more than a plain page's costliest, within the margin, the
+// page still or scrolled every frame and changed by its timer.
+TEST(WebViewDrawingTest, NoFrameOfClippingElementsCostsMoreThanAPlainPagesWithinAMargin)
+{
+    constexpr int kFrames = 8;
+    for (const auto& [bTimer, way] : {std::pair{false, Way::Still}, {true, Way::Scrolled}}) {
+        SCOPED_TRACE(std::string(bTimer ? "with a timer, " : "without a timer, ") + nameOf(way));
+        const int64_t plain = costliestDrawing(plainPage(bTimer), bTimer, way, kFrames);
+        for (const Clipping& page : kClipping) {
+            SCOPED_TRACE(page.name);
+            const std::string html = bTimer ? "<span id=\"word\">0</span><script>var n = 0; setInterval(function () {"
+                                              " document.getElementById('word').innerHTML = String(++n); }, 16);</script>" +
+                                                  page.html
+                                            : page.html;
+            ASSERT_LE(html.size(), platform::ui::PageStages::kPageBytes);
+            const int64_t bound = plain + kFrameMarginMicros;
+            const int64_t cost = leastOfTries(bound, [&](int) { return costliestDrawing(html, bTimer, way, kFrames); });
+            EXPECT_LE(cost, bound) << "the costliest frame's drawing took " << cost << " us of the frame thread, a plain page's "
+                                   << plain;
+        }
+    }
 }
 
 // A glyph made whole in huge type costs the frame thread milliseconds, far more than its pixels
@@ -383,6 +472,130 @@ TEST(WebViewDrawingTest, TheFramesSharesOfADrawingComeWholeAsThePageIs)
             EXPECT_TRUE(shown == snapshotPixels(*view));
         }
     }
+}
+
+// A page of three boxes of the screen's size, each of its own colour over the one before, and a
+// fourth below them, over a tall page: a drawing of the screen counts some 40,000 of work a box,
+// and takes a frame a box within a share of kBoxShare.
+const std::string kThreeScreens = [] {
+    std::string html = "<body style=\"margin:0\"><div style=\"height:2000px\"></div>";
+    const char* colours[] = {"#c33", "#3c3", "#33c", "#cc3"};
+    for (int i = 0; i < 4; ++i)
+        html += "<div style=\"position:absolute;left:" + std::to_string(i * 10) + "px;top:" + std::to_string(i < 3 ? i * 10 : 480) +
+                "px;width:320px;height:480px;background:" + colours[i] + "\">" + std::to_string(i) + "</div>";
+    return html + "</body>";
+}();
+constexpr int64_t kBoxShare = 30'000;
+
+// A snapshot stays as it was taken (a web screen pushed or popped shows it): one taken as soon as a
+// page is in shows it whole, though its drawing takes more than a frame's share (a page drawn first
+// in the process, cold, or in a slow build), as the page drawn whole shows it. The frames after it
+// go without what it took: a snapshot taken while they do shows what the surface shows, and the
+// page scrolled is drawn some frames later than in a view that took none.
+TEST(WebViewDrawingTest, ASnapshotShowsThePageWholeThoughItsDrawingTakesMoreThanTheFramesShare)
+{
+    FrameLoop loop;
+    const std::string url = "http://127.0.0.1:9/page";
+    // Frames until the surface's drawing, scrolled to 200, is whole.
+    const auto framesScrolled = [&loop](HtmlWebView& view) {
+        view.scrollView().setContentOffset({0, 200});
+        int frames = 0;
+        do {
+            loop.frame();
+            drawViews(view);
+        } while (pageCanvas(view).needsDisplay() && ++frames < 100);
+        return frames;
+    };
+    platform::Ref<HtmlWebView> plain = screenView();
+    plain->setDrawShare(kBoxShare, 0);
+    plain->loadHTMLString(kThreeScreens, url);
+    settlePictures(loop, *plain);
+    int frames = 0;
+    do {
+        loop.frame();
+        drawViews(*plain);
+    } while (pageCanvas(*plain).needsDisplay() && ++frames < 100);
+    ASSERT_GT(frames, 1) << "the page's drawing takes more than a frame's share";
+    const int plainScrolled = framesScrolled(*plain);
+
+    platform::Ref<HtmlWebView> view = screenView();
+    view->setDrawShare(kBoxShare, 0);
+    view->loadHTMLString(kThreeScreens, url);
+    settlePictures(loop, *view);
+    const std::vector<uint8_t> whole = wholePixels(loop, kThreeScreens, 0);
+    EXPECT_TRUE(snapshotPixels(*view, "snapshot-of-three-screens") == whole) << "the snapshot shows the page otherwise than whole";
+    EXPECT_TRUE(canvasPixels(*view) == whole) << "the surface shows otherwise than the snapshot drew";
+    view->scrollView().setContentOffset({0, 200});
+    loop.frame();
+    drawViews(*view);
+    EXPECT_TRUE(snapshotPixels(*view) == canvasPixels(*view)) << "a snapshot while the frames pay shows otherwise than the surface";
+    EXPECT_GT(framesScrolled(*view), plainScrolled) << "the frames after the snapshot drew as if it took nothing";
+}
+
+// A frame is a pass of the run loop, whichever loop: a loop made anew counts its passes from 0
+// again, and the view's share is the frame's, not the spent share of another loop's frame of the
+// same number (the frame drew nothing, and the drawing took a frame more than in one loop).
+TEST(WebViewDrawingTest, AFramesShareIsItsOwnWhateverLoopRunsIt)
+{
+    const std::string url = "http://127.0.0.1:9/page";
+    // Frames of the loop until the view's drawing is whole.
+    const auto framesToWhole = [](FrameLoop& loop, HtmlWebView& view) {
+        int frames = 0;
+        for (; pageCanvas(view).needsDisplay() && frames < 100; ++frames) {
+            loop.frameAsItComes();
+            drawViews(view);
+        }
+        return frames;
+    };
+    int inOneLoop = 0;
+    {
+        FrameLoop loop;
+        platform::Ref<HtmlWebView> view = screenView();
+        view->setDrawShare(kBoxShare, 0);
+        view->loadHTMLString(kThreeScreens, url);
+        settlePictures(loop, *view);
+        inOneLoop = framesToWhole(loop, *view);
+    }
+    platform::Ref<HtmlWebView> view = screenView();
+    view->setDrawShare(kBoxShare, 0);
+    uint64_t pass = 0;
+    {
+        FrameLoop first;
+        view->loadHTMLString(kThreeScreens, url);
+        settlePictures(first, *view);
+        first.frameAsItComes();
+        pass = platform::RunLoop::current().passes();
+        drawViews(*view);  // this frame's share spent
+        ASSERT_TRUE(pageCanvas(*view).needsDisplay()) << "the page's drawing takes more than a frame's share";
+    }
+    FrameLoop second;
+    while (platform::RunLoop::current().passes() + 1 < pass)
+        second.frameAsItComes();
+    EXPECT_EQ(1 + framesToWhole(second, *view), inOneLoop);
+    EXPECT_TRUE(canvasPixels(*view) == wholePixels(second, kThreeScreens, 0));
+}
+
+// The process's first drawing is cold (its faces and glyphs made for the first time): a snapshot
+// taken as soon as an ordinary page of many scripts, emoji and sizes is in, in a process of its
+// own, shows it whole, as the page drawn whole shows it.
+TEST(WebViewDrawingTest, ASnapshotOfAPageJustInShowsItWholeInAColdProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto snapshotCold = [] {
+        std::string html = "<body><h1>Ravelmoor " + kGrin + "</h1>";
+        for (int i = 0; i < 4; ++i)
+            html += "<p style=\"font-size:" + std::to_string(12 + 4 * i) + "px\">" + distinctHan(24).substr(18 * i) + " " +
+                    kArabic + kCyrillic + " <i>towers</i> " + hugeColourGlyph(i * 3) + "<b>" + hugeColourGlyph(i * 3 + 1, 0x1F400) +
+                    " bold</b></p>";
+        FrameLoop loop;
+        platform::Ref<HtmlWebView> view = screenView();
+        view->loadHTMLString(html + "</body>", "http://127.0.0.1:9/page");
+        settlePictures(loop, *view);
+        const bool bWhole = snapshotPixels(*view, "snapshot-cold") == wholePixels(loop, html + "</body>", 0);
+        std::fprintf(stderr, "%s\n", bWhole ? "the snapshot is whole" : "the snapshot is not the page drawn whole");
+        std::exit(bWhole ? 0 : 1);
+    };
+    EXPECT_EXIT(snapshotCold(), testing::ExitedWithCode(0), "the snapshot is whole");
 }
 
 class WebViewOrdinaryDrawingTest : public WebViewTest {};

@@ -107,6 +107,16 @@ inline bool awaitLayouts()
     return HtmlWebView::awaitLayouts(0);
 }
 
+// Writes a picture a test took as webview-NAME.png to the test folder, or to the folder named by
+// RAVELMOOR_TEST_PICTURES (kept there for a person to look at).
+inline void keepPicture(const platform::ui::Image& image, const std::string& name)
+{
+    const char* keep = std::getenv("RAVELMOOR_TEST_PICTURES");
+    const std::string folder = keep != nullptr && *keep != 0 ? std::string(keep) + "/" : ::testing::TempDir();
+    const std::string path = folder + "webview-" + name + ".png";
+    cairo_surface_write_to_png(image.surface(), path.c_str());
+}
+
 // The main loop on a virtual clock for one test: frames move it by a thirtieth of a second.
 class FrameLoop {
 public:
@@ -261,16 +271,12 @@ protected:
             out += e + "\n";
         return out;
     }
-    // The snapshot once the page is shown as it is, also written as webview-NAME.png to the test
-    // folder, or to the folder named by RAVELMOOR_TEST_PICTURES (kept there for a person to look at).
+    // The snapshot once the page is shown as it is, also written out as keptPicture() writes it.
     platform::Ref<platform::ui::Image> picture(const std::string& name)
     {
         EXPECT_TRUE(settle()) << name;
         platform::Ref<platform::ui::Image> image = m_view->snapshot();
-        const char* keep = std::getenv("RAVELMOOR_TEST_PICTURES");
-        const std::string folder = keep != nullptr && *keep != 0 ? std::string(keep) + "/" : ::testing::TempDir();
-        const std::string path = folder + "webview-" + name + ".png";
-        cairo_surface_write_to_png(image->surface(), path.c_str());
+        keepPicture(*image, name);
         return image;
     }
 

@@ -4,27 +4,29 @@
 // data sizes and frame count, an MP3's "Xing" or "Info" frame count, byte count and seek table
 // (the encoder's tag's checksum made to match, as when the encoder wrote them), a sound bank's
 // sample length and stored bytes. Each claim made to lie in every direction (far too small, too
-// small, too large, far too large, and left open as a writer into a pipe leaves it), the file
-// peaks, opened (zvon-info) and loaded whole (zvon-render), within a fixed margin of the honest
-// file's peak, measured by the operating system for the tool's process (started from a small one,
-// zvon_peak_memory); tells the length of what its bytes hold as it opens (zvon-info's length);
-// and plays what its bytes hold, loaded and streamed: what the reference decodes of it (FFmpeg;
-// sox for AIFF, whose writers FFmpeg does not all read; for a bank, the frames it stores). The
-// valid file of every producer here keeps its length and samples the same way.
+// small, too large, far too large, zero, as a writer into a pipe leaves many, and negative: the
+// word all ones, as others leave it), the file peaks, opened (zvon-info) and loaded whole
+// (zvon-render), within a fixed margin of the honest file's peak, measured by the operating
+// system for the tool's process (started from a small one, zvon_peak_memory); tells the length of
+// what its bytes hold as it opens (zvon-info's length); and plays what its bytes hold, loaded,
+// streamed and (an MP3) kept compressed: what the reference decodes of it (FFmpeg; oggdec for Ogg
+// Vorbis, whose library the engine's is, with FFmpeg's count no more than a packet from it at
+// either end (it cuts no packet a granule says to); sox for AIFF, whose writers FFmpeg does not
+// all read; for a bank, the frames it stores). The valid file of every producer here keeps its
+// length and samples the same way.
 //
 // A chained Ogg file (two files joined) has a claim in every link: the first and last granules of
 // each. One that lies makes the chain's length an estimate, and the whole chain plays, as oggdec
 // plays it (the seek to its start went by the granules, and started the sound at its second link).
 //
-// Two lies no open can see are allowed for: a frame count of a variable bitrate raised within
-// what its bytes could hold (nothing checks it but the frames, which the reading then judges:
-// the length told lies between the sound's and what the bytes can hold), and a last granule put
-// back before the last packet, which the Vorbis library honours by cutting that packet (what
-// plays ends up to one packet short of FFmpeg's).
+// One lie no open can see is allowed for: a frame count of a variable bitrate raised within what
+// its bytes could hold (nothing checks it but the frames, which the reading then judges: the
+// length told lies between the sound's and what the bytes can hold).
 //
 // In CI every producer's valid file, and each format's first producer's claims but those merely
-// too small (all of an MP3's counts), and a constant bitrate's far too large frame count;
-// RAVELMOOR_CODECS_EXHAUSTIVE=1 runs every claim of every producer.
+// too small or negative (all of an MP3's counts), a constant bitrate's far too large frame count,
+// a lone Ogg stream's first granule far too large or small and its last negative, and a bank's
+// sample length of none; RAVELMOOR_CODECS_EXHAUSTIVE=1 runs every claim of every producer.
 #include "MpegTestSupport.h"
 #include "ZsbTestSupport.h"
 
@@ -48,8 +50,8 @@ using namespace mpegtest;
 // below what one sized by a claim takes (hundreds of megabytes for the claims here).
 constexpr long kMarginKb = 6 * 1024;
 
-// Frames the Vorbis library may cut from the end where a last granule lies before the last
-// packet: half the longest block it allows.
+// Frames the Vorbis library may cut from a stream's start or end where a granule says to (and
+// FFmpeg does not): half the longest block it allows.
 constexpr size_t kVorbisPacketFrames = 4096;
 
 // A tool's run: whether it exited 0, and its peak resident memory.
@@ -78,9 +80,9 @@ ToolPeak peakOf(const std::string& program, const std::vector<std::string>& args
 }
 
 enum class Format { kOgg, kFlac, kWav, kAiff, kMp3, kBank };
-enum class Amount { kFarTooSmall, kTooSmall, kTooLarge, kFarTooLarge, kLeftOpen };
-const Amount kAmounts[] = {Amount::kFarTooSmall, Amount::kTooSmall, Amount::kTooLarge, Amount::kFarTooLarge,
-                           Amount::kLeftOpen};
+enum class Amount { kFarTooSmall, kTooSmall, kTooLarge, kFarTooLarge, kZero, kNegative };
+const Amount kAmounts[] = {Amount::kFarTooSmall, Amount::kTooSmall, Amount::kTooLarge,
+                           Amount::kFarTooLarge, Amount::kZero,    Amount::kNegative};
 
 const char* amountName(Amount amount)
 {
@@ -89,7 +91,8 @@ const char* amountName(Amount amount)
     case Amount::kTooSmall: return "too_small";
     case Amount::kTooLarge: return "too_large";
     case Amount::kFarTooLarge: return "far_too_large";
-    case Amount::kLeftOpen: return "left_open";
+    case Amount::kZero: return "zero";
+    case Amount::kNegative: return "negative";
     }
     return "";
 }
@@ -102,6 +105,11 @@ struct Producer {
     const char* sExtension;
     bool bVariable = false;  // an MP3 of a variable bitrate
 };
+
+bool keptCompressed(Format format)
+{
+    return format == Format::kMp3;  // the other producers' data is PCM, decoded either way
+}
 
 const Producer kProducers[] = {
     {"ogg_oggenc_q3", Format::kOgg, "oggenc -Q -q 3 -o {out} {in}", ".ogg"},
@@ -170,7 +178,7 @@ void setBe32(Bytes& b, size_t at, uint32_t v)
 }
 
 // The claimed word lying by `amount`, from its honest value; `smallest` is the least it says
-// (one frame's worth, or 1).
+// (one frame's worth, or 1). Negative is the word all ones (-1 read as signed).
 uint32_t lying(uint32_t honest, Amount amount, uint32_t smallest, uint32_t farTooLarge)
 {
     switch (amount) {
@@ -178,7 +186,8 @@ uint32_t lying(uint32_t honest, Amount amount, uint32_t smallest, uint32_t farTo
     case Amount::kTooSmall: return honest / 2;
     case Amount::kTooLarge: return honest * 2;
     case Amount::kFarTooLarge: return farTooLarge;
-    case Amount::kLeftOpen: return 0;
+    case Amount::kZero: return 0;
+    case Amount::kNegative: return 0xFFFFFFFFu;
     }
     return honest;
 }
@@ -235,17 +244,17 @@ void setGranule(Bytes& b, const OggPage& page, uint64_t granule)
     setLe32(b, page.nAt + 22, filetest::oggCrc(&b[page.nAt], page.nBytes));
 }
 
-// The granule of the page `pick` chooses made to lie by `amount`; left open, it is -1 (a page
-// that ends no packet), where `open` allows that.
-bool pageGranule(Bytes& b, Amount amount, bool open, size_t (*pick)(const std::vector<OggPage>& pages))
+// The granule of the page `pick` chooses made to lie by `amount`; negative, it is -1 (the value
+// of a page that ends no packet).
+bool pageGranule(Bytes& b, Amount amount, size_t (*pick)(const std::vector<OggPage>& pages))
 {
     const std::vector<OggPage> pages = oggPages(b);
     const size_t page = pick(pages);
-    if (page >= pages.size() || (amount == Amount::kLeftOpen && !open)) {
+    if (page >= pages.size()) {
         return false;
     }
     const uint32_t honest = uint32_t(pages[page].nGranule);
-    setGranule(b, pages[page], amount == Amount::kLeftOpen ? ~uint64_t(0) : lying(honest, amount, 1, 300000000u));
+    setGranule(b, pages[page], amount == Amount::kNegative ? ~uint64_t(0) : lying(honest, amount, 1, 300000000u));
     return true;
 }
 
@@ -273,9 +282,16 @@ size_t firstAudioPage(const std::vector<OggPage>& pages, size_t from)
 
 bool lastGranule(Bytes& b, Amount amount)
 {
-    // A granule has no open value in one stream (-1 is a page that ends no packet).
-    return pageGranule(b, amount, false, [](const std::vector<OggPage>& pages) {
+    return pageGranule(b, amount, [](const std::vector<OggPage>& pages) {
         return pages.empty() ? std::string::npos : pages.size() - 1;
+    });
+}
+
+// A lone stream's first audio page's granule (a chain's first link's has a kind of its own).
+bool firstGranule(Bytes& b, Amount amount)
+{
+    return pageGranule(b, amount, [](const std::vector<OggPage>& pages) {
+        return secondLinkStart(pages) != std::string::npos ? std::string::npos : firstAudioPage(pages, 0);
     });
 }
 
@@ -283,14 +299,14 @@ bool lastGranule(Bytes& b, Amount amount)
 // page, the second link's first audio page, the last page; each may also say -1.
 bool firstLinkFirstGranule(Bytes& b, Amount amount)
 {
-    return pageGranule(b, amount, true, [](const std::vector<OggPage>& pages) {
+    return pageGranule(b, amount, [](const std::vector<OggPage>& pages) {
         return secondLinkStart(pages) == std::string::npos ? std::string::npos : firstAudioPage(pages, 0);
     });
 }
 
 bool firstLinkLastGranule(Bytes& b, Amount amount)
 {
-    return pageGranule(b, amount, true, [](const std::vector<OggPage>& pages) {
+    return pageGranule(b, amount, [](const std::vector<OggPage>& pages) {
         const size_t second = secondLinkStart(pages);
         return second == std::string::npos ? second : second - 1;
     });
@@ -298,7 +314,7 @@ bool firstLinkLastGranule(Bytes& b, Amount amount)
 
 bool secondLinkFirstGranule(Bytes& b, Amount amount)
 {
-    return pageGranule(b, amount, true, [](const std::vector<OggPage>& pages) {
+    return pageGranule(b, amount, [](const std::vector<OggPage>& pages) {
         const size_t second = secondLinkStart(pages);
         return second == std::string::npos ? second : firstAudioPage(pages, second);
     });
@@ -306,7 +322,7 @@ bool secondLinkFirstGranule(Bytes& b, Amount amount)
 
 bool chainLastGranule(Bytes& b, Amount amount)
 {
-    return pageGranule(b, amount, true, [](const std::vector<OggPage>& pages) {
+    return pageGranule(b, amount, [](const std::vector<OggPage>& pages) {
         return secondLinkStart(pages) == std::string::npos ? std::string::npos : pages.size() - 1;
     });
 }
@@ -319,7 +335,9 @@ bool flacTotal(Bytes& b, Amount amount)
     }
     const size_t at = 8 + 13;
     const uint64_t honest = uint64_t(b[at] & 0x0F) << 32 | be32At(b, at + 1);
-    const uint64_t total = amount == Amount::kFarTooLarge ? uint64_t(1) << 35 : lying(uint32_t(honest), amount, 1, 0);
+    const uint64_t total = amount == Amount::kFarTooLarge ? uint64_t(1) << 35
+                           : amount == Amount::kNegative ? (uint64_t(1) << 36) - 1
+                                                         : lying(uint32_t(honest), amount, 1, 0);
     b[at] = uint8_t((b[at] & 0xF0) | ((total >> 32) & 0x0F));
     setBe32(b, at + 1, uint32_t(total));
     return true;
@@ -352,7 +370,7 @@ bool aiffDataSize(Bytes& b, Amount amount)
     }
     const uint32_t honest = uint32_t(b.size() - at - 8);
     const uint32_t data = lying(honest - 8, amount, 4, 0x7FFFFFF0u - 8) & ~3u;
-    setBe32(b, at + 4, amount == Amount::kLeftOpen ? 0 : data + 8);
+    setBe32(b, at + 4, amount == Amount::kZero ? 0 : amount == Amount::kNegative ? 0xFFFFFFFFu : data + 8);
     return true;
 }
 
@@ -375,7 +393,7 @@ bool aiffFormSize(Bytes& b, Amount amount)
 bool xingCount(Bytes& b, Amount amount)
 {
     const XingPlaces places = findXing(b);
-    if (!places.nCountAt || amount == Amount::kLeftOpen) {
+    if (!places.nCountAt) {
         return false;
     }
     setXingWord(b, places, places.nCountAt, lying(xingWord(b, places.nCountAt), amount, 1, 262144u), true);
@@ -393,11 +411,12 @@ bool xingBytes(Bytes& b, Amount amount)
 }
 
 // The seek table's entries (256ths of the data where each hundredth of the sound begins): all 0,
-// halved, doubled and the first at 128, all 255.
+// halved, doubled and the first at 128, all 255 (a zero and a negative table being the first
+// and the last).
 bool xingToc(Bytes& b, Amount amount)
 {
     const XingPlaces places = findXing(b);
-    if (!places.nTocAt || amount == Amount::kLeftOpen) {
+    if (!places.nTocAt || amount == Amount::kZero || amount == Amount::kNegative) {
         return false;
     }
     for (size_t i = 0; i < 100; ++i) {
@@ -418,17 +437,14 @@ constexpr size_t kBankStoredAt = 48 + 36;
 
 bool bankLength(Bytes& b, Amount amount)
 {
-    if (amount == Amount::kLeftOpen) {
-        return false;
-    }
     setLe32(b, kBankLengthAt, lying(le32At(b, kBankLengthAt), amount, 1, 0x80000000u));
     return true;
 }
 
 bool bankStored(Bytes& b, Amount amount)
 {
-    if (amount == Amount::kLeftOpen) {
-        return false;
+    if (amount == Amount::kZero) {
+        return false;  // a sample that stores nothing holds nothing to play
     }
     setLe32(b, kBankStoredAt, lying(le32At(b, kBankStoredAt), amount, 4, 0x7FFFFFF0u) & ~3u);
     return true;
@@ -448,6 +464,7 @@ struct ClaimKind {
 
 const ClaimKind kClaims[] = {
     {"granule", Format::kOgg, &lastGranule},
+    {"first_granule", Format::kOgg, &firstGranule},
     {"first_link_first_granule", Format::kOgg, &firstLinkFirstGranule, true},
     {"first_link_last_granule", Format::kOgg, &firstLinkLastGranule, true},
     {"second_link_first_granule", Format::kOgg, &secondLinkFirstGranule, true},
@@ -496,9 +513,9 @@ Pcm referenceOf(const Producer& p, const std::string& file, const Bytes& bytes, 
     if (p.eFormat == Format::kAiff) {
         return soxDecode(file);
     }
-    if (p.eFormat == Format::kOgg && secondLinkStart(oggPages(bytes)) != std::string::npos) {
-        // FFmpeg plays a chain's links some frames apart from the Vorbis library: oggdec is
-        // the judge of chains.
+    if (p.eFormat == Format::kOgg) {
+        // What the Vorbis library plays: the engine's decoder is the library's. (FFmpeg cuts no
+        // packet a granule says to, and plays a chain's links some frames apart from it.)
         const std::string wav = file + ".oggdec.wav";
         Pcm pcm;
         pcm.nChannels = 2;
@@ -543,7 +560,6 @@ long mp3FramesHeld(size_t bytes)
 struct Expectation {
     long nLengthAtLeast;  // the length zvon-info tells
     long nLengthAtMost;
-    size_t nShortAtMost;  // frames what plays may end before the reference's
     bool bLossless;
 };
 
@@ -555,6 +571,7 @@ struct ToolRun {
     long nTold = -1;
     std::vector<int16_t> aLoaded;
     std::vector<int16_t> aStreamed;
+    std::vector<int16_t> aCompressed;  // of a format that can be kept compressed
 };
 
 ToolRun runTools(const std::string& file, Format format)
@@ -572,6 +589,9 @@ ToolRun runTools(const std::string& file, Format format)
     std::remove(out.c_str());
     r.nTold = toldLength(file, format);
     r.aStreamed = rendered(file, bank ? "--stream --subsound 0" : "--stream");
+    if (keptCompressed(format)) {
+        r.aCompressed = rendered(file, "--compressed");
+    }
     return r;
 }
 
@@ -580,16 +600,18 @@ protected:
     CodecClaimTest() : ToolTest({"sox", "soxi", "lame", "ffmpeg", "ffprobe", "oggenc", "oggdec", "flac"}) {}
 
     // The file holds what the reference plays of it, as the expectation allows: its length told,
-    // and what plays loaded and streamed.
-    static void expectPlaysWhatItHolds(const ToolRun& r, const Pcm& reference, const Expectation& e)
+    // and what plays loaded, streamed and kept compressed.
+    static void expectPlaysWhatItHolds(const ToolRun& r, const Pcm& reference, const Expectation& e, Format format)
     {
         EXPECT_GE(r.nTold, e.nLengthAtLeast);
         EXPECT_LE(r.nTold, e.nLengthAtMost);
-        for (const bool stream : {false, true}) {
-            SCOPED_TRACE(stream ? "streamed" : "loaded");
-            const std::vector<int16_t>& heard = stream ? r.aStreamed : r.aLoaded;
-            ASSERT_LE(heard.size(), reference.aSamples.size());
-            ASSERT_GE(heard.size() + e.nShortAtMost * size_t(reference.nChannels), reference.aSamples.size());
+        for (const int way : {0, 1, 2}) {
+            if (way == 2 && !keptCompressed(format)) {
+                continue;
+            }
+            SCOPED_TRACE(way == 0 ? "loaded" : way == 1 ? "streamed" : "kept compressed");
+            const std::vector<int16_t>& heard = way == 0 ? r.aLoaded : way == 1 ? r.aStreamed : r.aCompressed;
+            ASSERT_EQ(heard.size(), reference.aSamples.size());
             const Difference d = compare(heard, reference.aSamples);
             EXPECT_LE(d.nMax, e.bLossless ? 0 : kMaxLsb);
             EXPECT_LE(d.fRms, e.bLossless ? 0.0 : kMaxRmsLsb);
@@ -634,7 +656,7 @@ TEST_P(CodecClaimTest, ValidFilesKeepTheirLengthAndClaimsThatLieSizeNothing)
         const Pcm reference = referenceOf(p, honest, bytes, signal);
         ASSERT_GT(reference.frames(), 44100u);
         const long frames = long(reference.frames());
-        expectPlaysWhatItHolds(valid, reference, {frames, frames, 0, lossless});
+        expectPlaysWhatItHolds(valid, reference, {frames, frames, lossless}, p.eFormat);
     }
 
     for (const ClaimKind& claim : kClaims) {
@@ -642,13 +664,20 @@ TEST_P(CodecClaimTest, ValidFilesKeepTheirLengthAndClaimsThatLieSizeNothing)
             continue;
         }
         for (const Amount amount : kAmounts) {
-            // In CI: the first producer's claims but a merely too small one (every one of an MP3's
-            // frame and byte counts), and a constant bitrate's far too large count.
-            const bool mp3Count = p.eFormat == Format::kMp3 &&
-                                  (std::string(claim.sName) == "count" || std::string(claim.sName) == "bytes");
-            const bool inCi = claim.bChain || (firstOfFormat ? amount != Amount::kTooSmall || mp3Count
-                                                             : mp3Count && std::string(claim.sName) == "count" &&
-                                                                   amount == Amount::kFarTooLarge);
+            // In CI: the first producer's claims but a merely too small or a negative one (every
+            // one of an MP3's frame and byte counts), a constant bitrate's far too large count, a
+            // lone Ogg stream's first granule far too large or small and its last negative, and
+            // a bank's sample length of none.
+            const std::string kind = claim.sName;
+            const bool mp3Count = p.eFormat == Format::kMp3 && (kind == "count" || kind == "bytes");
+            const bool seen = kind == "first_granule" ? amount == Amount::kFarTooLarge || amount == Amount::kFarTooSmall
+                              : kind == "granule"     ? amount != Amount::kTooSmall
+                              : kind == "sample_length" && amount == Amount::kZero
+                                  ? true
+                                  : (amount != Amount::kTooSmall && amount != Amount::kNegative) || mp3Count;
+            const bool inCi = (claim.bChain && amount != Amount::kZero) ||
+                              (firstOfFormat ? seen
+                                             : mp3Count && kind == "count" && amount == Amount::kFarTooLarge);
             if (!all && !inCi) {
                 continue;
             }
@@ -669,21 +698,17 @@ TEST_P(CodecClaimTest, ValidFilesKeepTheirLengthAndClaimsThatLieSizeNothing)
             const Pcm reference = referenceOf(p, file, lie, signal);
             ASSERT_GT(reference.frames(), 0u);
             const long frames = long(reference.frames());
-            Expectation e = {frames, frames, 0, lossless};
+            Expectation e = {frames, frames, lossless};
             if (p.bVariable && std::string(claim.sName) == "count" && amount == Amount::kTooLarge) {
                 e.nLengthAtMost = mp3FramesHeld(lie.size());
             }
-            if (p.eFormat == Format::kOgg && (amount == Amount::kFarTooSmall || amount == Amount::kTooSmall)) {
-                e.nShortAtMost = kVorbisPacketFrames;
+            expectPlaysWhatItHolds(r, reference, e, p.eFormat);
+            if (p.eFormat == Format::kOgg && !claim.bChain) {
+                // FFmpeg, the other judge, decodes the same frames but for those the library cuts
+                // where a granule says to: up to a packet at either end.
+                const long ffmpeg = long(ffmpegDecode(file, true).frames());
+                EXPECT_LE(std::labs(ffmpeg - frames), 2 * long(kVorbisPacketFrames));
             }
-            if (claim.bChain) {
-                // A link's granule that its data does not bear out leaves the chain's length an
-                // estimate: no shorter than one of its two links of the same signal, no longer
-                // than a packet past what plays. What plays is the whole chain.
-                e.nLengthAtLeast = frames / 2 - long(kVorbisPacketFrames);
-                e.nLengthAtMost = frames + long(kVorbisPacketFrames);
-            }
-            expectPlaysWhatItHolds(r, reference, e);
             std::remove(file.c_str());
         }
     }

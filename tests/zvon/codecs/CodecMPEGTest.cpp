@@ -705,6 +705,48 @@ void decodeAnything(const Bytes& bytes)
     }
 }
 
+// An MP3 cut so early that no whole frame of audio is left (after its "Xing" frame, or a per cent
+// into a 3 s file) streams as what is there, as FFmpeg decodes it: nothing, and the stream ends.
+// It failed to stream as "engine error (38)": its length of none was no place to start from.
+TEST_F(MpegTest, AFileCutBeforeItsFirstWholeFrameOfAudioStreamsAsNothing)
+{
+    const Bytes bytes = readFile(lameFile("cut_early", "-V 2", 2, 3));
+    const XingPlaces places = findXing(bytes);
+    ASSERT_NE(places.nCountAt, 0u);
+    size_t xingEnd = 0;
+    forEachFrame(bytes, [&](size_t at, const ZVON::MpegDecoder::Header& h) {
+        if (xingEnd == 0) {
+            xingEnd = at + size_t(h.nFrameSize) + 4;
+        }
+    });
+    ASSERT_GT(xingEnd, 0u);
+    OpeningSystem system;
+    for (const size_t kept : {bytes.size() / 100, xingEnd + 100}) {
+        SCOPED_TRACE(kept);
+        const std::string file = mpegTemp("cut_early_" + std::to_string(kept) + ".mp3");
+        writeFile(file, Bytes(bytes.begin(), bytes.begin() + long(kept)));
+        ASSERT_EQ(ffmpegDecode(file, true).frames(), 0u);
+        const std::string wav = file + ".wav";
+        ASSERT_TRUE(run("'" + std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-render' --stream -o '" + wav + "' '" +
+                        file + "'"));
+        EXPECT_TRUE(takeRenderedWav(wav).empty());
+        ZVON::Sound* sound = nullptr;
+        ASSERT_EQ(system->createStream(file.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_OK);
+        ZVON::Channel* channel = nullptr;
+        ASSERT_EQ(system->playSound(ZVON_CHANNEL_FREE, sound, false, &channel), ZVON_OK);
+        bool playing = true;
+        for (int i = 0; i < 200 && playing; ++i) {
+            system->update();
+            channel->isPlaying(&playing);
+        }
+        EXPECT_FALSE(playing);
+        unsigned int length = 1;
+        EXPECT_EQ(sound->getLength(&length, ZVON_TIMEUNIT_PCM), ZVON_OK);
+        EXPECT_EQ(length, 0u);
+        sound->release();
+    }
+}
+
 TEST_F(MpegTest, EveryTruncationOpensOrFailsWithAResult)
 {
     const Bytes bytes = readFile(lameFile("cut", "-b 16 --resample 8 -m m", 1, 1));

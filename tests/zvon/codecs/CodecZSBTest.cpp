@@ -846,6 +846,43 @@ TEST(ZsbTest, AnAdpcmSampleKeptCompressedHoldsNoMoreThanItsBlocks)
     EXPECT_NE(told.find("length_pcm=320 "), std::string::npos) << told;
 }
 
+// A PCM sample's length in samples against the 1,000 frames it stores: a length of none, of 1 or
+// of 500 over frames of sound is no length of the sample, which plays what it stores, loaded and
+// streamed (a length of none failed it, "engine error (38)" streamed, and 1 or 500 cut it there,
+// up to a sector of frames being taken for padding). Padding is zero bytes after the frames the
+// length counts, up to a sector: a length of 500 before 500 frames of zero bytes holds.
+TEST(ZsbTest, ALengthShortOfTheStoredFramesPlaysThemUnlessWhatFollowsIsPadding)
+{
+    const std::vector<int16_t> sound = signal16(1000, 1, 3);
+    std::vector<int16_t> padded = sound;
+    std::fill(padded.begin() + 500, padded.end(), int16_t(0));
+    const struct {
+        uint32_t nLength;
+        const std::vector<int16_t>* pStored;
+        size_t nPlays;
+    } cases[] = {{0, &sound, 1000}, {1, &sound, 1000}, {500, &sound, 1000}, {0, &padded, 1000},
+                 {500, &padded, 500}, {1000, &sound, 1000}, {1500, &sound, 1000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.nLength) + (c.pStored == &padded ? " over padding" : " over sound"));
+        Bank bank;
+        Sample s = pcmSample("claimed", 1);
+        s.nLength = c.nLength;
+        s.aData = bytesOf16(*c.pStored);
+        bank.aSamples.push_back(s);
+        const std::string path = temp("stored_" + std::to_string(c.nLength) + ".zsb");
+        writeFile(path, bank.bytes());
+        const Bytes expected = bytesOf16(std::vector<int16_t>(c.pStored->begin(), c.pStored->begin() + long(c.nPlays)));
+        for (const std::string way : {"", "--stream"}) {
+            SCOPED_TRACE(way);
+            const std::string wav = temp("stored.wav");
+            ASSERT_EQ(std::system(("'" + kRender + "' " + way + " --subsound 0 -o '" + wav + "' '" + path + "'").c_str()), 0);
+            EXPECT_TRUE(wavData(readFile(wav)) == expected) << wavData(readFile(wav)).size() << " bytes";
+        }
+        const std::string told = capture("'" + kInfo + "' --subsounds '" + path + "' | grep 'subsound: 0'");
+        EXPECT_NE(told.find("length_pcm=" + std::to_string(c.nPlays) + " "), std::string::npos) << told;
+    }
+}
+
 // A sample of more than two channels is several MPEG streams of one or two channels, their
 // frames taken in turn for each stretch of time; opened as a stream it gives each stream's
 // channels in their places, as each stream decodes alone, and seeks land on the same samples.

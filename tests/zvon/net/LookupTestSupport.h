@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -115,6 +117,66 @@ private:
     std::atomic<bool> m_bDone{false};
     std::thread m_oThread;  // last: it starts once the fields it sets are made
 };
+
+// Threads of this process, as the system counts them.
+inline int processThreads()
+{
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(tasks)) {
+            count += entry->d_name[0] != '.';
+        }
+        closedir(tasks);
+    }
+    return count;
+}
+
+// Whether a sound opened without blocking has settled: opened, or failed.
+inline bool settled(ZVON::Sound* sound)
+{
+    int state = -1;
+    sound->getOpenState(&state, nullptr, nullptr);
+    return state == 0 || state == 2;
+}
+
+// A settled sound's open: its result.
+inline ZVON_RESULT openResult(ZVON::Sound* sound)
+{
+    return sound->getOpenState(nullptr, nullptr, nullptr);
+}
+
+// Waits (in short sleeps) until the sound opened without blocking has settled.
+inline bool waitSettled(ZVON::Sound* sound)
+{
+    return testing_support::waitUntil([&] { return settled(sound); },
+                                      [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); });
+}
+
+// How long a release beside held names may take before it counts as waiting for one: far past
+// what a busy machine takes to return from a release that waits on nothing.
+inline constexpr std::chrono::seconds kHeldReleaseLimit{10};
+
+// Runs release (of a sound, of a system) beside the test while the names it could wait for stay
+// held, and says whether it returned within kHeldReleaseLimit. None of them answers in that time,
+// so only a release that waits for a lookup reaches the limit; such a release is then let go
+// (every name answers) and waited for, so that the test goes on to its end.
+template <class Names, class Release>
+bool returnsWhileNamesAreHeld(Names& names, Release&& release)
+{
+    std::atomic<bool> bDone{false};
+    std::thread releaser([&] {
+        release();
+        bDone = true;
+    });
+    const bool bReturned = testing_support::waitUntil(
+        [&] { return bDone.load(); }, [] { std::this_thread::sleep_for(std::chrono::microseconds(500)); },
+        kHeldReleaseLimit);
+    if (!bReturned) {
+        names->letAllGo();
+    }
+    releaser.join();
+    return bReturned;
+}
 
 // An open of a name the test holds until the name's lookup is seen to begin: the name must be
 // looked up at once, beside the lookups left behind; then it is let go and the open's result

@@ -1,8 +1,10 @@
 // Opens of sounds by host name while the names' lookups take their time, as a program that opens
 // several stations at once meets them: each name's answer comes when the test lets it (a resolver
 // of the test's own), and the sounds come from a local server (support/zvon_net_fixture.py).
-// Every open of a name that answers opens, however many are looked up at once and however many
-// lookups earlier opens left behind; only a name the resolver answered as not found is "not known".
+// No release and no open without blocking waits for a name; an open of a name that answers opens
+// unless it comes while too many lookups run unanswered, when it is refused at once as such; only a
+// name the resolver answered as not found is "not known".
+#include "../../support/CommandOutput.h"
 #include "../../support/ScriptServer.h"
 #include "../../support/WaitUntil.h"
 #include "LookupTestSupport.h"
@@ -14,16 +16,26 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <net/if.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -70,6 +82,8 @@ public:
     }
 
     bool ready() const { return m_pServer && m_pServer->isRunning(); }
+    // The tone on the disk, as the server serves it.
+    std::string file() const { return m_sDir + "/tone.wav"; }
     // The tone, on the server reached through host.
     std::string url(const std::string& host) const
     {
@@ -175,43 +189,73 @@ std::vector<std::string> leaveLookupsBehind(const LookupServer& server, zvontest
     return left;
 }
 
-// As many lookups left behind by releases as the engine keeps (their names' server never answers),
-// then, under the engine's default network wait, an open of a name that answers: its name is
-// looked up at once and it opens; an open of a name whose lookup was left joins that lookup and
-// opens with its answer. (The other name waited for one of the left lookups to end, which the
-// default wait did not cover: after 5 s, "network connection failed (52)", never looked up.)
-TEST(NetLookupTest, AnOpenAfterLookupsLeftBehindIsLookedUpAtOnceAndOpens)
+// How a place comes beside as many lookups left behind as the engine keeps.
+enum class Place { kALeftLookupEnds, kAnOpenJoinsALeftName };
+
+// As many lookups left behind by releases as the engine keeps (their names' server never answers):
+// an open of a new name, blocking or not, is refused at once as such, "too many host name lookups
+// unanswered" (57), its name never asked; an open of a name whose lookup was left joins that
+// lookup, a place. Once a place comes, however it comes, the new name is looked up at once and
+// opens, and the joined name opens with its answer. (The release that would have left one lookup
+// more behind waited for a place instead, for ever with these names; before that the new name
+// waited for one of the left lookups to end and was never looked up.)
+TEST(NetLookupTest, AnOpenOfANewNameBesideTooManyLookupsLeftBehindIsRefusedUntilAPlaceComes)
 {
-    LookupServer server;
-    ASSERT_TRUE(server.ready());
-    zvontest::FakeNames names;
-    const std::vector<std::string> left = leaveLookupsBehind(server, names, ZVON::NameLookup::kMaxAbandoned);
-    ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(testing_support::waitUntil(
-        [&] { return ZVON::NameLookup::abandoned() == ZVON::NameLookup::kMaxAbandoned; },
-        [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
+    for (const Place place : {Place::kALeftLookupEnds, Place::kAnOpenJoinsALeftName}) {
+        SCOPED_TRACE(int(place));
+        LookupServer server;
+        ASSERT_TRUE(server.ready());
+        zvontest::FakeNames names;
+        const std::vector<std::string> left = leaveLookupsBehind(server, names, ZVON::NameLookup::kMaxAbandoned);
+        ASSERT_FALSE(HasFailure());
+        ASSERT_TRUE(testing_support::waitUntil(
+            [&] { return ZVON::NameLookup::abandoned() == ZVON::NameLookup::kMaxAbandoned; },
+            [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
 
-    OpeningSystem opening;
-    ASSERT_NE(opening.pSystem, nullptr);
-    const std::string other = zvontest::FakeNames::freshName("answers");
-    names->hold(other);  // until its lookup is seen to begin
-    zvontest::OpenOnThread open(opening.pSystem, server.url(other), ZVON_MODE_SOFTWARE);
-    zvontest::LetNamesGoAtExit letGo(names);
-    EXPECT_EQ(zvontest::lookedUpAtOnceThenLetGo(names, other, open), ZVON_OK);
-    expectTheTone(open);
-    for (const std::string& name : left) {
-        EXPECT_EQ(names->answered(name), 0) << name;
+        OpeningSystem opening;
+        ASSERT_NE(opening.pSystem, nullptr);
+        const std::string other = zvontest::FakeNames::freshName("answers");
+        ZVON::Sound* sound = nullptr;
+        EXPECT_EQ(opening.pSystem->createSound(server.url(other).c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound),
+                  ZVON_ERR_NET_TOO_MANY_LOOKUPS);
+        EXPECT_EQ(sound, nullptr);
+        if (sound) {
+            sound->release();
+        }
+        ASSERT_EQ(opening.pSystem->createSound(server.url(other).c_str(),
+                                               ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_STREAM | ZVON_MODE_NONBLOCKING,
+                                               nullptr, &sound),
+                  ZVON_OK);
+        ASSERT_TRUE(zvontest::waitSettled(sound));
+        EXPECT_EQ(zvontest::openResult(sound), ZVON_ERR_NET_TOO_MANY_LOOKUPS);
+        EXPECT_EQ(sound->release(), ZVON_OK);
+        EXPECT_EQ(names->begun(other), 0) << "looked up past the bound";
+
+        std::unique_ptr<zvontest::OpenOnThread> joiner;
+        zvontest::LetNamesGoAtExit letGo(names);
+        switch (place) {
+        case Place::kALeftLookupEnds: names->letGo(left[0]); break;
+        case Place::kAnOpenJoinsALeftName:
+            joiner = std::make_unique<zvontest::OpenOnThread>(opening.pSystem, server.url(left[1]), ZVON_MODE_SOFTWARE);
+            break;
+        }
+        ASSERT_TRUE(testing_support::waitUntil(
+            [&] { return ZVON::NameLookup::abandoned() == ZVON::NameLookup::kMaxAbandoned - 1; },
+            [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
+        names->hold(other);  // until its lookup is seen to begin
+        zvontest::OpenOnThread open(opening.pSystem, server.url(other), ZVON_MODE_SOFTWARE);
+        EXPECT_EQ(zvontest::lookedUpAtOnceThenLetGo(names, other, open), ZVON_OK);
+        expectTheTone(open);
+        if (joiner) {
+            names->letGo(left[1]);
+            EXPECT_EQ(joiner->join(), ZVON_OK);
+            expectTheTone(*joiner);
+            EXPECT_EQ(names->begun(left[1]), 1);
+        }
+        for (size_t i = 2; i < left.size(); ++i) {
+            EXPECT_EQ(names->answered(left[i]), 0) << left[i];
+        }
     }
-
-    // A name whose lookup was left: the open shares it (no longer left behind), and opens with its
-    // answer.
-    zvontest::OpenOnThread again(opening.pSystem, server.url(left[1]), ZVON_MODE_SOFTWARE);
-    ASSERT_TRUE(testing_support::waitUntil(
-        [&] { return ZVON::NameLookup::abandoned() == ZVON::NameLookup::kMaxAbandoned - 1 || again.done(); },
-        [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
-    names->letGo(left[1]);
-    EXPECT_EQ(again.join(), ZVON_OK);
-    EXPECT_EQ(names->begun(left[1]), 1);
 }
 
 // A name whose lookup has not answered when the wait ends is a connection not made in time, never
@@ -268,136 +312,546 @@ TEST(NetLookupTest, ALookupNotAnsweredInTimeIsNotCalledNotKnown)
     EXPECT_EQ(ZVON_OS_Net_Close(listener), ZVON_OK);
 }
 
-// An open whose wait runs out beside as many lookups left behind as the engine keeps returns
-// within its wait, "cannot connect" (52): it leaves its lookup behind at once, past the bound,
-// where it used to wait for one of the others to end, however long their resolver took.
-TEST(NetLookupTest, AnOpenWhoseWaitRunsOutBesideLookupsLeftBehindReturns)
+// Opens whose short network wait runs out while their names' server never answers: each returns
+// within its wait, "cannot connect" (52), leaving its lookup behind at once. Those lookups are left
+// behind like any other: once as many run as the engine keeps, an open of a new name is refused at
+// once as such (57), blocking or not, its name never asked, and the release of a sound still
+// opening returns while every name is held. (Those lookups were not counted when their opens left
+// them, but were when a release came: the next release waited for one of them to end, for ever
+// with these names; before that an open beside them waited for one to end past its own wait.)
+TEST(NetLookupTest, LookupsLeftByOpensWhoseWaitRanOutAreBoundedAndNoReleaseWaits)
 {
     LookupServer server;
     ASSERT_TRUE(server.ready());
     zvontest::FakeNames names;
     zvontest::LetNamesGoAtExit letGo(names);
-    std::vector<std::string> left;
-    {
-        zvontest::LongNetworkWaits longWaits;
-        left = leaveLookupsBehind(server, names, ZVON::NameLookup::kMaxAbandoned);
-    }
-    ASSERT_FALSE(HasFailure());
-    ASSERT_EQ(ZVON::NameLookup::abandoned(), ZVON::NameLookup::kMaxAbandoned);
     zvontest::NetworkWaits shortWaits(50);
     OpeningSystem opening;
     ASSERT_NE(opening.pSystem, nullptr);
-    const std::string silent = zvontest::FakeNames::freshName("silent");
-    names->hold(silent);
-    std::atomic<bool> bDone{false};
-    ZVON_RESULT result = ZVON_OK;
-    std::thread opener([&] {
+    for (int i = 0; i < ZVON::NameLookup::kMaxAbandoned; ++i) {
+        const std::string silent = zvontest::FakeNames::freshName("silent");
+        names->hold(silent);
         ZVON::Sound* sound = nullptr;
-        result = opening.pSystem->createSound(server.url(silent).c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound);
-        bDone = true;
-    });
-    // The lookups left behind are held all along: only the open's own wait may end it.
-    const bool bReturned = testing_support::waitUntil([&] { return bDone.load(); },
-                                                      [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); },
-                                                      std::chrono::seconds(60));
-    EXPECT_TRUE(bReturned) << "the open waited for a lookup left behind to end";
-    if (!bReturned)
-        names->letGo(left[0]);
-    opener.join();
-    EXPECT_EQ(result, ZVON_ERR_NET_CONNECT);
-    EXPECT_EQ(ZVON::NameLookup::callersWaitingToLeave(), 0);
+        EXPECT_EQ(opening.pSystem->createSound(server.url(silent).c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound),
+                  ZVON_ERR_NET_CONNECT);
+        EXPECT_EQ(names->begun(silent), 1);
+    }
+    ASSERT_EQ(ZVON::NameLookup::abandoned(), ZVON::NameLookup::kMaxAbandoned);
+
+    const std::string given = zvontest::FakeNames::freshName("given");
+    names->hold(given);
+    ZVON::Sound* sound = nullptr;
+    ASSERT_EQ(opening.pSystem->createSound(server.url(given).c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_NONBLOCKING,
+                                           nullptr, &sound),
+              ZVON_OK);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return names->begun(given) == 1 || zvontest::settled(sound); },
+                                           [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
+    ASSERT_TRUE(zvontest::returnsWhileNamesAreHeld(names, [&] { EXPECT_EQ(sound->release(), ZVON_OK); }))
+        << "the release waited for a lookup left behind";
+    EXPECT_EQ(names->begun(given), 0) << "looked up past the bound";
+
+    const std::string other = zvontest::FakeNames::freshName("other");
+    EXPECT_EQ(opening.pSystem->createSound(server.url(other).c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound),
+              ZVON_ERR_NET_TOO_MANY_LOOKUPS);
+    EXPECT_EQ(names->begun(other), 0);
 }
 
-// How the place comes for a release that would leave one lookup more behind than the engine keeps.
-enum class Place { kALeftLookupEnds, kItsOwnLookupAnswers, kAnotherOpenJoinsItsName };
+// What a test of stations opened without blocking uses: the server, network waits that end only
+// by what the test does, a system to open on, the process's threads before, and names the test
+// holds (every one let go at the end, before the system goes).
+struct Stations {
+    LookupServer oServer;
+    zvontest::LongNetworkWaits oLongWaits;
+    std::unique_ptr<OpeningSystem> pOpening = std::make_unique<OpeningSystem>();
+    const int nThreadsBefore = zvontest::processThreads();
+    zvontest::FakeNames names;
+    zvontest::LetNamesGoAtExit oLetGoAtExit{names};
 
-// As many lookups left behind as the engine keeps; then a sound whose name's lookup is held is
-// released: the release waits (its open the last caller of a lookup that would be one too many
-// left behind) until a place comes, however it comes, and then returns; its open ends as
-// released. So the lookups running with no one waiting for them never pass the bound, whatever
-// the releases. An open that joined the name meanwhile opens with its answer. (The held name was
-// never looked up: it waited for a place behind the left lookups.)
-TEST(NetLookupTest, AReleaseThatWouldLeaveOneLookupTooManyWaitsForAPlace)
-{
-    for (const Place place : {Place::kALeftLookupEnds, Place::kItsOwnLookupAnswers, Place::kAnotherOpenJoinsItsName}) {
-        SCOPED_TRACE(int(place));
-        LookupServer server;
-        ASSERT_TRUE(server.ready());
-        zvontest::LongNetworkWaits longWaits;
-        zvontest::FakeNames names;
-        const std::vector<std::string> left = leaveLookupsBehind(server, names, ZVON::NameLookup::kMaxAbandoned);
-        ASSERT_FALSE(HasFailure());
-
-        const std::string ninth = zvontest::FakeNames::freshName("ninth");
-        names->hold(ninth);
-        ZVON::System* system = nullptr;
-        struct ReleaseAtExit {
-            ZVON::System*& pSystem;
-            ~ReleaseAtExit()
-            {
-                if (pSystem) {
-                    pSystem->release();
-                }
-            }
-        } releaseAtExit{system};
-        ASSERT_EQ(ZVON_System_Create(&system), ZVON_OK);
-        ASSERT_EQ(system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
-        ASSERT_EQ(system->init(8, 0, nullptr), ZVON_OK);
+    bool ready() const { return oServer.ready() && pOpening->pSystem; }
+    // A station (a stream) opened without blocking from host; null when not even that was had.
+    ZVON::Sound* open(const std::string& host)
+    {
         ZVON::Sound* sound = nullptr;
-        ASSERT_EQ(system->createSound(server.url(ninth).c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_NONBLOCKING,
-                                      nullptr, &sound),
+        EXPECT_EQ(pOpening->pSystem->createSound(oServer.url(host).c_str(),
+                                                 ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_STREAM | ZVON_MODE_NONBLOCKING,
+                                                 nullptr, &sound),
                   ZVON_OK);
-        std::atomic<bool> released{false};
-        std::thread releaser;
-        struct JoinAtExit {
-            std::thread& oThread;
-            ~JoinAtExit()
-            {
-                if (oThread.joinable()) {
-                    oThread.join();
+        return sound;
+    }
+    // Releases the system beside the test while the names stay held (returnsWhileNamesAreHeld),
+    // then makes another; whether the release returned.
+    bool releaseSystem()
+    {
+        ZVON::System* system = pOpening->pSystem;
+        pOpening->pSystem = nullptr;
+        const bool returned =
+            zvontest::returnsWhileNamesAreHeld(names, [&] { EXPECT_EQ(system->release(), ZVON_OK); });
+        pOpening = std::make_unique<OpeningSystem>();
+        return returned;
+    }
+    // Whether the process's threads come down to those before and `more`; the loader threads of
+    // opens that ended are taken back at an update.
+    bool threadsComeDownTo(int more)
+    {
+        const bool down = testing_support::waitUntil(
+            [&] { return zvontest::processThreads() <= nThreadsBefore + more; },
+            [&] {
+                pOpening->pSystem->update();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
+        EXPECT_TRUE(down) << zvontest::processThreads() << " threads, " << nThreadsBefore << " before, " << more
+                          << " more allowed";
+        return down;
+    }
+    // Once fewer lookups than the engine keeps are left behind, a station of a new name opens whole.
+    void expectANewStationOpens()
+    {
+        ASSERT_TRUE(testing_support::waitUntil(
+            [&] { return ZVON::NameLookup::abandoned() < ZVON::NameLookup::kMaxAbandoned; },
+            [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
+        ZVON::Sound* sound = open(zvontest::FakeNames::freshName("later"));
+        ASSERT_NE(sound, nullptr);
+        ASSERT_TRUE(zvontest::waitSettled(sound));
+        EXPECT_EQ(zvontest::openResult(sound), ZVON_OK);
+        unsigned int frames = 0;
+        EXPECT_EQ(sound->getLength(&frames, ZVON_TIMEUNIT_PCM), ZVON_OK);
+        EXPECT_EQ(frames, unsigned(kToneFrames));
+    }
+};
+
+// A player flicking through stations: each opened without blocking and given up a moment later,
+// one host after another, whose names answer at once, after a while (let go a few stations later,
+// as a name server's slow answers come) or never (held to the end). Every release returns while
+// the names are held, the sound's or the whole system's. An open while as many lookups are left as
+// the engine keeps is refused as such (57), said by the open, its name never asked; the lookups left
+// never pass that bound, and the threads follow them. Once the names that answer after a while
+// have, a station opens. (From the ninth station on, a release held its caller until the oldest
+// lookup ended: for ever with these names; a system's release with such an open pending the same.)
+TEST(NetLookupTest, StationsFlickedThroughReleaseAtOnceWhateverTheirNamesDo)
+{
+    Stations stations;
+    ASSERT_TRUE(stations.ready());
+    auto& names = stations.names;
+    enum class Kind { kAtOnce, kAfterAWhile, kNever };
+    std::deque<std::string> answerLater;
+    int refused = 0;
+    int mostUnanswered = 0;
+    constexpr int kStations = 30;
+    for (int station = 0; station < kStations; ++station) {
+        SCOPED_TRACE("station " + std::to_string(station));
+        const auto kind = Kind(station % 3);
+        const std::string host = zvontest::FakeNames::freshName("flick");
+        if (kind != Kind::kAtOnce) {
+            names->hold(host);
+        }
+        ZVON::Sound* sound = stations.open(host);
+        ASSERT_NE(sound, nullptr);
+        // It plays a moment: opened, or its name is being looked up; or it was refused.
+        ASSERT_TRUE(testing_support::waitUntil(
+            [&] { return (kind != Kind::kAtOnce && names->begun(host) == 1) || zvontest::settled(sound); },
+            [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
+        if (zvontest::settled(sound) && zvontest::openResult(sound) != ZVON_OK) {
+            EXPECT_EQ(zvontest::openResult(sound), ZVON_ERR_NET_TOO_MANY_LOOKUPS);
+            EXPECT_EQ(names->begun(host), 0);
+            EXPECT_GE(ZVON::NameLookup::abandoned(), ZVON::NameLookup::kMaxAbandoned);
+            ++refused;
+        } else if (kind == Kind::kAfterAWhile) {
+            answerLater.push_back(host);
+        }
+        if (station % 4 == 3) {
+            ASSERT_TRUE(stations.releaseSystem()) << "System::release waited for a lookup";
+        } else {
+            ASSERT_TRUE(zvontest::returnsWhileNamesAreHeld(names, [&] { EXPECT_EQ(sound->release(), ZVON_OK); }))
+                << "Sound::release waited for a lookup";
+        }
+        mostUnanswered = std::max(mostUnanswered, names->unanswered());
+        if (station % 5 == 4 && !answerLater.empty()) {
+            const int leftBefore = ZVON::NameLookup::abandoned();
+            names->letGo(answerLater.front());
+            answerLater.pop_front();
+            ASSERT_TRUE(testing_support::waitUntil(
+                [&] { return ZVON::NameLookup::abandoned() == leftBefore - 1; },
+                [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
+        }
+    }
+    EXPECT_GT(refused, 0) << "the lookups left behind never reached the bound";
+    EXPECT_LE(mostUnanswered, ZVON::NameLookup::kMaxAbandoned);
+    stations.threadsComeDownTo(names->unanswered());
+    for (const std::string& host : answerLater) {
+        names->letGo(host);
+    }
+    stations.expectANewStationOpens();
+}
+
+// Sixteen stations of hosts of their own opened without blocking at once and given up together,
+// their names answering at once, after a while and never. Every name is looked up at once (no open
+// waits behind another's), the stations whose names answer open, and the system's release returns
+// while the other names are held; the threads follow the lookups unanswered. Past the lookups left
+// behind, an open of a new name is refused as such (57); once the names that answer after a while
+// have, a station opens. (Non-blocking opens ran one after another on one loader thread: of
+// sixteen names, the first alone was looked up, and the others waited behind it.)
+TEST(NetLookupTest, ManyStationsOpenedAndGivenUpAtOnceLeaveBoundedLookupsBehind)
+{
+    Stations stations;
+    ASSERT_TRUE(stations.ready());
+    auto& names = stations.names;
+    constexpr int kAtOnce = 4;
+    constexpr int kAfterAWhile = 6;
+    constexpr int kNever = 6;
+    std::vector<std::string> hosts;
+    std::vector<ZVON::Sound*> sounds;
+    for (int i = 0; i < kAtOnce + kAfterAWhile + kNever; ++i) {
+        hosts.push_back(zvontest::FakeNames::freshName("together"));
+        if (i >= kAtOnce) {
+            names->hold(hosts.back());
+        }
+    }
+    for (const std::string& host : hosts) {
+        sounds.push_back(stations.open(host));
+        ASSERT_NE(sounds.back(), nullptr);
+    }
+    const auto lookingUp = [&] {
+        return int(std::count_if(hosts.begin() + kAtOnce, hosts.end(),
+                                 [&](const std::string& host) { return names->begun(host) == 1; }));
+    };
+    EXPECT_TRUE(testing_support::waitUntil([&] { return lookingUp() == kAfterAWhile + kNever; },
+                                           [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); },
+                                           zvontest::kHeldReleaseLimit))
+        << lookingUp() << " of " << kAfterAWhile + kNever << " names looked up: the others waited behind them";
+    for (int i = 0; i < kAtOnce; ++i) {
+        ASSERT_TRUE(zvontest::waitSettled(sounds[size_t(i)]));
+        EXPECT_EQ(zvontest::openResult(sounds[size_t(i)]), ZVON_OK) << hosts[size_t(i)];
+    }
+    ASSERT_TRUE(stations.releaseSystem()) << "the system's release waited for a lookup";
+    ASSERT_NE(stations.pOpening->pSystem, nullptr);
+    stations.threadsComeDownTo(names->unanswered());
+
+    ZVON::Sound* sound = nullptr;
+    const std::string refused = zvontest::FakeNames::freshName("refused");
+    EXPECT_EQ(stations.pOpening->pSystem->createSound(stations.oServer.url(refused).c_str(), ZVON_MODE_SOFTWARE,
+                                                      nullptr, &sound),
+              ZVON_ERR_NET_TOO_MANY_LOOKUPS);
+    EXPECT_EQ(names->begun(refused), 0);
+    for (size_t i = kAtOnce; i < size_t(kAtOnce + kAfterAWhile); ++i) {
+        names->letGo(hosts[i]);
+    }
+    stations.expectANewStationOpens();
+}
+
+// More stations of hosts of their own opened without blocking at once than the engine looks names
+// up at once, none answering: as many as it looks up are looked up at once, every other open is
+// refused at once as such (57), its name never asked, and the system's release returns while the
+// names are held, leaving no more threads than those lookups. (Every name waited behind the one
+// before it on the one loader thread; given up, the lookups left behind were as many as the opens.)
+TEST(NetLookupTest, MoreStationsAtOnceThanTheEngineLooksUpAreRefusedAsSuch)
+{
+    Stations stations;
+    ASSERT_TRUE(stations.ready());
+    auto& names = stations.names;
+    constexpr int kStations = ZVON::NameLookup::kMaxRunning + 8;
+    std::vector<std::string> hosts;
+    std::vector<ZVON::Sound*> sounds;
+    for (int i = 0; i < kStations; ++i) {
+        hosts.push_back(zvontest::FakeNames::freshName("crowd"));
+        names->hold(hosts.back());
+        sounds.push_back(stations.open(hosts.back()));
+        ASSERT_NE(sounds.back(), nullptr);
+    }
+    const auto lookingUp = [&](size_t i) { return names->begun(hosts[i]) == 1; };
+    EXPECT_TRUE(testing_support::waitUntil(
+        [&] {
+            for (size_t i = 0; i < sounds.size(); ++i) {
+                if (!lookingUp(i) && !zvontest::settled(sounds[i])) {
+                    return false;
                 }
             }
-        } joinReleaser{releaser};
-        OpeningSystem joining;
-        std::unique_ptr<zvontest::OpenOnThread> joiner;
-        // However the case ends, every name answers before what waits for one is waited for.
-        zvontest::LetNamesGoAtExit letGoAtExit(names);
-        ASSERT_TRUE(testing_support::waitUntil([&] { return names->begun(ninth) == 1; },
-                                               [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }))
-            << "not looked up beside the lookups left behind";
-
-        releaser = std::thread([&] {
-            EXPECT_EQ(system->release(), ZVON_OK);
-            system = nullptr;
-            released = true;
-        });
-        ASSERT_TRUE(testing_support::waitUntil([&] { return ZVON::NameLookup::callersWaitingToLeave() == 1; },
-                                               [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
-        EXPECT_FALSE(released.load());
-        EXPECT_EQ(ZVON::NameLookup::abandoned(), ZVON::NameLookup::kMaxAbandoned);
-
-        switch (place) {
-        case Place::kALeftLookupEnds: names->letGo(left[0]); break;
-        case Place::kItsOwnLookupAnswers: names->letGo(ninth); break;
-        case Place::kAnotherOpenJoinsItsName:
-            ASSERT_NE(joining.pSystem, nullptr);
-            joiner = std::make_unique<zvontest::OpenOnThread>(joining.pSystem, server.url(ninth), ZVON_MODE_SOFTWARE);
-            break;
+            return true;
+        },
+        [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }, zvontest::kHeldReleaseLimit))
+        << "a station neither looked up nor refused: it waited behind another";
+    int looked = 0;
+    for (size_t i = 0; i < sounds.size(); ++i) {
+        if (lookingUp(i)) {
+            ++looked;
+        } else if (zvontest::settled(sounds[i])) {
+            EXPECT_EQ(zvontest::openResult(sounds[i]), ZVON_ERR_NET_TOO_MANY_LOOKUPS) << hosts[i];
         }
-        releaser.join();
-        EXPECT_TRUE(released.load());
-        EXPECT_EQ(ZVON::NameLookup::callersWaitingToLeave(), 0);
-        EXPECT_LE(ZVON::NameLookup::abandoned(), ZVON::NameLookup::kMaxAbandoned);
-        EXPECT_EQ(names->begun(ninth), 1);
-        if (joiner) {
-            names->letGo(ninth);
-            EXPECT_EQ(joiner->join(), ZVON_OK);
-            EXPECT_EQ(names->begun(ninth), 1);
-            if (joiner->sound()) {
-                EXPECT_EQ(joiner->sound()->release(), ZVON_OK);
+    }
+    EXPECT_EQ(looked, ZVON::NameLookup::kMaxRunning);
+    ASSERT_TRUE(stations.releaseSystem()) << "the system's release waited for a lookup";
+    ASSERT_NE(stations.pOpening->pSystem, nullptr);
+    stations.threadsComeDownTo(ZVON::NameLookup::kMaxRunning);
+    EXPECT_EQ(ZVON::NameLookup::abandoned(), ZVON::NameLookup::kMaxRunning);
+}
+
+// A network open held on a name that does not answer holds no local open: a WAV opened without
+// blocking, on the same system and on another one, is ready while the name is held, and the
+// network open's release returns. (Every system's non-blocking opens ran one after another on one
+// loader thread: the WAV stayed not ready for as long as the name's lookup and the network's wait
+// took.)
+TEST(NetLookupTest, ALocalOpenOnAnySystemIsReadyWhileANetworkOpenWaitsForItsName)
+{
+    LookupServer server;
+    ASSERT_TRUE(server.ready());
+    zvontest::LongNetworkWaits longWaits;
+    zvontest::FakeNames names;
+    OpeningSystem first;
+    OpeningSystem second;
+    ASSERT_NE(first.pSystem, nullptr);
+    ASSERT_NE(second.pSystem, nullptr);
+    zvontest::LetNamesGoAtExit letGoAtExit(names);
+    const std::string held = zvontest::FakeNames::freshName("held");
+    names->hold(held);
+    ZVON::Sound* network = nullptr;
+    ASSERT_EQ(first.pSystem->createSound(server.url(held).c_str(),
+                                         ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_STREAM | ZVON_MODE_NONBLOCKING, nullptr,
+                                         &network),
+              ZVON_OK);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return names->begun(held) == 1; },
+                                           [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
+    for (ZVON::System* system : {first.pSystem, second.pSystem}) {
+        SCOPED_TRACE(system == first.pSystem ? "the same system" : "another system");
+        ZVON::Sound* local = nullptr;
+        ASSERT_EQ(system->createSound(server.file().c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_NONBLOCKING, nullptr,
+                                      &local),
+                  ZVON_OK);
+        const bool ready = testing_support::waitUntil([&] { return zvontest::settled(local); },
+                                                      [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); },
+                                                      zvontest::kHeldReleaseLimit);
+        EXPECT_TRUE(ready) << "the local open waited behind the network open";
+        if (!ready) {
+            names->letAllGo();
+            ASSERT_TRUE(zvontest::waitSettled(local));
+        }
+        EXPECT_EQ(zvontest::openResult(local), ZVON_OK);
+        unsigned int frames = 0;
+        EXPECT_EQ(local->getLength(&frames, ZVON_TIMEUNIT_PCM), ZVON_OK);
+        EXPECT_EQ(frames, unsigned(kToneFrames));
+        EXPECT_EQ(local->release(), ZVON_OK);
+    }
+    EXPECT_TRUE(zvontest::returnsWhileNamesAreHeld(names, [&] { EXPECT_EQ(network->release(), ZVON_OK); }));
+}
+
+// A name server on 127.0.0.1:53 that reads every query and answers none, until it is let go: then
+// it answers each query it kept, and every later one at once, "no such name". For the machine's
+// own resolver, pointed at it.
+class SilentNameServer {
+public:
+    SilentNameServer()
+    {
+        m_nSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(53);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (m_nSocket < 0 || bind(m_nSocket, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            pipe2(m_anStop, O_CLOEXEC) != 0) {
+            return;
+        }
+        m_oThread = std::thread([this] { serve(); });
+    }
+    ~SilentNameServer()
+    {
+        if (m_oThread.joinable()) {
+            (void)!write(m_anStop[1], "s", 1);
+            m_oThread.join();
+        }
+        for (const int fd : {m_nSocket, m_anStop[0], m_anStop[1]}) {
+            if (fd >= 0) {
+                close(fd);
             }
         }
     }
+    SilentNameServer(const SilentNameServer&) = delete;
+    SilentNameServer& operator=(const SilentNameServer&) = delete;
+
+    bool ready() const { return m_oThread.joinable(); }
+    // Whether a query for host (or a name beginning with it) came.
+    bool asked(const std::string& host) const
+    {
+        std::lock_guard<std::mutex> lock(m_oLock);
+        return std::any_of(m_aQueries.begin(), m_aQueries.end(),
+                           [&](const Query& q) { return q.sName.compare(0, host.size(), host) == 0; });
+    }
+    // Answers every query kept, and every later one at once.
+    void letAllGo()
+    {
+        std::lock_guard<std::mutex> lock(m_oLock);
+        m_bAnswering = true;
+        for (const Query& q : m_aQueries) {
+            answer(q);
+        }
+    }
+    SilentNameServer* operator->() { return this; }
+
+private:
+    struct Query {
+        sockaddr_in oFrom;
+        std::vector<uint8_t> aReply;  // the query's head and question, as "no such name"
+        std::string sName;
+    };
+
+    void serve()
+    {
+        for (;;) {
+            pollfd fds[2] = {{m_anStop[0], POLLIN, 0}, {m_nSocket, POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0 || fds[0].revents) {
+                return;
+            }
+            uint8_t packet[512];
+            Query q{};
+            socklen_t length = sizeof q.oFrom;
+            const ssize_t n =
+                recvfrom(m_nSocket, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&q.oFrom), &length);
+            // The question: labels up to the root's, then its type and class.
+            size_t at = 12;
+            while (n > 12 && at < size_t(n) && packet[at] != 0) {
+                q.sName += (q.sName.empty() ? "" : ".") + std::string(reinterpret_cast<char*>(packet) + at + 1,
+                                                                       std::min<size_t>(packet[at], size_t(n) - at - 1));
+                at += packet[at] + 1u;
+            }
+            if (n <= 12 || at + 5 > size_t(n)) {
+                continue;
+            }
+            q.aReply.assign(packet, packet + at + 5);
+            q.aReply[2] = uint8_t(0x80 | (packet[2] & 0x79));  // a reply to the same opcode, recursion as asked
+            q.aReply[3] = 0x83;                                 // recursion available; no such name
+            std::fill(q.aReply.begin() + 6, q.aReply.begin() + 12, uint8_t(0));  // no records
+            q.aReply[5] = 1;                                    // the one question
+            std::lock_guard<std::mutex> lock(m_oLock);
+            if (m_bAnswering) {
+                answer(q);
+            }
+            m_aQueries.push_back(std::move(q));
+        }
+    }
+    void answer(const Query& q) const
+    {
+        sendto(m_nSocket, q.aReply.data(), q.aReply.size(), 0, reinterpret_cast<const sockaddr*>(&q.oFrom),
+               sizeof q.oFrom);
+    }
+
+    int m_nSocket = -1;
+    int m_anStop[2] = {-1, -1};
+    mutable std::mutex m_oLock;   // guards the queries and the answering
+    std::vector<Query> m_aQueries;
+    bool m_bAnswering = false;
+    std::thread m_oThread;        // last: it starts once the fields it uses are made
+};
+
+// Sets this process's view up for its own name server (run in user, mount and network namespaces
+// of its own): the loopback up, a resolver configuration naming 127.0.0.1 alone with long waits,
+// and a hosts file of localhost alone, each put over the machine's for this process only. Empty
+// when done, else why not.
+std::string seeAPrivateResolver(const std::string& folder)
+{
+    // A network namespace made with the mount namespace starts with its loopback down: one that is
+    // up is the machine's, whose files are not to be covered.
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq loopback{};
+    std::strncpy(loopback.ifr_name, "lo", IFNAMSIZ - 1);
+    if (fd < 0 || ioctl(fd, SIOCGIFFLAGS, &loopback) != 0 || (loopback.ifr_flags & IFF_UP)) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        return "not in namespaces of its own (the loopback is up already)";
+    }
+    loopback.ifr_flags |= IFF_UP;
+    const bool up = ioctl(fd, SIOCSIFFLAGS, &loopback) == 0;
+    close(fd);
+    if (!up) {
+        return std::string("the loopback could not be brought up: ") + std::strerror(errno);
+    }
+    const std::pair<std::string, std::string> files[] = {
+        {"/etc/resolv.conf", "nameserver 127.0.0.1\noptions timeout:30 attempts:5\n"},
+        {"/etc/hosts", "127.0.0.1 localhost\n"},
+    };
+    for (const auto& [target, text] : files) {
+        const std::string own = folder + "/" + target.substr(target.rfind('/') + 1);
+        std::ofstream(own) << text;
+        if (mount(own.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            return "cannot put " + own + " over " + target + ": " + std::strerror(errno);
+        }
+    }
+    return "";
+}
+
+// The machine's own resolver asking a name server that never answers (its waits as long as a
+// resolver allows, 30 s five times over), in namespaces of the test's own: a player flicks through
+// stations of names the server is asked and never answers; every release returns while the
+// lookups hang, an open past the lookups left behind is refused as such (57), and an open of an
+// address opens all the while. Once the server answers "no such name", the lookups end, a name
+// the hosts file knows opens, and a name not known is "not known" (54). The test program runs
+// itself again inside the namespaces (unshare); where they, or what it does in them, are refused,
+// the case skips, saying why. (From the ninth station on, a release held its caller until the
+// oldest lookup ended: 150 s here.)
+TEST(NetLookupTest, ReleasesReturnWhileTheMachinesNameServerNeverAnswers)
+{
+    if (std::getenv("RAVELMOOR_IN_PRIVATE_RESOLVER") == nullptr) {
+        if (std::system("unshare -rmn true >/dev/null 2>&1") != 0) {
+            GTEST_SKIP() << "no user, mount and network namespaces here (unshare -rmn refused)";
+        }
+        const std::string command =
+            thisProgramOn("env -u RAVELMOOR_SKIPPED_CASES RAVELMOOR_IN_PRIVATE_RESOLVER=1 unshare -rmn",
+                          "NetLookupTest.ReleasesReturnWhileTheMachinesNameServerNeverAnswers");
+        ASSERT_NE(command, "");
+        const std::string output = capture(command + " 2>&1");
+        if (const size_t skipped = output.find("Skipped\n"); skipped != std::string::npos) {
+            const size_t from = skipped + 8;
+            GTEST_SKIP() << output.substr(from, output.find('\n', from) - from);
+        }
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+        return;
+    }
+    std::string folder = ::testing::TempDir() + "zvon_resolver_XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    if (const std::string why = seeAPrivateResolver(folder); !why.empty()) {
+        GTEST_SKIP() << "the namespaces refused a resolver of the test's own: " << why;
+    }
+    SilentNameServer nameServer;
+    if (!nameServer.ready()) {
+        GTEST_SKIP() << "no name server of the test's own on 127.0.0.1:53: " << std::strerror(errno);
+    }
+    SilentNameServer* names = &nameServer;
+    LookupServer server;
+    ASSERT_TRUE(server.ready());
+    zvontest::LongNetworkWaits longWaits;
+    OpeningSystem opening;
+    ASSERT_NE(opening.pSystem, nullptr);
+    constexpr ZVON_MODE kStation = ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_STREAM | ZVON_MODE_NONBLOCKING;
+
+    int refused = 0;
+    for (int station = 0; station < ZVON::NameLookup::kMaxAbandoned + 4; ++station) {
+        SCOPED_TRACE("station " + std::to_string(station));
+        const std::string host = zvontest::FakeNames::freshName("silent");
+        ZVON::Sound* sound = nullptr;
+        ASSERT_EQ(opening.pSystem->createSound(server.url(host).c_str(), kStation, nullptr, &sound), ZVON_OK);
+        ASSERT_TRUE(testing_support::waitUntil([&] { return nameServer.asked(host) || zvontest::settled(sound); },
+                                               [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
+        if (zvontest::settled(sound)) {
+            EXPECT_EQ(zvontest::openResult(sound), ZVON_ERR_NET_TOO_MANY_LOOKUPS);
+            EXPECT_EQ(ZVON::NameLookup::abandoned(), ZVON::NameLookup::kMaxAbandoned);
+            ++refused;
+        }
+        ASSERT_TRUE(zvontest::returnsWhileNamesAreHeld(names, [&] { EXPECT_EQ(sound->release(), ZVON_OK); }))
+            << "the release waited for the name server";
+        ZVON::Sound* address = nullptr;
+        ASSERT_EQ(opening.pSystem->createSound(server.url("127.0.0.1").c_str(), kStation, nullptr, &address), ZVON_OK);
+        ASSERT_TRUE(zvontest::waitSettled(address));
+        EXPECT_EQ(zvontest::openResult(address), ZVON_OK);
+        EXPECT_EQ(address->release(), ZVON_OK);
+    }
+    EXPECT_EQ(refused, 4);
+
+    nameServer.letAllGo();
+    ASSERT_TRUE(testing_support::waitUntil([] { return ZVON::NameLookup::abandoned() == 0; },
+                                           [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }));
+    ZVON::Sound* sound = nullptr;
+    EXPECT_EQ(opening.pSystem->createSound(server.url("localhost").c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound),
+              ZVON_OK);
+    EXPECT_EQ(opening.pSystem->createSound(server.url(zvontest::FakeNames::freshName("unknown")).c_str(),
+                                           ZVON_MODE_SOFTWARE, nullptr, &sound),
+              ZVON_ERR_NET_UNKNOWN_HOST);
 }
 
 } // namespace

@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -520,19 +519,6 @@ TEST(NetReleaseTest, AReleaseWhileAnyPartOfTheReplyTricklesBeginsNoNetworkWork)
     }
 }
 
-// Threads of this process, as the system counts them.
-int processThreads()
-{
-    int count = 0;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (const dirent* entry = readdir(tasks)) {
-            count += entry->d_name[0] != '.';
-        }
-        closedir(tasks);
-    }
-    return count;
-}
-
 // Heap bytes the process holds now.
 size_t heapInUse()
 {
@@ -540,85 +526,29 @@ size_t heapInUse()
     return info.uordblks + info.hblkhd;
 }
 
-// While it lives, ends the oldest lookup left behind whenever a release waits for a place to leave
-// its own behind, as a name server's unanswered lookups end one after another at the resolver's
-// time-out: a stream of releases of names that never answer goes on as places come.
-class LeftLookupsEnd {
-public:
-    explicit LeftLookupsEnd(const zvontest::FakeNames& names) : m_oNames(names), m_oThread([this] { run(); }) {}
-    ~LeftLookupsEnd()
-    {
-        m_bStop = true;
-        m_oThread.join();
+// A fresh system that only opens sounds (the test's thread waits on nothing of it).
+ZVON::System* makeOpeningSystem()
+{
+    ZVON::System* system = nullptr;
+    if (ZVON_System_Create(&system) != ZVON_OK || system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT) != ZVON_OK ||
+        system->init(8, 0, nullptr) != ZVON_OK) {
+        ADD_FAILURE() << "no system";
     }
-    LeftLookupsEnd(const LeftLookupsEnd&) = delete;
-    LeftLookupsEnd& operator=(const LeftLookupsEnd&) = delete;
-
-    // An open asks for name again: its lookup is not one to end.
-    void taken(const std::string& name)
-    {
-        std::lock_guard<std::mutex> lock(m_oLock);
-        m_oLeft.erase(std::remove(m_oLeft.begin(), m_oLeft.end(), name), m_oLeft.end());
-    }
-    // A release left name's lookup behind.
-    void left(const std::string& name)
-    {
-        std::lock_guard<std::mutex> lock(m_oLock);
-        m_oLeft.push_back(name);
-    }
-    // Lookups ended for a release that waited.
-    int ended() const { return m_nEnded.load(); }
-
-private:
-    void run()
-    {
-        while (!m_bStop) {
-            if (ZVON::NameLookup::callersWaitingToLeave() > 0) {
-                std::string oldest;
-                {
-                    std::lock_guard<std::mutex> lock(m_oLock);
-                    while (!m_oLeft.empty() && oldest.empty()) {
-                        if (m_oNames->begun(m_oLeft.front()) > m_oNames->answered(m_oLeft.front())) {
-                            oldest = m_oLeft.front();
-                        }
-                        m_oLeft.pop_front();
-                    }
-                }
-                if (!oldest.empty()) {
-                    m_oNames->letGo(oldest);
-                    ++m_nEnded;
-                    // Once it has ended, its place is taken before another lookup is ended.
-                    testing_support::waitUntil(
-                        [&] {
-                            return m_bStop || (m_oNames->answered(oldest) == m_oNames->begun(oldest) &&
-                                               (ZVON::NameLookup::abandoned() == ZVON::NameLookup::kMaxAbandoned ||
-                                                ZVON::NameLookup::callersWaitingToLeave() == 0));
-                        },
-                        [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); });
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    }
-
-    const zvontest::FakeNames& m_oNames;
-    std::mutex m_oLock;
-    std::deque<std::string> m_oLeft;  // oldest first
-    std::atomic<int> m_nEnded{0};
-    std::atomic<bool> m_bStop{false};
-    std::thread m_oThread;  // last: it starts once the fields it uses are made
-};
+    return system;
+}
 
 // Round after round, a system is made, given opens held in their names' lookups (as by a name
-// server that never answers), and released: a release leaves the lookups to end alone, and a
-// release that would leave more than the engine keeps waits until one of them ends. However many
-// releases come, the lookups running unanswered never pass that bound; the process's threads stop
-// growing (within the lookups left behind, those that ended as this round's releases waited, and
-// the test's thread that ends them), its heap stays flat. An open of another name made then, with
-// as many lookups left behind as the engine keeps, is looked up at once and opens; once the names
-// answer the lookups end. (Each release left its lookup's thread until the lookup ended; then a
-// cap on the lookups running at once refused the later open at once, as a name not known; then
-// the later open waited for a place and was refused when its wait ended first.)
+// server that never answers), and released; now and then, between rounds, the oldest name left
+// answers, as a name server's unanswered lookups end one after another at its time-out. Every
+// release returns while its names are held: it leaves their lookups at once. An open of a new name
+// while as many lookups are left as the engine keeps is refused as such (57), its name never
+// asked; so the lookups running unanswered pass that bound by no more than one round's opens, the
+// process's threads stop growing (within those lookups), its heap stays flat. Then, with the
+// lookups left at the bound, an open of another name is refused, and opens once one of them ends;
+// once the names answer the lookups end. (A release that would leave one lookup more than the
+// engine keeps waited for one of them to end, for ever with these names; before that each release
+// left its lookup's thread without end, and then a cap on the lookups at once refused an open as a
+// name not known.)
 void releaseOpensHeldInLookups(int opensAtOnce)
 {
     SCOPED_TRACE(std::to_string(opensAtOnce) + " opens at once");
@@ -627,109 +557,147 @@ void releaseOpensHeldInLookups(int opensAtOnce)
     ASSERT_TRUE(server.ready());
     serveFor(server, Part::kLookup, toneWav());
     const std::string port = server.url("").substr(std::string("http://127.0.0.1:").size());
-    const int threadsBefore = processThreads();
+    const auto urlOf = [&](const std::string& name) { return "http://" + name + ":" + port + "/r"; };
+    const int threadsBefore = zvontest::processThreads();
     zvontest::FakeNames names;
+    zvontest::LetNamesGoAtExit letGoAtExit(names);
     constexpr int kNames = 12;
     std::vector<std::string> pool;
     for (int i = 0; i < kNames; ++i) {
         pool.push_back(zvontest::FakeNames::freshName("held"));
     }
+    const auto lookingUp = [&](const std::string& name) { return names->begun(name) > names->answered(name); };
 
     constexpr int kRounds = 80;
     constexpr int kSettled = 24;  // every name has been asked for twice
     int mostThreadsSettled = 0;
     int mostUnanswered = 0;
+    int refused = 0;
     size_t heapSettled = 0;
     int next = 0;
-    {
-        LeftLookupsEnd leftEnd(names);
-        for (int round = 0; round < kRounds; ++round) {
-            ZVON::System* system = nullptr;
-            ASSERT_EQ(ZVON_System_Create(&system), ZVON_OK);
-            ASSERT_EQ(system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
-            ASSERT_EQ(system->init(8, 0, nullptr), ZVON_OK);
-            const uint64_t lookupsBefore = counts().nLookups;
-            ZVON::Sound* sound = nullptr;
-            std::vector<std::string> asked;
-            std::vector<std::unique_ptr<zvontest::OpenOnThread>> opens;
-            for (int i = 0; i < opensAtOnce; ++i) {
-                asked.push_back(pool[size_t(next++ % kNames)]);
-                leftEnd.taken(asked.back());
-                names->hold(asked.back());
-                const std::string url = "http://" + asked.back() + ":" + port + "/r";
-                if (opensAtOnce == 1) {
-                    ASSERT_EQ(system->createSound(url.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_NONBLOCKING, nullptr,
-                                                  &sound),
-                              ZVON_OK);
-                } else {
-                    opens.push_back(std::make_unique<zvontest::OpenOnThread>(system, url, ZVON_MODE_SOFTWARE));
-                }
-            }
-            // Each open waits for its name (the release ends the opens on threads however this ends).
-            const bool waiting = testing_support::waitUntil(
-                [&] {
-                    return std::all_of(asked.begin(), asked.end(),
-                                       [&](const std::string& name) { return names->begun(name) > names->answered(name); }) &&
-                           counts().nLookups >= lookupsBefore + uint64_t(opensAtOnce);
-                },
-                [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); });
-            const std::string state = [&] {
-                int openState = -1;
-                const ZVON_RESULT result = sound ? sound->getOpenState(&openState, nullptr, nullptr) : ZVON_OK;
-                return "open state " + std::to_string(openState) + ", result " + std::to_string(int(result));
-            }();
-            ASSERT_EQ(system->release(), ZVON_OK);
-            ASSERT_TRUE(waiting) << "round " << round << ": " << state;
-            for (auto& open : opens) {
-                EXPECT_EQ(open->join(), ZVON_ERR_INVALID_HANDLE) << "round " << round;
-            }
-            opens.clear();
-            for (const std::string& name : asked) {
-                leftEnd.left(name);
-            }
-            mostUnanswered = std::max(mostUnanswered, names->unanswered());
-            // Counted once the rounds settle: a thread that ended is gone from the count only once
-            // the system has taken it back, so the count read at a moment wavers by one or two, and
-            // the bound below says how many the process may hold.
-            if (round >= kSettled) {
-                mostThreadsSettled = std::max(mostThreadsSettled, processThreads());
-            }
-            if (round == kSettled) {
-                heapSettled = heapInUse();
+    std::deque<std::string> left;  // names whose lookups were left, oldest first
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (round % 3 == 2 && !left.empty()) {
+            names->letGo(left.front());
+            left.pop_front();
+        }
+        ZVON::System* system = makeOpeningSystem();
+        ASSERT_NE(system, nullptr);
+        ZVON::Sound* sound = nullptr;
+        std::vector<std::string> asked;
+        std::vector<std::unique_ptr<zvontest::OpenOnThread>> opens;
+        for (int i = 0; i < opensAtOnce; ++i) {
+            asked.push_back(pool[size_t(next++ % kNames)]);
+            left.erase(std::remove(left.begin(), left.end(), asked.back()), left.end());
+            names->hold(asked.back());
+            if (opensAtOnce == 1) {
+                ASSERT_EQ(system->createSound(urlOf(asked.back()).c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_NONBLOCKING,
+                                              nullptr, &sound),
+                          ZVON_OK);
+            } else {
+                opens.push_back(std::make_unique<zvontest::OpenOnThread>(system, urlOf(asked.back()), ZVON_MODE_SOFTWARE));
             }
         }
-        EXPECT_GT(leftEnd.ended(), 0) << "no release waited for a place";
+        // Each open waits for its name, or was refused (the release ends the opens on threads
+        // however this ends).
+        const auto refusedOpen = [&](size_t i) {
+            return opensAtOnce == 1 ? zvontest::settled(sound) : opens[i]->done();
+        };
+        const bool waiting = testing_support::waitUntil(
+            [&] {
+                for (size_t i = 0; i < asked.size(); ++i) {
+                    if (!lookingUp(asked[i]) && !refusedOpen(i)) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); });
+        if (opensAtOnce == 1 && zvontest::settled(sound)) {
+            EXPECT_EQ(zvontest::openResult(sound), ZVON_ERR_NET_TOO_MANY_LOOKUPS);
+            ++refused;
+        }
+        ASSERT_TRUE(zvontest::returnsWhileNamesAreHeld(names, [&] { EXPECT_EQ(system->release(), ZVON_OK); }))
+            << "the system's release waited for a lookup";
+        ASSERT_TRUE(waiting);
+        for (auto& open : opens) {
+            const ZVON_RESULT result = open->join();
+            EXPECT_TRUE(result == ZVON_ERR_INVALID_HANDLE || result == ZVON_ERR_NET_TOO_MANY_LOOKUPS) << result;
+            refused += result == ZVON_ERR_NET_TOO_MANY_LOOKUPS;
+        }
+        opens.clear();
+        for (const std::string& name : asked) {
+            if (lookingUp(name) && std::find(left.begin(), left.end(), name) == left.end()) {
+                left.push_back(name);
+            }
+        }
+        mostUnanswered = std::max(mostUnanswered, names->unanswered());
+        // Counted once the rounds settle: a thread that ended is gone from the count only once
+        // the system has taken it back, so the count read at a moment wavers by one or two, and
+        // the bound below says how many the process may hold.
+        if (round >= kSettled) {
+            mostThreadsSettled = std::max(mostThreadsSettled, zvontest::processThreads());
+        }
+        if (round == kSettled) {
+            heapSettled = heapInUse();
+        }
     }
-    EXPECT_LE(mostUnanswered, ZVON::NameLookup::kMaxAbandoned) << "lookups running unanswered after a release";
+    EXPECT_GT(refused, 0) << "the lookups left never reached the bound";
+    EXPECT_LE(mostUnanswered, ZVON::NameLookup::kMaxAbandoned - 1 + opensAtOnce)
+        << "lookups running unanswered after a release";
     EXPECT_LE(mostThreadsSettled, threadsBefore + ZVON::NameLookup::kMaxAbandoned + opensAtOnce + 1)
         << "threads before: " << threadsBefore;
     EXPECT_LE(heapInUse(), heapSettled + 64 * 1024) << "heap bytes after " << kSettled << " rounds: " << heapSettled;
 
-    // An open of another name, with as many lookups left behind as the engine keeps.
-    EXPECT_EQ(ZVON::NameLookup::abandoned(), ZVON::NameLookup::kMaxAbandoned);
-    ZVON::System* system = nullptr;
-    ASSERT_EQ(ZVON_System_Create(&system), ZVON_OK);
-    ASSERT_EQ(system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
-    ASSERT_EQ(system->init(8, 0, nullptr), ZVON_OK);
+    // With the lookups left at the bound, an open of another name is refused, never asked; once one
+    // of them ends, it is looked up at once and opens.
+    ZVON::System* system = makeOpeningSystem();
+    ASSERT_NE(system, nullptr);
+    while (ZVON::NameLookup::abandoned() < ZVON::NameLookup::kMaxAbandoned) {
+        const std::string name = zvontest::FakeNames::freshName("topping");
+        names->hold(name);
+        ZVON::Sound* sound = nullptr;
+        ASSERT_EQ(system->createSound(urlOf(name).c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_NONBLOCKING, nullptr, &sound),
+                  ZVON_OK);
+        ASSERT_TRUE(testing_support::waitUntil([&] { return lookingUp(name); },
+                                               [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
+        EXPECT_EQ(sound->release(), ZVON_OK);
+        left.push_back(name);
+    }
     const std::string other = zvontest::FakeNames::freshName("other");
     {
+        ZVON::Sound* sound = nullptr;
+        EXPECT_EQ(system->createSound(urlOf(other).c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound),
+                  ZVON_ERR_NET_TOO_MANY_LOOKUPS);
+        EXPECT_EQ(names->begun(other), 0);
+        while (ZVON::NameLookup::abandoned() >= ZVON::NameLookup::kMaxAbandoned && !left.empty()) {
+            const std::string oldest = left.front();
+            left.pop_front();
+            names->letGo(oldest);
+            ASSERT_TRUE(testing_support::waitUntil([&] { return !lookingUp(oldest); },
+                                                   [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
+        }
+        ASSERT_TRUE(testing_support::waitUntil(
+            [&] { return ZVON::NameLookup::abandoned() < ZVON::NameLookup::kMaxAbandoned; },
+            [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }));
         names->hold(other);  // until its lookup is seen to begin
-        zvontest::OpenOnThread open(system, "http://" + other + ":" + port + "/r", ZVON_MODE_SOFTWARE);
+        zvontest::OpenOnThread open(system, urlOf(other), ZVON_MODE_SOFTWARE);
         zvontest::LetNamesGoAtExit letGo(names);
         EXPECT_EQ(zvontest::lookedUpAtOnceThenLetGo(names, other, open), ZVON_OK);
     }
     EXPECT_EQ(system->release(), ZVON_OK);
 
     names->letAllGo();
-    EXPECT_TRUE(testing_support::waitUntil([&] { return processThreads() <= threadsBefore; },
+    EXPECT_TRUE(testing_support::waitUntil([&] { return zvontest::processThreads() <= threadsBefore; },
                                            [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }))
-        << processThreads() << " threads, " << threadsBefore << " before";
-    ASSERT_EQ(ZVON_System_Create(&system), ZVON_OK);
-    ASSERT_EQ(system->setOutput(ZVON_OUTPUTTYPE_NOSOUND_NRT), ZVON_OK);
-    ASSERT_EQ(system->init(8, 0, nullptr), ZVON_OK);
-    const std::string url = "http://" + zvontest::FakeNames::freshName("after") + ":" + port + "/r";
+        << zvontest::processThreads() << " threads, " << threadsBefore << " before";
+    system = makeOpeningSystem();
+    ASSERT_NE(system, nullptr);
     ZVON::Sound* sound = nullptr;
-    EXPECT_EQ(system->createSound(url.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_OK);
+    EXPECT_EQ(system->createSound(urlOf(zvontest::FakeNames::freshName("after")).c_str(), ZVON_MODE_SOFTWARE, nullptr,
+                                  &sound),
+              ZVON_OK);
     EXPECT_EQ(system->release(), ZVON_OK);
 }
 

@@ -3,13 +3,13 @@
 // equals what it renders from the same file on disk, which for WAV is sox's decoding and for
 // MP3 agrees with FFmpeg's. Bad replies, dropped connections and silent servers end in results.
 #include "ScriptServer.h"
-#include "AsyncThread.h"
 #include "LoopbackPort.h"
 #include "PlaybackTestSupport.h"
 #include "TagBytesTestSupport.h"
 #include "../../support/CommandOutput.h"
 #include "../../support/WaitUntil.h"
 #include "net/NetFile.h"
+#include "ZvonOS.h"
 #include "zvon.h"
 
 #include <gtest/gtest.h>
@@ -414,10 +414,13 @@ TEST_F(NetStreamTest, AStreamOfUnknownLengthStopsWhereItsDataEnds)
     sound->release();
 }
 
-// An MP3 whose counted frames tags follow (an APE tag, an ID3v1 block, both) tells its count's
-// length over HTTP as it does from the disk, and plays the same: what follows the counted frames
-// is looked at as the reading gets there (a tag, not another file joined on). Over HTTP only a
-// 128-byte tail was taken for a tag, and anything else made the length unknown.
+// An MP3 whose counted frames tags follow (an APE tag, an ID3v1 block, both; an APE tag without
+// its header holding a picture of 5 or 64 KB) tells its count's length over HTTP as it does from
+// the disk, and plays the same, loaded and streamed: what follows the counted frames is looked
+// at as the reading gets there (a tag, not another file joined on). Over HTTP only a 128-byte
+// tail was taken for a tag, and anything else made the length unknown; the reading's slide over
+// an APE tag without its header went back across the source's buffer ("the source cannot go
+// back (20)": loaded past 4 KB, streamed too at 64 KB).
 TEST_F(NetStreamTest, AnMp3WithTagsAfterItsFramesTellsItsLengthOverHttp)
 {
     Fixture& f = Fixture::shared();
@@ -426,10 +429,27 @@ TEST_F(NetStreamTest, AnMp3WithTagsAfterItsFramesTellsItsLengthOverHttp)
     const std::vector<uint8_t> frames = zvontest::readFile(counted);
     const tagbytes::Bytes ape = tagbytes::ape({{"Title", "Song"}, {"Artist", "Someone"}});
     const tagbytes::Bytes v1 = tagbytes::id3v1("Song", "Someone");
+    const auto picture = [](size_t bytes) {
+        std::string data(bytes, '\0');
+        uint32_t x = 12345;
+        for (char& c : data) {
+            x = x * 1103515245u + 12345u;
+            c = char(x >> 24);
+        }
+        return tagbytes::ape({{"Title", "Song"}, {"Cover Art (Front)", "cover.jpg" + std::string(1, '\0') + data}}, false);
+    };
+    // Over HTTP, tags after the counted frames that take more than a 16th of the bytes are more
+    // than the opening can take for tags without reading them (another file may be joined on):
+    // the length is not told then, and the data plays to its end.
     const struct {
         const char* sName;
         std::vector<tagbytes::Bytes> aTags;
-    } cases[] = {{"ape", {ape}}, {"id3v1", {v1}}, {"ape_id3v1", {ape, v1}}};
+        bool bToldOverHttp;
+    } cases[] = {{"ape", {ape}, true},
+                 {"id3v1", {v1}, true},
+                 {"ape_id3v1", {ape, v1}, true},
+                 {"ape_headerless_5k", {picture(5000)}, false},
+                 {"ape_headerless_64k", {picture(65536)}, false}};
     const std::string info = std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-info";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sName);
@@ -447,9 +467,15 @@ TEST_F(NetStreamTest, AnMp3WithTagsAfterItsFramesTellsItsLengthOverHttp)
         for (const std::string& source : {f.file(name), f.url("/file/" + name)}) {
             SCOPED_TRACE(source);
             const std::string told = capture("'" + info + "' '" + source + "'");
-            EXPECT_NE(told.find("length_pcm: " + std::to_string(reference.size() / 2) + "\n"), std::string::npos)
-                << told;
+            const bool http = source.starts_with("http");
+            if (c.bToldOverHttp || !http) {
+                EXPECT_NE(told.find("length_pcm: " + std::to_string(reference.size() / 2) + "\n"), std::string::npos)
+                    << told;
+            } else {
+                EXPECT_NE(told.find("length_pcm: unknown\n"), std::string::npos) << told;
+            }
             EXPECT_EQ(render(source, "--stream").size(), reference.size());
+            EXPECT_EQ(render(source, "").size(), reference.size());
         }
     }
 }
@@ -779,15 +805,20 @@ TEST_F(NetStreamTest, ReleasingASoundStillOpeningFromATricklingServerReturns)
             SCOPED_TRACE(std::string(kind ? "stream" : "sample") + (wholeSystem ? ", System::release" : ", Sound::release"));
             OpenOnly o;
             ASSERT_NE(o.pSystem, nullptr);
+            ZVON_OS_NETCOUNTS before;
+            ZVON_OS_Net_GetCounts(&before);
             ZVON::Sound* sound = nullptr;
             ASSERT_EQ(o.pSystem->createSound(f.url("/trickle/20/stereo.wav").c_str(),
                                              ZVON_MODE_SOFTWARE | ZVON_MODE_NONBLOCKING | kind, nullptr, &sound),
                       ZVON_OK);
-            ZVON::AsyncThread* loader = nullptr;
-            ASSERT_EQ(ZVON::AsyncThread::getAsyncThread(&loader), ZVON_OK);
-            // The open is under way (it reads the trickle a moment later).
-            testing_support::waitUntil([&] { return loader->isBusy(); },
-                                       [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+            // The open is under way: it reads the trickle.
+            testing_support::waitUntil(
+                [&] {
+                    ZVON_OS_NETCOUNTS now;
+                    ZVON_OS_Net_GetCounts(&now);
+                    return now.nReceives > before.nReceives;
+                },
+                [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
             std::atomic<bool> returned{false};
             ZVON::System* system = o.pSystem;
             if (wholeSystem) {

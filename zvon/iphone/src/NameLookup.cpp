@@ -1,9 +1,9 @@
-// Shared host name lookups (IPv4), each on a detached thread, with few left behind.
+// Shared host name lookups (IPv4), each on a detached thread; callers leave at once, and few are
+// left behind.
 #include "NameLookup.h"
 
 #include "resolver/NameResolver.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -21,10 +21,9 @@ namespace ZVON {
 // begun to exit.
 struct RunningLookups {
     std::mutex oLock;
-    std::condition_variable oChanged;  // a lookup ended, or a caller joined one
     NameLookup* pFirst = nullptr;      // borrowed; each lookup leaves the list as its answer comes
+    int nRunning = 0;                  // lookups in the list
     int nAbandoned = 0;                // running lookups without callers
-    int nWaitingToLeave = 0;           // last callers waiting in leave() for a place
     std::shared_ptr<platform::NameResolver> pResolver;  // null: the machine's
 
     static RunningLookups& get()
@@ -38,6 +37,7 @@ struct RunningLookups {
         for (NameLookup** link = &pFirst; *link; link = &(*link)->m_pNext) {
             if (*link == lookup) {
                 *link = lookup->m_pNext;
+                --nRunning;
                 return;
             }
         }
@@ -58,15 +58,9 @@ int NameLookup::abandoned()
     return running.nAbandoned;
 }
 
-int NameLookup::callersWaitingToLeave()
+ZVON_RESULT NameLookup::join(const char* host, NameLookup** joined)
 {
-    RunningLookups& running = RunningLookups::get();
-    std::lock_guard<std::mutex> lock(running.oLock);
-    return running.nWaitingToLeave;
-}
-
-NameLookup* NameLookup::join(const char* host)
-{
+    *joined = nullptr;
     RunningLookups& running = RunningLookups::get();
     std::lock_guard<std::mutex> lock(running.oLock);
     for (NameLookup* lookup = running.pFirst; lookup; lookup = lookup->m_pNext) {
@@ -74,19 +68,23 @@ NameLookup* NameLookup::join(const char* host)
             if (lookup->m_nCallers++ == 0) {
                 --running.nAbandoned;  // joined again: no longer left behind
             }
-            running.oChanged.notify_all();  // a place, or a caller who waits to leave it may go
-            return lookup;
+            *joined = lookup;
+            return ZVON_OK;
         }
+    }
+    // The bounds, kept here: a caller may leave at any time, and never waits.
+    if (running.nAbandoned >= kMaxAbandoned || running.nRunning >= kMaxRunning) {
+        return ZVON_ERR_NET_TOO_MANY_LOOKUPS;
     }
     auto* lookup = new (std::nothrow) NameLookup();
     if (!lookup) {
-        return nullptr;
+        return ZVON_ERR_MEMORY;
     }
     lookup->m_sHost = strdup(host);
     lookup->m_nDone = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (!lookup->m_sHost || lookup->m_nDone < 0) {
         lookup->destroy();
-        return nullptr;
+        return ZVON_ERR_MEMORY;
     }
     lookup->m_pResolver = running.pResolver;
     if (!lookup->m_pResolver) {
@@ -95,11 +93,13 @@ NameLookup* NameLookup::join(const char* host)
     lookup->m_nCallers = 1;
     if (!lookup->start()) {
         lookup->destroy();
-        return nullptr;
+        return ZVON_ERR_MEMORY;
     }
     lookup->m_pNext = running.pFirst;
     running.pFirst = lookup;
-    return lookup;
+    ++running.nRunning;
+    *joined = lookup;
+    return ZVON_OK;
 }
 
 bool NameLookup::start()
@@ -135,7 +135,6 @@ void* NameLookup::threadMain(void* param)
         if (last) {
             --running.nAbandoned;
         }
-        running.oChanged.notify_all();  // a place, or the answer a caller waiting to leave waits for
     }
     if (last) {
         lookup->destroy();
@@ -152,18 +151,10 @@ NameLookup::Answer NameLookup::answer(in_addr* address) const
     return m_bDone ? m_eAnswer : Answer::kLookingUp;
 }
 
-void NameLookup::leave(Leaving how)
+void NameLookup::leave()
 {
     RunningLookups& running = RunningLookups::get();
     std::unique_lock<std::mutex> lock(running.oLock);
-    if (how == Leaving::kReleased && m_nCallers == 1 && !m_bDone && running.nAbandoned >= kMaxAbandoned) {
-        // Still a caller while it waits: the lookup is not left behind, and stays ours to free.
-        ++running.nWaitingToLeave;
-        running.oChanged.wait(lock, [&] {
-            return m_bDone || m_nCallers > 1 || running.nAbandoned < kMaxAbandoned;
-        });
-        --running.nWaitingToLeave;
-    }
     if (--m_nCallers > 0) {
         return;
     }

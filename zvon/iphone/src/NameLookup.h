@@ -2,6 +2,8 @@
 // its time) can end a caller's wait for a name server that does not answer.
 #pragma once
 
+#include "ZvonResult.h"
+
 #include <netinet/in.h>
 
 #include <memory>
@@ -13,20 +15,22 @@ class NameResolver;
 namespace ZVON {
 
 // The lookup of one host name, shared by every caller that waits for that name while it runs.
-// Every name is looked up at once, however many lookups run: a caller's name is never kept from
-// its resolver. A caller that gives up (a release, or its wait's end) leaves the lookup to end on
-// its thread when the resolver returns: the lookup is then abandoned. The lookups released stay
-// few: while kMaxAbandoned run, the last caller of a lookup that has not answered, released,
-// waits in leave() for a place (one of them ending, or joined again by a caller of its name), for
-// its own lookup's answer, or for another caller of its name, whichever comes first. A caller
-// whose own wait ran out leaves at once, whatever runs: an open returns within its wait. So at
-// most kMaxAbandoned released lookups run with no one waiting for them, besides those whose
-// callers' waits ran out (each caller leaving at most one a wait, each ending with its resolver's
-// own time); every other running lookup has a caller waiting for it.
+// Many names are looked up at once: a name is never kept waiting behind another's lookup. A caller
+// that gives up (a release, or its wait's end) leaves at once, whatever the resolver does; a lookup
+// whose callers all left runs on alone until its resolver returns: it is left behind, and no one
+// waits for it. Lookups are bounded where one begins, never where one is left: a name not being
+// looked up is looked up only while fewer than kMaxAbandoned lookups run with no caller and fewer
+// than kMaxRunning run in all; otherwise join() refuses it (ZVON_ERR_NET_TOO_MANY_LOOKUPS), and
+// the open that asked fails with that at once, until a lookup ends (its resolver's own time) or
+// one left behind is joined again. Joining a lookup under way is never refused. So at most
+// kMaxRunning lookup threads run, however callers leave, and no new one begins while kMaxAbandoned
+// are left behind (more are left only when more opens than that, waiting for names at once, were
+// given up together).
 // A lookup keeps to plain heap memory and touches nothing else: it may outlive every system.
 class NameLookup {
 public:
     static constexpr int kMaxAbandoned = 8;
+    static constexpr int kMaxRunning = 32;
 
     // What a caller has of its lookup.
     enum class Answer {
@@ -39,24 +43,21 @@ public:
     // resolver alive until it ends.
     static void setResolver(std::shared_ptr<platform::NameResolver> resolver);
 
-    // Joins the lookup of host under way, or begins one. Null only when no memory, descriptor or
-    // thread could be had.
-    static NameLookup* join(const char* host);
+    // Joins the lookup of host under way, or begins one. ZVON_ERR_NET_TOO_MANY_LOOKUPS when host
+    // is not being looked up while kMaxAbandoned lookups run with no caller or kMaxRunning in all;
+    // ZVON_ERR_MEMORY when no memory, descriptor or thread could be had.
+    static ZVON_RESULT join(const char* host, NameLookup** lookup);
     // Readable (for poll) once the answer is in, and from then on.
     int doneEvent() const { return m_nDone; }
     // Where the lookup stands; *address is set when it found one.
     Answer answer(in_addr* address) const;
-    // How a caller leaves: released (it waits for a place, see above), or its wait ran out.
-    enum class Leaving { kReleased, kWaitRanOut };
-    // Ends the caller's share. The last caller of a lookup still running leaves it behind; one
-    // released first waits while kMaxAbandoned lookups are left (see above). A lookup is freed with
-    // its last caller once its answer is in, or by its thread when the answer comes after.
-    void leave(Leaving how = Leaving::kReleased);
+    // Ends the caller's share at once. The last caller of a lookup still running leaves it behind.
+    // A lookup is freed with its last caller once its answer is in, or by its thread when the
+    // answer comes after.
+    void leave();
 
-    // For tests: the lookups running with no caller, and the callers waiting in leave() for a
-    // place to leave theirs behind.
+    // For tests: the lookups running with no caller.
     static int abandoned();
-    static int callersWaitingToLeave();
 
 private:
     friend struct RunningLookups;

@@ -165,10 +165,10 @@ void ZVON_OS_Net_SetResolver(std::shared_ptr<platform::NameResolver> resolver);
 // ZVON_ERR_NET_WOULD_BLOCK. With a wait, resolving and connecting each wait through it (a
 // cancel ends them with ZVON_ERR_INVALID_HANDLE); without one, each waits at most
 // ZVON_Net_Timeout. A name is looked up at once on a thread of its own, which a wait that ends
-// leaves to finish alone: callers of a name being looked up share its lookup, and any number of
-// names are looked up at once. Once a few lookups are left running with no one waiting, a caller
-// that would leave one more behind first waits for one of them (or its own) to end, past its wait
-// or its cancel. ZVON_ERR_NET_UNKNOWN_HOST (the resolver answered that the name is not known),
+// leaves at once to finish alone: callers of a name being looked up share its lookup, and many
+// names are looked up at once. While a few lookups run with no one waiting (a name server that
+// does not answer), or many run in all, a name not being looked up is refused at once:
+// ZVON_ERR_NET_TOO_MANY_LOOKUPS (see NameLookup). ZVON_ERR_NET_UNKNOWN_HOST (the resolver answered that the name is not known),
 // ZVON_ERR_NET_CONNECT (refused, unreachable, or not answered in time, the name's lookup included).
 ZVON_RESULT ZVON_OS_Net_Connect(const char* host, unsigned short port, ZVON_OS_SOCKET* sock,
                                 const ZVON_OS_NETWAIT* wait = nullptr);

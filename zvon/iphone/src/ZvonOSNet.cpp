@@ -105,28 +105,26 @@ ZVON_RESULT waitFor(int fd, short events, const ZVON_OS_NETWAIT* wait)
 }
 
 // A name resolved through the one wait: a cancel or the time ends the caller's wait, and the
-// lookup, shared with the other callers of the same name, ends alone (a caller leaving it behind
-// may first wait for a place, see NameLookup). Only a name the resolver looked up and did not find
-// is "not known": a lookup not answered within the wait is a connection not made in time, as a
-// connect not answered in time is.
+// caller leaves at once; the lookup, shared with the other callers of the same name, ends alone
+// (see NameLookup: a name not being looked up while too many lookups run unanswered is refused,
+// ZVON_ERR_NET_TOO_MANY_LOOKUPS). Only a name the resolver looked up and did not find is "not
+// known": a lookup not answered within the wait is a connection not made in time, as a connect
+// not answered in time is.
 ZVON_RESULT resolve(const char* host, in_addr* address, const ZVON_OS_NETWAIT* wait)
 {
-    ZVON::NameLookup* lookup = ZVON::NameLookup::join(host);
-    if (!lookup) {
-        return ZVON_ERR_MEMORY;
+    ZVON::NameLookup* lookup = nullptr;
+    if (const ZVON_RESULT joined = ZVON::NameLookup::join(host, &lookup); joined != ZVON_OK) {
+        return joined;
     }
     ZVON_RESULT result = waitFor(lookup->doneEvent(), POLLIN, wait);
-    // Released (a cancel), the caller may wait for a place to leave its lookup behind; a caller
-    // whose wait ran out returns within it.
-    const bool bReleased = result != ZVON_OK && result != ZVON_ERR_NET_WOULD_BLOCK;
-    if (!bReleased) {
+    if (result == ZVON_OK || result == ZVON_ERR_NET_WOULD_BLOCK) {
         switch (lookup->answer(address)) {
         case ZVON::NameLookup::Answer::kFound: result = ZVON_OK; break;
         case ZVON::NameLookup::Answer::kNotKnown: result = ZVON_ERR_NET_UNKNOWN_HOST; break;
         case ZVON::NameLookup::Answer::kLookingUp: result = ZVON_ERR_NET_CONNECT; break;
         }
     }
-    lookup->leave(bReleased ? ZVON::NameLookup::Leaving::kReleased : ZVON::NameLookup::Leaving::kWaitRanOut);
+    lookup->leave();
     return result;
 }
 

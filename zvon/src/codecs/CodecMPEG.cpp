@@ -12,6 +12,7 @@
 #include "MemPool.h"
 #include "MemoryTracker.h"
 #include "SoundI.h"
+#include "ZvonAssert.h"
 
 #include <algorithm>
 #include <cmath>
@@ -610,13 +611,15 @@ void CodecMPEG::judgeCount(Codec* codec, Fields& fields, bool dataEnded)
             MpegDecoder::Header next;
             MpegDecoder& decoder = *fields.pDecoder;
             decoder.clearLayerLock();
-            contradicted = fields.nXingEnd != 0 && uint64_t(at) + 4 <= fields.nXingEnd;
-            if (!contradicted && codecReadExact(codec, head, 4) == ZVON_OK) {
+            const uint64_t reading = at - std::min(at, fields.nAhead);  // where the reading stands
+            contradicted = fields.nXingEnd != 0 && reading + 4 <= fields.nXingEnd;
+            unsigned int got = 0;
+            if (!contradicted && takeBytes(codec, fields, head, 4, &got) == ZVON_OK) {
                 contradicted = tagSpanAt(head, 4) == 0 &&
                                decoder.decodeHeader(head, &next, (codec->m_nFlags & kFlagBank) != 0) == ZVON_OK &&
                                next.nChannels == fields.oWaveFormat.channels;
-                codecSeek(codec, at);
             }
+            giveBack(fields, head, got);
             decoder.clearLayerLock();
         }
     }
@@ -653,10 +656,19 @@ unsigned int CodecMPEG::trimmedLength(Codec* codec, Fields& fields, uint64_t dec
     if (decoded == kUnknownSamples) {
         return 0xFFFFFFFFu;
     }
+    return unsigned(std::min<uint64_t>(playedOf(fields, decoded), 0xFFFFFFFEu));
+}
+
+uint64_t CodecMPEG::playedOf(const Fields& fields, uint64_t decoded)
+{
+    if (!fields.bGapless) {
+        return decoded;
+    }
     // The data plays to its end after the delay, less what the reader cuts of the frames the
     // padding lies in, where they lie within the data.
     uint64_t length = decoded > fields.nLeadIn ? decoded - fields.nLeadIn : 0;
     if (fields.nAudioEnd != kUnknownSamples) {
+        const uint64_t frameSamples = fields.nPcmFrameBytes / 2 / unsigned(fields.oWaveFormat.channels);
         const uint64_t last = std::min(fields.nCountEnd, decoded);
         for (uint64_t at = fields.nAudioEnd / frameSamples * frameSamples; at < last; at += frameSamples) {
             const uint64_t end = std::min(at + frameSamples, decoded);
@@ -666,7 +678,41 @@ unsigned int CodecMPEG::trimmedLength(Codec* codec, Fields& fields, uint64_t dec
             length -= std::min(length, end - to);
         }
     }
-    return unsigned(std::min<uint64_t>(length, 0xFFFFFFFEu));
+    return length;
+}
+
+template <class Visit>
+void CodecMPEG::forEachCut(const Fields& fields, Visit visit)
+{
+    if (!fields.bGapless || fields.nAudioEnd == kUnknownSamples) {
+        return;
+    }
+    const uint64_t frameSamples = fields.nPcmFrameBytes / (unsigned(fields.oWaveFormat.channels) * 2);
+    for (uint64_t at = fields.nAudioEnd / frameSamples * frameSamples; at < fields.nCountEnd; at += frameSamples) {
+        uint64_t from = 0;
+        uint64_t to = 0;
+        playedPart(fields, at, at + frameSamples, &from, &to);
+        if (to < at + frameSamples) {
+            visit(to, at + frameSamples);
+        }
+    }
+}
+
+uint64_t CodecMPEG::decodedAt(const Fields& fields, uint64_t position, uint64_t* run)
+{
+    // The delay comes first; a position at or past a cut lies past it (the cuts are in order, so
+    // one past the position leaves every later one past it too).
+    uint64_t at = position + (fields.bGapless ? fields.nLeadIn : 0);
+    uint64_t next = kUnknownSamples;
+    forEachCut(fields, [&](uint64_t cutFrom, uint64_t cutTo) {
+        if (at >= cutFrom) {
+            at += cutTo - cutFrom;
+        } else {
+            next = std::min(next, cutFrom);
+        }
+    });
+    *run = next == kUnknownSamples ? kUnknownSamples : next - at;
+    return at;
 }
 
 void CodecMPEG::playedPart(const Fields& fields, uint64_t start, uint64_t end, uint64_t* from, uint64_t* to)
@@ -844,6 +890,39 @@ ZVON_RESULT CodecMPEG::readInternal(Codec* codec, Fields& fields, void* buffer, 
     }
 }
 
+ZVON_RESULT CodecMPEG::takeBytes(Codec* codec, Fields& fields, uint8_t* to, unsigned int bytes, unsigned int* got)
+{
+    const unsigned int ahead = std::min(bytes, fields.nAhead);
+    std::memcpy(to, fields.aAhead + (kAheadBytes - fields.nAhead), ahead);
+    fields.nAhead -= ahead;
+    *got = ahead;
+    if (ahead == bytes) {
+        return ZVON_OK;
+    }
+    unsigned int read = 0;
+    const ZVON_RESULT result = codecFile(codec)->read(to + ahead, 1, bytes - ahead, &read);
+    *got += read;
+    if (*got == bytes) {
+        return ZVON_OK;
+    }
+    return result == ZVON_OK ? ZVON_ERR_FILE_END : result;
+}
+
+void CodecMPEG::giveBack(Fields& fields, const uint8_t* bytes, unsigned int count)
+{
+    ZVON_ASSERT(fields.nAhead + count <= kAheadBytes);
+    fields.nAhead += count;
+    std::memcpy(fields.aAhead + (kAheadBytes - fields.nAhead), bytes, count);
+}
+
+ZVON_RESULT CodecMPEG::skipBytes(Codec* codec, Fields& fields, uint64_t bytes)
+{
+    const unsigned int ahead = unsigned(std::min<uint64_t>(bytes, fields.nAhead));
+    fields.nAhead -= ahead;
+    bytes -= ahead;
+    return bytes ? codecFile(codec)->seek(int(std::min<uint64_t>(bytes, 0x7FFFFFFF)), 1) : ZVON_OK;
+}
+
 ZVON_RESULT CodecMPEG::decodeNextFrame(Codec* codec, Fields& fields, void* buffer, unsigned int* bytesRead)
 {
     MpegDecoder& decoder = *fields.pDecoder;
@@ -852,24 +931,42 @@ ZVON_RESULT CodecMPEG::decodeNextFrame(Codec* codec, Fields& fields, void* buffe
     const bool bank = (codec->m_nFlags & kFlagBank) != 0;
     const bool seekable = file->isSeekable();
     bool failed = false;
+    uint8_t* frame = fields.aFrame;
+    unsigned int have = 0;  // bytes of the candidate header in `frame` already (a slide that cannot go back)
     for (;;) {
-        uint8_t* frame = fields.aFrame;
-        ZVON_RESULT result = codecReadExact(codec, frame, 4);
+        unsigned int got = 0;
+        ZVON_RESULT result = takeBytes(codec, fields, frame + have, 4 - have, &got);
         if (result != ZVON_OK) {
             return result;
         }
+        have = 0;
         if (failed) {
             decoder.clearLayerLock();
         }
         MpegDecoder::Header h;
         bool valid = decoder.decodeHeader(frame, &h, bank) == ZVON_OK && h.nChannels == channels;
+        const unsigned int body = valid ? unsigned(h.nFrameSize) : 0;
+        bool bodyRead = false;
         if (valid && (failed || (codec->m_nFlags & kFlagConfirm))) {
-            unsigned int at = 0;
-            file->tell(&at);
             uint8_t next[4];
-            result = file->seek(h.nFrameSize, 1);
-            if (result == ZVON_OK) {
-                result = codecReadExact(codec, next, 4);
+            if (seekable) {
+                unsigned int at = 0;
+                file->tell(&at);
+                result = file->seek(int(body), 1);
+                if (result == ZVON_OK) {
+                    result = codecReadExact(codec, next, 4);
+                }
+                codecSeek(codec, at);
+            } else {
+                // The body and the header after it are taken now and kept: the source cannot
+                // go back to them.
+                result = takeBytes(codec, fields, frame + 4, body, &got);
+                if (result != ZVON_OK) {
+                    return result;  // a frame cut off by the end of the data, or a failed read
+                }
+                bodyRead = true;
+                result = takeBytes(codec, fields, next, 4, &got);
+                giveBack(fields, next, got);
             }
             if (result == ZVON_OK) {
                 const bool sync = next[0] == 0xFF && (next[1] & 0xE0) == 0xE0;
@@ -877,15 +974,16 @@ ZVON_RESULT CodecMPEG::decodeNextFrame(Codec* codec, Fields& fields, void* buffe
             } else if (result != ZVON_ERR_FILE_END) {
                 valid = false;
             }
-            if (seekable) {
-                codecSeek(codec, at);
+            if (!valid && bodyRead) {
+                giveBack(fields, frame + 4, body);  // the slide goes on over them
             }
         }
         if (valid) {
-            const unsigned int body = unsigned(h.nFrameSize);
-            result = codecReadExact(codec, frame + 4, body);
-            if (result != ZVON_OK) {
-                return result;  // a frame cut off by the end of the data, or a failed read
+            if (!bodyRead) {
+                result = takeBytes(codec, fields, frame + 4, body, &got);
+                if (result != ZVON_OK) {
+                    return result;  // a frame cut off by the end of the data, or a failed read
+                }
             }
             int samples = 0;
             int16_t* out = static_cast<int16_t*>(buffer);
@@ -919,16 +1017,24 @@ ZVON_RESULT CodecMPEG::decodeNextFrame(Codec* codec, Fields& fields, void* buffe
         }
         failed = true;
         // A tag (between files joined one after another, or at the end) is passed over whole;
-        // other bytes one at a time.
+        // other bytes one at a time: on a source that cannot go back (where an APE tag without
+        // its header is looked at no other way), over the bytes already taken.
         uint8_t head[kTagHeadBytes];
         std::memcpy(head, frame, 4);
         unsigned int more = 0;
         if (std::memcmp(head, "TAG", 3) == 0 || std::memcmp(head, "ID3", 3) == 0 || std::memcmp(head, "APET", 4) == 0) {
-            file->read(head + 4, 1, kTagHeadBytes - 4, &more);
+            takeBytes(codec, fields, head + 4, kTagHeadBytes - 4, &more);
         }
         const uint64_t tag = tagSpanAt(head, 4 + more);
-        const int64_t step = tag ? int64_t(tag) - int64_t(4 + more) : -3 - int64_t(more);
-        result = file->seek(int(std::min<int64_t>(step, 0x7FFFFFFF)), 1);
+        if (tag) {
+            result = skipBytes(codec, fields, tag - (4 + more));
+        } else if (seekable) {
+            result = file->seek(-3 - int(more), 1);
+        } else {
+            giveBack(fields, head + 4, more);
+            std::memmove(frame, frame + 1, 3);
+            have = 3;
+        }
         if (result != ZVON_OK) {
             return result;
         }
@@ -948,6 +1054,7 @@ ZVON_RESULT CodecMPEG::setPositionInternal(Codec* codec, Fields& fields, unsigne
 {
     const uint64_t data = codec->m_nSrcDataOffset;
     fields.pDecoder->reset();
+    fields.nAhead = 0;  // a seek moves the file: nothing taken before it lies ahead
     const ZVON_CODEC_WAVEFORMAT& wf = fields.oWaveFormat;
     const uint64_t frameSamples = fields.nPcmFrameBytes / (unsigned(wf.channels) * 2);
     if (unit == ZVON_TIMEUNIT_RAWBYTES) {
@@ -965,25 +1072,8 @@ ZVON_RESULT CodecMPEG::setPositionInternal(Codec* codec, Fields& fields, unsigne
     // the padding where the frame count places it, when the data goes on past it: each frame
     // the padding lies in loses its part [to, end) of it (playedPart), and a position at or past
     // such a cut lies past it.
-    uint64_t target = uint64_t(position) + (fields.bGapless ? fields.nLeadIn : 0);
-    const auto forEachCut = [&](auto visit) {
-        if (!fields.bGapless || fields.nAudioEnd == kUnknownSamples) {
-            return;
-        }
-        for (uint64_t at = fields.nAudioEnd / frameSamples * frameSamples; at < fields.nCountEnd; at += frameSamples) {
-            uint64_t from = 0;
-            uint64_t to = 0;
-            playedPart(fields, at, at + frameSamples, &from, &to);
-            if (to < at + frameSamples) {
-                visit(to, at + frameSamples);
-            }
-        }
-    };
-    forEachCut([&](uint64_t cutFrom, uint64_t cutTo) {
-        if (target >= cutFrom) {
-            target += cutTo - cutFrom;
-        }
-    });
+    uint64_t run = 0;
+    const uint64_t target = decodedAt(fields, position, &run);
     uint64_t frame = target / frameSamples;
     frame -= std::min<uint64_t>((codec->m_nFlags & kFlagBank) ? kBankPreRollFrames : kPreRollFrames, frame);
     const uint64_t landed = frame * frameSamples;
@@ -991,7 +1081,7 @@ ZVON_RESULT CodecMPEG::setPositionInternal(Codec* codec, Fields& fields, unsigne
     // target.
     const uint64_t firstDelivered = fields.bGapless ? std::max<uint64_t>(landed, fields.nLeadIn) : landed;
     uint64_t dropped = 0;
-    forEachCut([&](uint64_t cutFrom, uint64_t cutTo) {
+    forEachCut(fields, [&](uint64_t cutFrom, uint64_t cutTo) {
         const uint64_t from = std::max(cutFrom, firstDelivered);
         const uint64_t to = std::min(cutTo, target);
         dropped += to > from ? to - from : 0;

@@ -26,6 +26,8 @@ public:
     // encoder's tag counts its delay and padding without them.
     static constexpr unsigned int kDecoderDelay = 529;
     static constexpr uint64_t kUnknownSamples = ~uint64_t(0);
+    // Bytes taken ahead at most: a frame, the header after it, and a tag's head.
+    static constexpr unsigned int kAheadBytes = MpegDecoder::kMaxFrameBytes + 8 + 64;
 
     // Codec flags (the codec base's flags word) this codec reads or writes.
     enum : unsigned int {
@@ -90,10 +92,24 @@ public:
         PendingSync* pSync;            // owned (pool memory)
         int nSync;
         uint8_t aFrame[MpegDecoder::kMaxFrameBytes + 8];  // one frame as read; this codec's own
+        // Bytes a source that cannot go back (a stream over the network) gave the reading ahead
+        // of where it stands (a tag's head looked at, a frame and the header after it taken to
+        // confirm the frame, the bytes a slide has still to pass), taken again from here before
+        // the source: the last nAhead bytes of aAhead. Always empty for a source that can seek.
+        uint8_t aAhead[kAheadBytes];
+        unsigned int nAhead;
     };
 
     // The fields of the MPEG codec a sound was opened with, or null when its codec is another.
     static const Fields* fieldsOfSound(const SoundI* sound);
+    // The frames of sound that `decoded` samples decoded from the first frame on play: without
+    // the encoder's delay, and without its padding where the frame count places it (playedPart).
+    static uint64_t playedOf(const Fields& fields, uint64_t decoded);
+    // The decoded sample (counted from the first frame) that frame `position` of the sound is,
+    // and in `run` how many frames of the sound follow it without a cut (kUnknownSamples: no
+    // cut after it). Readers of the frames kept compressed play them by it, as this codec's
+    // reading plays them.
+    static uint64_t decodedAt(const Fields& fields, uint64_t position, uint64_t* run);
 
     // Reads a "Xing" header in a frame beginning with its 4-byte header (frameBytes long).
     // ZVON_OK when present (fields filled), ZVON_ERR_FORMAT when not.
@@ -128,6 +144,10 @@ private:
     // The part [from, to) of the frame of decoded samples [start, end) that plays: after the
     // encoder's delay and without its padding, cut as the reference decoder cuts them.
     static void playedPart(const Fields& fields, uint64_t start, uint64_t end, uint64_t* from, uint64_t* to);
+    // visit(from, to) for each stretch [from, to) of decoded samples the padding cuts out of a
+    // frame where the frame count places it, in order.
+    template <class Visit>
+    static void forEachCut(const Fields& fields, Visit visit);
     // Whether the data bears out the "Xing" frame count, as far as the open can see without
     // reading the frames (the byte count against the data, the encoder's checksum, a constant
     // bitrate's frame size); xingStart is the file offset of the "Xing" frame.
@@ -148,6 +168,14 @@ private:
     // encoder's tag gives its padding, else its last frame's end.
     static uint64_t countedSoundEnd(const Fields& fields);
     static ZVON_RESULT readInternal(Codec* codec, Fields& fields, void* buffer, unsigned int* bytesRead);
+    // Takes `bytes` bytes where the reading stands (those taken ahead first, then the file's):
+    // ZVON_OK when all came, the file's result (ZVON_ERR_FILE_END when it ended) otherwise; `got`
+    // says how many came.
+    static ZVON_RESULT takeBytes(Codec* codec, Fields& fields, uint8_t* to, unsigned int bytes, unsigned int* got);
+    // Hands bytes just taken back, to be taken again first (a source that cannot go back).
+    static void giveBack(Fields& fields, const uint8_t* bytes, unsigned int count);
+    // Passes over `bytes` bytes, forward.
+    static ZVON_RESULT skipBytes(Codec* codec, Fields& fields, uint64_t bytes);
     // Decodes the next frame into buffer (all of its samples).
     static ZVON_RESULT decodeNextFrame(Codec* codec, Fields& fields, void* buffer, unsigned int* bytesRead);
     static ZVON_RESULT setPositionInternal(Codec* codec, Fields& fields, unsigned int position, ZVON_TIMEUNIT unit);

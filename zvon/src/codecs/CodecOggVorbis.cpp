@@ -280,9 +280,12 @@ ZVON_RESULT CodecOggVorbis::openInternal(Codec* codec, Fields& fields, ZVON_MODE
         // only opened, to be described) such a file cannot be held in one format and is refused
         // now; streamed, the links before it play, and the length they have is no end: the
         // stream reads on to the refusal, which it reports.
-        // Each link's length is what its last granule claims, where its last packets bear the
-        // claim out (OggLinkEnd); where they contradict it, the length is where they end, and
-        // an estimate: the data plays to its own end. A claim nothing could judge is an estimate.
+        // Each link's length is what its last granule claims, from its first audio page's
+        // granule on, where its last packets bear the claim out (OggLinkEnd::judge) and it
+        // begins at its start. Where they do not (a granule raised, lowered, made 0 or -1, the
+        // first one past what its page holds), the length is what the library plays of the
+        // link's packets, counted through it (OggLinkEnd::framesPlayed), and an estimate: the
+        // data plays to its own end all the same, and only data that holds no audio is refused.
         uint64_t frames = 0;
         uint64_t linkStart = dataOffset;
         const long streams = ov_streams(&decoder.oFile);
@@ -302,26 +305,18 @@ ZVON_RESULT CodecOggVorbis::openInternal(Codec* codec, Fields& fields, ZVON_MODE
             const ogg_int64_t span = ov_raw_total(&decoder.oFile, int(i));
             const uint64_t linkBytes = i + 1 == streams ? (dataEnd > linkStart ? dataEnd - linkStart : 0)
                                                         : uint64_t(std::max<ogg_int64_t>(span, 0));
-            const OggLinkEnd::Judgement end =
-                linkBytes > 0 ? OggLinkEnd::judge(codec, linkStart, linkBytes, ov_serialnumber(&decoder.oFile, int(i)),
-                                                  link)
-                              : OggLinkEnd::Judgement{};
-            if (end.eVerdict != OggLinkEnd::Verdict::kBorneOut) {
+            const long serial = ov_serialnumber(&decoder.oFile, int(i));
+            const bool borneOut =
+                total > 0 && decoder.oFile.pcmlengths[2 * i] == 0 && linkBytes > 0 &&
+                OggLinkEnd::judge(codec, linkStart, linkBytes, serial, link) == OggLinkEnd::Verdict::kBorneOut;
+            if (!borneOut) {
                 codec->m_nFlags &= ~Codec::kFlagLengthKnown;
+                total = linkBytes > 0 ? OggLinkEnd::framesPlayed(codec, linkStart, linkBytes, serial, link) : 0;
+                if (total < 0) {
+                    return ZVON_ERR_FILE_BAD;  // its pages could not be read
+                }
             }
-            if (end.eVerdict == OggLinkEnd::Verdict::kContradicted) {
-                total += end.nBeyondClaim;
-            }
-            // The link's length runs from its first audio page's granule to its last one's: a
-            // link that claims to hold nothing, or to begin past its start (the first granule
-            // more than its page holds), has a first granule its data does not bear out, and the
-            // whole length is an estimate (its data plays all the same).
-            if (total <= 0 || decoder.oFile.pcmlengths[2 * i] != 0) {
-                codec->m_nFlags &= ~Codec::kFlagLengthKnown;
-            }
-            if (total > 0) {
-                frames += uint64_t(total);
-            }
+            frames += uint64_t(total);
             linkStart += linkBytes;
         }
         if (frames == 0) {

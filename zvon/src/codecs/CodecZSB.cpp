@@ -537,6 +537,21 @@ SampleView viewOf(const CodecZSB::Fields& fields, int index)
 
 } // namespace
 
+namespace {
+
+// Whether the `bytes` bytes (at most a padding's) at file offset `at` are all zero; false where
+// they cannot be read.
+bool zeroBytes(Codec* codec, uint64_t at, unsigned int bytes)
+{
+    uint8_t data[CodecZSB::kPaddingBytes];
+    if (bytes > sizeof(data) || (bytes && codecReadAt(codec, at, data, bytes) != ZVON_OK)) {
+        return false;
+    }
+    return std::all_of(data, data + bytes, [](uint8_t b) { return b == 0; });
+}
+
+} // namespace
+
 void CodecZSB::boundByData(Codec* codec, const Fields& fields, int index, ZVON_CODEC_WAVEFORMAT* wf)
 {
     const SampleView v = viewOf(fields, index);
@@ -549,10 +564,14 @@ void CodecZSB::boundByData(Codec* codec, const Fields& fields, int index, ZVON_C
     uint64_t held = wf->lengthpcm;
     if (v.nSampleBytes) {
         // Stored data may be padded to a boundary after the frames the header counts: up to a
-        // sector of it is padding, more is frames the header leaves out.
+        // sector of zero bytes is padding. Anything else the header leaves out is frames of the
+        // sample, which play (a length of none included: no sample holds nothing but padding).
         const unsigned int frameBytes = unsigned(v.nChannels) * v.nSampleBytes;
         const uint64_t frames = present / frameBytes;
-        const bool borneOut = wf->lengthpcm <= frames && (frames - wf->lengthpcm) * frameBytes < kPaddingBytes;
+        const uint64_t after = frames > wf->lengthpcm ? (frames - wf->lengthpcm) * frameBytes : 0;
+        const bool borneOut = wf->lengthpcm > 0 && wf->lengthpcm <= frames && after < kPaddingBytes &&
+                              zeroBytes(codec, uint64_t(v.nDataOffset) + uint64_t(wf->lengthpcm) * frameBytes,
+                                        unsigned(after));
         held = borneOut ? wf->lengthpcm : frames;
     } else if (v.nMode & kSampleAdpcm) {
         const uint64_t frames = uint64_t(present / (kAdpcmBlockBytes * unsigned(v.nChannels))) * kAdpcmBlockFrames;

@@ -21,21 +21,28 @@ public:
     static constexpr unsigned int kWindowBytes = 3u * 65536u;
 
     enum class Verdict { kBorneOut, kContradicted, kUnjudged };
-    struct Judgement {
-        Verdict eVerdict = Verdict::kUnjudged;
-        int64_t nBeyondClaim = 0;  // frames the packets reach past the last granule (negative: short of it)
-    };
 
     // Judges the stream of serial number `serial` whose bytes lie from file offset `start` for
     // `bytes` bytes (offsets of the codec's file). The file position is left where it was. A
-    // read that fails leaves the stream unjudged.
-    static Judgement judge(Codec* codec, uint64_t start, uint64_t bytes, long serial, const vorbis_info* info);
+    // read that fails, or packets after the last page with a granule, leave it unjudged.
+    static Verdict judge(Codec* codec, uint64_t start, uint64_t bytes, long serial, const vorbis_info* info);
+
+    // The frames the library plays of the same stream, decoded from its first packet on as the
+    // library decodes it: a quarter of each packet's block and a quarter of the one before (none
+    // for the first), less what the granules make it cut (a first page whose granule is below
+    // the frames its packets hold loses the difference, the stream's last page the frames past
+    // its granule, never more than their last packet's). Reads the whole stream, whatever its
+    // granules say; the file position is left where it was. -1 when a read fails.
+    static int64_t framesPlayed(Codec* codec, uint64_t start, uint64_t bytes, long serial, const vorbis_info* info);
 
 private:
-    // The same over the last `window` bytes of the stream (unjudged where the last page with a
+    // The first granule over the first `window` bytes of the stream, against the packets before
+    // it (unjudged where the window holds no page with a granule after audio).
+    static Verdict judgeHead(Codec* codec, uint64_t start, uint64_t window, long serial, const vorbis_info* info);
+    // The last over the last `window` bytes of the stream (unjudged where the last page with a
     // granule is not the second of two the window holds whole).
-    static Judgement judgeTail(Codec* codec, uint64_t start, uint64_t bytes, uint64_t window, long serial,
-                               const vorbis_info* info);
+    static Verdict judgeTail(Codec* codec, uint64_t start, uint64_t bytes, uint64_t window, long serial,
+                             const vorbis_info* info);
 };
 
 } // namespace ZVON

@@ -205,15 +205,16 @@ ZVON_RESULT DSPCodec::readCallback(ZVON_DSP_STATE* state, float*, float* out, un
 void DSPCodec::decodeBlocks(int16_t* out, uint64_t position, unsigned int frames)
 {
     const int ch = m_nChannels;
-    position += m_nLeadFrames;
     while (frames > 0) {
-        const int64_t block = int64_t(position / m_nBlockFrames);
+        uint64_t run = 0;
+        const uint64_t at = decodedAt(position, &run);
+        const int64_t block = int64_t(at / m_nBlockFrames);
         if (block != m_nCachedBlock) {
             decodeBlock(block, m_nCachedBlock >= 0 && block == m_nCachedBlock + 1);
             m_nCachedBlock = block;
         }
-        const unsigned int inBlock = unsigned(position % m_nBlockFrames);
-        const unsigned int n = std::min(frames, m_nBlockFrames - inBlock);
+        const unsigned int inBlock = unsigned(at % m_nBlockFrames);
+        const unsigned int n = unsigned(std::min<uint64_t>({frames, m_nBlockFrames - inBlock, run}));
         std::memcpy(out, m_pCache + size_t(inBlock) * size_t(ch), size_t(n) * size_t(ch) * sizeof(int16_t));
         out += size_t(n) * size_t(ch);
         position += n;

@@ -65,9 +65,17 @@ protected:
     virtual void decodeBlock(int64_t block, bool next) = 0;
     // Makes the cache hold at least `frames` frames (the application's thread, unit idle).
     ZVON_RESULT reserveCache(unsigned int frames);
+    // The decoded frame (counted from block 0's first) that frame `position` of the sample
+    // decoded now is, and in `run` how many frames after it follow on in the decoded frames:
+    // the same frame and no end here; a kind whose sound leaves decoded frames out (an encoder's
+    // delay and padding) says so.
+    virtual uint64_t decodedAt(uint64_t position, uint64_t* run) const
+    {
+        *run = ~uint64_t(0);
+        return position;
+    }
 
     unsigned int m_nBlockFrames = 0;    // frames per block of the sample decoded now
-    unsigned int m_nLeadFrames = 0;     // decoded frames before the sample's frame 0 (an encoder's delay)
     unsigned int m_nLength = 0;         // frames of the sound (of the whole sentence)
     int m_nChannels = 1;
     int64_t m_nCachedBlock = -1;        // block held decoded in m_pCache

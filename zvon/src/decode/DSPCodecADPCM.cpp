@@ -9,19 +9,36 @@
 
 namespace ZVON {
 
-ZVON_RESULT DSPCodecADPCM::check(const SampleSoftware* sample, unsigned int* blockFrames) const
+namespace {
+
+// The frames of one block of the sample's compressed data; 0 where its blocks cannot be decoded.
+unsigned int blockFramesOf(const SampleSoftware* sample)
 {
     if (!sample || sample->m_eFormat != ZVON_SOUND_FORMAT_IMAADPCM || sample->m_nChannels < 1 ||
-        sample->m_nChannels > kMaxChannels || !sample->getBuffer() || sample->m_nLength == 0) {
-        return ZVON_ERR_FORMAT;
+        sample->m_nChannels > DSPCodec::kMaxChannels || !sample->getBuffer()) {
+        return 0;
     }
     const unsigned int blockBytes = sample->m_nBlockAlign;
     if (blockBytes == 0 || sample->getByteLength() < blockBytes) {
-        return ZVON_ERR_FORMAT;
+        return 0;
     }
     const unsigned int most = IMAAdpcm_MaxSamplesPerBlock(blockBytes, sample->m_nChannels);
     const unsigned int perBlock = sample->m_nBlockFrames ? sample->m_nBlockFrames : most;
-    if (perBlock == 0 || perBlock > most) {
+    return perBlock <= most ? perBlock : 0;
+}
+
+} // namespace
+
+uint64_t DSPCodecADPCM::framesIn(const SampleSoftware* sample)
+{
+    const unsigned int perBlock = blockFramesOf(sample);
+    return perBlock ? uint64_t(sample->getByteLength() / sample->m_nBlockAlign) * perBlock : 0;
+}
+
+ZVON_RESULT DSPCodecADPCM::check(const SampleSoftware* sample, unsigned int* blockFrames) const
+{
+    const unsigned int perBlock = blockFramesOf(sample);
+    if (perBlock == 0 || sample->m_nLength == 0) {
         return ZVON_ERR_FORMAT;
     }
     *blockFrames = perBlock;
@@ -33,8 +50,8 @@ unsigned int DSPCodecADPCM::pointAt(const SampleSoftware* sample)
     m_pData = sample->getBuffer();
     m_nBlockBytes = sample->m_nBlockAlign;
     check(sample, &m_nBlockFrames);
-    const unsigned int blocks = sample->getByteLength() / m_nBlockBytes;
-    return unsigned(std::min<uint64_t>(uint64_t(blocks) * m_nBlockFrames, sample->m_nLength));
+    // The sound ends where its whole blocks do, whatever length it was told.
+    return unsigned(std::min<uint64_t>(framesIn(sample), sample->m_nLength));
 }
 
 void DSPCodecADPCM::decodeBlock(int64_t block, bool)

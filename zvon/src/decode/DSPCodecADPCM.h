@@ -7,6 +7,11 @@
 namespace ZVON {
 
 class DSPCodecADPCM : public DSPCodec {
+public:
+    // The frames a unit plays of a sample `check` would take: its whole blocks' (0 for any
+    // other sample).
+    static uint64_t framesIn(const SampleSoftware* sample);
+
 protected:
     ZVON_RESULT check(const SampleSoftware* sample, unsigned int* blockFrames) const override;
     unsigned int pointAt(const SampleSoftware* sample) override;

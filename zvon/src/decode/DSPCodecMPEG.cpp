@@ -19,11 +19,8 @@ bool DSPCodecMPEG::frameTable(const SampleSoftware* sample, FrameTable* table)
         table->pOffsets = fields->pFrameOffsets;
         table->nFrames = fields->nFrames;
         table->nFrameSamples = fields->nPcmFrameBytes / 2 / unsigned(sample->m_nChannels);
+        table->pFile = fields;
         table->bBank = false;
-        if (fields->bGapless) {
-            table->nLeadIn = fields->nLeadIn;
-            table->nAudioEnd = fields->nAudioEnd;
-        }
     } else if (const CodecZSB::MpegFrames* frames = CodecZSB::mpegFramesOfSound(sample)) {
         table->pOffsets = frames->pOffsets;
         table->nFrames = frames->nFrames;
@@ -48,6 +45,16 @@ ZVON_RESULT DSPCodecMPEG::check(const SampleSoftware* sample, unsigned int* bloc
     return ZVON_OK;
 }
 
+uint64_t DSPCodecMPEG::framesIn(const SampleSoftware* sample)
+{
+    FrameTable table;
+    if (!sample || sample->m_nChannels < 1 || !frameTable(sample, &table)) {
+        return 0;
+    }
+    const uint64_t decoded = uint64_t(table.nFrames) * table.nFrameSamples;
+    return table.pFile ? CodecMPEG::playedOf(*table.pFile, decoded) : decoded;
+}
+
 unsigned int DSPCodecMPEG::pointAt(const SampleSoftware* sample)
 {
     FrameTable table;
@@ -56,13 +63,18 @@ unsigned int DSPCodecMPEG::pointAt(const SampleSoftware* sample)
     m_nDataBytes = sample->getByteLength();
     m_pFrameOffsets = table.pOffsets;
     m_nFrames = table.nFrames;
+    m_pFile = table.pFile;
     m_bBank = table.bBank;
     m_nBlockFrames = table.nFrameSamples;
-    m_nLeadFrames = table.nLeadIn;
-    // A length the codec only estimated may run past the last frame: the data ends there (or
-    // where the encoder's padding begins).
-    const uint64_t end = std::min<uint64_t>(uint64_t(m_nFrames) * m_nBlockFrames, table.nAudioEnd);
-    return unsigned(std::min<uint64_t>(sample->m_nLength, end > m_nLeadFrames ? end - m_nLeadFrames : 0));
+    // The sound ends where its frames do, whatever length it was told.
+    return unsigned(std::min<uint64_t>(sample->m_nLength, framesIn(sample)));
+}
+
+uint64_t DSPCodecMPEG::decodedAt(uint64_t position, uint64_t* run) const
+{
+    // A file's frames play as its codec reads them: after the encoder's delay, without the
+    // padding where the frame count places it (the data may go on after it).
+    return m_pFile ? CodecMPEG::decodedAt(*m_pFile, position, run) : DSPCodec::decodedAt(position, run);
 }
 
 void DSPCodecMPEG::decodeFrame(int64_t index, int16_t* out)

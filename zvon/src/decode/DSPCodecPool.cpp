@@ -4,6 +4,7 @@
 
 #include "MemPool.h"
 #include "PluginFactory.h"
+#include "SampleSoftware.h"
 #include "SystemI.h"
 #include "decode/DSPCodec.h"
 #include "decode/DSPCodecADPCM.h"
@@ -24,6 +25,18 @@ ZVON_RESULT allocUnit(int size, DSPCodec** out)
 }
 
 } // namespace
+
+uint64_t DSPCodecPool::framesIn(const SampleSoftware* sample)
+{
+    if (!sample) {
+        return 0;
+    }
+    switch (sample->m_eFormat) {
+    case ZVON_SOUND_FORMAT_MPEG: return DSPCodecMPEG::framesIn(sample);
+    case ZVON_SOUND_FORMAT_IMAADPCM: return DSPCodecADPCM::framesIn(sample);
+    default: return 0;
+    }
+}
 
 ZVON_RESULT DSPCodecPool::init(SystemI* system, ZVON_DSP_CATEGORY category, unsigned int blockFrames, int count)
 {

@@ -10,6 +10,7 @@
 namespace ZVON {
 
 class DSPCodec;
+class SampleSoftware;
 class SystemI;
 
 class DSPCodecPool {
@@ -34,6 +35,10 @@ public:
     // Takes a lent unit back (the voice has stopped it).
     void free(DSPCodec* unit);
     ZVON_RESULT close();
+
+    // The frames a unit of the kind for the sample's format plays of a sample kept compressed:
+    // what its blocks or frames decode to (0 for data no kind decodes).
+    static uint64_t framesIn(const SampleSoftware* sample);
 
     int getCount() const { return m_nCount; }
     int getInUse() const;

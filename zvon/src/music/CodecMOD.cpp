@@ -254,6 +254,7 @@ ZVON_RESULT CodecMOD::readSamples(Codec* codec, const uint8_t* header, ZVON_MODE
         if (r != ZVON_OK && r != ZVON_ERR_FILE_END) {
             return r;
         }
+        endSampleAtData(sample, got);  // 8-bit mono: a byte a frame
     }
     return ZVON_OK;
 }

@@ -373,6 +373,19 @@ ZVON_RESULT MusicSong::readBlock(Codec* codec, unsigned int bytes, uint8_t** dat
     return ZVON_OK;
 }
 
+void MusicSong::endSampleAtData(MusicSample& sample, unsigned int frames)
+{
+    SoundI* sound = sample.sound;
+    sound->endAtData(sound->m_nLength, frames);
+    // The song plays the sample's loop and offsets by these.
+    if (sample.loopStart >= sound->m_nLength) {
+        sample.loopStart = 0;
+        sample.loopLength = sound->m_nLength;
+    } else {
+        sample.loopLength = std::min(sample.loopLength, sound->m_nLength - sample.loopStart);
+    }
+}
+
 ZVON_RESULT MusicSong::fillSampleSound(MusicSample& sample, const void* pcm, unsigned int bytes)
 {
     void* p1 = nullptr;
@@ -388,7 +401,11 @@ ZVON_RESULT MusicSong::fillSampleSound(MusicSample& sample, const void* pcm, uns
     if (p2 && l1 < bytes) {
         std::memcpy(p2, from + l1, std::min(l2, bytes - l1));
     }
-    return sample.sound->unlock(p1, p2, l1, l2);
+    const ZVON_RESULT unlocked = sample.sound->unlock(p1, p2, l1, l2);
+    unsigned int frames = 0;
+    SoundI::getSamplesFromBytes(bytes, &frames, sample.sound->m_nChannels, sample.sound->m_eFormat);
+    endSampleAtData(sample, frames);
+    return unlocked;
 }
 
 ZVON_RESULT MusicSong::spawnNewVirtualChannel(MusicChannel* channel, MusicSample*, MusicVirtualChannel** out)

@@ -321,8 +321,12 @@ public:
     // of it) that the caller frees; *got is what the file held, a file that ends early being no
     // error. On failure nothing stays allocated.
     static ZVON_RESULT readBlock(Codec* codec, unsigned int bytes, uint8_t** data, unsigned int* got);
-    // Copies bytes of PCM into the start of a sample's sound.
+    // Copies bytes of PCM into the start of a sample's sound: the sound's data (endSampleAtData).
     static ZVON_RESULT fillSampleSound(MusicSample& sample, const void* pcm, unsigned int bytes);
+    // The sample's sound holds `frames` frames of data from its start: it ends where they do
+    // (SoundI::endAtData, where every sound's length meets its data), and the sample's loop
+    // with it.
+    static void endSampleAtData(MusicSample& sample, unsigned int frames);
     // Note cut: silences the note on tick `tick` of the row.
     void noteCut(MusicVirtualChannel& vc, int tick) const;
     // Set speed: a parameter above 31 is a tempo in BPM, 1..31 ticks a row, 0 nothing.

@@ -457,13 +457,14 @@ bool VudaRovod::isTargetAndSystemVersionThreeOh()
 
 namespace {
 
-// Opens the store's file (OwnDatabase: what stands at its name that is not a file of the
-// client's, a link among them, is refused and left alone); null when it cannot be opened.
-sqlite3* openStore(const std::string& path)
+// Opens the store's file by its resolved name (OwnDatabase: what stands at its name that is not a
+// file of the client's, a link among them, is refused and left alone); null when it cannot be
+// opened.
+sqlite3* openStore(const std::string& file)
 {
     sqlite3* handle = nullptr;
     std::string reason;
-    if (platform::OwnDatabase::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, handle, &reason) != SQLITE_OK) {
+    if (platform::OwnDatabase::open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, handle, &reason) != SQLITE_OK) {
         VRLog("the offline store is not kept: %s; the client goes on without it", reason.c_str());
         return nullptr;
     }
@@ -494,7 +495,14 @@ void VudaRovod::setupOfflineDatabase()
         return;
     }
     const std::string path = VRTransactionalSaveFile::getSavePathForFile(kOfflineDatabaseName);
-    sqlite3* handle = openStore(path);
+    // Resolved once: the store, its journals and a copy kept aside are all reached by the folder's
+    // real name, however the data folder was named (through links on the way).
+    std::string file;
+    if (std::string reason; !platform::OwnFile::resolve(path, file, &reason)) {
+        VRLog("the offline store is not kept: %s; the client goes on without it", reason.c_str());
+        return;
+    }
+    sqlite3* handle = openStore(file);
     for (int attempt = 0; handle != nullptr; ++attempt) {
         const platform::OwnDatabase::Judgement judgement =
             platform::OwnDatabase::judge(handle, VROfflineService::storeTables());
@@ -511,10 +519,10 @@ void VudaRovod::setupOfflineDatabase()
         const std::string unusable = judgement.m_nKind == platform::OwnDatabase::Judgement::FOREIGN
                                          ? "is another program's database (it " + judgement.m_sWhy + ")"
                                          : "could not be read";
-        if (std::string aside; attempt == 0 && platform::DamagedDatabase::setAside(path, &aside)) {
+        if (std::string aside; attempt == 0 && platform::DamagedDatabase::setAside(file, &aside)) {
             VRLog("the offline store %s %s; it is kept as %s and a new one is made", path.c_str(), unusable.c_str(),
                   aside.c_str());
-            handle = openStore(path);
+            handle = openStore(file);
         } else {
             VRLog("the offline store %s %s and cannot be kept aside; the client goes on without it", path.c_str(),
                   unusable.c_str());
