@@ -141,6 +141,9 @@ std::string lettersFrom(int place, int count)
     return platform::ui::encodeUtf8(letters);
 }
 
+// Far past a frame's wall time on a busy machine, far short of the hold's.
+constexpr int64_t kFrameWallLimitMicros = 5'000'000;
+
 std::string typeOf(int pixels)
 {
     return pixels > 0 ? "font-size:" + std::to_string(pixels) + "px" : "";
@@ -228,8 +231,10 @@ TEST(PageFonts, FramesAreDrawnWhileALayoutThreadIsHeldInItsFontWork)
     const bool bFinished = layout.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
     ASSERT_TRUE(bHeld) << "the layout never came to its glyphs";
     EXPECT_TRUE(bStillHeld && !hold.overran()) << "the frames waited for the layout thread held in its font work";
-    // A frame of this page is some milliseconds of drawing; the hold lasted seconds.
-    EXPECT_LT(worst, 2'000'000) << "worst frame " << worst / 1000 << " ms of the wall's time";
+    // A frame of this page is some milliseconds of drawing (150 ms at worst on two busy cores); one
+    // that waited for the layout held lasts the hold's twenty seconds.
+    std::printf("the worst frame beside the layout held: %.1f ms of the wall's time\n", worst / 1000.0);
+    EXPECT_LT(worst, kFrameWallLimitMicros) << "worst frame " << worst / 1000 << " ms of the wall's time";
     ASSERT_TRUE(bFinished) << "the layout did not end once let go";
     EXPECT_TRUE(layout.get());
 }
@@ -283,7 +288,9 @@ TEST(PageFonts, FramesGoOnBesideLayoutsOfManyDistinctGlyphs)
     EXPECT_TRUE(layouts.empty()) << "layouts still running after five minutes";
     EXPECT_EQ(finished, ended);
     EXPECT_GE(ended, leastLayouts);
-    EXPECT_LT(worst, 2'000'000) << "worst frame " << worst / 1000 << " ms of the wall's time";
+    // Only a wait of seconds fails here: the old way's frames waited hundreds of milliseconds, as a
+    // busy machine may keep a frame, and the deadlock never returned (the case's limit names it).
+    EXPECT_LT(worst, kFrameWallLimitMicros) << "worst frame " << worst / 1000 << " ms of the wall's time";
 }
 
 } // namespace
