@@ -807,8 +807,9 @@ TEST_F(SoundCreationTest, SubsoundsLeftOutByTheInclusionListLoadLater)
 }
 
 // A format whose own reader checks no claim: it takes any file as mono PCM16, or as IMA ADPCM
-// blocks of 36 bytes (64 frames), and tells a length of 50,000,000 frames (100 MB of PCM16)
-// whatever the file holds, held final; with gClaimSubsounds, two subsounds of the same data.
+// blocks of 36 bytes (64 frames), and tells a length of 50,000,000 frames (100 MB of PCM16), and
+// as ADPCM nearly 2 GB of stored bytes, whatever the file holds, held final; with
+// gClaimSubsounds, two subsounds of the same data.
 // The length every way of making a sound meets its data at one place, so that such a claim
 // costs nothing and plays nothing the file does not hold.
 constexpr unsigned int kClaimedFrames = 50000000;
@@ -832,6 +833,7 @@ ZVON_RESULT claimOpen(ZVON_CODEC_STATE* state, ZVON_MODE, ZVON_CREATESOUNDEXINFO
         wf.format = ZVON_SOUND_FORMAT_IMAADPCM;
         wf.blockalign = 36;
         wf.blockframes = 64;
+        wf.lengthbytes = 0x7FFFFFF0;
     }
     wf.lengthpcm = kClaimedFrames;
     wf.loopend = kClaimedFrames - 1;

@@ -477,7 +477,7 @@ ZVON_RESULT ChannelStream::setPosition(unsigned int position, ZVON_TIMEUNIT unit
     } else if (unit != ZVON_TIMEUNIT_PCM && unit != ZVON_TIMEUNIT_MODORDER) {
         return ZVON_ERR_FORMAT;
     }
-    if (unit == ZVON_TIMEUNIT_PCM && m_pStream->m_nLength != SoundI::kUnknownLength && target > 0) {
+    if (unit == ZVON_TIMEUNIT_PCM && m_pStream->hasFinalLength() && target > 0) {
         const bool looping = (m_nMode & ZVON_MODE_LOOP_NORMAL) && m_nLoopLength > 0;
         const uint64_t end = looping ? uint64_t(m_nLoopStart) + m_nLoopLength : m_pStream->m_nLength;
         if (end == 0 || target > end - 1) {

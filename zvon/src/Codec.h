@@ -62,6 +62,9 @@ public:
                                   // bytes do not bear its length out (a claim, an estimate), and by
                                   // the data that contradicts it (SoundI::endAtData)
         kFlagUserLength = 0x10,   // a user sound's length came from the create-info
+        kFlagLengthOnTrial = 0x20, // a final lengthpcm the data may yet go past: the codec judges it
+                                   // as the reading gets there (an MP3's frame count), and clears
+                                   // this then; till then nothing refuses a place past it
     };
 
     Codec();

@@ -53,6 +53,7 @@ File::~File()
     // file. close() frees the buffer and the semaphore.
     ZVON_ASSERT(m_pFileThread == nullptr);
     ZVON_Memory_Free(m_pBuffer);
+    ZVON_Memory_Free(m_pBehind);
     if (m_pSemaphore) {
         ZVON_OS_Semaphore_Free(m_pSemaphore);
     }
@@ -90,6 +91,7 @@ ZVON_RESULT File::open(const void* name, unsigned int length, bool wide, const c
     m_nPosition = m_nDevicePosition = 0;
     m_aHalves[0] = Half();
     m_aHalves[1] = Half();
+    m_nBehindHeld = m_nBehindEnd = 0;
     m_nLastFillResult = ZVON_OK;
     m_nLength = m_nOpenLength = m_nDeviceLength = length;
 
@@ -107,6 +109,10 @@ ZVON_RESULT File::open(const void* name, unsigned int length, bool wide, const c
         if (!m_pBuffer) {
             return ZVON_ERR_MEMORY;
         }
+    }
+    if (!hasFlag(kFlagSeekable) && sizeBehind() != ZVON_OK) {
+        ZVON_Memory_FreeAndClear(m_pBuffer);
+        return ZVON_ERR_MEMORY;
     }
 
     if (hasFlag(kFlagKeepName) && name) {
@@ -128,6 +134,8 @@ ZVON_RESULT File::open(const void* name, unsigned int length, bool wide, const c
     ZVON_RESULT result = reallyOpen(name, &deviceLength);
     if (result != ZVON_OK) {
         ZVON_Memory_FreeAndClear(m_pBuffer);
+        ZVON_Memory_FreeAndClear(m_pBehind);
+        m_nBehindSize = m_nBehindHeld = m_nBehindEnd = 0;
         return result;
     }
     m_nDeviceLength = deviceLength;
@@ -157,6 +165,8 @@ ZVON_RESULT File::close()
         m_pSemaphore = nullptr;
     }
     ZVON_Memory_FreeAndClear(m_pBuffer);
+    ZVON_Memory_FreeAndClear(m_pBehind);
+    m_nBehindSize = m_nBehindHeld = m_nBehindEnd = 0;
     m_aHalves[0] = Half();
     m_aHalves[1] = Half();
     return result;
@@ -167,15 +177,92 @@ ZVON_RESULT File::deviceSeek(uint64_t offset)
     if (offset == m_nDevicePosition) {
         return ZVON_OK;
     }
-    // An unseekable device (a network stream) only goes forward, by reading and discarding.
     if ((!hasFlag(kFlagSeekable) && offset < m_nDevicePosition) || offset > 0xFFFFFFFFull) {
         return ZVON_ERR_FILE_CANNOT_SEEK;
     }
-    ZVON_RESULT result = reallySeek(static_cast<unsigned int>(offset));
-    if (result == ZVON_OK) {
-        m_nDevicePosition = offset;
+    if (hasFlag(kFlagSeekable)) {
+        ZVON_RESULT result = reallySeek(static_cast<unsigned int>(offset));
+        if (result == ZVON_OK) {
+            m_nDevicePosition = offset;
+        }
+        return result;
     }
-    return result;
+    // Forward over the bytes on the way, each kept behind (the last ones may be gone back to),
+    // read straight into the ring's room up to its end at a time.
+    while (m_nDevicePosition < offset) {
+        const unsigned int room = m_nBehindSize - m_nBehindEnd;
+        const unsigned int want = unsigned(std::min<uint64_t>(offset - m_nDevicePosition, room));
+        unsigned int got = 0;
+        const ZVON_RESULT result = reallyRead(m_pBehind + m_nBehindEnd, want, &got);
+        got = std::min(got, want);
+        m_nDevicePosition += got;
+        m_nBehindEnd = (m_nBehindEnd + got) % m_nBehindSize;
+        m_nBehindHeld = std::min(m_nBehindHeld + got, m_nBehindSize);
+        if (got < want || (result != ZVON_OK && result != ZVON_ERR_FILE_END)) {
+            // The place lies in what never came: a transfer cut short says so; a cancel, a
+            // silent device or the data's end cannot get there.
+            return getTransferFailure() != ZVON_OK ? getTransferFailure() : ZVON_ERR_FILE_CANNOT_SEEK;
+        }
+    }
+    return ZVON_OK;
+}
+
+ZVON_RESULT File::sizeBehind()
+{
+    const uint64_t size = uint64_t(m_nBufferSize) + kBackBytes;
+    if (size == m_nBehindSize) {
+        return ZVON_OK;
+    }
+    if (size > 0x7FFFFFFFull) {
+        return ZVON_ERR_INVALID_PARAM;
+    }
+    auto* ring = static_cast<unsigned char*>(ZVON_Memory_Alloc(int(size)));
+    if (!ring) {
+        return ZVON_ERR_MEMORY;
+    }
+    // What was kept moves to the new ring's start, oldest first (as much as it takes).
+    const unsigned int held = unsigned(std::min<uint64_t>(m_nBehindHeld, size));
+    if (held) {
+        copyBehind(m_nDevicePosition - held, ring, held);
+    }
+    ZVON_Memory_Free(m_pBehind);
+    m_pBehind = ring;
+    m_nBehindSize = unsigned(size);
+    m_nBehindHeld = held;
+    m_nBehindEnd = held % m_nBehindSize;
+    return ZVON_OK;
+}
+
+void File::keepBehind(const unsigned char* bytes, unsigned int count)
+{
+    if (!m_pBehind) {
+        return;
+    }
+    if (count >= m_nBehindSize) {
+        bytes += count - m_nBehindSize;
+        count = m_nBehindSize;
+    }
+    const unsigned int first = std::min(count, m_nBehindSize - m_nBehindEnd);
+    std::memcpy(m_pBehind + m_nBehindEnd, bytes, first);
+    std::memcpy(m_pBehind, bytes + first, count - first);
+    m_nBehindEnd = (m_nBehindEnd + count) % m_nBehindSize;
+    m_nBehindHeld = std::min(m_nBehindHeld + count, m_nBehindSize);
+}
+
+bool File::heldBehind(uint64_t position) const
+{
+    return m_pBehind && position < m_nDevicePosition && m_nDevicePosition - position <= m_nBehindHeld;
+}
+
+unsigned int File::copyBehind(uint64_t position, unsigned char* to, uint64_t bytes) const
+{
+    const unsigned int back = unsigned(m_nDevicePosition - position);  // 1..m_nBehindHeld
+    const unsigned int count = unsigned(std::min<uint64_t>(bytes, back));
+    const unsigned int from = (m_nBehindEnd + m_nBehindSize - back) % m_nBehindSize;
+    const unsigned int first = std::min(count, m_nBehindSize - from);
+    std::memcpy(to, m_pBehind + from, first);
+    std::memcpy(to + first, m_pBehind, count - first);
+    return count;
 }
 
 ZVON_RESULT File::flip(int half, uint64_t start)
@@ -204,6 +291,7 @@ ZVON_RESULT File::flip(int half, uint64_t start)
         }
     }
     m_nDevicePosition += total;
+    keepBehind(dest, total);
     // A cancelled read ends this read early, but the data goes on: the half is kept without an
     // end mark, so no length is learnt from it and a later read continues after it.
     const bool cut = result == ZVON_OK && total < m_nBlockSize && isCancelled();
@@ -286,7 +374,8 @@ ZVON_RESULT File::checkBufferedStatus(int* half)
         // The file thread may be reading exactly this block.
         waitForFill();
         found = findHalf(m_nPosition);
-        if (found < 0 && m_nLastFillResult != ZVON_OK && m_nLastFillResult != ZVON_ERR_FILE_END) {
+        if (found < 0 && !heldBehind(m_nPosition) && m_nLastFillResult != ZVON_OK &&
+            m_nLastFillResult != ZVON_ERR_FILE_END) {
             // Its failure is this read's; the next read tries the device again.
             ZVON_RESULT failed = m_nLastFillResult;
             m_nLastFillResult = ZVON_OK;
@@ -296,6 +385,10 @@ ZVON_RESULT File::checkBufferedStatus(int* half)
     if (found >= 0) {
         learnLength(m_aHalves[found]);
         *half = found;
+        return ZVON_OK;
+    }
+    if (heldBehind(m_nPosition)) {
+        *half = -1;
         return ZVON_OK;
     }
     if (endsAt(m_nPosition)) {
@@ -406,11 +499,17 @@ ZVON_RESULT File::read(void* buffer, unsigned int itemSize, unsigned int count, 
     ZVON_RESULT last = ZVON_OK;
     while (delivered < bytes) {
         uint64_t remaining = bytes - delivered;
-        if (isGivenUp() && findHalf(m_nPosition) < 0) {
+        if (isGivenUp() && findHalf(m_nPosition) < 0 && !(m_nPendingHalf < 0 && heldBehind(m_nPosition))) {
             last = ZVON_ERR_FILE_END;  // what is buffered is delivered; the device is asked no more
             break;
         }
         bool unbuffered = m_nBufferSize == 0;
+        if (unbuffered && heldBehind(m_nPosition)) {
+            const unsigned int n = copyBehind(m_nPosition, dest + delivered, remaining);
+            delivered += n;
+            m_nPosition += n;
+            continue;
+        }
         bool direct = m_nHalves == 1 && hasFlag(kFlagSeekable) && remaining > m_nBlockSize &&
             m_nBlockSize && m_nPosition % m_nBlockSize == 0;
         if (unbuffered || direct) {
@@ -424,6 +523,7 @@ ZVON_RESULT File::read(void* buffer, unsigned int itemSize, unsigned int count, 
             last = reallyRead(dest + delivered, static_cast<unsigned int>(want), &got);
             got = static_cast<unsigned int>(std::min<uint64_t>(got, want));
             m_nDevicePosition += got;
+            keepBehind(dest + delivered, got);
             delivered += got;
             m_nPosition += got;
             if (last == ZVON_OK && got < want) {
@@ -438,6 +538,13 @@ ZVON_RESULT File::read(void* buffer, unsigned int itemSize, unsigned int count, 
         last = checkBufferedStatus(&half);
         if (last != ZVON_OK) {
             break;
+        }
+        if (half < 0) {
+            // Behind what the halves hold, in what the device gave before.
+            const unsigned int n = copyBehind(m_nPosition, dest + delivered, remaining);
+            delivered += n;
+            m_nPosition += n;
+            continue;
         }
         const Half& h = m_aHalves[half];
         uint64_t inHalf = m_nPosition - h.nStart;
@@ -511,14 +618,14 @@ ZVON_RESULT File::seek(int offset, int origin)
     if (!hasFlag(kFlagSeekable)) {
         waitForFill();  // the device position is the file thread's while a fill runs
     }
-    if (!hasFlag(kFlagSeekable) && findHalf(to) < 0 && to < m_nDevicePosition) {
+    if (!hasFlag(kFlagSeekable) && findHalf(to) < 0 && to < m_nDevicePosition && !heldBehind(to)) {
         return ZVON_ERR_FILE_CANNOT_SEEK;
     }
     m_nPosition = to;
     if (m_nKeyLength) {
         m_nKeyPosition = static_cast<unsigned int>(to % m_nKeyLength);
     }
-    if (m_nBufferSize == 0) {
+    if (m_nBufferSize == 0 && !heldBehind(to)) {
         return deviceSeek(to);
     }
     updatePercentBuffered();
@@ -676,6 +783,12 @@ ZVON_RESULT File::enableDoubleBuffer(unsigned int size)
     m_nBlockSize = static_cast<unsigned int>(half);
     m_nBufferSize = static_cast<unsigned int>(half * 2);
     m_nHalves = 2;
+    if (!hasFlag(kFlagSeekable)) {
+        result = sizeBehind();
+        if (result != ZVON_OK) {
+            return result;
+        }
+    }
 
     result = getFileThread();
     if (result != ZVON_OK) {
@@ -714,7 +827,7 @@ ZVON_RESULT File::getMemoryUsed(MemoryTracker* tracker)
 
 ZVON_RESULT File::getMemoryUsedImpl(MemoryTracker* tracker)
 {
-    trackerAdd(tracker, MemoryTracker::kFiles, sizeof(*this) + m_nBufferSize);
+    trackerAdd(tracker, MemoryTracker::kFiles, sizeof(*this) + m_nBufferSize + m_nBehindSize);
     return ZVON_OK;
 }
 

@@ -1,7 +1,9 @@
 // The engine's buffered file reader: a logical start offset, big-endian item swapping, an optional
 // descrambling key, and for streams a double buffer whose next half the file thread reads ahead.
-// Codecs read only through this class; the bytes come from a device subclass (disk, memory,
-// null, user callbacks, network).
+// A device that cannot seek (a network stream) is read forward only; the bytes it gave last are
+// kept behind the buffer, so a reader may go back over them as on any file. Codecs read only
+// through this class; the bytes come from a device subclass (disk, memory, null, user callbacks,
+// network).
 #pragma once
 
 #include "CancelSignal.h"
@@ -34,6 +36,10 @@ public:
     static constexpr int kNameLength = 256;
     static constexpr int kKeyLength = 32;
     static constexpr unsigned int kUnknownLength = 0xFFFFFFFF;
+    // On a file whose device cannot seek, a seek back to any of the kBackBytes bytes before the
+    // furthest byte read is served from what the file keeps: enough for a reader that confirms
+    // a frame by the header after it, or an open that looks at the first frames and comes back.
+    static constexpr unsigned int kBackBytes = 32768;
 
     // Flag bits (m_nFlags).
     enum : unsigned int {
@@ -102,6 +108,9 @@ public:
     void followCancel(const CancelSignal* givenUp);
     bool isGivenUp() const;
     bool isSeekable() const { return (m_nFlags.load() & kFlagSeekable) != 0; }
+    // Bytes before the furthest byte read that a seek can always go back over: every byte of a
+    // file that can seek, kBackBytes of one that cannot.
+    uint64_t getReachBack() const { return isSeekable() ? ~uint64_t(0) : kBackBytes; }
 
     // Makes the buffer two halves of at least `size` bytes each (whole blocks, at least 2048)
     // and lets the file thread read the next half ahead of the reader.
@@ -194,13 +203,23 @@ private:
     bool endsAt(uint64_t position) const;
     // A device of unknown length that reached its end tells the file its length.
     void learnLength(const Half& half);
-    // Makes the half that holds `position` valid; may wait for the file thread.
+    // Makes the half that holds the position valid; may wait for the file thread. *half is -1
+    // where the position lies behind the halves, in what is kept behind (heldBehind).
     ZVON_RESULT checkBufferedStatus(int* half);
     // Asks the file thread for the block after the one the reader is in.
     void requestReadAhead(int readerHalf);
     // Waits until no block read runs (the semaphore is a binary buffer lock).
     void waitForFill();
+    // Moves the device to `offset`: a device that cannot seek goes forward only, by reading the
+    // bytes on the way into what the file keeps behind.
     ZVON_RESULT deviceSeek(uint64_t offset);
+    // What a file whose device cannot seek keeps of the bytes the device gave last (see
+    // m_pBehind): sized for the buffer as it is now (its content kept), added to, looked up.
+    ZVON_RESULT sizeBehind();
+    void keepBehind(const unsigned char* bytes, unsigned int count);
+    bool heldBehind(uint64_t position) const;
+    // Copies up to `bytes` bytes kept from `position` on (heldBehind) to `to`; how many.
+    unsigned int copyBehind(uint64_t position, unsigned char* to, uint64_t bytes) const;
     ZVON_RESULT getFileThread();
     void descramble(unsigned char* data, unsigned int bytes);
     void updatePercentBuffered();
@@ -232,6 +251,15 @@ private:
     ZVON_OS_SEMAPHORE* m_pSemaphore = nullptr;  // owned; double-buffered files only
     SystemI* m_pSystem = nullptr;            // borrowed; the owning system, or none
     unsigned char* m_pBuffer = nullptr;      // owned (pool memory)
+    // A device that cannot seek: the last m_nBehindHeld bytes it gave, ending at
+    // m_nDevicePosition, in a ring of m_nBehindSize bytes (the buffer's size and kBackBytes more,
+    // so that kBackBytes of them lie behind whatever the halves hold ahead of the reader) whose
+    // newest byte is the one before index m_nBehindEnd. Written by whoever reads the device (the
+    // file thread during a fill), read by the reader once no fill is pending.
+    unsigned char* m_pBehind = nullptr;      // owned (pool memory); null for a device that can seek
+    unsigned int m_nBehindSize = 0;
+    unsigned int m_nBehindHeld = 0;          // 0..m_nBehindSize
+    unsigned int m_nBehindEnd = 0;           // 0..m_nBehindSize - 1
 };
 
 } // namespace ZVON

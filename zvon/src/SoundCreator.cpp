@@ -651,18 +651,33 @@ ZVON_RESULT SoundCreator::createSoundInternal(const Settings& settings, const ch
                     break;
                 }
             }
+            ZVON_RESULT placed = ZVON_OK;
             if (codec->getFile()) {
-                codec->setPosition(i, 0, compressed ? ZVON_TIMEUNIT_RAWBYTES : ZVON_TIMEUNIT_PCM);
+                placed = codec->setPosition(i, 0, compressed ? ZVON_TIMEUNIT_RAWBYTES : ZVON_TIMEUNIT_PCM);
             }
             if (sample->m_pfnPCMSetPosition) {
                 sample->m_pfnPCMSetPosition(sample, i, 0, ZVON_TIMEUNIT_PCM);
             }
             if (m & ZVON_MODE_OPEN_MEMORY_POINT) {
-                // The caller's block holds the data from its start on: the sample holds no more
-                // frames than its bytes after that (SoundI::endAtData), whatever was told.
+                // The caller's block holds the subsound's data from where its codec's reading
+                // stands at its start (each of a bank's subsounds at its own): the sample holds
+                // no more frames than the block's bytes after that (SoundI::endAtData), whatever
+                // was told.
                 unsigned int start = 0;
+                unsigned int position = 0;
                 file->getStartOffset(&start);
-                const uint64_t at = uint64_t(start) + codec->m_nSrcDataOffset;
+                if (placed == ZVON_OK) {
+                    placed = file->tell(&position);
+                }
+                if (placed != ZVON_OK) {
+                    result = placed;
+                    if (parent) {
+                        sample->m_pCodec = nullptr;
+                        sample->release(true);
+                    }
+                    break;
+                }
+                const uint64_t at = uint64_t(start) + position;
                 const unsigned int bytes = exinfo->length > at ? unsigned(exinfo->length - at) : 0u;
                 static_cast<SampleSoftware*>(sample)->setBufferData(const_cast<char*>(nameOrData) + at, bytes);
                 unsigned int frames = 0;

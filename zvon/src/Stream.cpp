@@ -127,13 +127,19 @@ ZVON_RESULT Stream::getPosition(unsigned int* position, ZVON_TIMEUNIT unit)
     }
 }
 
+bool Stream::hasFinalLength() const
+{
+    const unsigned int flags = m_pCodec ? m_pCodec->m_nFlags : 0;
+    return m_nLength != kUnknownLength && (flags & Codec::kFlagLengthKnown) && !(flags & Codec::kFlagLengthOnTrial);
+}
+
 ZVON_RESULT Stream::setPosition(unsigned int position, ZVON_TIMEUNIT unit)
 {
     if (!m_pCodec) {
         return ZVON_ERR_PLUGIN_MISSING;
     }
     bool looping = (m_nMode & (ZVON_MODE_LOOP_NORMAL | ZVON_MODE_LOOP_BIDI)) != 0;
-    if (unit == ZVON_TIMEUNIT_PCM && m_nLength != kUnknownLength && position > 0) {
+    if (unit == ZVON_TIMEUNIT_PCM && hasFinalLength() && position > 0) {
         // The start is a place in every stream, one whose data holds nothing included (it plays
         // nothing and ends).
         uint64_t last = looping ? uint64_t(m_nLoopStart) + m_nLoopLength - 1 : uint64_t(m_nLength) - 1;
@@ -147,9 +153,16 @@ ZVON_RESULT Stream::setPosition(unsigned int position, ZVON_TIMEUNIT unit)
     }
     File* file = m_pCodec->getFile();
     if (file && !(file->getFlags() & File::kFlagSeekable)) {
-        // Nothing to do at the very start; anywhere else cannot be reached. The codec is not
-        // asked: one that seeks through its own library would fail on such a file.
-        return position == 0 && m_nFillPosition == 0 ? ZVON_OK : ZVON_ERR_FILE_CANNOT_SEEK;
+        // Only the very start can be reached, and there is nothing to do where the sound is the
+        // whole file: its codec is not asked (one that seeks through its own library would fail
+        // on such a file). A bank's subsound starts where its data does, which the bank's codec
+        // reaches reading forward.
+        if (position != 0 || m_nFillPosition != 0) {
+            return ZVON_ERR_FILE_CANNOT_SEEK;
+        }
+        if (!m_nNumSubSounds) {
+            return ZVON_OK;
+        }
     }
     int subsound = m_nNumSubSounds ? m_nSubSoundIndex : 0;
     unsigned int inSubsound = position;
@@ -181,6 +194,11 @@ ZVON_RESULT Stream::setPosition(unsigned int position, ZVON_TIMEUNIT unit)
     m_pCodec->reset();
     ZVON_RESULT result = m_pCodec->setPosition(subsound, inSubsound, unit);
     if (result != ZVON_OK) {
+        if (!m_aSentence) {
+            // A place the data does not reach: the stream reads on from where it stood.
+            m_pCodec->reset();
+            m_pCodec->setPosition(subsound, m_nPosition, ZVON_TIMEUNIT_PCM);
+        }
         return result;
     }
     if (m_pfnPCMSetPosition) {

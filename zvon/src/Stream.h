@@ -20,8 +20,13 @@ public:
 
     bool isStream() const override { return true; }
     ZVON_RESULT setLoopCount(int count) override;
+    // A place past a length that is final (and past a loop's end) is refused; past one that is
+    // not, the codec goes as far as the data does, and a place past the data's end is refused by
+    // it (the stream then reads on from where it stood).
     ZVON_RESULT setPosition(unsigned int position, ZVON_TIMEUNIT unit) override;
     ZVON_RESULT getPosition(unsigned int* position, ZVON_TIMEUNIT unit) override;
+    // The length is known and final: its codec holds it so, and the data is not still to judge it.
+    bool hasFinalLength() const;
 
     // Decodes `frames` frames into the ring at `offset` (ring frames), wrapping at its end;
     // whatever the stream cannot give is zero-filled. ZVON_ERR_FILE_END (normal) when it ended.

@@ -206,43 +206,9 @@ size_t findChunk(const Bytes& b, const char* id, bool bigEndian)
     return std::string::npos;
 }
 
-// An Ogg page: where it begins, its bytes, whether it begins a logical stream, its granule.
-struct OggPage {
-    size_t nAt;
-    size_t nBytes;
-    bool bFirst;
-    int64_t nGranule;
-};
-
-// The whole pages of an Ogg file, in order.
-std::vector<OggPage> oggPages(const Bytes& b)
-{
-    std::vector<OggPage> pages;
-    for (size_t at = 0; at + 27 <= b.size() && std::memcmp(&b[at], "OggS", 4) == 0;) {
-        const size_t segments = b[at + 26];
-        size_t bytes = 27 + segments;
-        for (size_t i = 0; i < segments && at + 27 + i < b.size(); ++i) {
-            bytes += b[at + 27 + i];
-        }
-        if (at + bytes > b.size()) {
-            break;
-        }
-        pages.push_back({at, bytes, (b[at + 5] & 2) != 0, int64_t(uint64_t(le32At(b, at + 6)) |
-                                                                  uint64_t(le32At(b, at + 10)) << 32)});
-        at += bytes;
-    }
-    return pages;
-}
-
-// The page's granule set to `granule`, its checksum made to match.
-void setGranule(Bytes& b, const OggPage& page, uint64_t granule)
-{
-    for (int i = 0; i < 8; ++i) {
-        b[page.nAt + 6 + size_t(i)] = uint8_t(granule >> (8 * i));
-    }
-    setLe32(b, page.nAt + 22, 0);
-    setLe32(b, page.nAt + 22, filetest::oggCrc(&b[page.nAt], page.nBytes));
-}
+using filetest::OggPage;
+using filetest::oggPages;
+using filetest::setGranule;
 
 // The granule of the page `pick` chooses made to lie by `amount`; negative, it is -1 (the value
 // of a page that ends no packet).

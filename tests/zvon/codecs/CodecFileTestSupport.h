@@ -168,6 +168,50 @@ inline uint32_t oggCrc(const uint8_t* page, size_t bytes)
     return crc;
 }
 
+// An Ogg page: where it begins, its bytes, whether it begins a logical stream, its granule.
+struct OggPage {
+    size_t nAt;
+    size_t nBytes;
+    bool bFirst;
+    int64_t nGranule;
+};
+
+// The whole pages of an Ogg file, in order.
+inline std::vector<OggPage> oggPages(const Bytes& b)
+{
+    std::vector<OggPage> pages;
+    for (size_t at = 0; at + 27 <= b.size() && std::memcmp(&b[at], "OggS", 4) == 0;) {
+        const size_t segments = b[at + 26];
+        size_t bytes = 27 + segments;
+        for (size_t i = 0; i < segments && at + 27 + i < b.size(); ++i) {
+            bytes += b[at + 27 + i];
+        }
+        if (at + bytes > b.size()) {
+            break;
+        }
+        uint64_t granule = 0;
+        for (int i = 7; i >= 0; --i) {
+            granule = granule << 8 | b[at + 6 + size_t(i)];
+        }
+        pages.push_back({at, bytes, (b[at + 5] & 2) != 0, int64_t(granule)});
+        at += bytes;
+    }
+    return pages;
+}
+
+// The page's granule set to `granule`, its checksum made to match.
+inline void setGranule(Bytes& b, const OggPage& page, uint64_t granule)
+{
+    for (int i = 0; i < 8; ++i) {
+        b[page.nAt + 6 + size_t(i)] = uint8_t(granule >> (8 * i));
+    }
+    std::fill(b.begin() + long(page.nAt + 22), b.begin() + long(page.nAt + 26), uint8_t(0));
+    const uint32_t crc = oggCrc(&b[page.nAt], page.nBytes);
+    for (int i = 0; i < 4; ++i) {
+        b[page.nAt + 22 + size_t(i)] = uint8_t(crc >> (8 * i));
+    }
+}
+
 inline void putLe16(Bytes& b, uint32_t v)
 {
     b.push_back(uint8_t(v));

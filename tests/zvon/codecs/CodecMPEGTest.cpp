@@ -3,6 +3,7 @@
 // cases, clipping and damaged input.
 #include "MpegTestSupport.h"
 
+#include "../PlaybackTestSupport.h"
 #include "../VectorLevelTestSupport.h"
 
 #include "SoundI.h"
@@ -392,19 +393,29 @@ TEST_F(MpegTest, WithoutXingTheLengthIsAnEstimateAndTheSampleHoldsTheData)
     }
 }
 
+// A loud first second and a quiet rest of `quietSeconds`, at a variable bitrate without a "Xing"
+// frame: the first frame is large, so the length estimated from its size is far below the real
+// one. The file's path, empty when a tool failed.
+std::string loudThenQuietWithoutCount(const std::string& name, int quietSeconds)
+{
+    const std::string loud = mpegTemp(name + "_loud.wav");
+    const std::string quiet = mpegTemp(name + "_quiet.wav");
+    const std::string source = mpegTemp(name + "_source.wav");
+    const std::string file = mpegTemp(name + ".mp3");
+    const bool made = run("sox -R -n -r 44100 -c 2 '" + loud + "' synth 1 whitenoise pinknoise gain -6") &&
+                      run("sox -R -n -r 44100 -c 2 '" + quiet + "' synth " + std::to_string(quietSeconds) +
+                          " sine 440 sine 660 gain -30") &&
+                      run("sox -R '" + loud + "' '" + quiet + "' '" + source + "'") &&
+                      run("lame -S -t -V 2 '" + source + "' '" + file + "'");
+    return made ? file : std::string();
+}
+
 TEST_F(MpegTest, VariableBitrateWithoutXingPlaysToTheEndOfItsDataAsSampleAndStream)
 {
-    // A loud first second and a quiet rest: the first frame is large, so the estimate from its
-    // size is far below the real length (under three quarters of it). It is told as an estimate,
-    // and accurate time counts the frames; the sample and the stream hold and play the data.
-    const std::string loud = mpegTemp("vbr_loud.wav");
-    const std::string quiet = mpegTemp("vbr_quiet.wav");
-    const std::string source = mpegTemp("vbr_source.wav");
-    const std::string file = mpegTemp("vbr_noxing.mp3");
-    ASSERT_TRUE(run("sox -R -n -r 44100 -c 2 '" + loud + "' synth 1 whitenoise pinknoise gain -6"));
-    ASSERT_TRUE(run("sox -R -n -r 44100 -c 2 '" + quiet + "' synth 5 sine 440 sine 660 gain -30"));
-    ASSERT_TRUE(run("sox -R '" + loud + "' '" + quiet + "' '" + source + "'"));
-    ASSERT_TRUE(run("lame -S -t -V 2 '" + source + "' '" + file + "'"));
+    // The estimate is under three quarters of the real length. It is told as an estimate, and
+    // accurate time counts the frames; the sample and the stream hold and play the data.
+    const std::string file = loudThenQuietWithoutCount("vbr_noxing", 5);
+    ASSERT_FALSE(file.empty());
     const Pcm reference = ffmpegDecode(file);
     ASSERT_GT(reference.frames(), 44100u * 5);
     MpegCodec codec(ZVON::CodecMPEG::getDescriptionEx(), readFile(file), 0);
@@ -437,6 +448,81 @@ TEST_F(MpegTest, VariableBitrateWithoutXingPlaysToTheEndOfItsDataAsSampleAndStre
         const Difference d = compare(out, reference.aSamples);
         EXPECT_LE(d.nMax, kMaxLsb);
         EXPECT_LE(d.fRms, kMaxRmsLsb);
+    }
+}
+
+// A stream whose length is not final seeks anywhere its data holds, as FFmpeg does: an MP3 whose
+// frame count the data is still to bear out (halved, the encoder's tag's checksum made to match,
+// told 65,484 frames of the 132,300 its data holds), and one without a count whose length is an
+// estimate (of a quiet end after a loud start, far below the data). It plays from there to the
+// data's end. A seek past the data's end is out of range (38), and the stream plays on as before
+// it. The stream refused a seek past the length it told, 38 for 100,000.
+TEST_F(MpegTest, AStreamSeeksPastALengthThatIsNotFinalWhereverItsDataGoes)
+{
+    const std::string halved = mpegTemp("seek_halved.mp3");
+    {
+        Bytes bytes = readFile(lameFile("seek_counted", "-V 2", 2, 3));
+        const XingPlaces places = findXing(bytes);
+        ASSERT_NE(places.nCountAt, 0u);
+        setXingCount(bytes, places, xingCount(bytes, places) / 2, true);
+        writeFile(halved, bytes);
+    }
+    const std::string estimated = loudThenQuietWithoutCount("seek_estimated", 3);
+    ASSERT_FALSE(estimated.empty());
+    for (const std::string& file : {halved, estimated}) {
+        SCOPED_TRACE(file);
+        const Pcm reference = ffmpegDecode(file, true);
+        // What the stream tells at its open, and places past it.
+        unsigned int told = 0;
+        {
+            OpeningSystem system;
+            ZVON::Sound* sound = nullptr;
+            ASSERT_EQ(system->createStream(file.c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_OK);
+            sound->getLength(&told, ZVON_TIMEUNIT_PCM);
+            sound->release();
+        }
+        ASSERT_LT(told + 20000, reference.frames());
+        const auto play = [&](unsigned int from, unsigned int jumpTo, ZVON_RESULT* jumped) {
+            zvontest::Renderer r("seek_past", 44100, 2);
+            ZVON_CREATESOUNDEXINFO info{};
+            info.cbsize = sizeof(info);
+            info.initialseekposition = from;
+            ZVON::Sound* sound = nullptr;
+            EXPECT_EQ(r->createStream(file.c_str(), ZVON_MODE_SOFTWARE, &info, &sound), ZVON_OK);
+            ZVON::Channel* channel = nullptr;
+            if (sound) {
+                EXPECT_EQ(r->playSound(ZVON_CHANNEL_FREE, sound, false, &channel), ZVON_OK);
+            }
+            bool playing = channel != nullptr;
+            for (int i = 0; i < 4000 && playing; ++i) {
+                if (i == 40 && jumped) {
+                    *jumped = channel->setPosition(jumpTo, ZVON_TIMEUNIT_PCM);
+                }
+                r.update();
+                channel->isPlaying(&playing);
+            }
+            if (sound) {
+                sound->release();
+            }
+            return r.finish();
+        };
+        for (const unsigned int from : {told + 10000, unsigned(reference.frames()) - 3000}) {
+            SCOPED_TRACE(from);
+            const std::vector<int16_t> heard = play(from, 0, nullptr);
+            const std::vector<int16_t> expected(reference.aSamples.begin() + long(from) * 2, reference.aSamples.end());
+            ASSERT_GE(heard.size(), expected.size());
+            const Difference d = compare(std::vector<int16_t>(heard.begin(), heard.begin() + long(expected.size())), expected);
+            EXPECT_LE(d.nMax, kMaxLsb);
+            EXPECT_TRUE(std::all_of(heard.begin() + long(expected.size()), heard.end(), [](int16_t v) { return v == 0; }));
+        }
+        ZVON_RESULT jumped = ZVON_OK;
+        const std::vector<int16_t> whole = play(0, unsigned(reference.frames()) + 100000, &jumped);
+        EXPECT_EQ(jumped, ZVON_ERR_INVALID_POSITION);
+        ASSERT_GE(whole.size(), reference.aSamples.size());
+        EXPECT_LE(compare(std::vector<int16_t>(whole.begin(), whole.begin() + long(reference.aSamples.size())),
+                          reference.aSamples)
+                      .nMax,
+                  kMaxLsb);
     }
 }
 

@@ -126,6 +126,58 @@ TEST_F(OggTest, ChainedStreamsPlayInTurnAndTheLengthIsTheirSum)
     EXPECT_TRUE(std::equal(piece.begin(), piece.end(), reference.begin() + long(frame) * 4));
 }
 
+// A granule before the last one moved by a frame or by 100 (its page's checksum made to match)
+// moves where the library cuts the last packet, when it is the one the last is counted from, and
+// the first one lowered makes it cut the stream's start: the length told and what plays, loaded
+// and streamed, are what oggdec plays. The last granule was judged against the one before it
+// alone, taken for true: where the move kept the last granule within the last packet, that one
+// lowered, the file told and played fewer frames than oggdec; raised, it told more than it
+// played. The first lowered told the frames before the cut too.
+TEST_F(OggTest, AGranuleThatLiesEndsTheSoundWhereOggdecEndsIt)
+{
+    const std::string honest = oggFile("granules", 2, 44100, "-q 2", 3.0);
+    const Bytes bytes = readFile(honest);
+    const std::vector<OggPage> pages = oggPages(bytes);
+    ASSERT_GT(pages.size(), 5u);
+    const size_t honestFrames = oggDecode(honest).size() / 4;
+    const struct {
+        const char* sName;
+        size_t nFromEnd;     // the page, counted from the last (1); 0 for the first with audio
+        int64_t nBy;         // frames its granule moves
+        bool bMovesTheEnd;   // oggdec plays another length for it
+    } cases[] = {
+        {"the one before the last lowered by 1", 2, -1, true},
+        {"the one before the last raised by 1", 2, 1, true},
+        {"the one before the last lowered by 100", 2, -100, true},
+        {"the one before the last raised by 100", 2, 100, true},
+        {"one further back lowered by 1", 3, -1, false},
+        {"the first lowered by 1", 0, -1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sName);
+        Bytes lie = bytes;
+        const auto audio = std::find_if(pages.begin(), pages.end(), [](const OggPage& p) { return p.nGranule > 0; });
+        const OggPage& page = c.nFromEnd ? pages[pages.size() - c.nFromEnd] : *audio;
+        ASSERT_GT(page.nGranule, 0);
+        setGranule(lie, page, uint64_t(page.nGranule + c.nBy));
+        const std::string path = temp(std::string("granules_") + std::to_string(c.nFromEnd) + "_" +
+                                      std::to_string(c.nBy) + ".ogg");
+        writeFile(path, lie);
+        const Bytes reference = oggDecode(path);
+        EXPECT_EQ(reference.size() / 4 != honestFrames, c.bMovesTheEnd) << reference.size() / 4;
+        EXPECT_EQ(capture("'" + kInfo + "' '" + path + "' | grep length_pcm"),
+                  "length_pcm: " + std::to_string(reference.size() / 4) + "\n");
+        for (const std::string way : {"", "--stream"}) {
+            SCOPED_TRACE(way);
+            const std::string wav = temp("granules.wav");
+            ASSERT_TRUE(run("'" + kRender + "' " + way + " -o '" + wav + "' '" + path + "'"));
+            const Bytes played = wavData(readFile(wav));
+            EXPECT_EQ(played.size(), reference.size());
+            EXPECT_TRUE(played == reference);
+        }
+    }
+}
+
 TEST_F(OggTest, ALinkInAnotherFormatIsRefusedAndEndsAStreamWithTheRefusal)
 {
     // Each chain: a first link, then one whose channels or rate differ (and would be misread as

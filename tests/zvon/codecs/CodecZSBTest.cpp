@@ -700,6 +700,61 @@ TEST(ZsbTest, ASubsoundLoadedLaterHoldsWhatItsDataDecodesTo)
 
 // --- The engine and the tools ---------------------------------------------------------------
 
+// A bank opened from the caller's memory, its samples pointing there (ZVON_MODE_OPEN_MEMORY_POINT):
+// each subsound holds the bytes the same bank loaded from a file holds, in the caller's block.
+// Every subsound pointed at the first sample's data, whatever its own.
+TEST(ZsbTest, SubsoundsPointedAtTheCallersMemoryHoldTheirOwnData)
+{
+    Bank bank;
+    bank.aSamples = {pcmSample("first", 1000), pcmSample("second", 3000), pcmSample("third", 500)};
+    bank.aSamples[1].aData = bytesOf16(signal16(3000, 1, 7));
+    bank.aSamples[2].aData = bytesOf16(signal16(500, 1, 3));
+    bank.aSamples[2].aData.resize(bank.aSamples[2].aData.size() + 200, 0);  // padding after it
+    const Bytes bytes = bank.bytes();
+    const std::string path = temp("pointed.zsb");
+    writeFile(path, bytes);
+    ZVON::System* system = nullptr;
+    ASSERT_NO_FATAL_FAILURE(createSilentSystem(&system));
+    ZVON_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.length = unsigned(bytes.size());
+    ZVON::Sound* pointed = nullptr;
+    ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(bytes.data()),
+                                  ZVON_MODE_SOFTWARE | ZVON_MODE_OPEN_MEMORY_POINT | ZVON_MODE_CREATE_SAMPLE, &info,
+                                  &pointed),
+              ZVON_OK);
+    ZVON::Sound* loaded = nullptr;
+    ASSERT_EQ(system->createSound(path.c_str(), ZVON_MODE_SOFTWARE | ZVON_MODE_CREATE_SAMPLE, nullptr, &loaded),
+              ZVON_OK);
+    const auto held = [](ZVON::Sound* sound, int index, const uint8_t** at) {
+        ZVON::Sound* sub = nullptr;
+        EXPECT_EQ(sound->getSubSound(index, &sub), ZVON_OK);
+        unsigned int length = 0;
+        sub->getLength(&length, ZVON_TIMEUNIT_PCMBYTES);
+        void* p1 = nullptr;
+        void* p2 = nullptr;
+        unsigned int l1 = 0;
+        unsigned int l2 = 0;
+        EXPECT_EQ(sub->lock(0, length, &p1, &p2, &l1, &l2), ZVON_OK);
+        const Bytes data(static_cast<uint8_t*>(p1), static_cast<uint8_t*>(p1) + l1);
+        *at = static_cast<const uint8_t*>(p1);
+        sub->unlock(p1, p2, l1, l2);
+        return data;
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const uint8_t* at = nullptr;
+        const uint8_t* unused = nullptr;
+        const Bytes data = held(pointed, i, &at);
+        EXPECT_EQ(data.size(), bank.aSamples[size_t(i)].nLength * 2u);
+        EXPECT_TRUE(data == held(loaded, i, &unused));
+        EXPECT_TRUE(at >= bytes.data() && at + data.size() <= bytes.data() + bytes.size());
+    }
+    pointed->release();
+    loaded->release();
+    system->release();
+}
+
 TEST(ZsbTest, TheEngineMakesSubsoundsWithTheSampleDefaults)
 {
     MixedBank mixed;
@@ -981,7 +1036,9 @@ TEST(ZsbTest, MpegSamplesOfMoreThanTwoChannelsDecodeStreamByStream)
 
 // MPEG samples of one or two channels that fill the bank's channel count stay frames for the
 // mixer's decoding units: MPEG-1 and MPEG-2 (576 samples a frame) in stereo, a mono bank's mono
-// sample. A mono sample among stereo ones is spread, so it is decoded at load either way.
+// sample, and samples that begin with an encoder's "Info" or "Xing" frame, which holds no audio
+// (kept, it played as a frame of silence before the sound, which lost a frame at its end). A mono
+// sample among stereo ones is spread, so it is decoded at load either way.
 TEST(ZsbTest, MpegKeptCompressedRendersTheSamplesDecodedOnesDo)
 {
     if (!have("sox") || !have("lame")) {
@@ -991,7 +1048,12 @@ TEST(ZsbTest, MpegKeptCompressedRendersTheSamplesDecodedOnesDo)
         const char* sName;
         int nRate;
         int nChannels;
-    } kinds[] = {{"mpeg1_stereo", 44100, 2}, {"mpeg2_stereo", 22050, 2}, {"mono", 22050, 1}};
+        const char* sLame;
+    } kinds[] = {{"mpeg1_stereo", 44100, 2, "-t -b 64"},
+                 {"mpeg2_stereo", 22050, 2, "-t -b 64"},
+                 {"mono", 22050, 1, "-t -b 64"},
+                 {"info_frame", 44100, 2, "-b 64"},
+                 {"xing_frame", 44100, 2, "-V 4"}};
     Bank stereo;
     Bank mono;
     for (const auto& k : kinds) {
@@ -999,7 +1061,7 @@ TEST(ZsbTest, MpegKeptCompressedRendersTheSamplesDecodedOnesDo)
         const std::string mp3 = temp(std::string(k.sName) + ".mp3");
         ASSERT_TRUE(run("sox -R -n -r " + std::to_string(k.nRate) + " -b 16 -c " + std::to_string(k.nChannels) + " '" +
                         wav + "' synth 0.4 sine 300-2000 pinknoise gain -8"));
-        ASSERT_TRUE(run("lame -S -t -b 64 '" + wav + "' '" + mp3 + "'"));
+        ASSERT_TRUE(run("lame -S " + std::string(k.sLame) + " '" + wav + "' '" + mp3 + "'"));
         const Bytes frames = readFile(mp3);
         OpenCodec file(ZVON::CodecMPEG::getDescriptionEx(), frames);
         ASSERT_EQ(file.result(), ZVON_OK);
@@ -1023,7 +1085,9 @@ TEST(ZsbTest, MpegKeptCompressedRendersTheSamplesDecodedOnesDo)
     } cases[] = {{"mpeg1 stereo", &stereo, 0, true},
                  {"mpeg2 stereo", &stereo, 1, true},
                  {"mono among stereo", &stereo, 2, false},
-                 {"mono bank", &mono, 0, true}};
+                 {"mono bank", &mono, 0, true},
+                 {"info frame", &stereo, 3, true},
+                 {"xing frame", &stereo, 4, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sName);
         OpenCodec codec(zsb(), c.pBank->bytes(), ZVON_MODE_CREATE_COMPRESSED);

@@ -439,6 +439,49 @@ TEST_F(CodecMODTest, EveryTruncationOpensOrIsRefusedCleanly)
     }
 }
 
+// A module whose last sample the file's end cuts short (its data more than the patterns' size
+// short, so that it is not taken from the file's end) plays as the module whose header describes
+// what is left: the sample ends where its data does, and its loop is cut there, by the format's
+// rules (a loop of 2 bytes or fewer, or one that starts past the end, is none). The sample kept
+// its header's length, silent after the cut, a loop of silence included; a loop cut to a byte
+// or two went on looping them (a constant offset).
+TEST_F(CodecMODTest, ASampleCutShortPlaysAsTheHeaderOfWhatIsLeftDescribes)
+{
+    const std::vector<int8_t> data = sineData(4000, 50);
+    const auto module = [&](size_t bytes, int loopStartWords, int loopLengthWords) {
+        ModFile mod;
+        ModSample s;
+        s.aData.assign(data.begin(), data.begin() + long(bytes));
+        s.nLoopStartWords = loopStartWords;
+        s.nLoopLengthWords = loopLengthWords;
+        mod.aSamples.push_back(s);
+        mod.cell(0, 0, 0) = {kC2, 1, 0, 0};
+        return mod.write();
+    };
+    const Bytes whole = module(data.size(), 1000, 1000);  // a loop over the second half
+    const struct {
+        const char* sName;
+        size_t nLeft;             // bytes of the sample's data in the file
+        int nLoopStartWords;      // the honest header's loop
+        int nLoopLengthWords;
+    } cases[] = {
+        {"in the loop", 2500, 1000, 250},
+        {"6 bytes of the loop left", 2006, 1000, 3},
+        {"2 bytes of the loop left", 2002, 1000, 1},
+        {"before the loop", 1500, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sName);
+        const Bytes cut(whole.begin(), whole.end() - long(data.size() - c.nLeft));
+        OpenSong song(m_oSystem.impl(), CodecMOD::getDescriptionEx(), cut);
+        OpenSong honest(m_oSystem.impl(), CodecMOD::getDescriptionEx(),
+                        module(c.nLeft, c.nLoopStartWords, c.nLoopLengthWords));
+        ASSERT_EQ(song.result(), ZVON_OK);
+        ASSERT_EQ(honest.result(), ZVON_OK);
+        EXPECT_TRUE(song.render(24000) == honest.render(24000));
+    }
+}
+
 TEST_F(CodecMODTest, LyingCountsAreReadAsFarAsTheFileGoes)
 {
     ModFile mod = toneModule();

@@ -889,6 +889,56 @@ TEST(NetFileTest, SeeksGoForwardOnlyByReadingAndDiscarding)
     file.close();
 }
 
+// A network file goes back over the last bytes it read (File::kBackBytes of them) as a file on
+// disk does: from one block, from two halves the file thread fills ahead, with no buffer at all,
+// and after a skip forward over bytes it never delivered; what it gives again is what the server
+// sent there. Further back it cannot go. (A seek back past the block the reader was in failed,
+// "the source cannot go back", and so did an MP3's open over HTTP that came back to its first
+// frame.)
+TEST(NetFileTest, ASeekBackOverTheLastBytesReadGivesThemAgain)
+{
+    const std::string content = body(300000, 17);
+    const struct {
+        const char* sName;
+        unsigned int nBlock;    // File::gBufferSize as the file is made
+        unsigned int nHalves;   // the double buffer's halves asked for; 0 for none
+    } cases[] = {{"one block", 2048, 0}, {"two halves", 2048, 16384}, {"unbuffered", 0, 0}};
+    const unsigned int kBack = ZVON::File::kBackBytes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sName);
+        const unsigned int saved = ZVON::File::gBufferSize;
+        ZVON::File::gBufferSize = c.nBlock;
+        FakeConnection file;
+        ZVON::File::gBufferSize = saved;
+        file.aReplies = {ok("Content-Length: 300000\r\n", content)};
+        ASSERT_EQ(file.open("http://h/x", 0, false, nullptr), ZVON_OK);
+        if (c.nHalves) {
+            ASSERT_EQ(file.enableDoubleBuffer(c.nHalves), ZVON_OK);
+        }
+        uint64_t furthest = 0;
+        const auto readAt = [&](uint64_t at, size_t bytes) {
+            std::string got(bytes, '\0');
+            unsigned int n = 0;
+            EXPECT_EQ(file.seek(int(at), 0), ZVON_OK) << at;
+            EXPECT_EQ(file.read(got.data(), 1, unsigned(bytes), &n), ZVON_OK) << at;
+            EXPECT_TRUE(got == content.substr(size_t(at), bytes)) << at << " for " << bytes;
+            furthest = std::max<uint64_t>(furthest, at + n);
+        };
+        for (uint64_t at = 0; at < 100000; at += 777) {
+            readAt(at, 777);
+        }
+        for (const unsigned int back : {1u, 4u, 777u, 5000u, kBack / 2, kBack}) {
+            readAt(furthest - back, back + 3000);
+        }
+        // Skipped forward, then back over what the skip passed.
+        readAt(200000, 10);
+        readAt(furthest - kBack, kBack);
+        EXPECT_EQ(file.seek(int(furthest - 3 * kBack), 0), ZVON_ERR_FILE_CANNOT_SEEK);
+        EXPECT_EQ(file.seek(0, 0), ZVON_ERR_FILE_CANNOT_SEEK);
+        file.close();
+    }
+}
+
 TEST(NetFileTest, BadRepliesFailWithAResult)
 {
     struct Case {

@@ -6,6 +6,7 @@
 #include "LoopbackPort.h"
 #include "PlaybackTestSupport.h"
 #include "TagBytesTestSupport.h"
+#include "codecs/ZsbTestSupport.h"
 #include "../../support/CommandOutput.h"
 #include "../../support/WaitUntil.h"
 #include "net/NetFile.h"
@@ -476,6 +477,118 @@ TEST_F(NetStreamTest, AnMp3WithTagsAfterItsFramesTellsItsLengthOverHttp)
             }
             EXPECT_EQ(render(source, "--stream").size(), reference.size());
             EXPECT_EQ(render(source, "").size(), reference.size());
+        }
+    }
+}
+
+// Ordinary MP3s of the producers here, lame's and FFmpeg's (its lame and its fixed-point encoder),
+// open over HTTP as from the disk: an ID3v2 tag of any size before the frames (its end anywhere in
+// the file's blocks of 2 KB), 320 kbps at a constant bitrate (a frame and the one after it longer
+// than a block), a variable bitrate. Each tells the disk's length, and renders loaded and streamed
+// as the file on disk does, as long as FFmpeg decodes it. The open reads the "Xing" frame and the
+// frame after it, and comes back to the first: over HTTP that went back past the source's buffer
+// and the open failed ("the source cannot go back (20)") for a tag whose end fell in the last
+// 900 bytes of a block, and for every file at 320 kbps.
+TEST_F(NetStreamTest, Mp3sWithTagsOfAnySizeAndOfAnyBitrateOpenOverHttpAsFromTheDisk)
+{
+    Fixture& f = Fixture::shared();
+    const std::string source = "'" + f.file("song-src.wav") + "'";
+    const auto lame = [&](const std::string& options) { return "lame --quiet " + options + " " + source; };
+    const auto ffmpeg = [&](const std::string& encoder) {
+        return "ffmpeg -y -v error -i " + source + " -c:a " + encoder + " -b:a 320k -metadata title=Song -metadata artist=Someone";
+    };
+    const struct {
+        const char* sName;
+        std::string sMake;  // the command, the output's path added
+    } cases[] = {
+        {"tag_none", lame("-b 128")},
+        {"tag_1200", lame("-b 128 --tt Title --pad-id3v2-size 1200")},
+        {"tag_1900", lame("-b 128 --tt Title --pad-id3v2-size 1900")},
+        {"tag_3300", lame("-b 128 --tt Title --pad-id3v2-size 3300")},
+        {"cbr320", lame("-b 320")},
+        {"cbr320_tag_1500", lame("-b 320 --tt Title --pad-id3v2-size 1500")},
+        {"vbr_tag_1700", lame("-V 2 --tt Title --pad-id3v2-size 1700")},
+        {"ffmpeg_lame_320", ffmpeg("libmp3lame")},
+        {"ffmpeg_shine_320", ffmpeg("libshine")},
+    };
+    const std::string info = std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-info";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sName);
+        const std::string name = std::string("made_") + c.sName + ".mp3";
+        ASSERT_TRUE(zvontest::shellSucceeds(c.sMake + " '" + f.file(name) + "'"));
+        const std::vector<int16_t> reference = ffmpegSamples(f.file(name));
+        const std::vector<int16_t> local = render(f.file(name), "");
+        ASSERT_FALSE(local.empty());
+        EXPECT_EQ(local.size(), reference.size());
+        const std::string told = capture("'" + info + "' '" + f.file(name) + "' | grep length_pcm");
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(capture("'" + info + "' '" + f.url("/file/" + name) + "' | grep length_pcm"), told);
+        EXPECT_TRUE(render(f.url("/file/" + name), "") == local);
+        EXPECT_TRUE(render(f.url("/file/" + name), "--stream") == local);
+    }
+}
+
+// Sound banks open over HTTP as from the disk: samples padded with zero bytes (as bank writers pad
+// them to a sector), one of them past where the open can come back from over HTTP (32 KB into the
+// data), and MPEG samples (an encoder's whole file, its "Info" frame first), which over HTTP are
+// decoded as they load where the disk's are kept as frames. Each subsound tells the disk's length
+// and renders, loaded, streamed and asked to be kept compressed, as the disk's. The open looked at
+// the padding after the first sample, and walked the frames of every MPEG sample to be kept
+// compressed, and could not come back to the first one's data ("the source cannot go back (20)"),
+// and a stream of a subsound after the first played the first one's data.
+TEST_F(NetStreamTest, BanksOpenOverHttpAsFromTheDisk)
+{
+    Fixture& f = Fixture::shared();
+    const auto mpeg = [&](int index) {
+        zsbtest::Sample s;
+        s.sName = "m" + std::to_string(index);
+        s.nMode = 0x200;
+        s.nChannels = 2;
+        s.nFrequency = 44100;
+        s.nLength = 44100 * 12 / 10;
+        s.aData = zvontest::readFile(f.file("song.mp3"));
+        return s;
+    };
+    const auto padded = [](uint32_t frames, uint32_t paddingFrames, int seed) {
+        zsbtest::Sample s;
+        s.sName = "s" + std::to_string(seed);
+        s.nLength = frames;
+        std::vector<int16_t> stored = zsbtest::signal16(frames, 1, seed);
+        stored.resize(stored.size() + paddingFrames, 0);
+        s.aData = zsbtest::bytesOf16(stored);
+        return s;
+    };
+    const struct {
+        const char* sName;
+        std::vector<zsbtest::Sample> aSamples;
+    } cases[] = {
+        {"small", {padded(1000, 100, 1), padded(1000, 0, 2)}},
+        {"long_first", {padded(40000, 100, 1), padded(1000, 24, 2), padded(500, 0, 3)}},
+        {"mpeg", {mpeg(1), mpeg(2)}},
+    };
+    const std::string info = std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-info";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sName);
+        zsbtest::Bank bank;
+        bank.aSamples = c.aSamples;
+        const std::string name = std::string("padded_") + c.sName + ".zsb";
+        const zsbtest::Bytes bytes = bank.bytes();
+        {
+            std::ofstream out(f.file(name), std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        }
+        const std::string told = capture("'" + info + "' --subsounds '" + f.file(name) + "' | grep 'subsound:'");
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(capture("'" + info + "' --subsounds '" + f.url("/file/" + name) + "' | grep 'subsound:'"), told);
+        for (size_t i = 0; i < c.aSamples.size(); ++i) {
+            SCOPED_TRACE(i);
+            for (const std::string way : {"", "--stream", "--compressed"}) {
+                SCOPED_TRACE(way);
+                const std::string options = "--subsound " + std::to_string(i) + " " + way;
+                const std::vector<int16_t> local = render(f.file(name), options);
+                ASSERT_EQ(local.size(), size_t(c.aSamples[i].nLength) * unsigned(c.aSamples[i].nChannels));
+                EXPECT_TRUE(render(f.url("/file/" + name), options) == local);
+            }
         }
     }
 }

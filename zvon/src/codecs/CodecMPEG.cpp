@@ -12,7 +12,6 @@
 #include "MemPool.h"
 #include "MemoryTracker.h"
 #include "SoundI.h"
-#include "ZvonAssert.h"
 
 #include <algorithm>
 #include <cmath>
@@ -391,6 +390,7 @@ ZVON_RESULT CodecMPEG::openInternal(Codec* codec, Fields& fields, ZVON_MODE mode
         if (check == CountCheck::kBorneOut) {
             decoded = counted;
             fields.bCountOnTrial = true;
+            codec->m_nFlags |= Codec::kFlagLengthOnTrial;
         } else if (seekable) {
             count = true;
         } else {
@@ -572,11 +572,12 @@ uint64_t CodecMPEG::countedSoundEnd(const Fields& fields)
     return uint64_t(fields.nXingFrameCount) * frameSamples;
 }
 
-void CodecMPEG::judgeCount(Codec* codec, Fields& fields, bool dataEnded)
+void CodecMPEG::judgeCount(Codec* codec, Fields& fields, bool shown)
 {
     fields.bCountOnTrial = false;
-    bool contradicted = dataEnded;
-    if (!dataEnded) {
+    codec->m_nFlags &= ~Codec::kFlagLengthOnTrial;
+    bool contradicted = shown;
+    if (!shown) {
         // The encoder's padding in the frames the count still names is dropped anyway: read
         // through it, to stand where the counted frames end.
         const uint64_t frameSamples = fields.nPcmFrameBytes / 2 / unsigned(fields.oWaveFormat.channels);
@@ -611,15 +612,13 @@ void CodecMPEG::judgeCount(Codec* codec, Fields& fields, bool dataEnded)
             MpegDecoder::Header next;
             MpegDecoder& decoder = *fields.pDecoder;
             decoder.clearLayerLock();
-            const uint64_t reading = at - std::min(at, fields.nAhead);  // where the reading stands
-            contradicted = fields.nXingEnd != 0 && reading + 4 <= fields.nXingEnd;
-            unsigned int got = 0;
-            if (!contradicted && takeBytes(codec, fields, head, 4, &got) == ZVON_OK) {
+            contradicted = fields.nXingEnd != 0 && uint64_t(at) + 4 <= fields.nXingEnd;
+            if (!contradicted && codecReadExact(codec, head, 4) == ZVON_OK) {
                 contradicted = tagSpanAt(head, 4) == 0 &&
                                decoder.decodeHeader(head, &next, (codec->m_nFlags & kFlagBank) != 0) == ZVON_OK &&
                                next.nChannels == fields.oWaveFormat.channels;
             }
-            giveBack(fields, head, got);
+            codecSeek(codec, at);
             decoder.clearLayerLock();
         }
     }
@@ -890,39 +889,6 @@ ZVON_RESULT CodecMPEG::readInternal(Codec* codec, Fields& fields, void* buffer, 
     }
 }
 
-ZVON_RESULT CodecMPEG::takeBytes(Codec* codec, Fields& fields, uint8_t* to, unsigned int bytes, unsigned int* got)
-{
-    const unsigned int ahead = std::min(bytes, fields.nAhead);
-    std::memcpy(to, fields.aAhead + (kAheadBytes - fields.nAhead), ahead);
-    fields.nAhead -= ahead;
-    *got = ahead;
-    if (ahead == bytes) {
-        return ZVON_OK;
-    }
-    unsigned int read = 0;
-    const ZVON_RESULT result = codecFile(codec)->read(to + ahead, 1, bytes - ahead, &read);
-    *got += read;
-    if (*got == bytes) {
-        return ZVON_OK;
-    }
-    return result == ZVON_OK ? ZVON_ERR_FILE_END : result;
-}
-
-void CodecMPEG::giveBack(Fields& fields, const uint8_t* bytes, unsigned int count)
-{
-    ZVON_ASSERT(fields.nAhead + count <= kAheadBytes);
-    fields.nAhead += count;
-    std::memcpy(fields.aAhead + (kAheadBytes - fields.nAhead), bytes, count);
-}
-
-ZVON_RESULT CodecMPEG::skipBytes(Codec* codec, Fields& fields, uint64_t bytes)
-{
-    const unsigned int ahead = unsigned(std::min<uint64_t>(bytes, fields.nAhead));
-    fields.nAhead -= ahead;
-    bytes -= ahead;
-    return bytes ? codecFile(codec)->seek(int(std::min<uint64_t>(bytes, 0x7FFFFFFF)), 1) : ZVON_OK;
-}
-
 ZVON_RESULT CodecMPEG::decodeNextFrame(Codec* codec, Fields& fields, void* buffer, unsigned int* bytesRead)
 {
     MpegDecoder& decoder = *fields.pDecoder;
@@ -931,42 +897,26 @@ ZVON_RESULT CodecMPEG::decodeNextFrame(Codec* codec, Fields& fields, void* buffe
     const bool bank = (codec->m_nFlags & kFlagBank) != 0;
     const bool seekable = file->isSeekable();
     bool failed = false;
-    uint8_t* frame = fields.aFrame;
-    unsigned int have = 0;  // bytes of the candidate header in `frame` already (a slide that cannot go back)
     for (;;) {
-        unsigned int got = 0;
-        ZVON_RESULT result = takeBytes(codec, fields, frame + have, 4 - have, &got);
+        uint8_t* frame = fields.aFrame;
+        ZVON_RESULT result = codecReadExact(codec, frame, 4);
         if (result != ZVON_OK) {
             return result;
         }
-        have = 0;
         if (failed) {
             decoder.clearLayerLock();
         }
         MpegDecoder::Header h;
         bool valid = decoder.decodeHeader(frame, &h, bank) == ZVON_OK && h.nChannels == channels;
-        const unsigned int body = valid ? unsigned(h.nFrameSize) : 0;
-        bool bodyRead = false;
         if (valid && (failed || (codec->m_nFlags & kFlagConfirm))) {
+            // Confirmed by the header after it, or by the data's end there; the reading goes
+            // back to the frame (a source that cannot seek gives its last bytes again).
+            unsigned int at = 0;
+            file->tell(&at);
             uint8_t next[4];
-            if (seekable) {
-                unsigned int at = 0;
-                file->tell(&at);
-                result = file->seek(int(body), 1);
-                if (result == ZVON_OK) {
-                    result = codecReadExact(codec, next, 4);
-                }
-                codecSeek(codec, at);
-            } else {
-                // The body and the header after it are taken now and kept: the source cannot
-                // go back to them.
-                result = takeBytes(codec, fields, frame + 4, body, &got);
-                if (result != ZVON_OK) {
-                    return result;  // a frame cut off by the end of the data, or a failed read
-                }
-                bodyRead = true;
-                result = takeBytes(codec, fields, next, 4, &got);
-                giveBack(fields, next, got);
+            result = file->seek(h.nFrameSize, 1);
+            if (result == ZVON_OK) {
+                result = codecReadExact(codec, next, 4);
             }
             if (result == ZVON_OK) {
                 const bool sync = next[0] == 0xFF && (next[1] & 0xE0) == 0xE0;
@@ -974,16 +924,16 @@ ZVON_RESULT CodecMPEG::decodeNextFrame(Codec* codec, Fields& fields, void* buffe
             } else if (result != ZVON_ERR_FILE_END) {
                 valid = false;
             }
-            if (!valid && bodyRead) {
-                giveBack(fields, frame + 4, body);  // the slide goes on over them
+            result = codecSeek(codec, at);
+            if (result != ZVON_OK) {
+                return result;
             }
         }
         if (valid) {
-            if (!bodyRead) {
-                result = takeBytes(codec, fields, frame + 4, body, &got);
-                if (result != ZVON_OK) {
-                    return result;  // a frame cut off by the end of the data, or a failed read
-                }
+            const unsigned int body = unsigned(h.nFrameSize);
+            result = codecReadExact(codec, frame + 4, body);
+            if (result != ZVON_OK) {
+                return result;  // a frame cut off by the end of the data, or a failed read
             }
             int samples = 0;
             int16_t* out = static_cast<int16_t*>(buffer);
@@ -1017,24 +967,17 @@ ZVON_RESULT CodecMPEG::decodeNextFrame(Codec* codec, Fields& fields, void* buffe
         }
         failed = true;
         // A tag (between files joined one after another, or at the end) is passed over whole;
-        // other bytes one at a time: on a source that cannot go back (where an APE tag without
-        // its header is looked at no other way), over the bytes already taken.
+        // other bytes one at a time (on a source that cannot seek, where an APE tag without its
+        // header is not measured, over the bytes it gives again).
         uint8_t head[kTagHeadBytes];
         std::memcpy(head, frame, 4);
         unsigned int more = 0;
         if (std::memcmp(head, "TAG", 3) == 0 || std::memcmp(head, "ID3", 3) == 0 || std::memcmp(head, "APET", 4) == 0) {
-            takeBytes(codec, fields, head + 4, kTagHeadBytes - 4, &more);
+            file->read(head + 4, 1, kTagHeadBytes - 4, &more);
         }
         const uint64_t tag = tagSpanAt(head, 4 + more);
-        if (tag) {
-            result = skipBytes(codec, fields, tag - (4 + more));
-        } else if (seekable) {
-            result = file->seek(-3 - int(more), 1);
-        } else {
-            giveBack(fields, head + 4, more);
-            std::memmove(frame, frame + 1, 3);
-            have = 3;
-        }
+        const int64_t step = tag ? int64_t(tag) - int64_t(4 + more) : -3 - int64_t(more);
+        result = file->seek(int(std::min<int64_t>(step, 0x7FFFFFFF)), 1);
         if (result != ZVON_OK) {
             return result;
         }
@@ -1054,7 +997,6 @@ ZVON_RESULT CodecMPEG::setPositionInternal(Codec* codec, Fields& fields, unsigne
 {
     const uint64_t data = codec->m_nSrcDataOffset;
     fields.pDecoder->reset();
-    fields.nAhead = 0;  // a seek moves the file: nothing taken before it lies ahead
     const ZVON_CODEC_WAVEFORMAT& wf = fields.oWaveFormat;
     const uint64_t frameSamples = fields.nPcmFrameBytes / (unsigned(wf.channels) * 2);
     if (unit == ZVON_TIMEUNIT_RAWBYTES) {
@@ -1097,7 +1039,11 @@ ZVON_RESULT CodecMPEG::setPositionInternal(Codec* codec, Fields& fields, unsigne
     // "Info" frame speaks for it alone) or the data contradicted the frame count: the frames are
     // counted there too.
     const bool oneRun = !fields.bJoined && ((codec->m_nFlags & Codec::kFlagLengthKnown) || !fields.bXingFrames);
-    const bool scanned = (variable || !oneRun) && frame > 0 && codecFile(codec)->isSeekable() &&
+    // Nor does anything but the frames place a sound whose length is not final (an estimate, or
+    // a count the data is still to bear out): the data may go on past that length, or end before
+    // the place.
+    const bool final = (codec->m_nFlags & Codec::kFlagLengthKnown) && !(codec->m_nFlags & Codec::kFlagLengthOnTrial);
+    const bool scanned = (variable || !oneRun || !final) && frame > 0 && codecFile(codec)->isSeekable() &&
                          fields.nByteLength != File::kUnknownLength;
     if (scanned) {
         result = scanFrames(codec, fields, frame + 1);
@@ -1139,9 +1085,9 @@ ZVON_RESULT CodecMPEG::setPositionInternal(Codec* codec, Fields& fields, unsigne
         const double at = fields.fFrameBytesExact * double(frame) - 4.0;
         offset = at > 0.0 ? uint64_t(at) : 0;
     }
-    uint64_t at = data + offset;
+    const uint64_t at = data + offset;
     if (at > data + fields.nByteLength) {
-        at = data;
+        return ZVON_ERR_INVALID_POSITION;  // the frames there lie past the data's end
     }
     result = codecSeek(codec, at);
     if (result != ZVON_OK) {
@@ -1162,6 +1108,12 @@ ZVON_RESULT CodecMPEG::setPositionInternal(Codec* codec, Fields& fields, unsigne
         discard -= std::min<uint64_t>(got, discard);
     }
     codec->m_nFlags &= ~unsigned(kFlagConfirm);
+    if (discard > 0 && (result == ZVON_OK || result == ZVON_ERR_FILE_END)) {
+        return ZVON_ERR_INVALID_POSITION;  // the data ends before the place (a length not final)
+    }
+    if (result == ZVON_OK && fields.bCountOnTrial && position >= wf.lengthpcm) {
+        judgeCount(codec, fields, true);  // the data holds a place past the count's sound
+    }
     return result;
 }
 

@@ -26,8 +26,6 @@ public:
     // encoder's tag counts its delay and padding without them.
     static constexpr unsigned int kDecoderDelay = 529;
     static constexpr uint64_t kUnknownSamples = ~uint64_t(0);
-    // Bytes taken ahead at most: a frame, the header after it, and a tag's head.
-    static constexpr unsigned int kAheadBytes = MpegDecoder::kMaxFrameBytes + 8 + 64;
 
     // Codec flags (the codec base's flags word) this codec reads or writes.
     enum : unsigned int {
@@ -92,12 +90,6 @@ public:
         PendingSync* pSync;            // owned (pool memory)
         int nSync;
         uint8_t aFrame[MpegDecoder::kMaxFrameBytes + 8];  // one frame as read; this codec's own
-        // Bytes a source that cannot go back (a stream over the network) gave the reading ahead
-        // of where it stands (a tag's head looked at, a frame and the header after it taken to
-        // confirm the frame, the bytes a slide has still to pass), taken again from here before
-        // the source: the last nAhead bytes of aAhead. Always empty for a source that can seek.
-        uint8_t aAhead[kAheadBytes];
-        unsigned int nAhead;
     };
 
     // The fields of the MPEG codec a sound was opened with, or null when its codec is another.
@@ -161,21 +153,14 @@ private:
     // or after the tags that begin there, before `dataEnd` (a file that can seek).
     static bool frameAfterTags(Codec* codec, Fields& fields, const MpegDecoder::Header& like, uint64_t at,
                                uint64_t dataEnd);
-    // The reading has reached the end of what the count names (dataEnded: the data ended first):
-    // a count the frames read contradict gives way.
-    static void judgeCount(Codec* codec, Fields& fields, bool dataEnded);
+    // The reading has reached the end of what the count names, or the data has shown the count
+    // wrong already (shown: it ended first, or a seek found a place past the count's sound in
+    // it): a count the frames read contradict gives way.
+    static void judgeCount(Codec* codec, Fields& fields, bool shown);
     // The decoded sample where the sound the count names ends: its audio's end where the
     // encoder's tag gives its padding, else its last frame's end.
     static uint64_t countedSoundEnd(const Fields& fields);
     static ZVON_RESULT readInternal(Codec* codec, Fields& fields, void* buffer, unsigned int* bytesRead);
-    // Takes `bytes` bytes where the reading stands (those taken ahead first, then the file's):
-    // ZVON_OK when all came, the file's result (ZVON_ERR_FILE_END when it ended) otherwise; `got`
-    // says how many came.
-    static ZVON_RESULT takeBytes(Codec* codec, Fields& fields, uint8_t* to, unsigned int bytes, unsigned int* got);
-    // Hands bytes just taken back, to be taken again first (a source that cannot go back).
-    static void giveBack(Fields& fields, const uint8_t* bytes, unsigned int count);
-    // Passes over `bytes` bytes, forward.
-    static ZVON_RESULT skipBytes(Codec* codec, Fields& fields, uint64_t bytes);
     // Decodes the next frame into buffer (all of its samples).
     static ZVON_RESULT decodeNextFrame(Codec* codec, Fields& fields, void* buffer, unsigned int* bytesRead);
     static ZVON_RESULT setPositionInternal(Codec* codec, Fields& fields, unsigned int position, ZVON_TIMEUNIT unit);

@@ -165,6 +165,7 @@ ZVON_RESULT CodecZSB::openCallback(ZVON_CODEC_STATE* state, ZVON_MODE mode, ZVON
     Fields* fields = codec->startOpen<Fields>(ZVON_SOUND_TYPE_ZSB);
     fields->nMpegSample = -1;
     fields->nOpenMode = mode;
+    fields->bSeekable = codecFile(codec)->isSeekable();
     const ZVON_RESULT result = openInternal(codec, *fields, mode, exinfo);
     return result == ZVON_OK ? result : codec->refuseOpen<CodecZSB>(result);
 }
@@ -415,11 +416,16 @@ bool keptCompressed(const CodecZSB::Fields& fields, uint32_t sampleMode, int cha
 }
 
 // An MPEG sample the mixer's decoding units can play from its frames: asked for by a sound that
-// is not a stream, one or two channels, and not spread to more channels.
+// is not a stream, one or two channels, not spread to more channels, and of a file that can go
+// back. The open walks the frames of every such sample and comes back to the first one's data,
+// further than the last 32 KB a file over the network keeps once the samples pass them; there a
+// bank's MPEG samples are decoded as they load, whatever their size, so that how a bank is held
+// does not hang on how large it is.
 bool mpegKeptCompressed(const CodecZSB::Fields& fields, uint32_t sampleMode, int channels)
 {
     return (fields.nOpenMode & ZVON_MODE_CREATE_COMPRESSED) && !(fields.nOpenMode & ZVON_MODE_CREATE_STREAM) &&
-           (sampleMode & CodecZSB::kSampleMpeg) && channels <= 2 && channels == fields.nLargestChannels;
+           (sampleMode & CodecZSB::kSampleMpeg) && channels <= 2 && channels == fields.nLargestChannels &&
+           fields.bSeekable;
 }
 
 } // namespace
@@ -566,12 +572,16 @@ void CodecZSB::boundByData(Codec* codec, const Fields& fields, int index, ZVON_C
         // Stored data may be padded to a boundary after the frames the header counts: up to a
         // sector of zero bytes is padding. Anything else the header leaves out is frames of the
         // sample, which play (a length of none included: no sample holds nothing but padding).
+        // A source that cannot seek is looked at only as far as the open can come back from to
+        // the first sample's data; further on, a length of padding's shape stands as told.
         const unsigned int frameBytes = unsigned(v.nChannels) * v.nSampleBytes;
         const uint64_t frames = present / frameBytes;
         const uint64_t after = frames > wf->lengthpcm ? (frames - wf->lengthpcm) * frameBytes : 0;
+        const uint64_t padding = uint64_t(v.nDataOffset) + uint64_t(wf->lengthpcm) * frameBytes;
+        const uint64_t end = padding + after;
+        const bool inReach = end <= codec->m_nSrcDataOffset || end - codec->m_nSrcDataOffset <= codecFile(codec)->getReachBack();
         const bool borneOut = wf->lengthpcm > 0 && wf->lengthpcm <= frames && after < kPaddingBytes &&
-                              zeroBytes(codec, uint64_t(v.nDataOffset) + uint64_t(wf->lengthpcm) * frameBytes,
-                                        unsigned(after));
+                              (!inReach || zeroBytes(codec, padding, unsigned(after)));
         held = borneOut ? wf->lengthpcm : frames;
     } else if (v.nMode & kSampleAdpcm) {
         const uint64_t frames = uint64_t(present / (kAdpcmBlockBytes * unsigned(v.nChannels))) * kAdpcmBlockFrames;
@@ -851,21 +861,33 @@ ZVON_RESULT CodecZSB::scanMpegFrames(Codec* codec, Fields& fields, int index)
         result = codecReadExact(codec, data, bytes);
     }
     // Frame after frame; bytes that start no frame (a padding byte, damage) are slid over, as the
-    // embedded codec's reader does. Only whole frames of the sample's channel count count.
+    // embedded codec's reader does. Only whole frames of the sample's channel count count. A
+    // first frame that is a "Xing", "Info" or "VBRI" frame describes the data and holds no audio:
+    // the embedded codec skips it, and so do the frames kept.
     MpegDecoder decoder;
     unsigned int at = 0;
+    bool first = true;
     while (result == ZVON_OK && at + 4 <= bytes) {
         MpegDecoder::Header h;
         decoder.clearLayerLock();
         if (decoder.decodeHeader(data + at, &h, true) == ZVON_OK && h.nChannels == v.nChannels &&
             uint64_t(at) + 4 + unsigned(h.nFrameSize) <= bytes) {
+            const int frameBytes = 4 + h.nFrameSize;
+            if (first) {
+                first = false;
+                CodecMPEG::Fields described{};
+                if (CodecMPEG::decodeXingHeader(data + at, frameBytes, h, described) == ZVON_OK) {
+                    at += unsigned(frameBytes);
+                    continue;
+                }
+            }
             const unsigned int samples = h.nLayer == 3 && h.nLsf ? 576 : 1152;
             if (table.nFrames == 0) {
                 table.nFrameSamples = samples;
             }
             if (samples == table.nFrameSamples) {
                 table.pOffsets[table.nFrames++] = at;
-                at += 4 + unsigned(h.nFrameSize);
+                at += unsigned(frameBytes);
                 continue;
             }
         }
@@ -1047,9 +1069,6 @@ ZVON_RESULT CodecZSB::setPositionCallback(ZVON_CODEC_STATE* state, int subsound,
     }
     if (subsound < 0 || subsound >= fields.nSamples) {
         return ZVON_ERR_INVALID_POSITION;
-    }
-    if (!codecFile(codec)->isSeekable()) {
-        return ZVON_OK;
     }
     codec->m_nCurrentSubsound = subsound;
     const SampleView v = viewOf(fields, subsound);

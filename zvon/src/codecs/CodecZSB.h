@@ -96,6 +96,8 @@ public:
         unsigned int nMultiRead;          // ... of which delivered
         int nMpegSample;                  // the sample pMpeg was opened on; -1: none
         ZVON_MODE nOpenMode;              // the sound's mode: 0x200 keeps ADPCM and MPEG samples compressed
+        bool bSeekable;                   // the file can go back: only then are MPEG samples kept
+                                          // compressed (the open walks their frames)
         MpegFrames* pMpegFrames;          // owned (pool memory), one per sample; null without kept MPEG
         uint8_t aAdpcm[kAdpcmBlockBytes * 16];  // one ADPCM block per channel, as read
     };

@@ -145,13 +145,10 @@ OggLinkEnd::Verdict OggLinkEnd::judge(Codec* codec, uint64_t start, uint64_t byt
     Verdict judgement = judgeHead(codec, start, std::min<uint64_t>(bytes, kWindowBytes), serial, info);
     // Most streams end in pages of a few kilobytes: the last ones are looked at first, and only
     // where they do not tell, as many as the largest pages could take.
-    for (const unsigned int window : {kFirstWindowBytes, kWindowBytes}) {
-        if (judgement != Verdict::kBorneOut) {
-            break;
-        }
-        judgement = judgeTail(codec, start, bytes, std::min<uint64_t>(bytes, window), serial, info);
-        if (judgement != Verdict::kUnjudged || window >= bytes) {
-            break;
+    if (judgement == Verdict::kBorneOut) {
+        judgement = judgeTail(codec, start, bytes, std::min<uint64_t>(bytes, kFirstWindowBytes), serial, info);
+        if (judgement == Verdict::kUnjudged && bytes > kFirstWindowBytes) {
+            judgement = judgeTail(codec, start, bytes, std::min<uint64_t>(bytes, kWindowBytes), serial, info);
         }
     }
     codecSeek(codec, remembered);
@@ -160,10 +157,10 @@ OggLinkEnd::Verdict OggLinkEnd::judge(Codec* codec, uint64_t start, uint64_t byt
 
 namespace {
 
-// Whether a granule that `claimed` where the packets reach `expected`, the last of them
-// `lastPacket` frames long, tells the truth: it may cut frames of that packet (an encoder's end,
-// or at a stream's start its beginning), all but none of them at most; beyond the packets' end,
-// or before the last packet, it lies.
+// Whether a stream's last granule, which `claimed` where the packets reach `expected`, the last of
+// them `lastPacket` frames long, tells the truth: it may cut frames of that packet (an encoder's
+// end), all but none of them at most; beyond the packets' end, or before the last packet, it
+// lies.
 OggLinkEnd::Verdict claimVerdict(int64_t claimed, int64_t expected, int64_t lastPacket)
 {
     const bool borneOut = claimed <= expected && claimed > expected - std::max<int64_t>(lastPacket, 1);
@@ -176,10 +173,10 @@ OggLinkEnd::Verdict OggLinkEnd::judgeHead(Codec* codec, uint64_t start, uint64_t
                                           const vorbis_info* info)
 {
     // The packets from the stream's first on: the first page whose granule says where they stand
-    // must say where they reach (the stream begins at 0), less part of its last packet at most.
+    // must say where they reach (the stream begins at 0). One that says less makes the library cut
+    // the difference from the stream's start, which the length it reports leaves in.
     OggReaders readers(serial);
     int64_t reached = -1;  // frames the packets add; -1 before the first
-    int64_t lastPacket = 0;
     long previousBlock = 0;
     Verdict verdict = Verdict::kUnjudged;
     const bool read = forEachPage(codec, readers, serial, start, start + window, [&](ogg_page& page) {
@@ -190,15 +187,14 @@ OggLinkEnd::Verdict OggLinkEnd::judgeHead(Codec* codec, uint64_t start, uint64_t
             if (block <= 0) {
                 continue;  // a header, not audio, or a hole (which the first packets cannot hold)
             }
-            lastPacket = previousBlock ? previousBlock / 4 + block / 4 : 0;
-            reached = reached < 0 ? 0 : reached + lastPacket;
+            reached = reached < 0 ? 0 : reached + (previousBlock ? previousBlock / 4 + block / 4 : 0);
             previousBlock = block;
         }
         const int64_t granule = ogg_page_granulepos(&page);
         if (reached < 0 || granule == -1) {
             return true;  // headers, or a page that ends no audio packet
         }
-        verdict = claimVerdict(granule, reached, lastPacket);
+        verdict = granule == reached ? Verdict::kBorneOut : Verdict::kContradicted;
         return false;
     });
     return read ? verdict : Verdict::kUnjudged;
@@ -209,6 +205,12 @@ OggLinkEnd::Verdict OggLinkEnd::judgeTail(Codec* codec, uint64_t start, uint64_t
 {
     // Nothing is counted until a page with a granule says where the audio stands (a stream need
     // not start at 0), and the block of its last packet is known (the next one overlaps it).
+    // The library takes where the audio stands from every page's granule, and cuts the last
+    // packet by what the last granule says less than the one before it and the packets after
+    // that: that one must be borne out too. Every granule after the first the window counts from
+    // must be exactly where the packets bring it, but the last, which may cut its last packet;
+    // and the one the last is judged from must itself be judged, by one before it, or be the
+    // stream's first (which the head's judgement answers for).
     OggReaders readers(serial);
     bool anchored = false;       // a granule says where the packets below begin
     int64_t granule = 0;         // the last granule seen
@@ -216,9 +218,13 @@ OggLinkEnd::Verdict OggLinkEnd::judgeTail(Codec* codec, uint64_t start, uint64_t
     long previousBlock = 0;      // the last audio packet's block; 0: none yet (or after a hole)
     int64_t lastPacketFrames = 0;
     bool judged = false;         // the last page with a granule could be judged
+    bool anchorJudged = false;   // ... and so could the one it was judged from
+    bool lied = false;           // a granule before the last one is not where its packets bring it
     int64_t claimed = 0;
     int64_t expected = 0;
     int64_t lastPacket = 0;
+    const bool whole = window >= bytes;
+    bool hole = false;
     const bool read = forEachPage(codec, readers, serial, start + bytes - window, start + bytes, [&](ogg_page& page) {
         ogg_packet packet;
         int out = 0;
@@ -227,6 +233,7 @@ OggLinkEnd::Verdict OggLinkEnd::judgeTail(Codec* codec, uint64_t start, uint64_t
                 // A hole: the packets after it cannot be counted from before it.
                 previousBlock = 0;
                 anchored = false;
+                hole = true;
                 continue;
             }
             const long block = vorbis_packet_blocksize(const_cast<vorbis_info*>(info), &packet);
@@ -242,8 +249,14 @@ OggLinkEnd::Verdict OggLinkEnd::judgeTail(Codec* codec, uint64_t start, uint64_t
         if (pageGranule == -1) {
             return true;
         }
+        const bool wasJudged = judged;
         judged = anchored && previousBlock;
         if (judged) {
+            // The granule judged before this one is not the last: it is exact or it lies.
+            lied = lied || (wasJudged && claimed != expected);
+            // Unjudged itself, the granule judged from is the stream's first one after audio
+            // where the window holds the whole stream without a hole.
+            anchorJudged = wasJudged || (whole && !hole);
             claimed = pageGranule;
             expected = plus(granule, reached);
             lastPacket = lastPacketFrames;
@@ -256,6 +269,12 @@ OggLinkEnd::Verdict OggLinkEnd::judgeTail(Codec* codec, uint64_t start, uint64_t
     if (!read || !judged || reached > 0) {
         // Unread, or no claim at the end: a page with a granule ends no stream whose packets
         // go on after it (on pages of none).
+        return Verdict::kUnjudged;
+    }
+    if (lied) {
+        return Verdict::kContradicted;
+    }
+    if (!anchorJudged) {
         return Verdict::kUnjudged;
     }
     return claimVerdict(claimed, expected, lastPacket);

@@ -1,8 +1,13 @@
-// Whether the granule position that ends one logical stream of an Ogg Vorbis file (its length,
-// as the library reports it) is borne out by the packets of its last pages: the page before the
-// last says where the audio stood, and each packet after it adds a quarter of its block and a
-// quarter of the one before (asked of the library per packet). The last granule may cut the last
-// packet short (the encoder's end), never more, and never reach past the packets' end.
+// Whether the granule positions that begin and end one logical stream of an Ogg Vorbis file (its
+// length, as the library reports it) are borne out by the packets of its first and last pages.
+// Each packet adds a quarter of its block and a quarter of the one before (asked of the library
+// per packet). The first granule must be where its page's packets bring the audio (one below it
+// makes the library cut the difference from the start, which the length it reports leaves in).
+// The page before the last says where the audio stood: the last granule may cut the last packet
+// short (the encoder's end), never more, and never reach past the packets' end. The library cuts
+// the last packet by what the last granule says against the one before it, so that one must be
+// where its packets bring it from the granule before it, as every granule the last pages hold
+// but the last.
 #pragma once
 
 #include "Codec.h"
@@ -37,10 +42,11 @@ public:
 
 private:
     // The first granule over the first `window` bytes of the stream, against the packets before
-    // it (unjudged where the window holds no page with a granule after audio).
+    // it, exactly (unjudged where the window holds no page with a granule after audio).
     static Verdict judgeHead(Codec* codec, uint64_t start, uint64_t window, long serial, const vorbis_info* info);
-    // The last over the last `window` bytes of the stream (unjudged where the last page with a
-    // granule is not the second of two the window holds whole).
+    // The last over the last `window` bytes of the stream, and the granules before it there
+    // (unjudged where the last page with a granule is not the third of three the window holds
+    // whole, or the second of two from the stream's first with audio, when it holds it all).
     static Verdict judgeTail(Codec* codec, uint64_t start, uint64_t bytes, uint64_t window, long serial,
                              const vorbis_info* info);
 };

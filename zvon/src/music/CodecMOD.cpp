@@ -24,6 +24,24 @@ bool isDigit(uint8_t c)
     return c >= '0' && c <= '9';
 }
 
+// The format's loop over a sample of `length` bytes (a byte a frame): a loop that starts past the
+// end cannot play, one that runs past it is cut there, and one of 2 bytes or fewer is none. True
+// when the sample loops; otherwise the loop is set to the whole sample, which plays once.
+bool formatLoop(unsigned int length, unsigned int& loopStart, unsigned int& loopLength)
+{
+    if (loopStart >= length) {
+        loopLength = 0;
+    } else if (loopStart + loopLength > length) {
+        loopLength = length - loopStart;
+    }
+    const bool loops = loopLength > 2;
+    if (!loops) {
+        loopStart = 0;
+        loopLength = length;
+    }
+    return loops;
+}
+
 } // namespace
 
 ZVON_CODEC_DESCRIPTION_EX* CodecMOD::getDescriptionEx()
@@ -202,17 +220,7 @@ ZVON_RESULT CodecMOD::readSamples(Codec* codec, const uint8_t* header, ZVON_MODE
             loopStart *= 2;
         }
         unsigned int loopLength = be16(h + 28) * 2;
-        if (loopStart >= length) {
-            // A loop that starts past the end cannot play: the sample plays once.
-            loopLength = 0;
-        } else if (loopStart + loopLength > length) {
-            loopLength = length - loopStart;
-        }
-        const bool loops = loopLength > 2;
-        if (!loops) {
-            loopStart = 0;
-            loopLength = length;
-        }
+        const bool loops = formatLoop(length, loopStart, loopLength);
         sample.loopStart = loopStart;
         sample.loopLength = loopLength;
         if (length == 0) {
@@ -254,7 +262,24 @@ ZVON_RESULT CodecMOD::readSamples(Codec* codec, const uint8_t* header, ZVON_MODE
         if (r != ZVON_OK && r != ZVON_ERR_FILE_END) {
             return r;
         }
-        endSampleAtData(sample, got);  // 8-bit mono: a byte a frame
+        // Data the file's end cuts short ends the sample there (8-bit mono: a byte a frame), and
+        // the loop rules hold over what is left: a loop cut to 2 bytes or fewer, or that now starts
+        // past the end, is none, and the sample plays once, as one whose header said so.
+        ZVON_MODE mode = 0;
+        sample.sound->getMode(&mode);
+        unsigned int loopStart = sample.loopStart;
+        unsigned int loopLength = sample.loopLength;
+        const bool looped = (mode & ZVON_MODE_LOOP_NORMAL) != 0;
+        const bool loops = looped && formatLoop(std::min(got, sample.sound->m_nLength), loopStart, loopLength);
+        endSampleAtData(sample, got);
+        if (looped && !loops) {
+            sample.sound->setMode(ZVON_MODE_LOOP_OFF);
+            sample.loopStart = loopStart;
+            sample.loopLength = loopLength;
+            if (sample.sound->m_nLength > 0) {
+                sample.sound->setLoopPoints(0, ZVON_TIMEUNIT_PCM, sample.sound->m_nLength - 1, ZVON_TIMEUNIT_PCM);
+            }
+        }
     }
     return ZVON_OK;
 }

@@ -936,36 +936,9 @@ ZVON_RESULT NetFile::reallyRead(void* buffer, unsigned int bytes, unsigned int* 
 
 ZVON_RESULT NetFile::reallySeek(unsigned int offset)
 {
-    if (offset < m_nStreamPosition) {
-        return ZVON_ERR_FILE_CANNOT_SEEK;
-    }
-    if (offset == m_nStreamPosition) {
-        return ZVON_OK;
-    }
-    const uint64_t distance = offset - m_nStreamPosition;
-    const unsigned int scratchBytes = unsigned(std::min<uint64_t>(distance, kSkipBlock));
-    auto* scratch = static_cast<unsigned char*>(ZVON_Memory_Alloc(int(scratchBytes)));
-    if (!scratch) {
-        return ZVON_ERR_MEMORY;
-    }
-    ZVON_RESULT result = ZVON_OK;
-    while (m_nStreamPosition < offset) {
-        unsigned int got = 0;
-        const unsigned int want = unsigned(std::min<uint64_t>(offset - m_nStreamPosition, scratchBytes));
-        ZVON_RESULT r = readSome(scratch, want, &got);
-        if (r == ZVON_ERR_INVALID_HANDLE) {
-            result = ZVON_ERR_FILE_CANNOT_SEEK;  // cancelled: the file's user reads no more of it now
-            break;
-        }
-        if (r != ZVON_OK || got == 0) {
-            // A body cut short says so: the target lies in what never came.
-            const ZVON_RESULT cut = m_nCutShort.load();
-            result = cut != ZVON_OK ? cut : ZVON_ERR_FILE_CANNOT_SEEK;
-            break;
-        }
-    }
-    ZVON_Memory_Free(scratch);
-    return result;
+    // The file layer moves a device that cannot seek forward by reading (File::deviceSeek):
+    // only where the stream stands is here.
+    return offset == m_nStreamPosition ? ZVON_OK : ZVON_ERR_FILE_CANNOT_SEEK;
 }
 
 ZVON_RESULT NetFile::reallyClose()

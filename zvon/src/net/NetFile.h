@@ -2,8 +2,8 @@
 // the request, the reply's status line and headers, redirects, and the body read in layers: the
 // buffered connection (NetSocketBuffer), the transfer framing (NetTransferReader: a length,
 // chunks, or the close), the in-band ICY metadata blocks cut out of the content and turned into
-// tags (NetIcyReader), and what is left is the audio the codec reads. The file is unseekable: a
-// forward seek reads and discards, a backward one fails.
+// tags (NetIcyReader), and what is left is the audio the codec reads. The file cannot seek: the
+// file layer goes forward by reading, and back only over the last bytes it keeps.
 #pragma once
 
 #include "File.h"
@@ -52,7 +52,6 @@ public:
     static constexpr int kMaxRedirects = 16;
     static constexpr unsigned int kMetadataSize = NetIcyReader::kMetadataSize;
     static constexpr unsigned int kReadLimit = 4096;  // bytes asked of the socket at a time
-    static constexpr unsigned int kSkipBlock = 16384;
     static constexpr int kAgentSize = 32;
     static constexpr int kShownUrlSize = kNameLength + 16;  // a URL as logged, terminated
 
