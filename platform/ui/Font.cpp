@@ -1,8 +1,10 @@
-// Fonts from the DejaVu Sans faces through FreeType and Cairo, with CJK and emoji fallback faces.
+// Fonts from the DejaVu Sans faces through FreeType and Cairo, with CJK and emoji fallback faces:
+// measured on the measuring thread's own faces, drawn with Cairo's scaled fonts.
 #include "ui/Font.h"
 
 #include "objects/ClassDefinition.h"
 #include "ui/Assertion.h"
+#include "ui/MeasuringFaces.h"
 #include "ui/Utf8.h"
 
 #include <cairo-ft.h>
@@ -11,6 +13,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,112 +24,69 @@ namespace platform::ui {
 
 namespace {
 
-// The characters a piece of a line holds at most when the line is measured or drawn whole.
+// The characters a piece of a line holds at most when the line is drawn whole.
 constexpr size_t kMeasuredChars = 256;
 
-const char* faceFile(Font::Face face)
+// Drawing: Cairo's faces of the font files, made once for the process on the first drawing, each
+// over a FreeType face of its own (Cairo locks it). Only threads that draw use them: a thread that
+// measures uses faces of its own (MeasuringFaces) and never Cairo's fonts, whose glyph cache and
+// its locks every scaled font of the process shares.
+cairo_font_face_t* drawingFace(size_t index)
 {
-    switch (face) {
-    case Font::Face::Bold:
-        return "DejaVuSans-Bold.ttf";
-    case Font::Face::Italic:
-        return "DejaVuSans-Oblique.ttf";
-    case Font::Face::BoldItalic:
-        return "DejaVuSans-BoldOblique.ttf";
-    case Font::Face::System:
-        break;
-    }
-    return "DejaVuSans.ttf";
-}
-
-// The four faces, loaded once and kept for the life of the process.
-cairo_font_face_t* fontFace(Font::Face face)
-{
-    static std::mutex s_mutex;
+    static std::mutex s_mutex;  // held by drawing threads only, to make a face
     static FT_Library s_library = nullptr;
-    static cairo_font_face_t* s_faces[4] = {};
+    static auto* const s_pFaces = new std::vector<cairo_font_face_t*>(MeasuringFaces::files().size());
     std::lock_guard lock(s_mutex);
-    const int index = static_cast<int>(face);
-    if (s_faces[index] != nullptr)
-        return s_faces[index];
+    cairo_font_face_t*& face = (*s_pFaces)[index];
+    if (face != nullptr)
+        return face;
     if (s_library == nullptr && FT_Init_FreeType(&s_library) != 0) {
         std::fprintf(stderr, "ui: FreeType cannot start\n");
         std::abort();
     }
-    std::string folder = "/usr/share/fonts/truetype/dejavu";
-    if (const char* env = std::getenv("RAVELMOOR_FONT_DIR"); env != nullptr && *env != '\0')
-        folder = env;
-    const std::string path = folder + "/" + faceFile(face);
+    const FontFaceFile& file = MeasuringFaces::files()[index];
     FT_Face ftFace = nullptr;
-    if (FT_New_Face(s_library, path.c_str(), 0, &ftFace) != 0) {
+    if (!MeasuringFaces::open(s_library, index, ftFace)) {
         // Without its fonts the toolkit cannot draw a word; the packages are a build requirement.
-        std::fprintf(stderr, "ui: cannot open the font %s (fonts-dejavu-core, fonts-dejavu-extra)\n", path.c_str());
+        std::fprintf(stderr, "ui: cannot open the font %s (fonts-dejavu-core, fonts-dejavu-extra)\n", file.path.c_str());
         std::abort();
     }
-    s_faces[index] = cairo_ft_font_face_create_for_ft_face(ftFace, 0);
-    return s_faces[index];
+    // Colour bitmaps where the face has them (the emoji), drawn in their own colours.
+    face = cairo_ft_font_face_create_for_ft_face(ftFace, file.loadFlags);
+    return face;
 }
 
-// The faces for characters DejaVu lacks, tried in order, each loaded once: the first installed of
-// the CJK faces (one file for every style), then the colour emoji face. Empty when none is
-// installed.
-const std::vector<cairo_font_face_t*>& fallbackFontFaces()
-{
-    static std::once_flag s_once;
-    static std::vector<cairo_font_face_t*> s_faces;
-    std::call_once(s_once, [] {
-        FT_Library library = nullptr;
-        if (FT_Init_FreeType(&library) != 0)
-            return;
-        const auto firstOf = [library](std::vector<std::string> candidates, const char* override) {
-            if (const char* env = std::getenv(override); env != nullptr)
-                candidates.insert(candidates.begin(), env);
-            for (const std::string& path : candidates) {
-                FT_Face ftFace = nullptr;
-                if (!path.empty() && FT_New_Face(library, path.c_str(), 0, &ftFace) == 0) {
-                    // Colour bitmaps where the face has them (the emoji), drawn in their own colours.
-                    s_faces.push_back(cairo_ft_font_face_create_for_ft_face(ftFace, static_cast<int>(FT_LOAD_COLOR)));
-                    return;
-                }
-            }
-        };
-        firstOf({"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"},
-                "RAVELMOOR_FALLBACK_FONT");
-        firstOf({"/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"}, "RAVELMOOR_EMOJI_FONT");
-    });
-    return s_faces;
-}
+// Whether this thread has made scaled fonts to draw with (a thread that draws).
+thread_local bool t_bDraws = false;
 
-} // namespace
-
-// The faces of a font locked for lookups of their glyphs, for as long as this lives.
-class Font::LockedFaces {
-public:
-    explicit LockedFaces(const std::vector<cairo_scaled_font_t*>& fonts)
-    {
-        for (cairo_scaled_font_t* font : fonts)
-            m_faces.push_back({font, cairo_ft_scaled_font_lock_face(font)});
-    }
-    ~LockedFaces()
-    {
-        for (auto [font, face] : m_faces)
-            if (face != nullptr)
-                cairo_ft_scaled_font_unlock_face(font);
-    }
-    LockedFaces(const LockedFaces&) = delete;
-    LockedFaces& operator=(const LockedFaces&) = delete;
-    // Whether the face at that place has a glyph for the character.
-    bool has(size_t index, char32_t ch) const
-    {
-        const FT_Face face = m_faces[index].second;
-        return face != nullptr && FT_Get_Char_Index(face, ch) != 0;
-    }
-
-private:
-    std::vector<std::pair<cairo_scaled_font_t*, FT_Face>> m_faces;
+// Scaled fonts let go of on a thread that does not draw (a layout handed there to be freed once
+// it was drawn): destroying one may take Cairo's locks, so they wait for a thread that draws.
+struct RetiredFonts {
+    std::mutex mutex;  // held to add or take the list, never around Cairo
+    std::vector<cairo_scaled_font_t*> fonts;  // owned
+    std::atomic<bool> bAny{false};
 };
 
-namespace {
+RetiredFonts& retiredFonts()
+{
+    static auto* const s_pRetired = new RetiredFonts;  // never destroyed: fonts may retire as the process ends
+    return *s_pRetired;
+}
+
+void destroyRetiredFonts()
+{
+    RetiredFonts& retired = retiredFonts();
+    if (!retired.bAny.load(std::memory_order_acquire))
+        return;
+    std::vector<cairo_scaled_font_t*> fonts;
+    {
+        std::lock_guard lock(retired.mutex);
+        fonts.swap(retired.fonts);
+        retired.bAny.store(false, std::memory_order_relaxed);
+    }
+    for (cairo_scaled_font_t* font : fonts)
+        cairo_scaled_font_destroy(font);
+}
 
 // The selectors of text or emoji presentation and the joiner of emoji sequences: no glyph of
 // their own here (a face would draw its box).
@@ -135,18 +95,15 @@ bool isSelectorOrJoiner(char32_t ch)
     return ch == 0xFE0E || ch == 0xFE0F || ch == 0x200D;
 }
 
-// Whether the scaled font's face draws in colour (the emoji face).
-bool hasColour(cairo_scaled_font_t* font)
-{
-    FT_Face face = cairo_ft_scaled_font_lock_face(font);
-    if (face == nullptr)
-        return false;
-    const bool bColour = FT_HAS_COLOR(face);
-    cairo_ft_scaled_font_unlock_face(font);
-    return bColour;
-}
-
 } // namespace
+
+// A line's run of one face, measured as Cairo's text extents measure it: the glyphs laid from 0,
+// each its advance past the one before; the ink the union of the inked glyphs' boxes.
+struct Font::RunExtents {
+    double advance = 0;   // points
+    double inkLeft = 0;   // from the run's start, points
+    double inkWidth = 0;  // 0 when nothing is inked
+};
 
 const ClassInfo& Font::staticClass()
 {
@@ -155,15 +112,28 @@ const ClassInfo& Font::staticClass()
 
 Font::~Font()
 {
+    std::vector<cairo_scaled_font_t*> fonts;
     if (m_pScaled != nullptr)
-        cairo_scaled_font_destroy(m_pScaled);
+        fonts.push_back(m_pScaled);
     for (cairo_scaled_font_t* fallback : m_fallbacks)
-        cairo_scaled_font_destroy(fallback);
+        if (fallback != nullptr)
+            fonts.push_back(fallback);
+    if (fonts.empty())
+        return;
+    if (t_bDraws) {
+        for (cairo_scaled_font_t* font : fonts)
+            cairo_scaled_font_destroy(font);
+        return;
+    }
+    RetiredFonts& retired = retiredFonts();
+    std::lock_guard lock(retired.mutex);
+    retired.fonts.insert(retired.fonts.end(), fonts.begin(), fonts.end());
+    retired.bAny.store(true, std::memory_order_release);
 }
 
 bool Font::hasFallbackFace()
 {
-    return !fallbackFontFaces().empty();
+    return MeasuringFaces::fallbackCount() > 0;
 }
 
 Ref<Font> Font::make(Face face, double size)
@@ -213,6 +183,14 @@ void Font::load() const
 {
     if (m_pScaled != nullptr)
         return;
+    m_pScaled = makeScaled(ownFace());
+    m_fallbacks.assign(MeasuringFaces::fallbackCount(), nullptr);
+}
+
+cairo_scaled_font_t* Font::makeScaled(size_t face) const
+{
+    t_bDraws = true;
+    destroyRetiredFonts();
     cairo_matrix_t size;
     cairo_matrix_t ctm;
     cairo_matrix_init_scale(&size, m_dSize, m_dSize);
@@ -221,77 +199,48 @@ void Font::load() const
     // Whole-pixel advances: what is measured is what lands on the screen.
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    m_pScaled = cairo_scaled_font_create(fontFace(m_face), &size, &ctm, options);
-    for (cairo_font_face_t* fallback : fallbackFontFaces()) {
-        m_fallbacks.push_back(cairo_scaled_font_create(fallback, &size, &ctm, options));
-        m_fallbackColour.push_back(hasColour(m_fallbacks.back()));
-    }
+    cairo_scaled_font_t* scaled = cairo_scaled_font_create(drawingFace(face), &size, &ctm, options);
     cairo_font_options_destroy(options);
-    cairo_font_extents_t extents;
-    cairo_scaled_font_extents(m_pScaled, &extents);
-    m_dAscent = std::ceil(extents.ascent);
-    m_dDescent = std::ceil(extents.descent);
+    return scaled;
+}
+
+size_t Font::ownFace() const
+{
+    return static_cast<size_t>(m_face);
 }
 
 double Font::ascent() const
 {
-    load();
-    return m_dAscent;
+    return std::ceil(MeasuringFaces::ofThisThread().extents(ownFace(), m_dSize).ascent);
 }
 
 double Font::descent() const
 {
-    load();
-    return m_dDescent;
+    return std::ceil(MeasuringFaces::ofThisThread().extents(ownFace(), m_dSize).descent);
 }
 
 double Font::lineHeight() const
 {
-    load();
-    return m_dAscent + m_dDescent;
+    const MeasuringFaces::Extents extents = MeasuringFaces::ofThisThread().extents(ownFace(), m_dSize);
+    return std::ceil(extents.ascent) + std::ceil(extents.descent);
 }
 
-Font::Piece Font::piece(std::string_view text, size_t from, size_t maxChars) const
-{
-    load();
-    std::vector<cairo_scaled_font_t*> fonts{m_pScaled};
-    fonts.insert(fonts.end(), m_fallbacks.begin(), m_fallbacks.end());
-    const LockedFaces faces(fonts);
-    return pieceOf(faces, text, from, maxChars);
-}
-
-Font::Piece Font::pieceOf(const LockedFaces& faces, std::string_view text, size_t from, size_t maxChars) const
+Font::Placed Font::placed(MeasuringFaces& faces, std::string_view text, size_t at) const
 {
     // The selectors and the joiner are left out. A character asked to show as an emoji (a
     // selector follows it), and every one of the pictographs' planes from U+1F000 on (DejaVu has
     // a few of them in black), takes a colour face that has it first; any other character its own
     // face where it has the glyph, else the first fallback that has it, else its own face (its
-    // missing-glyph box). A character's face depends on it alone, so a piece ends where the face
-    // changes.
-    const auto faceOf = [&](char32_t ch, bool bEmoji) -> size_t {
-        if (bEmoji)
-            for (size_t i = 0; i < m_fallbacks.size(); ++i)
-                if (m_fallbackColour[i] && faces.has(i + 1, ch))
-                    return i + 1;
-        if (faces.has(0, ch))
-            return 0;
-        for (size_t i = 0; i < m_fallbacks.size(); ++i)
-            if (faces.has(i + 1, ch))
-                return i + 1;
-        return 0;
-    };
-    size_t face = 0;
-    std::u32string chars;
-    size_t at = std::min(from, text.size());
+    // missing-glyph box). A character's face depends on it alone.
+    Placed out;
+    at = std::min(at, text.size());
     while (at < text.size()) {
         char32_t ch;
         size_t next = decodeUtf8At(text, at, ch);
         if (ch == kNoCharacter || isSelectorOrJoiner(ch)) {
-            at = next;  // before the piece's first character: it follows nothing here
+            at = next;  // it follows nothing here
             continue;
         }
-        if (chars.size() >= std::max<size_t>(1, maxChars))
-            break;
         // What follows it up to the next character: a selector of emoji presentation makes it one.
         bool bEmoji = ch >= 0x1F000 && ch <= 0x1FAFF;
         while (next < text.size()) {
@@ -302,32 +251,85 @@ Font::Piece Font::pieceOf(const LockedFaces& faces, std::string_view text, size_
             bEmoji = bEmoji || after == 0xFE0F;
             next = past;
         }
-        const size_t chFace = faceOf(ch, bEmoji);
-        if (!chars.empty() && chFace != face)
+        out.ch = ch;
+        out.start = at;
+        out.next = next;
+        const size_t fallbacks = MeasuringFaces::fallbackCount();
+        const auto take = [&](size_t face) {
+            if (const uint32_t glyph = faces.glyphIndex(face, ch); glyph != 0) {
+                out.face = face;
+                out.glyph = glyph;
+                return true;
+            }
+            return false;
+        };
+        if (bEmoji)
+            for (size_t i = 0; i < fallbacks; ++i)
+                if (faces.colour(MeasuringFaces::kFirstFallback + i) && take(MeasuringFaces::kFirstFallback + i))
+                    return out;
+        if (take(ownFace()))
+            return out;
+        for (size_t i = 0; i < fallbacks; ++i)
+            if (take(MeasuringFaces::kFirstFallback + i))
+                return out;
+        out.face = ownFace();
+        out.glyph = 0;
+        return out;
+    }
+    out.start = out.next = text.size();
+    return out;
+}
+
+Font::Piece Font::piece(std::string_view text, size_t from, size_t maxChars) const
+{
+    load();
+    MeasuringFaces& faces = MeasuringFaces::ofThisThread();
+    // A piece ends where the face changes.
+    std::u32string chars;
+    std::vector<uint32_t> glyphs;
+    size_t face = ownFace();
+    size_t at = std::min(from, text.size());
+    // What follows a character up to the next is taken with it, so a piece that is full ends
+    // where its next character starts.
+    while (chars.size() < std::max<size_t>(1, maxChars)) {
+        const Placed next = placed(faces, text, at);
+        at = next.start;
+        if (next.ch == kNoCharacter || (!chars.empty() && next.face != face))
             break;
-        face = chFace;
-        chars.push_back(ch);
-        at = next;
+        face = next.face;
+        chars.push_back(next.ch);
+        glyphs.push_back(next.glyph);
+        at = next.next;
     }
     Piece piece;
     piece.text = encodeUtf8(chars);
-    piece.font = face == 0 ? m_pScaled : m_fallbacks[face - 1];
+    piece.font = drawingFont(face);
     piece.chars = chars.size();
     piece.next = at;
-    piece.colour = face > 0 && m_fallbackColour[face - 1];
+    piece.colour = face >= MeasuringFaces::kFirstFallback && faces.colour(face);
+    piece.glyphs = std::move(glyphs);
+    piece.face = face;
+    piece.size = m_dSize;
     return piece;
+}
+
+cairo_scaled_font_t* Font::drawingFont(size_t face) const
+{
+    if (face < MeasuringFaces::kFirstFallback)
+        return m_pScaled;
+    // A fallback's font is made when it first draws: most texts need none.
+    cairo_scaled_font_t*& fallback = m_fallbacks[face - MeasuringFaces::kFirstFallback];
+    if (fallback == nullptr)
+        fallback = makeScaled(face);
+    return fallback;
 }
 
 std::vector<Font::Run> Font::runs(std::string_view text) const
 {
-    load();
-    std::vector<cairo_scaled_font_t*> fonts{m_pScaled};
-    fonts.insert(fonts.end(), m_fallbacks.begin(), m_fallbacks.end());
-    const LockedFaces faces(fonts);
     // The pieces, joined where the face goes on.
     std::vector<Run> out;
     for (size_t at = 0; at < text.size();) {
-        Piece part = pieceOf(faces, text, at, kMeasuredChars);
+        Piece part = piece(text, at, kMeasuredChars);
         at = part.next;
         if (part.chars == 0)
             break;
@@ -339,44 +341,84 @@ std::vector<Font::Run> Font::runs(std::string_view text) const
     return out;
 }
 
+std::vector<Font::RunExtents> Font::measuredRuns(std::string_view text) const
+{
+    MeasuringFaces& faces = MeasuringFaces::ofThisThread();
+    std::vector<RunExtents> out;
+    size_t face = 0;
+    double x = 0;  // the pen in the run, from its start
+    double inkLeft = 0, inkRight = 0;
+    bool bInked = false;
+    const auto close = [&] {
+        RunExtents run;
+        run.advance = x;
+        if (bInked) {
+            run.inkLeft = inkLeft;
+            run.inkWidth = inkRight - inkLeft;
+        }
+        out.push_back(run);
+    };
+    bool bOpen = false;
+    for (size_t at = 0;;) {
+        const Placed next = placed(faces, text, at);
+        if (next.ch == kNoCharacter)
+            break;
+        at = next.next;
+        if (bOpen && next.face != face) {
+            close();
+            bOpen = false;
+        }
+        if (!bOpen) {
+            face = next.face;
+            x = 0;
+            bInked = false;
+            bOpen = true;
+        }
+        const MeasuringFaces::Glyph glyph = faces.glyph(face, m_dSize, next.glyph);
+        if (glyph.inked) {
+            const double left = glyph.xBearing + x, right = left + glyph.width;
+            inkLeft = bInked ? std::min(inkLeft, left) : left;
+            inkRight = bInked ? std::max(inkRight, right) : right;
+            bInked = true;
+        }
+        x += glyph.advance;
+    }
+    if (bOpen)
+        close();
+    return out;
+}
+
 void Font::showPiece(cairo_t* cr, const Piece& piece, Pen& pen)
 {
-    if (piece.chars == 0)
+    if (piece.chars == 0 || piece.glyphs.empty())
         return;
     const bool bNewRun = pen.font != piece.font;
-    const double x = bNewRun ? pen.endX : pen.x;
+    double x = bNewRun ? pen.endX : pen.x;
     const double y = bNewRun ? pen.endY : pen.y;
-    // As Cairo draws text: the glyphs laid from the point, each its advance past the one before.
-    cairo_glyph_t* glyphs = nullptr;
-    int nGlyphs = 0;
-    if (cairo_scaled_font_text_to_glyphs(piece.font, x, y, piece.text.data(), static_cast<int>(piece.text.size()), &glyphs,
-                                         &nGlyphs, nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS ||
-        nGlyphs == 0) {
-        cairo_glyph_free(glyphs);
-        return;
+    // As Cairo lays text out: the glyphs from the point, each its advance past the one before.
+    MeasuringFaces& faces = MeasuringFaces::ofThisThread();
+    std::vector<cairo_glyph_t> glyphs;
+    glyphs.reserve(piece.glyphs.size());
+    double advance = 0;  // of the last glyph
+    for (const uint32_t index : piece.glyphs) {
+        glyphs.push_back({index, x, y});
+        advance = faces.glyph(piece.face, piece.size, index).advance;
+        x += advance;
     }
     cairo_set_scaled_font(cr, piece.font);
-    cairo_show_glyphs(cr, glyphs, nGlyphs);
-    const cairo_glyph_t last = glyphs[nGlyphs - 1];
-    cairo_glyph_free(glyphs);
-    // The last glyph's advance: where the run's next glyph would be laid. And where Cairo's call
-    // leaves its point: the glyph's extents past it, kept at the precision of Cairo's points.
-    cairo_glyph_t atOrigin = last;
-    atOrigin.x = atOrigin.y = 0;
-    cairo_text_extents_t advance;
-    cairo_scaled_font_glyph_extents(piece.font, &atOrigin, 1, &advance);
-    cairo_text_extents_t extents;
-    cairo_scaled_font_glyph_extents(piece.font, &last, 1, &extents);
-    pen.x = last.x + advance.x_advance;
-    pen.y = last.y + advance.y_advance;
-    cairo_move_to(cr, last.x + extents.x_advance, last.y + extents.y_advance);
+    cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+    // Where the run's next glyph would be laid; and where Cairo's call leaves its point (the last
+    // glyph's extents past it, as Cairo reckons them, kept at the precision of Cairo's points).
+    const cairo_glyph_t last = glyphs.back();
+    pen.x = last.x + advance;
+    pen.y = last.y + 0.0;
+    cairo_move_to(cr, last.x + ((last.x + advance) - last.x), last.y + ((last.y + 0.0) - last.y));
     cairo_get_current_point(cr, &pen.endX, &pen.endY);
     pen.font = piece.font;
 }
 
 void Font::showText(cairo_t* cr, std::string_view text) const
 {
-    load();
     double x = 0, y = 0;
     cairo_get_current_point(cr, &x, &y);
     Pen pen = Pen::at(x, y);
@@ -390,45 +432,36 @@ void Font::showText(cairo_t* cr, std::string_view text) const
 double Font::widthOf(std::string_view text) const
 {
     double width = 0;
-    for (const Run& run : runs(text)) {
-        cairo_text_extents_t extents;
-        cairo_scaled_font_text_extents(run.font, run.text.c_str(), &extents);
-        width += extents.x_advance;
-    }
+    for (const RunExtents& run : measuredRuns(text))
+        width += run.advance;
     return width;
 }
 
 Font::LineExtent Font::lineExtent(std::string_view text) const
 {
     // The runs side by side: the advance is their sum, the inked box their union.
-    cairo_text_extents_t extents{};
     double pen = 0;
     double inkLeft = 0, inkRight = 0;
     bool inked = false;
-    for (const Run& run : runs(text)) {
-        cairo_text_extents_t part;
-        cairo_scaled_font_text_extents(run.font, run.text.c_str(), &part);
-        if (part.width > 0) {
-            const double left = pen + part.x_bearing, right = left + part.width;
+    for (const RunExtents& run : measuredRuns(text)) {
+        if (run.inkWidth > 0) {
+            const double left = pen + run.inkLeft, right = left + run.inkWidth;
             inkLeft = inked ? std::min(inkLeft, left) : left;
             inkRight = inked ? std::max(inkRight, right) : right;
             inked = true;
         }
-        pen += part.x_advance;
+        pen += run.advance;
     }
-    extents.x_advance = pen;
-    if (inked) {
-        extents.x_bearing = inkLeft;
-        extents.width = inkRight - inkLeft;
-    }
+    const double xBearing = inked ? inkLeft : 0;
+    const double width = inked ? inkRight - inkLeft : 0;
     LineExtent out;
-    if (extents.width <= 0) {
-        out.width = std::ceil(extents.x_advance);
+    if (width <= 0) {
+        out.width = std::ceil(pen);
         return out;
     }
     // Antialiased edges reach up to a pixel past the outline's box.
-    out.offset = extents.x_bearing < 0 ? std::ceil(-extents.x_bearing) + 1 : 0;
-    out.width = std::max(std::ceil(extents.x_advance), std::ceil(extents.x_bearing + extents.width) + 1) + out.offset;
+    out.offset = xBearing < 0 ? std::ceil(-xBearing) + 1 : 0;
+    out.width = std::max(std::ceil(pen), std::ceil(xBearing + width) + 1) + out.offset;
     return out;
 }
 

@@ -2,11 +2,14 @@
 // from the DejaVu Sans faces with FreeType. Characters those faces lack are drawn, character by
 // character, from the first fallback face that has them: Chinese and Japanese from WenQuanYi
 // Micro Hei (or Noto Sans CJK), emoji in colour from Noto Color Emoji, at the font's size.
-// Measurement and drawing use the same scaled fonts, so a measured rectangle holds what is drawn.
+// A font is measured on the calling thread's own faces (MeasuringFaces: a layout thread measuring
+// shares no lock with the thread drawing) and drawn with Cairo's scaled fonts, made on the thread
+// that draws; the two reckon every glyph alike, so a measured rectangle holds what is drawn.
 #pragma once
 
 #include "objects/Object.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +18,8 @@ typedef struct _cairo_scaled_font cairo_scaled_font_t;
 typedef struct _cairo cairo_t;
 
 namespace platform::ui {
+
+class MeasuringFaces;
 
 class Font final : public Object {
     PLATFORM_OBJECT_CLASS()
@@ -39,7 +44,7 @@ public:
 
     Face face() const { return m_face; }
     double pointSize() const { return m_dSize; }
-    // Above the baseline, below it and their sum, in points; a line is lineHeight() high.
+    // Above the baseline, below it and their sum, in whole points; a line is lineHeight() high.
     double ascent() const;
     double descent() const;
     double lineHeight() const;
@@ -52,7 +57,10 @@ public:
         double offset = 0;  // points, whole, >= 0
     };
     LineExtent lineExtent(std::string_view text) const;
-    // The face at this size for drawing; borrowed, lives as long as the font.
+    // The face at this size for drawing; borrowed, lives as long as the font. The drawing calls
+    // below make the scaled fonts on the thread that calls them first, a thread that draws: one
+    // that only measures never touches Cairo's fonts (nor, when a font it drops was drawn, lets
+    // go of them: a thread that draws does).
     cairo_scaled_font_t* scaledFont() const;
     // A line of text cut where it changes between the face and the fallback faces: each piece
     // with the scaled font that draws it (borrowed, lives as long as the font). Invalid UTF-8 is
@@ -72,6 +80,9 @@ public:
         size_t chars = 0;                     // the characters in text, each a glyph; 0 at the end
         size_t next = 0;                      // the byte of the line the next piece starts at
         bool colour = false;                  // drawn from a colour face (the emoji)
+        std::vector<uint32_t> glyphs;         // of the face, one a character
+        size_t face = 0;                      // the face's index among MeasuringFaces::files()
+        double size = 0;                      // points
     };
     Piece piece(std::string_view text, size_t from, size_t maxChars) const;
     // Where the next piece of a line is drawn (user coordinates), as a line drawn whole leaves
@@ -86,6 +97,8 @@ public:
     };
     // Draws the piece at the pen, in the context's source colour (an emoji in its own), and moves
     // the pen past it. Drawn one after another, the pieces of a line draw what showText draws.
+    // The glyphs are laid by the calling thread's measure, which is Cairo's (Cairo is asked for
+    // their pictures alone: a glyph new to it is made once, not measured first and made again).
     static void showPiece(cairo_t* cr, const Piece& piece, Pen& pen);
     // Draws a line of text at the context's current point, in the context's source colour (the
     // emoji in their own), each run in its face; the pen ends past the line's advance.
@@ -97,18 +110,30 @@ public:
     std::string description() const override;
 
 private:
-    class LockedFaces;
+    // Makes the scaled font to draw with, on the thread drawing (the fallbacks' as they first draw).
     void load() const;
-    // A piece, the faces locked meanwhile.
-    Piece pieceOf(const LockedFaces& faces, std::string_view text, size_t from, size_t maxChars) const;
+    cairo_scaled_font_t* makeScaled(size_t face) const;
+    // The font's own face among MeasuringFaces::files().
+    size_t ownFace() const;
+    cairo_scaled_font_t* drawingFont(size_t face) const;
+    // The character at byte at of a line or after it (what has no glyph here passed over), and
+    // the face that draws it, by index of MeasuringFaces::files(); kNoCharacter at the end.
+    struct Placed {
+        char32_t ch = 0xFFFFFFFF;
+        size_t face = 0;
+        uint32_t glyph = 0;  // of the face
+        size_t start = 0;    // its first byte
+        size_t next = 0;     // the byte after it and the selectors and joiners that follow it
+    };
+    Placed placed(MeasuringFaces& faces, std::string_view text, size_t at) const;
+    struct RunExtents;
+    // The line's runs of one face, each measured as Cairo measures it.
+    std::vector<RunExtents> measuredRuns(std::string_view text) const;
 
     Face m_face = Face::System;
     double m_dSize = 17.0;                             // points
-    mutable cairo_scaled_font_t* m_pScaled = nullptr;  // owned, made on first use
-    mutable std::vector<cairo_scaled_font_t*> m_fallbacks;  // owned, made on first use, in the faces' order
-    mutable std::vector<bool> m_fallbackColour;  // of each fallback, whether it draws in colour
-    mutable double m_dAscent = 0.0;
-    mutable double m_dDescent = 0.0;
+    mutable cairo_scaled_font_t* m_pScaled = nullptr;  // owned, made on the first drawing
+    mutable std::vector<cairo_scaled_font_t*> m_fallbacks;  // owned, in the faces' order; null until one draws
 };
 
 } // namespace platform::ui

@@ -1,8 +1,9 @@
-// Text: UTF-8 decoding, measurement and the line break modes as a table, and every drawn text
-// pixel inside the measured rectangle.
+// Text: UTF-8 decoding, measurement (off the drawing thread as on it, as drawn) and the line break
+// modes as a table, and every drawn text pixel inside the measured rectangle.
 #include "UiTestSupport.h"
 #include "ui/GraphicsContext.h"
 #include "ui/Label.h"
+#include "ui/MeasuringFaces.h"
 #include "ui/TextLayout.h"
 #include "ui/Utf8.h"
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace platform::ui {
@@ -61,6 +63,140 @@ TEST(Fonts, TheThreeFacesMeasureDifferentlyAndScaleWithSize)
     EXPECT_EQ(regular->widthOf("ab\xFF"), regular->widthOf("ab"));
     EXPECT_TRUE(Font::parse("bold 12")->isEqual(*Font::boldSystemFont(12)));
     EXPECT_FALSE(Font::parse("bold"));
+}
+
+// A text's measure on a thread that only measures (as a web page's layout thread measures) is
+// what the drawing's own fonts measure it at, to the last bit: the sum of the runs' advances as
+// Cairo's text extents give them, the ink as their union, the ascent and descent as Cairo's font
+// extents give them. Over lines of many scripts, faces and sizes (whole and not, 1 to 512 px);
+// measured off the drawing thread first, before the drawing has made its fonts, and again on it.
+TEST(Fonts, TextIsMeasuredOffTheDrawingThreadAtTheWidthItIsDrawn)
+{
+    ASSERT_TRUE(Font::hasFallbackFace());
+    std::string distinct;  // 400 Han letters, each another glyph
+    for (char32_t ch = 0x6C00; ch < 0x6C00 + 400; ++ch)
+        distinct += encodeUtf8(std::u32string(1, ch));
+    const std::vector<std::string> lines = {
+        SENTENCE,
+        "AVAWTo Ty. LT yV f\xEF\xAC\x81 e\xCC\x81 n\xCC\x83 \xC3\x85ngstr\xC3\xB6m",     // kerning pairs, a ligature, combining marks
+        "\xD0\x91\xD0\xB0\xD1\x88\xD0\xBD\xD1\x8F \xCE\xA0\xCF\x8D\xCF\x81\xCE\xB3\xCE\xBF\xCF\x82",  // Cyrillic, Greek
+        "\xD8\xA8\xD8\xB1\xD8\xAC \xD8\xA7\xD9\x84\xD9\x82\xD9\x84\xD8\xB9\xD8\xA9 \xDA\xAF\xDA\x86 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D",  // Arabic, Persian, Hebrew
+        "\xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\xA8\xE0\xA5\x8D\xE0\xA4\xA6\xE0\xA5\x80 \xE0\xB8\xA0\xE0\xB8\xB2\xE0\xB8\xA9\xE0\xB8\xB2",  // Devanagari, Thai
+        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xE3\x81\xB2\xE3\x82\x89\xE3\x81\x8C\xE3\x81\xAA \xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4",  // Japanese, Korean
+        distinct,
+        // Emoji: a face, a heart asked for as one, a family joined, a flag, a keycap, a skin tone.
+        "\xF0\x9F\x98\x80\xE2\x9D\xA4\xEF\xB8\x8F \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9 \xF0\x9F\x87\xAB\xF0\x9F\x87\xB7 "
+        "1\xEF\xB8\x8F\xE2\x83\xA3 \xF0\x9F\x91\x8B\xF0\x9F\x8F\xBD",
+        "Ann \xE4\xB8\xAD\xF0\x9F\x98\x80 \xD0\xB1\xD8\xB9\xE4\xB8\xAD z \xE2\x9C\x93 42",  // faces changing within words
+        "a\x80\xE4\xB8\xAD\xC3 b\xF0\x9F\x98\x80\xFF c",  // invalid bytes between
+        " ",
+        "",
+    };
+    std::vector<Ref<Font>> fonts;
+    for (const Font::Face face : {Font::Face::System, Font::Face::Bold, Font::Face::Italic, Font::Face::BoldItalic})
+        for (const double size : {1.0, 7.0, 12.5, 13.0, 16.0, 17.0, 24.0, 37.7109375, 40.0, 100.77, 300.0, 512.0})
+            fonts.push_back(Font::make(face, size));
+    struct Measure {
+        double width = 0;
+        Font::LineExtent extent;
+        bool operator==(const Measure& other) const
+        {
+            return width == other.width && extent.width == other.extent.width && extent.offset == other.extent.offset;
+        }
+    };
+    struct Heights {
+        double ascent = 0, descent = 0, line = 0;
+    };
+    const auto measureAll = [&](std::vector<Measure>& measures, std::vector<Heights>& heights) {
+        for (const Ref<Font>& font : fonts) {
+            heights.push_back({font->ascent(), font->descent(), font->lineHeight()});
+            for (const std::string& line : lines)
+                measures.push_back({font->widthOf(line), font->lineExtent(line)});
+        }
+    };
+    std::vector<Measure> offThread;
+    std::vector<Heights> offThreadHeights;
+    std::thread([&] { measureAll(offThread, offThreadHeights); }).join();
+    std::vector<Measure> onThread;
+    std::vector<Heights> onThreadHeights;
+    measureAll(onThread, onThreadHeights);
+
+    size_t at = 0;
+    for (size_t f = 0; f < fonts.size(); ++f) {
+        const Ref<Font>& font = fonts[f];
+        cairo_font_extents_t extents;
+        cairo_scaled_font_extents(font->scaledFont(), &extents);
+        for (const Heights& heights : {offThreadHeights[f], onThreadHeights[f]}) {
+            EXPECT_EQ(heights.ascent, std::ceil(extents.ascent)) << font->description();
+            EXPECT_EQ(heights.descent, std::ceil(extents.descent)) << font->description();
+            EXPECT_EQ(heights.line, std::ceil(extents.ascent) + std::ceil(extents.descent)) << font->description();
+        }
+        for (const std::string& line : lines) {
+            SCOPED_TRACE(font->description() + ": " + line.substr(0, 40));
+            // The drawing's fonts: each run in the face that draws it.
+            Measure drawn;
+            double inkLeft = 0, inkRight = 0;
+            bool bInked = false;
+            for (const Font::Run& run : font->runs(line)) {
+                cairo_text_extents_t part;
+                cairo_scaled_font_text_extents(run.font, run.text.c_str(), &part);
+                if (part.width > 0) {
+                    const double left = drawn.width + part.x_bearing, right = left + part.width;
+                    inkLeft = bInked ? std::min(inkLeft, left) : left;
+                    inkRight = bInked ? std::max(inkRight, right) : right;
+                    bInked = true;
+                }
+                drawn.width += part.x_advance;
+            }
+            drawn.extent.width = std::ceil(drawn.width);
+            if (bInked && inkRight - inkLeft > 0) {
+                drawn.extent.offset = inkLeft < 0 ? std::ceil(-inkLeft) + 1 : 0;
+                drawn.extent.width = std::max(std::ceil(drawn.width), std::ceil(inkLeft + (inkRight - inkLeft)) + 1) + drawn.extent.offset;
+            }
+            EXPECT_TRUE(offThread[at] == drawn) << "measured off the drawing thread " << offThread[at].width << " wide, "
+                                                << offThread[at].extent.width << " with its ink, drawn " << drawn.width << ", "
+                                                << drawn.extent.width;
+            EXPECT_TRUE(onThread[at] == drawn) << "measured on the drawing thread " << onThread[at].width << ", drawn "
+                                               << drawn.width;
+            ++at;
+        }
+    }
+}
+
+// However many threads measure, one after another or at once, the faces open in the process are
+// those of the threads measuring now and a few kept for later ones; and what a thread keeps of
+// the glyphs it measured stays bounded, however many distinct glyphs it measures.
+TEST(Fonts, TheFacesOpenStayBoundedAsMeasuringThreadsComeAndGo)
+{
+    const auto measureOn = [](int threads) {
+        std::vector<std::thread> running;
+        for (int i = 0; i < threads; ++i)
+            running.emplace_back([i] { EXPECT_GT(Font::make(Font::Face::Bold, 10.0 + i)->widthOf(SENTENCE), 0); });
+        for (std::thread& thread : running)
+            thread.join();
+    };
+    for (int round = 0; round < 40; ++round)
+        measureOn(1);
+    measureOn(12);
+    measureOn(3);
+    // The calling thread's own set is in use; the ended threads' are kept (a few) or closed.
+    EXPECT_GT(Font::systemFont(17)->widthOf(SENTENCE), 0);
+    EXPECT_LE(MeasuringFaces::openSets(), 1 + MeasuringFaces::kKeptSets);
+    EXPECT_GE(MeasuringFaces::openSets(), 1);
+
+    // 20,000 distinct Han letters in two sizes: more glyphs than a set keeps.
+    std::thread([] {
+        std::string han;
+        for (char32_t ch = 0x4E00; ch < 0x4E00 + 20000; ++ch)
+            han += encodeUtf8(std::u32string(1, ch));
+        size_t most = 0;
+        for (const double size : {15.0, 16.0}) {
+            EXPECT_GT(Font::systemFont(size)->widthOf(han), 20000 * size * 0.5);
+            most = std::max(most, MeasuringFaces::ofThisThread().keptGlyphs());
+        }
+        EXPECT_LE(most, MeasuringFaces::kKeptGlyphs);
+        EXPECT_GT(most, 10000u);
+    }).join();
 }
 
 std::string joined(const TextLayout& layout, const char* separator)
