@@ -1,11 +1,17 @@
-// A small GoogleTest program for the test of the test layout (TestLayoutTest.py), built with the
-// shared test main but registered by no test of its own: cases that pass, skip, hang, end the
-// program, a suite whose number of cases the environment sets, and a suite for each way a run can
-// hang or end outside a case's body or around it. Each misbehaves only when the layout's test asks
-// it to, through its environment.
+// A small GoogleTest program for the test of the test layout (TestLayoutTest.py) and of the ends
+// of a run (tests/scripts/RunEndsTest.py), built with the shared test main but registered by no
+// test of its own: cases that pass, skip, hang, end the program, a suite whose number of cases the
+// environment sets, a suite for each way a run can hang or end outside a case's body or around it,
+// and cases that leave helpers running in every kind of process group and session, or serve the
+// social client's stand-in service until stopped. Each misbehaves only when the test asks it to,
+// through its environment.
 #include <gtest/gtest.h>
 
+#include "ScriptServer.h"
+
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +21,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -229,6 +236,97 @@ TEST(HangWithAHelper, StartsOneAndHangs)
 TEST(HangWithAHelper, AfterTheHang)
 {
     SUCCEED();
+}
+
+// Starts a helper (a sleep of an hour) in each kind of place a case may start one: in the case's
+// process group, in a group of its own, in a session of its own, and as a daemon (a session of its
+// own, its parent gone); returns once all of them run. Each appends its process number to the
+// file LAYOUT_FIXTURE_HELPERS names, if any. With LAYOUT_FIXTURE_RUN_SERVER naming a file, one more
+// in a session of its own stands for a server of the whole test run (RAVELMOOR_RUN_FIXTURE=1 in
+// its environment, as the presence tests' broker started again by a case) and notes its number
+// there.
+void startHelpers()
+{
+    enum Place { kCaseGroup, kOwnGroup, kOwnSession, kDaemon, kRunServer };
+    std::vector<Place> places = {kCaseGroup, kOwnGroup, kOwnSession, kDaemon};
+    if (asked("LAYOUT_FIXTURE_RUN_SERVER"))
+        places.push_back(kRunServer);
+    int started[2];
+    ASSERT_EQ(::pipe2(started, O_CLOEXEC), 0) << std::strerror(errno);
+    for (const Place place : places) {
+        const pid_t helper = ::fork();
+        ASSERT_GE(helper, 0) << std::strerror(errno);
+        if (helper != 0) {
+            int status = 0;
+            if (place == kDaemon)
+                ::waitpid(helper, &status, 0);
+            continue;
+        }
+        if (place == kOwnGroup)
+            ::setpgid(0, 0);
+        if (place == kOwnSession || place == kDaemon || place == kRunServer)
+            ::setsid();
+        if (place == kDaemon && ::fork() != 0)
+            ::_exit(0);
+        if (place == kRunServer) {
+            // Its output goes elsewhere, as the broker's goes to its log: it holds no pipe of the run.
+            ::setenv("RAVELMOOR_RUN_FIXTURE", "1", 1);
+            const int nothing = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+            ::dup2(nothing, 1);
+            ::dup2(nothing, 2);
+        }
+        if (const char* file = std::getenv(place == kRunServer ? "LAYOUT_FIXTURE_RUN_SERVER" : "LAYOUT_FIXTURE_HELPERS")) {
+            const int helpers = ::open(file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+            const std::string line = std::to_string(::getpid()) + "\n";
+            if (helpers >= 0 && ::write(helpers, line.data(), line.size()) >= 0)
+                ::close(helpers);
+        }
+        if (::write(started[1], "x", 1) != 1)
+            ::_exit(127);
+        ::execl("/bin/sleep", "sleep", "3600", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(started[1]);
+    std::string said(places.size(), '\0');
+    size_t heard = 0;
+    for (ssize_t n; heard < said.size() && (n = ::read(started[0], said.data() + heard, said.size() - heard)) != 0;) {
+        if (n > 0)
+            heard += static_cast<size_t>(n);
+        else if (errno != EINTR)
+            break;
+    }
+    ::close(started[0]);
+    ASSERT_EQ(heard, said.size()) << "a helper did not start";
+}
+
+// With LAYOUT_FIXTURE_HELPERS set, leaves helpers running in every kind of place and passes (or,
+// with LAYOUT_FIXTURE_HANG, hangs).
+TEST(LeavesHelpers, InEveryKindOfGroup)
+{
+    if (!asked("LAYOUT_FIXTURE_HELPERS"))
+        return;
+    startHelpers();
+    if (asked("LAYOUT_FIXTURE_HANG"))
+        hang();
+}
+
+// With LAYOUT_FIXTURE_SERVE set, starts the social client's stand-in service as the social tests
+// start it and helpers in every kind of place, writes "serving" to the file
+// LAYOUT_FIXTURE_SERVING_NOTE names, and hangs: a run is stopped while it serves.
+TEST(ServesTheStandIn, UntilStopped)
+{
+    if (!asked("LAYOUT_FIXTURE_SERVE"))
+        return;
+    testsupport::ScriptServer service("tests/VudaRovod/support/vudarovod_fixture.py");
+    ASSERT_TRUE(service.isRunning()) << service.firstLine();
+    startHelpers();
+    if (const char* file = std::getenv("LAYOUT_FIXTURE_SERVING_NOTE")) {
+        if (std::FILE* note = std::fopen(file, "w")) {
+            std::fprintf(note, "serving %d\n", service.port());
+            std::fclose(note);
+        }
+    }
+    hang();
 }
 
 // Ends of the program in a case, other than std::exit (Exits above): a suite for each, whose first

@@ -16,6 +16,8 @@ import collections
 import json
 import os
 import re
+import resource
+import select
 import shutil
 import signal
 import subprocess
@@ -23,6 +25,7 @@ import sys
 import tempfile
 import time
 import unittest
+import uuid
 
 SOURCE = sys.argv.pop(1)
 BUILD = sys.argv.pop(1)
@@ -30,6 +33,8 @@ FIXTURE_PROGRAM = sys.argv.pop(1)
 HERE = os.path.dirname(os.path.abspath(__file__))
 AUDIT = os.path.join(HERE, "layout_audit.py")
 NAME_SKIPPED = os.path.join(SOURCE, "scripts", "name-skipped-cases")
+sys.path.insert(0, os.path.join(SOURCE, "tests", "support"))
+from marked_processes import live, marked  # noqa: E402
 
 
 def environment(**changes):
@@ -139,6 +144,113 @@ class CutOutputTest(unittest.TestCase):
                 complaints = [line for line in run.stderr.splitlines() if "standard output" in line]
                 self.assertEqual(complaints, ["%s: cannot write all of standard output %s" %
                                               (os.path.basename(FIXTURE_PROGRAM), said)], run.stderr)
+
+
+class LeftRunningTest(unittest.TestCase):
+    """What a case or a check leaves running, in the case's process group, in a group or a session
+    of its own or as a daemon, ends with the program or the runner that ran it, however the run
+    ends: at its end, cut at its limit, stopped by SIGINT or SIGTERM; but a server of the whole test
+    run it started (as a case starts the presence tests' broker again) is left to the run. And a
+    program started with SIGINT or SIGQUIT ignored (in the background of a shell) is stopped by it
+    all the same."""
+
+    WAYS = [("at its end", False, 60, None), ("cut at its limit", True, 3, None),
+            ("stopped by SIGINT", True, 600, signal.SIGINT), ("stopped by SIGTERM", True, 600, signal.SIGTERM)]
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="ravelmoor-left-running-")
+        self.helpers = os.path.join(self.folder, "helpers.txt")
+        self.run_server = os.path.join(self.folder, "run-server.txt")
+        self.marks = []
+
+    def tearDown(self):
+        for mark in self.marks:
+            for pid in marked("LAYOUT_FIXTURE_MARK", mark):
+                os.kill(pid, signal.SIGKILL)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def mark(self):
+        """A value of its own for LAYOUT_FIXTURE_MARK, which every process a run starts inherits."""
+        self.marks.append(uuid.uuid4().hex)
+        return self.marks[-1]
+
+    @staticmethod
+    def noted(path):
+        if not os.path.exists(path):
+            return []
+        with open(path) as f:
+            return [int(pid) for pid in f.read().split()]
+
+    def test_what_a_run_leaves_running_in_any_group_or_session_ends_with_it_however_it_ends(self):
+        runner = os.path.join(SOURCE, "tests", "support", "check_runner.py")
+        checks = os.path.join(HERE, "fixture", "FixtureChecks.py")
+        for kind in ("program", "checks"):
+            for way, hangs, limit, number in self.WAYS:
+                with self.subTest(kind=kind, way=way):
+                    for path in (self.helpers, self.run_server):
+                        if os.path.exists(path):
+                            os.remove(path)
+                    if kind == "program":
+                        command = [FIXTURE_PROGRAM, "--ravelmoor_case_timeout=%d" % limit,
+                                   "--gtest_filter=LeavesHelpers.*"]
+                    else:
+                        command = ["/usr/bin/python3", runner, "run", "--limit", str(limit), checks, "word", "--",
+                                   "OtherChecks.test_leaves_helpers_when_asked"]
+                    mark = self.mark()
+                    env = environment(LAYOUT_FIXTURE_HELPERS=self.helpers, LAYOUT_FIXTURE_RUN_SERVER=self.run_server,
+                                      LAYOUT_FIXTURE_MARK=mark, **({"LAYOUT_FIXTURE_HANG": "1"} if hangs else {}))
+                    run = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env,
+                                           cwd=self.folder)
+                    try:
+                        if number is not None:
+                            until = time.monotonic() + 120
+                            while ((len(self.noted(self.helpers)) < 4 or not self.noted(self.run_server)) and
+                                   run.poll() is None and time.monotonic() < until):
+                                time.sleep(0.05)
+                            run.send_signal(number)
+                        run.wait(300)
+                    finally:
+                        run.kill()
+                        run.wait()
+                    self.assertEqual(len(self.noted(self.helpers)), 4, "the helpers did not all start")
+                    self.assertEqual(len(self.noted(self.run_server)), 1, "the run's server did not start")
+                    # Killed, they may take a moment to go; the run's server stays.
+                    until = time.monotonic() + 30
+                    while set(marked("LAYOUT_FIXTURE_MARK", mark)) - set(self.noted(self.run_server)) and \
+                            time.monotonic() < until:
+                        time.sleep(0.1)
+                    self.assertEqual(sorted(marked("LAYOUT_FIXTURE_MARK", mark)), self.noted(self.run_server))
+
+    def test_a_program_started_with_sigint_or_sigquit_ignored_is_stopped_by_it(self):
+        def ignoring():
+            signal.signal(signal.SIGINT, signal.SIG_IGN)
+            signal.signal(signal.SIGQUIT, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+        for number in (signal.SIGINT, signal.SIGQUIT):
+            with self.subTest(signal=number.name):
+                # The case's limit far off: a run the signal does not stop would run on to it.
+                run = subprocess.Popen([FIXTURE_PROGRAM, "--ravelmoor_case_timeout=3600", "--gtest_filter=Hangs.WhenAsked"],
+                                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, cwd=self.folder,
+                                       env=environment(LAYOUT_FIXTURE_HANG="1", LAYOUT_FIXTURE_MARK=self.mark()),
+                                       preexec_fn=ignoring)
+                try:
+                    said = b""
+                    while b"[ RUN      ] Hangs.WhenAsked" not in said:
+                        self.assertTrue(select.select([run.stdout], [], [], 120)[0], said)
+                        chunk = os.read(run.stdout.fileno(), 65536)
+                        self.assertTrue(chunk, said)
+                        said += chunk
+                    run.send_signal(number)
+                    try:
+                        status = run.wait(120)
+                    except subprocess.TimeoutExpired:
+                        status = None
+                    self.assertEqual(status, -number, "the run was not stopped by %s" % number.name)
+                finally:
+                    run.kill()
+                    run.wait()
+                    run.stdout.close()
 
 
 class FixtureProjectTest(unittest.TestCase):
@@ -409,22 +521,11 @@ add_test(NAME unlistable COMMAND ${CMAKE_CURRENT_BINARY_DIR}/copies/unlistable_c
                 return True
             time.sleep(0.1)
 
-    def processes(self, *words):
+    @staticmethod
+    def processes(*words):
         """{pid: parent pid} of the processes whose command line holds every one of WORDS."""
-        found = {}
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open("/proc/%s/cmdline" % entry, "rb") as f:
-                    command = f.read().decode(errors="replace").split("\0")
-                with open("/proc/%s/stat" % entry) as f:
-                    fields = f.read().rsplit(")", 1)[1].split()
-            except OSError:
-                continue
-            if fields[0] not in ("Z", "X") and all(any(word in part for part in command) for word in words):
-                found[int(entry)] = int(fields[1])
-        return found
+        return {pid: parent for pid, (parent, command, _) in live().items()
+                if all(any(word in part for part in command) for word in words)}
 
     def test_a_run_of_checks_stopped_from_outside_takes_its_hanging_check_with_it(self):
         """CTest stopped by SIGINT (^C in a terminal) or the runner alone by SIGTERM or SIGKILL: the

@@ -8,6 +8,12 @@
 //   and tear-down, the program's start (static constructors) and its exit after the run (a
 //   static's destructor, a thread joined at exit). It then ends the child's whole process group,
 //   helpers a case started among them, since a helper left running holds the output open;
+// - ends, once the child has ended however it ended, every process the run started and left,
+//   in any process group or session (a server started with setsid, a daemon): the watch is their
+//   subreaper, so each whose parent ends comes back to it. Killed outright itself, the watch
+//   leaves them to the run above it (scripts/test's keeper, tests/support/run_keeper.py), or to
+//   the next run, which finds them by the run's mark in their environment (RAVELMOOR_TEST_RUN,
+//   set here as the run of the process that started the program where no run set it);
 // - passes the run only when the child said it reached its end and then ended with the status
 //   main() returned: a run ended early (exit, quick_exit, _exit, _Exit, exec, a signal) fails,
 //   naming where it was and the cases it never ran; so does a run whose exit changed its status
@@ -21,9 +27,12 @@
 //
 // The watch says it on standard error, one "[ TIMEOUT  ] ..." or "[  FAILED  ] ..." line, and
 // ends with the child's status, 1 for what it caught, or, stopped by SIGINT, SIGTERM, SIGHUP or
-// SIGQUIT, by that signal once it has passed it to the child's group and the group has ended.
+// SIGQUIT, by that signal once it has passed it to the child's group and the group has ended. The
+// child takes those signals at their defaults, whatever the watch was started with (a shell
+// starts a command in the background with SIGINT and SIGQUIT ignored): passed on, they end it.
 #include "RunSupervisor.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -35,6 +44,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -88,6 +99,102 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 using Clock = std::chrono::steady_clock;
 
+// The environment variable that marks every process of a test run, "PID START FOLDER": the
+// process whose life is the run, its start time (clock ticks after boot) and the folder the run is
+// in (tests/support/run_keeper.py reads it).
+constexpr const char* kRunMark = "RAVELMOOR_TEST_RUN";
+
+// How long the processes left below the watch have to go once killed.
+constexpr auto kEndBound = std::chrono::seconds(10);
+
+// In the environment of a server that serves the whole test run, not the program that started it
+// (the presence tests' broker, which a case stops and starts again): the watch leaves it to the run.
+constexpr char kRunFixture[] = "RAVELMOOR_RUN_FIXTURE=1";
+
+// What /proc/PID/stat says of a process: its parent, and its start time in clock ticks after boot.
+struct ProcessStat {
+    pid_t parent = 0;
+    unsigned long long start = 0;
+};
+
+bool readStat(pid_t pid, ProcessStat& stat)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    std::FILE* file = std::fopen(path, "re");
+    if (file == nullptr)
+        return false;
+    char text[1024];
+    const size_t n = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    text[n] = '\0';
+    // The command's name, in parentheses, may hold any character: the fields follow the last ')'.
+    const char* fields = std::strrchr(text, ')');
+    if (fields == nullptr)
+        return false;
+    char state = 0;
+    int parent = 0;
+    // Fields 3 (state), 4 (parent) and 22 (start time), 17 fields apart.
+    if (std::sscanf(fields + 1, " %c %d %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %llu",
+                    &state, &parent, &stat.start) != 3)
+        return false;
+    stat.parent = static_cast<pid_t>(parent);
+    return true;
+}
+
+// The processes whose parent is this one (ended ones not yet reaped among them).
+std::vector<pid_t> ownChildren()
+{
+    std::vector<pid_t> children;
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr)
+        return children;
+    const pid_t self = ::getpid();
+    while (const dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        ProcessStat stat;
+        if (pid > 0 && *end == '\0' && readStat(static_cast<pid_t>(pid), stat) && stat.parent == self)
+            children.push_back(static_cast<pid_t>(pid));
+    }
+    ::closedir(proc);
+    return children;
+}
+
+// Whether the process's environment holds kRunFixture.
+bool servesTheRun(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/environ", static_cast<int>(pid));
+    std::FILE* file = std::fopen(path, "re");
+    if (file == nullptr)
+        return false;
+    std::string entries(1, '\0');
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        entries.append(chunk, n);
+    std::fclose(file);
+    entries += '\0';
+    return entries.find(std::string(1, '\0') + kRunFixture + '\0') != std::string::npos;
+}
+
+// Where no run marked the environment (the program run by CTest or a shell by hand), marks it as
+// the run of the process that started the program, in the folder it runs in: what a killed watch
+// leaves is then known to the next run (scripts/test) as left by a run that ended.
+void markUnmarkedRun()
+{
+    const char* mark = std::getenv(kRunMark);
+    if (mark != nullptr && *mark != '\0')
+        return;
+    const pid_t starter = ::getppid();
+    ProcessStat parent;
+    char folder[PATH_MAX];
+    if (!readStat(starter, parent) || ::getcwd(folder, sizeof folder) == nullptr)
+        return;
+    const std::string value = std::to_string(starter) + " " + std::to_string(parent.start) + " " + folder;
+    ::setenv(kRunMark, value.c_str(), 1);
+}
+
 // One of the child's outputs, copied from the pipe FROM to the watch's own descriptor TO.
 struct Output {
     int from = -1;      // -1 once closed
@@ -140,6 +247,7 @@ public:
         // The group goes while the child is a zombie, so that its number names no other group.
         endGroup();
         reapChild();
+        endLeftBehind();
         readEventsLeft();
         drain();
         leave(judge());
@@ -163,13 +271,48 @@ private:
 
     void endGroup() { ::kill(-m_nChild, SIGKILL); }
 
+    // Ends what the run left below the watch once the child is reaped: its children are killed, and
+    // then those they leave to the watch (their subreaper), until none is left but the servers of
+    // the whole test run (kRunFixture). Only the watch's own children are signalled: a child not yet
+    // reaped cannot have handed its number on.
+    void endLeftBehind()
+    {
+        const Clock::time_point until = Clock::now() + kEndBound;
+        for (;;) {
+            while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+            }
+            std::vector<pid_t> children = ownChildren();
+            std::erase_if(children, servesTheRun);
+            if (children.empty() || Clock::now() >= until)
+                return;
+            for (const pid_t pid : children)
+                ::kill(pid, SIGKILL);
+            ::usleep(10'000);
+        }
+    }
+
+    // Reaps the processes left to the watch that have ended (the child aside: its end is looked
+    // for in run()).
+    void reapOrphans()
+    {
+        for (;;) {
+            siginfo_t info{};
+            if (::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0 ||
+                info.si_pid == m_nChild)
+                return;
+            ::waitpid(info.si_pid, nullptr, WNOHANG);
+        }
+    }
+
     void takeSignals()
     {
         unsigned char numbers[64];
         const ssize_t n = ::read(m_nSignals, numbers, sizeof numbers);
         for (ssize_t i = 0; i < n; ++i) {
-            if (numbers[i] == SIGCHLD)
+            if (numbers[i] == SIGCHLD) {
+                reapOrphans();
                 continue;
+            }
             m_nStopSignal = numbers[i];
             ::kill(-m_nChild, m_nStopSignal);
         }
@@ -311,6 +454,7 @@ private:
                                                      : m_sRunning + " ran past its limit of " + limit()) + unrun();
         endGroup();
         reapChild();
+        endLeftBehind();
         readEventsLeft();
         drain();
         say("[ TIMEOUT  ] " + said);
@@ -469,6 +613,9 @@ bool isOpen(int fd)
     if (!shared && isOpen(2) && ::pipe2(err, O_CLOEXEC) != 0)
         cannotWatch(program, "a pipe");
 
+    markUnmarkedRun();
+    // Every process the run leaves behind comes back to the watch, which ends it.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child < 0)
@@ -479,6 +626,10 @@ bool isOpen(int fd)
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent)
             ::_exit(1);
+        // The signals the watch passes on end the run, even where they were ignored when the
+        // program started (a command a shell starts in the background ignores SIGINT and SIGQUIT).
+        for (const int sig : kStopSignals)
+            ::signal(sig, SIG_DFL);
         if (out[1] >= 0) {
             ::dup2(out[1], 1);
             if (shared)

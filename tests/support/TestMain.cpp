@@ -3,7 +3,7 @@
 //
 //   --ravelmoor_case_timeout=SECONDS   the run is watched from outside (RunSupervisor.cpp): a
 //                                      case still running after SECONDS is named and the program
-//                                      ends, failed, with every process of its group: the limit
+//                                      ends, failed, with every process it started: the limit
 //                                      each case had when it was a process of its own, and the
 //                                      name CTest's own limit on the whole suite could not give.
 //                                      What runs outside the cases (the program's start, a suite's

@@ -17,7 +17,11 @@ each check within a limit of its own, named before it starts and named again whe
       whose exit sets another status than its checks' own ends gave (an atexit handler calling
       os._exit(0) after a failed check). SIGINT, SIGTERM, SIGHUP and SIGQUIT are passed on to the
       check's process group, and the runner ends by the same signal once the group has; the check
-      is killed when the runner ends however it ends (its parent-death signal). With
+      is killed when the runner ends however it ends (its parent-death signal). Whatever the checks
+      left running, in any process group or session, is killed once they have ended (but a server
+      of the whole run, RAVELMOOR_RUN_FIXTURE=1 in its environment): the runner is the subreaper of
+      everything below it (run_keeper.py; killed outright itself, it leaves them to the run above
+      it, or to the next run, by the run's mark in their environment). With
       --all-skipped-code, a run whose every check skipped ends with CODE, so that CTest reports it
       skipped only when nothing in it ran.
 
@@ -32,6 +36,8 @@ import subprocess
 import sys
 import time
 import unittest
+
+import run_keeper
 
 
 def usage():
@@ -326,6 +332,8 @@ class Supervisor:
         read_end, write_end = os.pipe()
         self.events = read_end
         command = [sys.executable, os.path.abspath(__file__), "child", str(write_end), script] + args + ["--"] + names
+        run_keeper.mark_unmarked_run()
+        run_keeper.become_subreaper()
         env = dict(os.environ, RAVELMOOR_SKIPPED_CASES=SKIPPED_FILE) if SKIPPED_FILE else None
         self.child = subprocess.Popen(command, pass_fds=(write_end,), env=env,
                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
@@ -403,10 +411,13 @@ class Supervisor:
         sys.stdout.flush()
 
     def end_group(self):
+        """Kills the child's group, and then (the child reaped) every process left below the runner."""
         try:
             os.killpg(self.child.pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
+        self.child.wait()
+        run_keeper.end_children(leave_run_fixtures=True)
 
     def drain(self, seconds):
         """What is left of the output, until it closes or SECONDS pass (a process that left the
@@ -434,7 +445,6 @@ class Supervisor:
             left = self.deadline - time.monotonic()
             if left <= 0:
                 self.end_group()
-                self.child.wait()
                 self.drain(5)
                 self.say("[ TIMEOUT  ] " + self.what_overran() + self.unrun())
                 return 1

@@ -1,13 +1,20 @@
 // The STOMP client against a real broker started once per test run by the CTest fixture
 // (broker_fixture.py): TLS, log-in, subscription and a message from a second connection, and the
-// broker's refusal of a wrong passcode. Skipped, with the reason, where the broker cannot start.
+// broker's refusal of a wrong passcode; and the node as the fixture keeps it, listening on the
+// loopback address only, its port mapper in its own process group. Skipped, with the reason,
+// where the broker cannot start.
 #include "PresenceTestSupport.h"
 
 #include "Presence/VRStompClient.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 
 using namespace presence_test;
@@ -150,6 +157,78 @@ TEST_F(BrokerTest, AWrongPasscodeIsAnsweredWithAnError)
     ASSERT_TRUE(pumpUntil([&] { return !delegate.events.empty() || delegate.disconnected; }, 20));
     EXPECT_FALSE(delegate.connected);
     EXPECT_EQ(delegate.events, (std::vector<std::string>{"error Bad CONNECT"}));
+}
+
+// The listening TCP sockets of this machine, by inode: the local address as /proc/net/tcp and tcp6
+// write it (hexadecimal, in the kernel's byte order) and whether it is a loopback address.
+std::map<unsigned long, bool> listeningOnLoopback()
+{
+    std::map<unsigned long, bool> sockets;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream lines(table);
+        std::string line;
+        std::getline(lines, line);
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, user, timeout;
+            unsigned long inode = 0;
+            if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> user >> timeout >> inode) ||
+                state != "0A")
+                continue;
+            const std::string address = local.substr(0, local.find(':'));
+            // 127.0.0.0/8 (its first byte written last), ::1, and 127.0.0.0/8 mapped into IPv6.
+            sockets[inode] = (address.size() == 8 && address.substr(6) == "7F") ||
+                             address == "00000000000000000000000001000000" ||
+                             (address.size() == 32 && address.substr(0, 24) == "0000000000000000FFFF0000" &&
+                              address.substr(30) == "7F");
+        }
+    }
+    return sockets;
+}
+
+// The node's process group (the fixture notes its leader) and the commands of its processes that
+// listen, each with whether every socket it listens on is on a loopback address.
+TEST_F(BrokerTest, TheNodeAndItsPortMapperListenInTheNodesGroupOnTheLoopbackAddressOnly)
+{
+    std::ifstream groupFile(std::string(RAVELMOOR_BINARY_DIR) + "/tests/presence-broker/group");
+    int group = 0;
+    ASSERT_TRUE(groupFile >> group) << "the fixture noted no process group";
+    const std::map<unsigned long, bool> listening = listeningOnLoopback();
+    std::map<std::string, bool> listeners;  // command -> every socket it listens on is on loopback
+    DIR* proc = ::opendir("/proc");
+    ASSERT_NE(proc, nullptr);
+    while (const dirent* entry = ::readdir(proc)) {
+        const std::string pid = entry->d_name;
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat("/proc/" + pid + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::istringstream fields(text.substr(text.rfind(')') + 1));
+        std::string state;
+        int parent = 0, processGroup = 0;
+        if (!(fields >> state >> parent >> processGroup) || processGroup != group)
+            continue;
+        std::ifstream commFile("/proc/" + pid + "/comm");
+        std::string command;
+        std::getline(commFile, command);
+        DIR* descriptors = ::opendir(("/proc/" + pid + "/fd").c_str());
+        if (descriptors == nullptr)
+            continue;
+        while (const dirent* descriptor = ::readdir(descriptors)) {
+            char target[64] = {};
+            const std::string link = "/proc/" + pid + "/fd/" + descriptor->d_name;
+            if (::readlink(link.c_str(), target, sizeof target - 1) <= 0 || std::strncmp(target, "socket:[", 8) != 0)
+                continue;
+            const auto found = listening.find(std::strtoul(target + 8, nullptr, 10));
+            if (found == listening.end())
+                continue;
+            const auto known = listeners.find(command);
+            listeners[command] = (known == listeners.end() || known->second) && found->second;
+        }
+        ::closedir(descriptors);
+    }
+    ::closedir(proc);
+    EXPECT_EQ(listeners, (std::map<std::string, bool>{{"beam.smp", true}, {"epmd", true}}));
 }
 
 } // namespace

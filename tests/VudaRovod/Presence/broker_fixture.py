@@ -17,9 +17,17 @@ virtual host of its definitions: a login meanwhile is refused, and then the TLS 
 while the host starts, seconds on a loaded machine.) It always exits 0: a broker that cannot start
 skips the tests that need it, with the reason.
 stop: stops the node and its port mapper, whatever state they are in, and removes DIR.
-halt and restart, for a test that needs the broker gone for a while: halt kills the node at once
-(its port mapper stays) and writes "halted" to DIR/state; restart starts it again as it was, on
-the same ports, waits for it as start does, writes DIR/state and prints it.
+halt and restart, for a test that needs the broker gone for a while: halt kills the node and its
+port mapper at once and writes "halted" to DIR/state; restart starts them again as they were, on
+the same ports, waits for the node as start does, writes DIR/state and prints it.
+
+The node's port mapper runs in the node's own process group (not as the daemon the node would
+start, in a session of its own that outlives it), and the node listens for other nodes on the
+loopback address only: ending the group ends them both and closes every port they opened. A start,
+restart, halt or stop stopped from outside (^C, kill -TERM) kills the node at once before it ends,
+by the same signal. Where no test run marked the environment (CTest run by hand), it is marked as
+the run of the CTest that started this script (tests/support/run_keeper.py): a node whose run ended
+without stopping it is ended by the next run of scripts/test.
 """
 import base64
 import hashlib
@@ -33,9 +41,13 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+import run_keeper  # noqa: E402 (found beside the tests' other support files)
+
 START_SCRIPT = "/usr/lib/rabbitmq/bin/rabbitmq-server"
 START_LIMIT = 120.0  # seconds
 USERS = [("player", "secret"), ("presence-player", "presence-token")]
+STOP_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT)
 
 
 def free_ports(count):
@@ -92,8 +104,22 @@ def environment(folder, ports, node):
         "RABBITMQ_ENABLED_PLUGINS_FILE": os.path.join(folder, "enabled_plugins"),
         "RABBITMQ_PID_FILE": os.path.join(folder, "node.pid"),
         "RABBITMQ_CONF_ENV_FILE": os.path.join(folder, "rabbitmq-env.conf"),
+        # The node serves the whole test run: a test program or check that starts it again (restart)
+        # leaves it running when it ends (tests/support/run_keeper.py).
+        "RAVELMOOR_RUN_FIXTURE": "1",
+        # The port mapper is started by launch(), not by the node; other nodes are listened for
+        # on the loopback address only.
+        "RABBITMQ_SERVER_ADDITIONAL_ERL_ARGS": "-start_epmd false -kernel inet_dist_use_interface {127,0,0,1}",
     })
     return env
+
+
+# Starts the port mapper in the shell's own process group (a background job of a shell without job
+# control stays in it), waits until it answers, and becomes the node's start script ($0): the node
+# and its port mapper are one process group, which kill_node ends.
+NODE_GROUP = ('epmd -port "$ERL_EPMD_PORT" -address 127.0.0.1 & mapper=$!; '
+              'until epmd -port "$ERL_EPMD_PORT" -names >/dev/null 2>&1; do '
+              'kill -0 "$mapper" 2>/dev/null || exit 1; sleep 0.1; done; exec "$0"')
 
 
 def start(folder, authority):
@@ -140,11 +166,16 @@ def launch(folder, authority):
         node_name = f.read().strip()
     stomp = ports[1]
     output = open(os.path.join(folder, "log", "start-script.out"), "a")
-    node = subprocess.Popen([START_SCRIPT], env=environment(folder, ports, node_name), stdout=output,
-                            stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True,
-                            cwd=folder)
+    # Not stopped between the node's start and the note of its group, which a stop needs (the node
+    # itself takes every signal).
+    signal.pthread_sigmask(signal.SIG_BLOCK, STOP_SIGNALS)
+    node = subprocess.Popen(["/bin/sh", "-c", NODE_GROUP, START_SCRIPT], env=environment(folder, ports, node_name),
+                            stdout=output, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                            start_new_session=True, cwd=folder,
+                            preexec_fn=lambda: signal.pthread_sigmask(signal.SIG_SETMASK, []))
     with open(os.path.join(folder, "group"), "w") as f:
         f.write("%d\n" % node.pid)
+    signal.pthread_sigmask(signal.SIG_UNBLOCK, STOP_SIGNALS)
 
     context = ssl.create_default_context(cafile=os.path.join(authority, "ca.pem"))
     deadline = time.monotonic() + START_LIMIT
@@ -226,12 +257,40 @@ def stop(folder):
     shutil.rmtree(folder, ignore_errors=True)
 
 
+class Stopped(Exception):
+    """The script was stopped from outside by the signal NUMBER."""
+
+    def __init__(self, number):
+        super().__init__(number)
+        self.number = number
+
+
+def stopped(number, _frame):
+    raise Stopped(number)
+
+
+def main(argv):
+    run_keeper.mark_unmarked_run()
+    for number in STOP_SIGNALS:
+        signal.signal(number, stopped)
+    try:
+        if argv[0] == "start":
+            start(argv[1], argv[2])
+        elif argv[0] == "halt":
+            halt(argv[1])
+        elif argv[0] == "restart":
+            restart(argv[1], argv[2])
+        else:
+            stop(argv[1])
+    except Stopped as stop_signal:
+        # Stopped from outside (^C, kill -TERM) while the node may run: it goes at once, never
+        # left running with nothing to stop it; then this script ends by the same signal.
+        signal.pthread_sigmask(signal.SIG_BLOCK, STOP_SIGNALS)
+        kill_node(os.path.abspath(argv[1]), 0)
+        signal.signal(stop_signal.number, signal.SIG_DFL)
+        os.kill(os.getpid(), stop_signal.number)
+        signal.pthread_sigmask(signal.SIG_UNBLOCK, [stop_signal.number])
+
+
 if __name__ == "__main__":
-    if sys.argv[1] == "start":
-        start(sys.argv[2], sys.argv[3])
-    elif sys.argv[1] == "halt":
-        halt(sys.argv[2])
-    elif sys.argv[1] == "restart":
-        restart(sys.argv[2], sys.argv[3])
-    else:
-        stop(sys.argv[2])
+    main(sys.argv[1:])

@@ -220,6 +220,25 @@ class GuidesTest(unittest.TestCase):
             with self.subTest(script=name):
                 self.check_section(name, script)
 
+    def test_each_script_refuses_an_option_it_does_not_know_with_its_usage_and_status_2(self):
+        # (scripts/test and scripts/play hand every argument to CTest and the game, after the set-up
+        # and the build.)
+        for script in scripts():
+            name = os.path.basename(script)
+            if name in ("test", "play"):
+                continue
+            with self.subTest(script="scripts/" + name):
+                with tempfile.TemporaryDirectory() as folder:
+                    home = os.path.join(folder, "home")
+                    os.mkdir(home)
+                    result = subprocess.run([script, "--no-such-option"], cwd=folder, capture_output=True, text=True,
+                                            env=dict(with_own_home(home), RAVELMOOR_BUILD_DIR=os.path.join(folder, "b")),
+                                            stdin=subprocess.DEVNULL, timeout=120)
+                self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
+                # Its usage, or a line of its own saying why (the kill checks').
+                self.assertRegex(result.stderr.splitlines()[0] if result.stderr else "",
+                                 r"^(usage: .*\b%s\b|%s: )" % (re.escape(name), re.escape(name)))
+
     def test_no_guide_or_readme_row_is_about_a_program_or_script_that_is_not_there(self):
         known = {os.path.basename(program) for program in built_programs()}
         known |= {"scripts/" + os.path.basename(script) for script in scripts()}
