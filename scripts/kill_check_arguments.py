@@ -85,6 +85,11 @@ STOP_SIGNALS = (signal.SIGTERM, signal.SIGHUP, signal.SIGINT)
 
 # The tools started and not yet ended (end()), ended with their sessions when the check is stopped.
 _running = set()
+# While a tool starts, a stop signal waits here (its number) until the tool is among _running: one
+# that came between the start and the noting would leave the tool running, unknown to the check
+# (on a busy machine, or a signal sent at once, the new tool runs before the start returns).
+_starting = False
+_deferred = []
 
 
 class Stopped(BaseException):
@@ -101,17 +106,29 @@ def _stop(number, _frame):
     # by a second signal.
     for stop in STOP_SIGNALS:
         signal.signal(stop, signal.SIG_IGN)
+    if _starting:
+        _deferred.append(number)
+        return
     raise Stopped(number)
 
 
 def start(command, **options):
     """The tool started in a session of its own (subprocess.Popen's options); a ToolFault of
     status 2 when it cannot be run at all."""
+    global _starting
+    _starting = True
+    fault = None
     try:
         process = subprocess.Popen(command, start_new_session=True, **options)
+        _running.add(process)
     except OSError as error:
-        raise ToolFault("cannot run %s: %s" % (command[0], error.strerror or error), 2)
-    _running.add(process)
+        fault = ToolFault("cannot run %s: %s" % (command[0], error.strerror or error), 2)
+    finally:
+        _starting = False
+    if _deferred:
+        raise Stopped(_deferred[0])
+    if fault is not None:
+        raise fault
     return process
 
 

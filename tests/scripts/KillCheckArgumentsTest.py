@@ -34,6 +34,11 @@ BRIEF = {
 }
 
 
+def read(path):
+    with open(path) as text:
+        return text.read()
+
+
 def gone(pid):
     """Whether the process has ended (a zombie nobody reaped yet has)."""
     try:
@@ -41,6 +46,17 @@ def gone(pid):
             return status.read().rsplit(")", 1)[1].split()[0] == "Z"
     except FileNotFoundError:
         return True
+
+
+def still_running(pids_file):
+    """The processes the file names that have not ended. A process killed ends once it runs again,
+    which on a busy machine may be a while after the kill: each is given up to a minute; one never
+    killed (a tool that sleeps for ten) is still there then."""
+    deadline = time.monotonic() + 60
+    pids = [int(pid) for pid in read(pids_file).split()]
+    while any(not gone(pid) for pid in pids) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    return [pid for pid in pids if not gone(pid)]
 
 
 class KillCheckArgumentsTest(unittest.TestCase):
@@ -138,8 +154,9 @@ class KillCheckArgumentsTest(unittest.TestCase):
                 self.assertTrue(line.startswith(NAME + ": "), result.stdout + result.stderr)
                 self.assertIn(said, line)
                 self.assertEqual(os.listdir(temporary), [], "the check left its folders behind")
-        with open(pids) as started:
-            left = [int(pid) for pid in started.read().split() if not gone(int(pid))]
+        left = still_running(pids)
+        for pid in left:
+            os.kill(pid, signal.SIGKILL)
         self.assertEqual(left, [], "the hanging tool, or what it started, is still running")
 
     def test_a_check_ended_by_a_signal_ends_its_tool_and_removes_its_folders_in_one_line(self):
@@ -152,43 +169,48 @@ class KillCheckArgumentsTest(unittest.TestCase):
             self.skipTest("Xvfb is not installed")
         for name in ("SIGTERM", "SIGHUP", "SIGINT"):
             number = getattr(signal, name)
-            with self.subTest(signal=name):
-                pids = os.path.join(self.dir, "pids-" + name)
-                hangs = self.program("hangs-" + name, "#!/bin/sh\necho $$ >> %s\nsleep 600 &\necho $! >> %s\nwait\n" %
-                                     (pids, pids))
-                temporary = os.path.join(self.dir, "tmp-" + name)
-                os.mkdir(temporary)
-                check = subprocess.Popen(["/usr/bin/python3", CHECK, tool, hangs] + brief, stdout=subprocess.PIPE,
-                                         stderr=subprocess.PIPE, text=True, cwd=self.dir,
-                                         env=dict(os.environ, TMPDIR=temporary))
-                try:
-                    # Told to end once its tool runs, with what the tool started.
-                    deadline = time.monotonic() + 120
-                    while check.poll() is None and time.monotonic() < deadline:
-                        if os.path.exists(pids) and len(open(pids).read().split()) == 2:
-                            break
-                        time.sleep(0.05)
-                    self.assertIsNone(check.poll(), "the check ended before it was told to")
-                    self.assertTrue(os.path.exists(pids), "the tool was never started")
-                    check.send_signal(number)
-                    out, err = check.communicate(timeout=120)
-                finally:
-                    if check.poll() is None:
-                        check.kill()
-                        check.communicate()
-                with open(pids) as started:
-                    left = [int(pid) for pid in started.read().split() if not gone(int(pid))]
-                for pid in left:
-                    os.kill(pid, signal.SIGKILL)
-                said = out + err
-                self.assertEqual(left, [], "the tool, or what it started, is still running: " + said)
-                self.assertNotIn("Traceback", said)
-                self.assertEqual(check.returncode, 128 + number, said)
-                self.assertEqual(out, "")
-                self.assertEqual(len(err.splitlines()), 1, said)
-                self.assertTrue(err.startswith(NAME + ": "), said)
-                self.assertIn(name, err)
-                self.assertEqual(os.listdir(temporary), [], "the check left its folders behind")
+            # Sent once the tool runs, or by the tool itself as it starts: the check may not have
+            # returned from starting it yet (as on a busy machine).
+            for at_once in (False, True):
+                with self.subTest(signal=name, at_once=at_once):
+                    pids = os.path.join(self.dir, "pids-%s-%s" % (name, at_once))
+                    sends = "kill -%s $PPID\n" % name[3:] if at_once else ""
+                    hangs = self.program("hangs-%s-%s" % (name, at_once),
+                                         "#!/bin/sh\necho $$ >> %s\nsleep 600 &\necho $! >> %s\n%swait\n" %
+                                         (pids, pids, sends))
+                    temporary = os.path.join(self.dir, "tmp-%s-%s" % (name, at_once))
+                    os.mkdir(temporary)
+                    check = subprocess.Popen(["/usr/bin/python3", CHECK, tool, hangs] + brief, stdout=subprocess.PIPE,
+                                             stderr=subprocess.PIPE, text=True, cwd=self.dir,
+                                             env=dict(os.environ, TMPDIR=temporary))
+                    try:
+                        # Told to end once its tool runs, with what the tool started.
+                        deadline = time.monotonic() + 120
+                        while check.poll() is None and time.monotonic() < deadline:
+                            if os.path.exists(pids) and len(read(pids).split()) == 2:
+                                break
+                            time.sleep(0.05)
+                        self.assertTrue(os.path.exists(pids), "the tool was never started")
+                        if not at_once:
+                            self.assertIsNone(check.poll(), "the check ended before it was told to")
+                            check.send_signal(number)
+                        out, err = check.communicate(timeout=120)
+                    finally:
+                        if check.poll() is None:
+                            check.kill()
+                            check.communicate()
+                    left = still_running(pids)
+                    for pid in left:
+                        os.kill(pid, signal.SIGKILL)
+                    said = out + err
+                    self.assertEqual(left, [], "the tool, or what it started, is still running: " + said)
+                    self.assertNotIn("Traceback", said)
+                    self.assertEqual(check.returncode, 128 + number, said)
+                    self.assertEqual(out, "")
+                    self.assertEqual(len(err.splitlines()), 1, said)
+                    self.assertTrue(err.startswith(NAME + ": "), said)
+                    self.assertIn(name, err)
+                    self.assertEqual(os.listdir(temporary), [], "the check left its folders behind")
 
 
 if __name__ == "__main__":

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """scripts/test, run on a small project of its own (a script of checks and a GoogleTest program on
-the shared test main, registered by the build's own functions), names every case that skipped
-before CTest's closing lines, also when the build folder is given relative to where it is run
-(RAVELMOOR_BUILD_DIR=build-asan, as the README writes it); and a filter that matches no test fails
-the run. A skip that cannot be noted where RAVELMOOR_SKIPPED_CASES says (a relative name, a folder
+the shared test main, registered by the build's own functions), sets the machine up first, names
+every case that skipped before CTest's closing lines, also when the build folder is given relative
+to where it is run (RAVELMOOR_BUILD_DIR=build-asan, as the README writes it); and a filter that
+matches no test fails the run. None of it asks the machine's package manager anything: the
+project's setup is a stand-in that notes it ran, and the package manager's commands refuse. A skip that cannot be noted where RAVELMOOR_SKIPPED_CASES says (a relative name, a folder
 that is not there) fails the program or the run that skipped, naming the file, instead of leaving
 the case out of the summary in silence.
 
@@ -19,8 +20,21 @@ import unittest
 SOURCE = os.path.abspath(sys.argv.pop(1))
 FIXTURE_PROGRAM = os.path.abspath(sys.argv.pop(1))
 RUNNER = os.path.join(SOURCE, "tests", "support", "check_runner.py")
-# What scripts/test runs of the project: the scripts themselves, the project's own.
-SCRIPTS = ["test", "build", "setup", "packages.txt", "cpu-count", "name-skipped-cases"]
+# What scripts/test runs of the project: the scripts themselves, the project's own, but setup.
+SCRIPTS = ["test", "build", "cpu-count", "name-skipped-cases"]
+# The project's setup, which asks the package manager (tested on its own by SetupScriptTest.py),
+# stands in here as a script that notes it ran.
+SETUP = '''#!/bin/sh
+echo "setup $*" >> "$(dirname "$0")/../setup-ran"
+'''
+# The machine's package manager, each command of it standing in front of the real one: none may
+# be asked anything while the project's scripts run here (another program may be installing
+# packages, holding dpkg's lock), so each stand-in fails saying who asked.
+PACKAGE_MANAGER = ["apt", "apt-get", "apt-cache", "aptitude", "dpkg", "dpkg-query", "sudo"]
+REFUSAL = '''#!/bin/sh
+echo "the package manager was asked: $(basename "$0") $*" >&2
+exit 100
+'''
 
 CHECKS = '''import unittest
 
@@ -67,6 +81,9 @@ class RunTestsScriptTest(unittest.TestCase):
         os.mkdir(os.path.join(cls.root, "scripts"))
         for name in SCRIPTS:
             os.symlink(os.path.join(SOURCE, "scripts", name), os.path.join(cls.root, "scripts", name))
+        with open(os.path.join(cls.root, "scripts", "setup"), "w") as setup:
+            setup.write(SETUP)
+        os.chmod(os.path.join(cls.root, "scripts", "setup"), 0o755)
         with open(os.path.join(cls.root, "CMakeLists.txt"), "w") as lists:
             lists.write(PROJECT.format(source=SOURCE))
         os.mkdir(os.path.join(cls.root, "checks"))
@@ -74,21 +91,38 @@ class RunTestsScriptTest(unittest.TestCase):
             lists.write(CHECKS_FOLDER.format(program=FIXTURE_PROGRAM))
         with open(os.path.join(cls.root, "checks", "Checks.py"), "w") as checks:
             checks.write(CHECKS)
+        cls.refusals = os.path.join(cls.root, "package-manager")
+        os.mkdir(cls.refusals)
+        for name in PACKAGE_MANAGER:
+            with open(os.path.join(cls.refusals, name), "w") as command:
+                command.write(REFUSAL)
+            os.chmod(os.path.join(cls.refusals, name), 0o755)
 
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.root, ignore_errors=True)
 
     def run_tests(self, *args, build="build-relative"):
-        """scripts/test ARGS from ROOT, the build folder BUILD as given (relative to ROOT)."""
-        return subprocess.run([os.path.join(self.root, "scripts", "test")] + list(args), cwd=self.root,
-                              capture_output=True, text=True, timeout=900,
-                              env=environment(RAVELMOOR_BUILD_DIR=build, RAVELMOOR_JOBS="2"))
+        """scripts/test ARGS from ROOT, the build folder BUILD as given (relative to ROOT); with
+        what the setup's stand-in noted (setups, a line for each time it ran)."""
+        noted = os.path.join(self.root, "setup-ran")
+        if os.path.exists(noted):
+            os.remove(noted)
+        run = subprocess.run([os.path.join(self.root, "scripts", "test")] + list(args), cwd=self.root,
+                             capture_output=True, text=True, timeout=900,
+                             env=environment(RAVELMOOR_BUILD_DIR=build, RAVELMOOR_JOBS="2",
+                                             PATH=self.refusals + os.pathsep + os.environ["PATH"]))
+        run.setups = []
+        if os.path.exists(noted):
+            with open(noted) as lines:
+                run.setups = lines.read().splitlines()
+        return run
 
     def test_every_skipped_case_is_named_with_a_relative_build_folder(self):
         run = self.run_tests()
         output = run.stdout + run.stderr
         self.assertEqual(run.returncode, 0, output)
+        self.assertEqual(run.setups, ["setup "], output)
         self.assertTrue(os.path.isdir(os.path.join(self.root, "build-relative", "Testing")), output)
         closing = run.stdout.index("% tests passed")
         for line in ("\tSkips.Always (layout_fixture_cases): nothing to do here\n",

@@ -47,10 +47,11 @@ inline ZVON::ChannelI* internalChannel(ZVON::Channel* channel)
     return c;
 }
 
-// Whether a shell command succeeds, its output and errors discarded.
+// Whether a shell command succeeds, its output discarded; what it says on its error output goes
+// to the test's, so that a tool that fails says why beside the failure.
 inline bool shellSucceeds(const std::string& command)
 {
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+    return std::system((command + " >/dev/null").c_str()) == 0;
 }
 
 // The level of the constant test signal: half of full scale.

@@ -219,7 +219,14 @@ TEST_F(VRPresencePushBoundTest, AHundredMegabytesOfPushesHoldNoMoreThanTheBoundA
     ::testing::internal::CaptureStderr();
     server.go();
     // The main thread held: the presence thread reads until the pushes waiting hold the bound,
-    // then the server's frames wait in the connection until it is full and the server waits.
+    // then the server's frames wait in the connection until it is full and the server waits. The
+    // bound is waited for as such (a pause of the server's, on a busy machine, is no sign of it);
+    // the server's pause after it only measures what the connection took meanwhile.
+    const double heldBy = steadySeconds() + 300;
+    while (service().waitingPushBytes() < VRPresenceConnection::kMaxWaitingPushBytes && !server.finished() &&
+           steadySeconds() < heldBy) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     size_t sent = 0;
     for (int still = 0; still < 30 && !server.finished();) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

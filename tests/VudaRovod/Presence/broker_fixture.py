@@ -46,6 +46,7 @@ import run_keeper  # noqa: E402 (found beside the tests' other support files)
 
 START_SCRIPT = "/usr/lib/rabbitmq/bin/rabbitmq-server"
 START_LIMIT = 120.0  # seconds
+PEER_LIMIT_MS = 600000  # the broker's own waits on a client, past every test's limit
 USERS = [("player", "secret"), ("presence-player", "presence-token")]
 STOP_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT)
 
@@ -144,6 +145,11 @@ def start(folder, authority):
         f.write("ssl_options.fail_if_no_peer_cert = false\n")
         f.write("load_definitions = %s\n" % os.path.join(folder, "definitions.json"))
         f.write("loopback_users = none\n")
+        # The broker closes a connection whose TLS handshake has not begun within 5 s, or that has
+        # not logged in within 10 s: on a busy machine a healthy client can take longer. Its
+        # limits here are past any test's own, so that no deadline but the test's decides.
+        f.write("ssl_handshake_timeout = %d\n" % PEER_LIMIT_MS)
+        f.write("stomp.login_timeout = %d\n" % PEER_LIMIT_MS)
         f.write("log.file.level = info\nlog.console = false\n")
     write_definitions(os.path.join(folder, "definitions.json"))
     with open(os.path.join(folder, "advanced.config"), "w") as f:

@@ -1,12 +1,13 @@
 // A release while a server trickles any part of its reply: the name's lookup, the connect, the status line, each
 // header, a redirect's head, a redirect whose body never ends, the body as the sound opens and as
 // it plays. The server runs in this process and hands its replies out a byte at a time when the
-// test says, so the release comes while the engine waits for the next byte; after it, the server
-// goes on with a byte every 300 ms for as long as the release has not returned. The engine's
-// socket counts then say what it began after the release began: nothing (no connect, no read),
-// for samples and streams, opened blocking or not, released as a sound or with its system. (The
-// head's reads, the connect and the redirects never looked at a cancel: a release waited for the
-// whole head, an endless one for ever.)
+// test says, so the release comes while the engine waits for the next byte; the server sends
+// nothing more until the release has returned, so a release must end the wait itself, however
+// long a busy machine takes to run it (one held by the network is let go at the wait's safety
+// net, and fails). The engine's socket counts then say what it began after the release began:
+// nothing (no connect, no read), for samples and streams, opened blocking or not, released as a
+// sound or with its system. (The head's reads, the connect and the redirects never looked at a
+// cancel: a release waited for the whole head, an endless one for ever.)
 #include "../../support/WaitUntil.h"
 #include "LookupTestSupport.h"
 #include "music/MidiTestSupport.h"
@@ -28,7 +29,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -360,6 +360,9 @@ std::string caseName(const ReleaseCase& c)
 void runReleaseCase(const ReleaseCase& rc, const std::string& wav)
 {
     SCOPED_TRACE(caseName(rc));
+    // The server is silent while the release runs: no time-out of the engine's may end the wait
+    // the release must end, however long a busy machine takes to run it.
+    zvontest::LongNetworkWaits longWaits;
     SteppedServer server(rc.ePart != Part::kConnect);
     ASSERT_TRUE(server.ready());
     serveFor(server, rc.ePart, wav);
@@ -445,37 +448,34 @@ void runReleaseCase(const ReleaseCase& rc, const std::string& wav)
         ASSERT_TRUE(opened.load()) << "a blocking open hands out no sound to release before it ends";
     }
 
-    // Were the release held, the server goes on as a trickle does, and then ends the reply.
-    std::mutex lock;
-    std::condition_variable changed;
-    bool released = false;
-    std::thread trickle([&] {
-        std::unique_lock<std::mutex> hold(lock);
-        for (int i = 0; i < 3; ++i) {
-            if (changed.wait_for(hold, std::chrono::milliseconds(300), [&] { return released; })) {
-                return;
-            }
-            if (lookup && i == 0) {
-                names->letGo(name);
-            } else if (rc.ePart == Part::kConnect && i == 0) {
-                server.open();
-            } else {
-                server.step();
-            }
-        }
-        if (!changed.wait_for(hold, std::chrono::milliseconds(300), [&] { return released; })) {
-            server.finish();
-        }
-    });
+    // The release runs beside the test; the server is still until it returns. One held by the
+    // network is let go at the safety net: the server goes on as a trickle does, and ends the reply.
     const ZVON_OS_NETCOUNTS before = counts();
-    EXPECT_EQ(rc.bWholeSystem ? system->release() : sound->release(), ZVON_OK);
+    std::atomic<bool> returned{false};
+    ZVON_RESULT releaseResult = ZVON_OK;
+    std::thread releaser([&] {
+        releaseResult = rc.bWholeSystem ? system->release() : sound->release();
+        returned = true;
+    });
+    const bool releasedAlone = testing_support::waitUntil([&] { return returned.load(); },
+                                                          [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
     const ZVON_OS_NETCOUNTS after = counts();
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        released = true;
+    for (int i = 0; i < 3 && !returned; ++i) {
+        if (lookup && i == 0) {
+            names->letGo(name);
+        } else if (rc.ePart == Part::kConnect && i == 0) {
+            server.open();
+        } else {
+            server.step();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
-    changed.notify_all();
-    trickle.join();
+    if (!returned) {
+        server.finish();
+    }
+    releaser.join();
+    EXPECT_TRUE(releasedAlone) << "the release waited for the network";
+    EXPECT_EQ(releaseResult, ZVON_OK);
     EXPECT_EQ(after.nConnects - before.nConnects, 0u) << "connects begun after the release began";
     EXPECT_EQ(after.nReceives - before.nReceives, 0u) << "reads begun after the release began";
     if (opener.joinable()) {

@@ -13,6 +13,7 @@
 #include "ZvonOS.h"
 #include "zvon.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -35,6 +36,39 @@
 namespace {
 
 const std::string kRender = std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-render";
+const std::string kInfo = std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-info";
+// Every render here is given the longest deadline the tool takes (a day; a later --timeout in a
+// case's options takes its place): the tool's own deadline for a render from a URL (60 s without
+// --timeout) is a guess at how long a render takes, and a busy machine takes minutes for what an
+// idle one renders in seconds. What ends a render that hangs is the case's own limit.
+const std::string kRenderCommand = kRender + " --timeout 86400";
+
+// How one run of a sound tool ended: its command, exit status and error output.
+struct ToolRun {
+    std::string sCommand;
+    int nCode = -1;       // the exit status; -1 when the tool did not exit (a signal ended it)
+    std::string sErrors;  // what it wrote on its error output
+    // The run as a failure names it: the command, how it ended and what the tool said.
+    std::string told() const
+    {
+        return sCommand + "\n  ended with status " + std::to_string(nCode) + ", saying: " +
+               (sErrors.empty() ? "nothing" : sErrors);
+    }
+};
+
+// Runs a sound tool's command line (standard output as the command says), its error output read
+// from `errors` (removed after).
+ToolRun runTool(const std::string& command, const std::string& errors)
+{
+    ToolRun run;
+    run.sCommand = command;
+    const int status = std::system((command + " 2>'" + errors + "'").c_str());
+    run.nCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const std::vector<uint8_t> bytes = zvontest::readFile(errors);
+    run.sErrors.assign(bytes.begin(), bytes.end());
+    std::remove(errors.c_str());
+    return run;
+}
 
 // The 16-bit little-endian samples a decoder command wrote to `raw` (removed after), empty when
 // the command failed.
@@ -82,7 +116,10 @@ public:
         static Fixture s_fixture;
         return s_fixture;
     }
-    bool ready() const { return m_pServer && m_pServer->isRunning() && m_bFiles; }
+    bool filesMade() const { return m_bFiles; }
+    bool serving() const { return m_pServer && m_pServer->isRunning(); }
+    // The first line the server printed: why it did not start, when it did not.
+    std::string serverSaid() const { return m_pServer ? m_pServer->firstLine() : std::string(); }
     std::string url(const std::string& path) const { return m_pServer ? m_pServer->url(path) : std::string(); }
     std::string file(const std::string& name) const { return m_sDir + "/" + name; }
     std::string dir() const { return m_sDir; }
@@ -133,9 +170,12 @@ protected:
         if (!zvontest::shellSucceeds("test -x " + kRender)) {
             GTEST_SKIP() << kRender << " is not built";
         }
-        if (!Fixture::shared().ready()) {
-            GTEST_SKIP() << "sox, lame, ffmpeg, vorbis-tools or python3 is missing";
+        if (!Fixture::shared().filesMade()) {
+            GTEST_SKIP() << "sox, lame, ffmpeg or vorbis-tools is missing";
         }
+        // A server that does not start is a failure, not a reason to skip.
+        ASSERT_TRUE(Fixture::shared().serving()) << "support/zvon_net_fixture.py did not start: "
+                                                 << Fixture::shared().serverSaid();
     }
 
     static std::string out(const std::string& name)
@@ -144,26 +184,26 @@ protected:
         return Fixture::shared().dir() + "/" + info->name() + "_" + name;
     }
 
-    // Renders the sound through zvon-render; the samples of its output, empty when it failed
-    // (*errors: what it printed on its error output).
-    static std::vector<int16_t> render(const std::string& source, const std::string& options, int* exitCode = nullptr,
-                                       std::string* errors = nullptr)
+    // Runs zvon-render on the source with the options, writing `wav`.
+    static ToolRun runRender(const std::string& options, const std::string& source, const std::string& wav)
+    {
+        return runTool(kRenderCommand + " " + options + " -o '" + wav + "' '" + source + "'", wav + ".errors");
+    }
+
+    // Renders the sound through zvon-render: the samples of its output, empty when it failed;
+    // *run says how the tool ended. Without `run` the render must succeed, and a failure names
+    // the command and what the tool said.
+    static std::vector<int16_t> render(const std::string& source, const std::string& options, ToolRun* run = nullptr)
     {
         static int s_nCount = 0;
-        const std::string wav = out("render" + std::to_string(s_nCount) + ".wav");
-        const std::string text = out("render" + std::to_string(s_nCount++) + ".txt");
-        const int status =
-            std::system((kRender + " " + options + " -o '" + wav + "' '" + source + "' 2>'" + text + "'").c_str());
-        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (exitCode) {
-            *exitCode = code;
+        const std::string wav = out("render" + std::to_string(s_nCount++) + ".wav");
+        const ToolRun rendered = runRender(options, source, wav);
+        if (run) {
+            *run = rendered;
+        } else if (rendered.nCode != 0) {
+            ADD_FAILURE() << rendered.told();
         }
-        if (errors) {
-            const std::vector<uint8_t> bytes = zvontest::readFile(text);
-            errors->assign(bytes.begin(), bytes.end());
-        }
-        std::remove(text.c_str());
-        return code == 0 ? soxSamples(wav) : std::vector<int16_t>();
+        return rendered.nCode == 0 ? soxSamples(wav) : std::vector<int16_t>();
     }
 
     // Renders a sound in this process as the render tool does (loaded, or streamed with
@@ -244,16 +284,13 @@ protected:
         EXPECT_EQ(sound, nullptr);
         for (const std::string options : {"", "--stream"}) {
             const std::string wav = out("cut.wav");
-            const std::string errors = out("cut.txt");
-            const int status = std::system((kRender + " " + options + " -o '" + wav + "' '" + url + "' 2>'" + errors + "'").c_str());
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << options;
-            const std::vector<uint8_t> bytes = zvontest::readFile(errors);
-            const std::string text(bytes.begin(), bytes.end());
-            EXPECT_NE(text.find("zvon-render: " + url + ": the connection failed or closed before the end of the data (53)"),
+            const ToolRun run = runRender(options, url, wav);
+            EXPECT_EQ(run.nCode, 1) << run.told();
+            EXPECT_NE(run.sErrors.find("zvon-render: " + url + ": the connection failed or closed before the end of the data (53)"),
                       std::string::npos)
-                << options << ": " << text;
-            EXPECT_EQ(text.find("disk"), std::string::npos) << options << ": " << text;
-            EXPECT_FALSE(zvontest::shellSucceeds("test -e '" + wav + "'")) << options;
+                << run.told();
+            EXPECT_EQ(run.sErrors.find("disk"), std::string::npos) << run.told();
+            EXPECT_FALSE(zvontest::shellSucceeds("test -e '" + wav + "'")) << run.told();
         }
     }
 };
@@ -339,19 +376,17 @@ TEST_F(NetStreamTest, EveryFramingRendersWholeOrFails)
             ASSERT_FALSE(local.empty()) << name;
             for (const std::string kind : {"icy-across", "icy-along", "extension", "trailers", "upper", "onebyte", "gzip"}) {
                 SCOPED_TRACE(kind + " " + name + " " + options);
-                int code = -1;
-                std::string errors;
-                const std::vector<int16_t> rendered =
-                    render(f.url("/framing/" + kind + "/0/" + name), options, &code, &errors);
+                ToolRun run;
+                const std::vector<int16_t> rendered = render(f.url("/framing/" + kind + "/0/" + name), options, &run);
                 if (kind == "gzip") {
-                    EXPECT_EQ(code, 1);
+                    EXPECT_EQ(run.nCode, 1) << run.told();
                     EXPECT_TRUE(rendered.empty());
-                    EXPECT_NE(errors.find(": the server sends the data in a content or transfer coding (compression) "
-                                          "that is not supported (80)"),
+                    EXPECT_NE(run.sErrors.find(": the server sends the data in a content or transfer coding (compression) "
+                                               "that is not supported (80)"),
                               std::string::npos)
-                        << errors;
+                        << run.told();
                 } else {
-                    EXPECT_EQ(code, 0);
+                    EXPECT_EQ(run.nCode, 0) << run.told();
                     EXPECT_EQ(rendered.size(), local.size());
                     EXPECT_TRUE(rendered == local);
                 }
@@ -667,38 +702,28 @@ TEST_F(NetStreamTest, ABodyCutShortInAnyFramingFailsLoadedAndStreamed)
 TEST_F(NetStreamTest, TheSoundToolsShowNoCredentials)
 {
     Fixture& f = Fixture::shared();
-    const std::string kInfo = std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-info";
-    auto run = [](const std::string& command, const std::string& errors, int* code) {
-        const int status = std::system((command + " 2>'" + errors + "'").c_str());
-        *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        const std::vector<uint8_t> bytes = zvontest::readFile(errors);
-        return std::string(bytes.begin(), bytes.end());
-    };
     for (const std::string credentials : {"listener:s3cret", "listener:s3/cr@et"}) {
         const std::string at = "http://" + credentials + "@127.0.0.1:" + std::to_string(f.port());
         const std::string secret = credentials.substr(9);
         for (const std::string path : {"/status/404", "/chunkcut/data/4000/stereo.wav", "/drop/100/stereo.wav"}) {
             for (const std::string options : {"", "--stream"}) {
                 SCOPED_TRACE(credentials + " " + path + " " + options);
-                int code = 0;
-                const std::string text =
-                    run(kRender + " " + options + " -o '" + out("credentials.wav") + "' '" + at + path + "'", out("credentials.txt"), &code);
-                EXPECT_EQ(code, 1);
-                EXPECT_NE(text.find("zvon-render: " + f.url(path) + ": "), std::string::npos) << text;
-                EXPECT_EQ(text.find(secret), std::string::npos) << text;
-                EXPECT_EQ(text.find("listener"), std::string::npos) << text;
+                const ToolRun run = runRender(options, at + path, out("credentials.wav"));
+                EXPECT_EQ(run.nCode, 1) << run.told();
+                EXPECT_NE(run.sErrors.find("zvon-render: " + f.url(path) + ": "), std::string::npos) << run.told();
+                EXPECT_EQ(run.sErrors.find(secret), std::string::npos) << run.sErrors;
+                EXPECT_EQ(run.sErrors.find("listener"), std::string::npos) << run.sErrors;
             }
         }
         // The info tool, on a URL that opens and one that does not.
-        int code = 0;
-        const std::string errors = run(kInfo + " '" + at + "/file/mono.wav' '" + at + "/status/404' >'" + out("info.txt") + "'",
-                                       out("info-errors.txt"), &code);
+        const ToolRun run = runTool(kInfo + " '" + at + "/file/mono.wav' '" + at + "/status/404' >'" + out("info.txt") + "'",
+                                    out("info-errors.txt"));
         const std::vector<uint8_t> bytes = zvontest::readFile(out("info.txt"));
         const std::string printed(bytes.begin(), bytes.end());
-        EXPECT_EQ(code, 1);
+        EXPECT_EQ(run.nCode, 1) << run.sErrors;
         EXPECT_NE(printed.find("file: " + f.url("/file/mono.wav") + "\n"), std::string::npos) << printed;
-        EXPECT_NE(errors.find("zvon-info: " + f.url("/status/404") + ": cannot open: "), std::string::npos) << errors;
-        for (const std::string& text : {printed, errors}) {
+        EXPECT_NE(run.sErrors.find("zvon-info: " + f.url("/status/404") + ": cannot open: "), std::string::npos) << run.sErrors;
+        for (const std::string& text : {printed, run.sErrors}) {
             EXPECT_EQ(text.find(secret), std::string::npos) << text;
             EXPECT_EQ(text.find("listener"), std::string::npos) << text;
         }
@@ -715,14 +740,10 @@ TEST_F(NetStreamTest, ARenderFromAServerThatTricklesFailsAtTheToolsDeadline)
         for (const std::string options : {"", "--stream"}) {
             SCOPED_TRACE(path + " " + options);
             const std::string wav = out("trickle.wav");
-            const std::string errors = out("trickle.txt");
             const std::string url = f.url(path);
-            const int status = std::system(
-                (kRender + " --timeout 1.5 " + options + " -o '" + wav + "' '" + url + "' 2>'" + errors + "'").c_str());
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
-            const std::vector<uint8_t> bytes = zvontest::readFile(errors);
-            const std::string text(bytes.begin(), bytes.end());
-            EXPECT_NE(text.find("zvon-render: " + url + ": not rendered within 1.5 s"), std::string::npos) << text;
+            const ToolRun run = runRender("--timeout 1.5 " + options, url, wav);
+            EXPECT_EQ(run.nCode, 1) << run.told();
+            EXPECT_NE(run.sErrors.find("zvon-render: " + url + ": not rendered within 1.5 s"), std::string::npos) << run.told();
             EXPECT_FALSE(zvontest::shellSucceeds("test -e '" + wav + "'"));
             // Nor the hidden temporary beside it.
             EXPECT_FALSE(zvontest::shellSucceeds("ls -a '" + Fixture::shared().dir() + "' | grep -q '^\\." +
@@ -733,9 +754,42 @@ TEST_F(NetStreamTest, ARenderFromAServerThatTricklesFailsAtTheToolsDeadline)
     // A deadline the render meets changes nothing.
     const std::vector<int16_t> reference = soxSamples(f.file("mono.wav"));
     EXPECT_EQ(render(f.url("/file/mono.wav"), "--timeout 30 --stream"), reference);
-    int code = 0;
-    render(f.url("/file/mono.wav"), "--timeout 0", &code);
-    EXPECT_EQ(code, 2);
+    ToolRun refused;
+    render(f.url("/file/mono.wav"), "--timeout 0", &refused);
+    EXPECT_EQ(refused.nCode, 2) << refused.told();
+}
+
+// A render a case expects to succeed that fails names its command, how it ended and what the tool
+// said, so that a failure on a busy machine says why (a failed render showed only that its exit
+// status was not 0 and that its sizes differed).
+TEST_F(NetStreamTest, ARenderThatFailsShowsWhatTheToolSaid)
+{
+    const std::string url = Fixture::shared().url("/status/404");
+    ::testing::TestPartResultArray failures;
+    {
+        ::testing::ScopedFakeTestPartResultReporter reporter(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
+                                                             &failures);
+        EXPECT_TRUE(render(url, "--stream").empty());
+    }
+    ASSERT_EQ(failures.size(), 1);
+    const std::string message = failures.GetTestPartResult(0).message();
+    EXPECT_NE(message.find(kRenderCommand + " --stream -o '"), std::string::npos) << message;
+    EXPECT_NE(message.find("ended with status 1"), std::string::npos) << message;
+    EXPECT_NE(message.find("zvon-render: " + url + ": file not found (23)\n"), std::string::npos) << message;
+}
+
+// A server slower than the render tool's own deadline for a URL (60 s without --timeout) still
+// renders whole: the renders of these tests end at no deadline but the case's. The server sends
+// the file's last bytes one every half second (no silence the connection's time-out ends): the
+// last 4 (2 s) in CI; with RAVELMOOR_NET_EXHAUSTIVE=1 the last 130 (65 s), past that deadline.
+TEST_F(NetStreamTest, AServerSlowerThanTheToolsOwnDeadlineRendersWhole)
+{
+    Fixture& f = Fixture::shared();
+    const size_t slow = std::getenv("RAVELMOOR_NET_EXHAUSTIVE") ? 130 : 4;
+    const size_t size = zvontest::readFile(f.file("mono.wav")).size();
+    const std::vector<int16_t> reference = soxSamples(f.file("mono.wav"));
+    ASSERT_FALSE(reference.empty());
+    EXPECT_EQ(render(f.url("/trickle/" + std::to_string(size - slow) + "/mono.wav"), "--stream"), reference);
 }
 
 TEST_F(NetStreamTest, IcyTitlesArriveAsTagsWhileTheStreamPlays)
@@ -816,9 +870,10 @@ TEST_F(NetStreamTest, BadRepliesAndStatusesFailWithTheirResults)
         sound->release();
     }
     // The render tool says what went wrong and exits non-zero.
-    int code = 0;
-    render(f.url("/status/404"), "--stream", &code);
-    EXPECT_NE(code, 0);
+    ToolRun run;
+    render(f.url("/status/404"), "--stream", &run);
+    EXPECT_EQ(run.nCode, 1) << run.told();
+    EXPECT_NE(run.sErrors.find("zvon-render: " + f.url("/status/404") + ": "), std::string::npos) << run.told();
     EXPECT_EQ(o.pSystem->createSound("mms://127.0.0.1/x", ZVON_MODE_SOFTWARE, nullptr, &sound), ZVON_ERR_UNSUPPORTED);
 }
 
@@ -968,16 +1023,12 @@ TEST_F(NetStreamTest, AStreamOverTheNetworkCannotLoopAndSaysSo)
             SCOPED_TRACE(route + name);
             const std::string url = f.url(route + name);
             const std::string wav = out("loop.wav");
-            const std::string errors = out("loop.txt");
-            const int status =
-                std::system((kRender + " --stream --loop 2 -o '" + wav + "' '" + url + "' 2>'" + errors + "'").c_str());
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
-            const std::vector<uint8_t> bytes = zvontest::readFile(errors);
-            const std::string text(bytes.begin(), bytes.end());
-            EXPECT_NE(text.find("zvon-render: " + url + ": the source cannot go back (a stream over the network plays once, "
-                                "and cannot loop) (" + std::to_string(int(ZVON_ERR_FILE_CANNOT_SEEK)) + ")"),
+            const ToolRun run = runRender("--stream --loop 2", url, wav);
+            EXPECT_EQ(run.nCode, 1) << run.told();
+            EXPECT_NE(run.sErrors.find("zvon-render: " + url + ": the source cannot go back (a stream over the network plays once, "
+                                       "and cannot loop) (" + std::to_string(int(ZVON_ERR_FILE_CANNOT_SEEK)) + ")"),
                       std::string::npos)
-                << text;
+                << run.told();
             EXPECT_FALSE(zvontest::shellSucceeds("test -e '" + wav + "'"));
         }
         const std::vector<int16_t> once = render(f.file(name), "");
@@ -1006,10 +1057,7 @@ TEST_F(NetStreamTest, AWavInAnIcyStreamCutByTheCloseIsWhatCame)
     const std::vector<int16_t> reference = ffmpegSamples(f.file("cut.wav"));
     ASSERT_EQ(reference.size(), 2u * 7433);
     for (const std::string options : {"--stream", ""}) {
-        int code = -1;
-        const std::vector<int16_t> rendered =
-            render(f.url("/icyshort/4096/" + std::to_string(kept) + "/stereo.wav"), options, &code);
-        EXPECT_EQ(code, 0) << options;
+        const std::vector<int16_t> rendered = render(f.url("/icyshort/4096/" + std::to_string(kept) + "/stereo.wav"), options);
         EXPECT_EQ(rendered.size(), reference.size()) << options;
         EXPECT_TRUE(rendered == reference) << options;
     }
@@ -1021,7 +1069,6 @@ TEST_F(NetStreamTest, AWavInAnIcyStreamCutByTheCloseIsWhatCame)
 TEST_F(NetStreamTest, TheToolsSayInWordsWhyAServerCouldNotBeUsed)
 {
     Fixture& f = Fixture::shared();
-    const std::string kInfo = std::string(RAVELMOOR_BINARY_DIR) + "/tools/zvon-info";
     struct Case {
         std::string sUrl;
         std::string sSaid;
@@ -1034,17 +1081,13 @@ TEST_F(NetStreamTest, TheToolsSayInWordsWhyAServerCouldNotBeUsed)
         {f.url("/coded/deflate/stereo.wav"), coding},
     };
     for (const Case& c : cases) {
-        for (const std::string& command : {kRender + " -o '" + out("said.wav") + "'", kRender + " --stream -o '" + out("said.wav") + "'",
-                                           kInfo}) {
-            SCOPED_TRACE(command + " " + c.sUrl);
-            const std::string errors = out("said.txt");
-            const int status = std::system((command + " '" + c.sUrl + "' >/dev/null 2>'" + errors + "'").c_str());
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
-            const std::vector<uint8_t> bytes = zvontest::readFile(errors);
-            const std::string text(bytes.begin(), bytes.end());
-            EXPECT_NE(text.find(": " + c.sSaid), std::string::npos) << text;
-            EXPECT_EQ(text.find("engine error"), std::string::npos) << text;
-            EXPECT_EQ(text.find("unsupported or damaged format"), std::string::npos) << text;
+        for (const std::string& command : {kRenderCommand + " -o '" + out("said.wav") + "'",
+                                           kRenderCommand + " --stream -o '" + out("said.wav") + "'", kInfo}) {
+            const ToolRun run = runTool(command + " '" + c.sUrl + "' >/dev/null", out("said.txt"));
+            EXPECT_EQ(run.nCode, 1) << run.told();
+            EXPECT_NE(run.sErrors.find(": " + c.sSaid), std::string::npos) << run.told();
+            EXPECT_EQ(run.sErrors.find("engine error"), std::string::npos) << run.told();
+            EXPECT_EQ(run.sErrors.find("unsupported or damaged format"), std::string::npos) << run.told();
         }
     }
     // The same file served plainly plays.

@@ -21,6 +21,10 @@ import urllib.request
 
 PASSWORD = "zvon-source"
 SAFETY_SECONDS = 60  # bounds every wait below; none of them lasts longer than its event
+# How long icecast2 waits for a source that sends nothing (ours, once it has sent the file, until
+# the test's listener has connected) and for a client's request head: past the test's own limit,
+# so that on a busy machine no deadline of the server's decides.
+PEER_SECONDS = 600
 
 
 def free_port():
@@ -37,7 +41,7 @@ def write_config(work, port):
   <location>test</location><admin>test@localhost</admin>
   <limits><clients>8</clients><sources>2</sources><queue-size>524288</queue-size>
     <burst-on-connect>1</burst-on-connect><burst-size>1048576</burst-size>
-    <source-timeout>10</source-timeout><header-timeout>5</header-timeout></limits>
+    <source-timeout>{PEER_SECONDS}</source-timeout><header-timeout>{PEER_SECONDS}</header-timeout></limits>
   <authentication><source-password>{PASSWORD}</source-password>
     <admin-user>admin</admin-user><admin-password>{PASSWORD}</admin-password></authentication>
   <hostname>127.0.0.1</hostname>
