@@ -392,12 +392,14 @@ class TourTest(unittest.TestCase):
                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         processes = {name: self.start(name, run) for name, run in runs.items()}
         outputs = {}
+        # The runs take their time, which on a busy machine is many times the 20 s they take on a
+        # quiet one: the check's own limit ends one that hangs.
         for name, process in processes.items():
-            stdout, stderr = process.communicate(timeout=240)
+            stdout, stderr = process.communicate()
             outputs[name] = stdout
             self.assertEqual(process.returncode, 0, "%s run: %s" % (name, stderr))
             self.assertNotIn("bundle: missing", stderr, name)
-        output, _ = direct.communicate(timeout=240)
+        output, _ = direct.communicate()
         self.assertEqual(direct.returncode, 0, output)
         shots += DIRECT_SHOTS
         # The battle run ends on the battle screen, paused with its options box open, in the

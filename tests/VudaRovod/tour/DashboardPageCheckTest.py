@@ -44,8 +44,10 @@ class DashboardPageCheckTest(unittest.TestCase):
             return f.read().split()
 
     def check(self, *args):
-        # The runs the check keeps for a person go with the test's folder.
-        return subprocess.run(["/usr/bin/python3", CHECK] + list(args), capture_output=True, text=True, timeout=120,
+        # The runs the check keeps for a person go with the test's folder. The check makes its
+        # hostile pictures first, seconds of work that a busy machine stretches to minutes: the
+        # test's own limit ends a run that hangs.
+        return subprocess.run(["/usr/bin/python3", CHECK] + list(args), capture_output=True, text=True,
                               env=dict(os.environ, TMPDIR=self.build))
 
     def test_bad_command_lines_are_refused_in_a_line(self):

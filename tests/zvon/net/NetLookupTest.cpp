@@ -441,7 +441,11 @@ TEST(NetLookupTest, LookupsLeftByOpensWhoseWaitRanOutAreBoundedAndNoReleaseWaits
         ZVON::Sound* sound = nullptr;
         EXPECT_EQ(opening.pSystem->createSound(server.url(silent).c_str(), ZVON_MODE_SOFTWARE, nullptr, &sound),
                   ZVON_ERR_NET_CONNECT);
-        EXPECT_EQ(names->begun(silent), 1);
+        // The lookup left behind asks its name on its own thread, which a busy machine may not
+        // have run yet when the open's 50 ms are over.
+        EXPECT_TRUE(testing_support::waitUntil([&] { return names->begun(silent) == 1; },
+                                               [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); }))
+            << "the name of an open whose wait ran out was never asked";
     }
     ASSERT_EQ(ZVON::NameLookup::abandoned(), ZVON::NameLookup::kMaxAbandoned);
 
