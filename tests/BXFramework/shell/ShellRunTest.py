@@ -280,7 +280,7 @@ class ShellRunTest(unittest.TestCase):
         for args, reason in cases:
             with self.subTest(args=args):
                 result = run(["--data-dir", self.data] + args, self.work)
-                self.assertNotEqual(result.returncode, 0)
+                self.assertNotEqual(result.returncode, 0, result.stdout + result.stderr)
                 self.assertIn(reason, result.stderr)
 
     def test_the_run_sound_is_written_whole_or_not_at_all(self):

@@ -120,7 +120,7 @@ class GameRunTest(unittest.TestCase):
 
     def test_a_frame_the_run_never_reaches_is_reported(self):
         result = run(self.base(10) + ["--screenshot-at", "5=early.png", "--screenshot-at", "50=late.png"], self.work)
-        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.returncode, 1, result.stderr)
         self.assertIn("late.png", result.stderr)
         self.assertTrue(os.path.exists(os.path.join(self.work, "early.png")))
         self.assertFalse(os.path.exists(os.path.join(self.work, "late.png")))

@@ -126,7 +126,7 @@ class StompToolTest(unittest.TestCase):
         server = Server("selfsigned", [])
         result = run_tool(server, "--subscribe", "/queue/a")
         server.join(10)
-        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
         line = result.stdout.decode()
         self.assertTrue(line.startswith("failed: kCFStreamErrorDomainSSL 18"), line)
         self.assertTrue(server.handshake_failed)
@@ -154,8 +154,8 @@ class StompToolTest(unittest.TestCase):
         port = unused.getsockname()[1]
         unused.close()
         result = subprocess.run([TOOL, "--host", "127.0.0.1", "--port", str(port), "--login", "l",
-                                 "--passcode", "p"], stdout=subprocess.PIPE, timeout=60)
-        self.assertEqual(result.returncode, 1)
+                                 "--passcode", "p"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
         self.assertTrue(result.stdout.decode().startswith("failed: POSIXErrorDomain 111"), result.stdout)
 
     def test_a_refused_or_unanswered_login_fails_and_nothing_more_is_sent(self):

@@ -106,7 +106,7 @@ class NoticeToolTest(unittest.TestCase):
             with self.subTest(path=path):
                 result = subprocess.run([TOOL, "--text", "Hi", "--screenshot", path], capture_output=True, text=True,
                                         timeout=60)
-                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
                 self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
                 self.assertRegex(result.stderr, r"^vudarovod-notice: cannot (write|create) %s: \S" % re.escape(path))
                 self.assertEqual(result.stderr.count(path), 1, result.stderr)

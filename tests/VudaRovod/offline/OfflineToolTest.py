@@ -164,7 +164,7 @@ class OfflineToolTest(unittest.TestCase):
         with open(os.path.join(self.dir, "Documents"), "w") as out:
             out.write("a file where the documents folder belongs")
         result = subprocess.run([TOOL, "--data-dir", self.dir, "open"], capture_output=True, text=True, timeout=60)
-        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
         self.assertEqual(result.stdout, "")
         self.assertIn("vudarovod-offline:", result.stderr)
 
@@ -188,7 +188,7 @@ class OfflineToolTest(unittest.TestCase):
             with self.subTest(folder=folder):
                 result = subprocess.run([TOOL, "--data-dir", folder, "--user", "42", "unlock", "3"], capture_output=True,
                                         text=True, timeout=60)
-                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
                 self.assertEqual(result.stdout, "")
                 self.assertIn("vudarovod-offline: the data folder cannot be used: ", result.stderr)
                 self.assertIn(reason, result.stderr)

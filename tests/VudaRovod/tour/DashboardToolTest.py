@@ -87,7 +87,7 @@ class DashboardToolTest(DashboardTestCase):
             self.assertEqual(result.returncode, 64, args)
             self.assertIn(b"usage: vudarovod-dashboard", result.stderr, args)
         result = subprocess.run([TOOL] + base + ["--open", "NoSuchScreen", "--seconds", "1"], capture_output=True, timeout=60)
-        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.returncode, 1, result.stderr)
         self.assertIn(b"nothing named NoSuchScreen", result.stderr)
 
 

@@ -83,12 +83,12 @@ class SignToolTest(unittest.TestCase):
             args = ["--consumer-key", "ck", "--consumer-secret", "cs", "--token", "tk", "--token-secret", "ts",
                     "--send", base + "/hello", "x=1 2"]
             result = subprocess.run([TOOL] + args, capture_output=True, text=True, timeout=30)
-            self.assertEqual(result.stdout, "status 200\nhi")
-            self.assertEqual(result.returncode, 0)
+            self.assertEqual(result.stdout, "status 200\nhi", result.stderr)
+            self.assertEqual(result.returncode, 0, result.stderr)
             wrong = [a if a != "cs" else "wrong" for a in args]
             result = subprocess.run([TOOL] + wrong, capture_output=True, text=True, timeout=30)
-            self.assertEqual(result.stdout, "failed status 401\n")
-            self.assertEqual(result.returncode, 1)
+            self.assertEqual(result.stdout, "failed status 401\n", result.stderr)
+            self.assertEqual(result.returncode, 1, result.stderr)
             # The server rebuilds the URL it signs from the request it gets: the same signature
             # for a URL written with capitals, user information or its scheme's default port.
             port = base.rsplit(":", 1)[1]
@@ -127,7 +127,7 @@ class SignToolTest(unittest.TestCase):
             with self.subTest(seconds=seconds):
                 result = subprocess.run([TOOL] + BASE + ["--send", "--seconds", seconds, "http://127.0.0.1:9/x"],
                                         capture_output=True, text=True, timeout=30)
-                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
                 self.assertIn("--seconds", result.stderr)
         result = subprocess.run([TOOL] + BASE + ["--seconds", "5", "http://127.0.0.1:9/x"], capture_output=True,
                                 text=True, timeout=30)
@@ -138,7 +138,7 @@ class SignToolTest(unittest.TestCase):
                     "http://127.0.0.1:9/./api/x", "http://127.0.0.1:9/api/.."):
             with self.subTest(url=url):
                 result = subprocess.run([TOOL] + BASE + [url], capture_output=True, text=True, timeout=30)
-                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
                 self.assertIn("usage:", result.stderr)
         method, url, headers, body = self.check(BASE + ["--method", "post", "http://127.0.0.1:9/api/x", "a=1"])
         self.assertEqual(method, "POST")
@@ -167,7 +167,7 @@ class SignToolTest(unittest.TestCase):
         for args in (["http://127.0.0.1/"], BASE + ["--token", "t", "http://127.0.0.1/"], BASE + ["--bogus"], BASE):
             with self.subTest(args=args):
                 result = subprocess.run([TOOL] + args, capture_output=True, text=True, timeout=30)
-                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
                 self.assertIn("usage:", result.stderr)
 
     def test_a_blob_that_cannot_be_read_is_refused_with_the_reason(self):

@@ -987,8 +987,10 @@ TEST(UrlLoaderHostLookup, InsideAnEmptyNetworkNamespaceALookupIsOffline)
     const std::string command = thisProgramOn("RAVELMOOR_IN_EMPTY_NETNS=1 unshare -rn",
                                               "UrlLoaderHostLookup.InsideAnEmptyNetworkNamespaceALookupIsOffline");
     ASSERT_NE(command, "");
-    EXPECT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0)
-        << "the lookup inside the empty namespace was not reported offline";
+    // What the run inside said is the failure's message.
+    const std::string output = capture(command + " 2>&1");
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos)
+        << "the lookup inside the empty namespace was not reported offline:\n" << output;
 }
 
 namespace {

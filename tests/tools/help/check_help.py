@@ -44,14 +44,14 @@ class HelpTest(unittest.TestCase):
                 with self.subTest(program=os.path.basename(program), argument=argument):
                     result, written = run(program, argument)
                     self.assertEqual(result.stderr, "")
-                    self.assertEqual(result.returncode, 0)
+                    self.assertEqual(result.returncode, 0, result.stdout)
                     self.assertTrue(result.stdout.startswith("usage: "), result.stdout)
                     self.assertEqual(written, [])
                     answers[argument] = result.stdout
             with self.subTest(program=os.path.basename(program), argument=UNKNOWN_OPTION):
                 self.assertEqual(answers.get("-h"), answers.get("--help"))
                 result, written = run(program, UNKNOWN_OPTION)
-                self.assertNotEqual(result.returncode, 0)
+                self.assertNotEqual(result.returncode, 0, result.stdout)
                 self.assertEqual(result.stdout, "")
                 self.assertNotEqual(result.stderr, "")
                 self.assertEqual(written, [])
